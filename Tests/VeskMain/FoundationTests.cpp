@@ -1,0 +1,142 @@
+#include "VeskAny.h"
+#include "VeskGpuProgramParams.h"
+#include "VeskStringConverter.h"
+#include "VeskStringUtil.h"
+#include "VeskUserObjectBindings.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vesk;
+
+TEST(Exception, NumberSelectsTypeAndKeepsWhereItCameFrom)
+{
+    struct Case
+    {
+        int number;
+        const char* typeName;
+    } cases[] = {{2, "InvalidParametersException"}, {4, "ItemIdentityException"},
+                 {5, "ItemIdentityException"},     {7, "InternalErrorException"},
+                 {9, "UnimplementedException"},    {6, "FileNotFoundException"}};
+    for (const Case& c : cases)
+    {
+        try
+        {
+            VESK_EXCEPT(c.number, "it broke", "Thing::operation");
+            FAIL();
+        }
+        catch (const Exception& e)
+        {
+            EXPECT_EQ(e.getNumber(), c.number);
+            EXPECT_EQ(e.getTypeName(), c.typeName);
+            EXPECT_EQ(e.getDescription(), "it broke");
+            EXPECT_EQ(e.getSource(), "Thing::operation");
+            EXPECT_EQ(e.getFile(), "Tests/VeskMain/FoundationTests.cpp");
+            EXPECT_GT(e.getLine(), 0);
+        }
+    }
+}
+
+TEST(Any, CastMismatchRaisesInvalidParameters)
+{
+    UserObjectBindings bindings;
+    int value = 3;
+    bindings.setUserAny("key", Any(&value));
+    EXPECT_EQ(any_cast<int*>(bindings.getUserAny("key")), &value);
+    EXPECT_TRUE(bindings.getUserAny("missing").isEmpty());
+    EXPECT_THROW(any_cast<float*>(bindings.getUserAny("key")), InvalidParametersException);
+    EXPECT_THROW(any_cast<int*>(bindings.getUserAny("missing")), InvalidParametersException);
+}
+
+TEST(StringUtil, SplitDropsEmptyWords)
+{
+    EXPECT_EQ(StringUtil::split("  vs_3_0\tps_3_0\n"), (StringVector{"vs_3_0", "ps_3_0"}));
+    EXPECT_EQ(StringUtil::split(""), StringVector{});
+    EXPECT_EQ(StringUtil::split("a b c d", " ", 2), (StringVector{"a", "b", "c d"}));
+}
+
+TEST(StringConverter, GeneralNotationWithSixDigits)
+{
+    EXPECT_EQ(StringConverter::toString(1.0f), "1");
+    EXPECT_EQ(StringConverter::toString(0.5f), "0.5");
+    EXPECT_EQ(StringConverter::toString(-2.0f), "-2");
+    EXPECT_EQ(StringConverter::toString(1.0f / 3.0f), "0.333333");
+    EXPECT_EQ(StringConverter::toString(1234567.0f), "1.23457e+06");
+    EXPECT_EQ(StringConverter::toString(-1), "-1");
+    EXPECT_EQ(StringConverter::toString(7u), "7");
+    float parsed = 0;
+    EXPECT_TRUE(StringConverter::parse("0.25", parsed));
+    EXPECT_FLOAT_EQ(parsed, 0.25f);
+    EXPECT_FALSE(StringConverter::parse("0.25x", parsed));
+    unsigned u = 0;
+    EXPECT_FALSE(StringConverter::parse("-1", u));
+}
+
+TEST(Matrix4, InverseAndProducts)
+{
+    Matrix3 rotation;
+    rotation.FromAngleAxis(Vector3(0, 1, 0), Radian(Degree(30)));
+    Matrix4 m;
+    m.makeTransform(Vector3(1, 2, 3), Vector3(2, 2, 2), rotation);
+    Matrix4 product = m * m.inverse();
+    Matrix4 affine = m * m.inverseAffine();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_NEAR(product[r][c], r == c ? 1 : 0, 1e-5);
+            EXPECT_NEAR(affine[r][c], r == c ? 1 : 0, 1e-5);
+        }
+    Vector3 p = m * Vector3(0, 0, 0);
+    EXPECT_EQ(p, Vector3(1, 2, 3));
+}
+
+TEST(GpuProgramParameters, NamedConstantsAndRawWrites)
+{
+    auto named = std::make_shared<GpuNamedConstants>();
+    GpuConstantDefinition colour;
+    colour.constType = GCT_FLOAT4;
+    colour.physicalIndex = 0;
+    colour.elementSize = 4;
+    GpuConstantDefinition matrix;
+    matrix.constType = GCT_MATRIX_4X4;
+    matrix.physicalIndex = 4;
+    matrix.elementSize = 16;
+    GpuConstantDefinition sampler;
+    sampler.constType = GCT_SAMPLER2D;
+    sampler.physicalIndex = 0;
+    sampler.elementSize = 1;
+    named->map = {{"gColour", colour}, {"worldviewproj_matrix", matrix}, {"gSampler2D_0", sampler}};
+    named->floatBufferSize = 20;
+    named->intBufferSize = 1;
+
+    GpuProgramParameters params;
+    params._setNamedConstants(named);
+    EXPECT_EQ(params._findNamedConstantDefinition("missing", false), nullptr);
+    EXPECT_THROW(params._findNamedConstantDefinition("missing", true), InvalidParametersException);
+
+    const GpuConstantDefinition* def = params._findNamedConstantDefinition("gColour");
+    ASSERT_NE(def, nullptr);
+    params._writeRawConstant(def->physicalIndex, Vector4(1, 2, 3, 4), 4);
+    EXPECT_EQ(params.getFloatConstantList()[3], 4);
+    params._writeRawConstant(4, Matrix4::IDENTITY, 16);
+    EXPECT_EQ(params.getFloatConstantList()[4 + 5], 1);
+    params.setNamedConstant("gSampler2D_0", 3);
+    EXPECT_EQ(params.getIntConstantList()[0], 3);
+
+    params.setNamedAutoConstant("worldviewproj_matrix", GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    ASSERT_EQ(params.getAutoConstantList().size(), 1u);
+    EXPECT_EQ(params.getAutoConstantList()[0].physicalIndex, 4u);
+    EXPECT_THROW(params.setNamedAutoConstant("nope", GpuProgramParameters::ACT_TIME),
+                 InvalidParametersException);
+}
+
+TEST(GpuProgramParameters, AutoConstantDictionaryIsInTypeOrder)
+{
+    ASSERT_EQ(GpuProgramParameters::getNumAutoConstantDefinitions(), 126u);
+    for (size_t i = 0; i < 126; ++i)
+        EXPECT_EQ(GpuProgramParameters::getAutoConstantDefinition(
+                      static_cast<GpuProgramParameters::AutoConstantType>(i))
+                      ->acType,
+                  static_cast<GpuProgramParameters::AutoConstantType>(i));
+    EXPECT_STREQ(GpuProgramParameters::getAutoConstantDefinition(GpuProgramParameters::ACT_TEXTURE_MATRIX)->name,
+                 "texture_matrix");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// One instance per process, registered by its constructor and cleared by its destructor.
+
+#include <cassert>
+
+namespace Vesk
+{
+template <class T> class Singleton
+{
+public:
+    Singleton(const Singleton&) = delete;
+    Singleton& operator=(const Singleton&) = delete;
+
+    static T& getSingleton()
+    {
+        assert(msSingleton);
+        return *msSingleton;
+    }
+    static T* getSingletonPtr() { return msSingleton; }
+
+protected:
+    Singleton()
+    {
+        assert(!msSingleton);
+        msSingleton = static_cast<T*>(this);
+    }
+    ~Singleton() { msSingleton = nullptr; }
+
+    static inline T* msSingleton = nullptr;
+};
+} // namespace Vesk

@@ -1,0 +1,22 @@
+#pragma once
+// Text helpers.
+
+#include "VeskPrerequisites.h"
+
+namespace Vesk
+{
+class StringUtil
+{
+public:
+    static const String BLANK;
+
+    /// Splits on any of the delimiters; empty words are dropped. maxSplits 0 means no limit;
+    /// otherwise the rest of the text after maxSplits splits is the last word.
+    static StringVector split(const String& text, const String& delims = "\t\n ",
+                              unsigned maxSplits = 0);
+    static void trim(String& text, bool left = true, bool right = true);
+    static void toLowerCase(String& text);
+    static bool startsWith(const String& text, const String& prefix, bool lowerCase = true);
+    static bool endsWith(const String& text, const String& suffix, bool lowerCase = true);
+};
+} // namespace Vesk

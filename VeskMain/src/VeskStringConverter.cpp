@@ -1,0 +1,160 @@
+#include "VeskStringConverter.h"
+
+#include <locale>
+#include <sstream>
+
+namespace Vesk
+{
+namespace
+{
+std::ostringstream makeStream(unsigned short width, char fill, std::ios::fmtflags flags)
+{
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os.width(width);
+    os.fill(fill);
+    if (flags)
+        os.setf(flags);
+    return os;
+}
+
+template <class T> String integerText(T value, unsigned short width, char fill, std::ios::fmtflags flags)
+{
+    std::ostringstream os = makeStream(width, fill, flags);
+    os << value;
+    return os.str();
+}
+
+template <class T> bool parseWhole(const String& text, T& value)
+{
+    std::istringstream is(text);
+    is.imbue(std::locale::classic());
+    T parsed{};
+    is >> parsed;
+    if (is.fail())
+        return false;
+    is >> std::ws;
+    if (!is.eof())
+        return false;
+    value = parsed;
+    return true;
+}
+} // namespace
+
+String StringConverter::toString(Real value, unsigned short precision, unsigned short width,
+                                 char fill, std::ios::fmtflags flags)
+{
+    std::ostringstream os = makeStream(width, fill, flags);
+    os.precision(precision);
+    os << value;
+    return os.str();
+}
+
+String StringConverter::toString(int value, unsigned short width, char fill, std::ios::fmtflags flags)
+{
+    return integerText(value, width, fill, flags);
+}
+
+String StringConverter::toString(unsigned int value, unsigned short width, char fill,
+                                 std::ios::fmtflags flags)
+{
+    return integerText(value, width, fill, flags);
+}
+
+String StringConverter::toString(unsigned long value, unsigned short width, char fill,
+                                 std::ios::fmtflags flags)
+{
+    return integerText(value, width, fill, flags);
+}
+
+String StringConverter::toString(long value, unsigned short width, char fill, std::ios::fmtflags flags)
+{
+    return integerText(value, width, fill, flags);
+}
+
+String StringConverter::toString(bool value, bool yesNo)
+{
+    if (yesNo)
+        return value ? "yes" : "no";
+    return value ? "true" : "false";
+}
+
+String StringConverter::toString(const Vector2& v) { return toString(v.x) + " " + toString(v.y); }
+
+String StringConverter::toString(const Vector3& v)
+{
+    return toString(v.x) + " " + toString(v.y) + " " + toString(v.z);
+}
+
+String StringConverter::toString(const Vector4& v)
+{
+    return toString(v.x) + " " + toString(v.y) + " " + toString(v.z) + " " + toString(v.w);
+}
+
+String StringConverter::toString(const ColourValue& c)
+{
+    return toString(c.r) + " " + toString(c.g) + " " + toString(c.b) + " " + toString(c.a);
+}
+
+String StringConverter::toString(const Matrix4& m)
+{
+    String text;
+    for (size_t i = 0; i < 16; ++i)
+        text += (i ? " " : "") + toString(m.ptr()[i]);
+    return text;
+}
+
+bool StringConverter::parse(const String& text, Real& value) { return parseWhole(text, value); }
+bool StringConverter::parse(const String& text, int& value) { return parseWhole(text, value); }
+
+bool StringConverter::parse(const String& text, unsigned int& value)
+{
+    // Streams accept "-1" for unsigned types by wrapping; a count never starts with a minus.
+    if (text.find('-') != String::npos)
+        return false;
+    return parseWhole(text, value);
+}
+
+bool StringConverter::parse(const String& text, bool& value)
+{
+    static const char* yes[] = {"true", "yes", "on", "1"};
+    static const char* no[] = {"false", "no", "off", "0"};
+    for (const char* word : yes)
+        if (text == word)
+            return value = true, true;
+    for (const char* word : no)
+        if (text == word)
+            return value = false, true;
+    return false;
+}
+
+Real StringConverter::parseReal(const String& text, Real defaultValue)
+{
+    Real v = defaultValue;
+    return parse(text, v) ? v : defaultValue;
+}
+
+int StringConverter::parseInt(const String& text, int defaultValue)
+{
+    int v = defaultValue;
+    return parse(text, v) ? v : defaultValue;
+}
+
+unsigned int StringConverter::parseUnsignedInt(const String& text, unsigned int defaultValue)
+{
+    unsigned int v = defaultValue;
+    return parse(text, v) ? v : defaultValue;
+}
+
+bool StringConverter::parseBool(const String& text, bool defaultValue)
+{
+    bool v = defaultValue;
+    return parse(text, v) ? v : defaultValue;
+}
+
+bool StringConverter::isNumber(const String& text)
+{
+    Real v;
+    return parse(text, v);
+}
+} // namespace Vesk

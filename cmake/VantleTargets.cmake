@@ -1,0 +1,30 @@
+# Shared helpers for the project's targets.
+
+# Warnings as errors for our own code only; third-party headers come in as SYSTEM includes.
+function(vantle_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    -Wno-unused-parameter)
+endfunction()
+
+# __FILE__ relative to the source root, so exceptions name files as
+# "Components/VantleSystem/src/VeskShaderFunction.cpp" on every machine.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+# A library made of every source file of one folder; new files join without editing CMake.
+function(vantle_library target folder)
+  file(GLOB _sources CONFIGURE_DEPENDS ${folder}/src/*.cpp)
+  add_library(${target} SHARED ${_sources})
+  target_include_directories(${target} PUBLIC ${folder}/include)
+  vantle_warnings(${target})
+endfunction()
+
+# One GoogleTest program per layer, registered with CTest under a label.
+function(vantle_test_program target label)
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${_sources})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${ARGN})
+  vantle_warnings(${target})
+  target_compile_definitions(${target} PRIVATE
+    VANTLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTLE_MEDIA_DIR="${CMAKE_SOURCE_DIR}/Media")
+  gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+endfunction()
