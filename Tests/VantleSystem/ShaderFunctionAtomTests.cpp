@@ -119,8 +119,8 @@ TEST(FunctionInvocation, WritesTheCallWithOperandsInPushOrder)
 
     FunctionInvocation modulate("FFP_Modulate", 300, 0, "void");
     modulate.pushOperand(ParameterFactory::createConstParamFloat(2), Operand::OPSEM_IN);
-    ParameterPtr colour(new Parameter(GCT_FLOAT4, "lColor", Parameter::SEMANTIC_NONE, 0,
-                                      Parameter::CONTENT_NONE));
+    ParameterPtr colour(
+        new Parameter(GCT_FLOAT4, "lColor", Parameter::SEMANTIC_NONE, 0, Parameter::CONTENT_NONE));
     modulate.pushOperand(colour, Operand::OPSEM_INOUT, 14);
     // The language is not consulted: one text serves all three.
     for (const char* language : {"glsl", "cg", "hlsl"})

@@ -55,7 +55,8 @@ TEST(ConstParameter, KeepsItsValue)
     auto* vec3 = dynamic_cast<ConstParameterVec3*>(constant.get());
     ASSERT_NE(vec3, nullptr);
     EXPECT_EQ(vec3->getValue().y, 2.0f);
-    auto* real = dynamic_cast<ConstParameterFloat*>(ParameterFactory::createConstParamFloat(7).get());
+    auto* real =
+        dynamic_cast<ConstParameterFloat*>(ParameterFactory::createConstParamFloat(7).get());
     ASSERT_NE(real, nullptr);
 }
 
@@ -75,7 +76,8 @@ TEST(Parameter, StoresWhatItIsGivenAndPrintsItsName)
 TEST(Parameter, ContentBlocksHaveTheirFixedValues)
 {
     // Stages compute contents by adding an index to a block's first value.
-    EXPECT_EQ(Parameter::CONTENT_POSITION_LIGHT_SPACE0 + 7, Parameter::CONTENT_POSITION_LIGHT_SPACE7);
+    EXPECT_EQ(Parameter::CONTENT_POSITION_LIGHT_SPACE0 + 7,
+              Parameter::CONTENT_POSITION_LIGHT_SPACE7);
     EXPECT_EQ(Parameter::CONTENT_TO_LIGHT_OBJECT_SPACE0, 21);
     EXPECT_EQ(Parameter::CONTENT_TO_LIGHT_TANGENT_SPACE0, 45);
     EXPECT_EQ(Parameter::CONTENT_LIGHT_DIRECTION_OBJECT_SPACE0, 53);
@@ -201,7 +203,8 @@ TEST(UniformParameter, AutoConstantKeepsKindAndDatum)
 
 TEST(UniformParameter, RealDatumThatIsNotANumberIsNamed)
 {
-    UniformParameter uniform(GpuProgramParameters::ACT_TIME, std::numeric_limits<float>::quiet_NaN());
+    UniformParameter uniform(GpuProgramParameters::ACT_TIME,
+                             std::numeric_limits<float>::quiet_NaN());
     EXPECT_NE(uniform.getName(), "time");
     EXPECT_EQ(uniform.getName().rfind("time", 0), 0u);
     EXPECT_TRUE(std::isnan(uniform.autoConstantRealData()));
@@ -242,13 +245,13 @@ TEST(UniformParameter, TypeTestsFollowTheConstantType)
         int type;
         bool sampler;
         bool isFloat;
-    } cases[] = {{1, false, true},  {4, false, true},   {5, true, false},   {8, true, false},
-                 {9, true, false},  {10, true, false},  {11, false, true},  {19, false, true},
+    } cases[] = {{1, false, true},   {4, false, true},   {5, true, false},  {8, true, false},
+                 {9, true, false},   {10, true, false},  {11, false, true}, {19, false, true},
                  {20, false, false}, {23, false, false}, {24, false, true}, {99, false, true}};
     for (const Case& c : cases)
     {
-        UniformParameter uniform(static_cast<GpuConstantType>(c.type), "u", Parameter::SEMANTIC_NONE,
-                                 0, Parameter::CONTENT_NONE, 1);
+        UniformParameter uniform(static_cast<GpuConstantType>(c.type), "u",
+                                 Parameter::SEMANTIC_NONE, 0, Parameter::CONTENT_NONE, 1);
         EXPECT_EQ(uniform.isSampler(), c.sampler) << c.type;
         EXPECT_EQ(uniform.isFloat(), c.isFloat) << c.type;
     }
