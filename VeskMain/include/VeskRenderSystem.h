@@ -8,7 +8,8 @@
 //      hands `getCapabilities().syntaxes` to GpuProgramManager; implementations then register
 //      their HighLevelGpuProgram language factories with HighLevelGpuProgramManager (a language
 //      is available exactly while its factory is registered) and may start their device.
-//   3. `_createTextureManager()`: Root asks once for the texture manager it then owns.
+//   3. `_getTextureFactory()`: Root creates the TextureManager and gives it the render
+//      system's TextureFactory (null: textures are only recorded, never loaded).
 //   4. Frames: SceneManager::renderViewport drives the calls below.
 //   5. Root destroys scene managers, materials, textures and programs first (the device is still
 //      alive to release them), then calls `_shutdown()` (unregister factories from whatever
@@ -61,7 +62,7 @@
 namespace Vesk
 {
 class Mesh;
-class TextureManager;
+class TextureFactory;
 
 /// What a render system can run. Engine values for a render system that does not say otherwise:
 /// 8 texture units, 8 lights per pass.
@@ -118,8 +119,9 @@ public:
     virtual void _initialise();
     /// Unregisters the language factories; the base version withdraws the published syntaxes.
     virtual void _shutdown();
-    /// A new texture manager for Root to own, or null when the render system has no textures.
-    virtual TextureManager* _createTextureManager() = 0;
+    /// The factory of the render system's texture objects (owned by the render system), or
+    /// null when textures are only recorded.
+    virtual TextureFactory* _getTextureFactory() = 0;
 
     virtual void _beginViewport(Viewport* viewport) = 0;
     virtual void _endViewport(Viewport* viewport) = 0;

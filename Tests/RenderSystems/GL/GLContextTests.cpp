@@ -1,3 +1,4 @@
+#include "GLTestContext.h"
 #include "VeskException.h"
 #include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
@@ -5,44 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace Vesk;
-
-namespace
-{
-// A context, or a skip naming why EGL could not start on this machine.
-std::unique_ptr<GLContext> openContext()
-{
-    try
-    {
-        return std::make_unique<GLContext>();
-    }
-    catch (const RenderingAPIException&)
-    {
-        return nullptr;
-    }
-}
-} // namespace
-
-#define REQUIRE_CONTEXT(context)                                                                   \
-    auto context = openContext();                                                                  \
-    if (!context)                                                                                  \
-    {                                                                                              \
-        try                                                                                        \
-        {                                                                                          \
-            GLContext probe;                                                                       \
-        }                                                                                          \
-        catch (const RenderingAPIException& e)                                                     \
-        {                                                                                          \
-            GTEST_SKIP() << "EGL cannot start here: " << e.getDescription();                       \
-        }                                                                                          \
-    }
 
 TEST(GLContext, GivesA45CompatibilityProfileWithoutASurface)
 {
-    REQUIRE_CONTEXT(context);
-    const GLContext::Info& info = context->getInfo();
+    VESK_REQUIRE_GL_CONTEXT(context);
+    const GLContext::Info& info = context.getInfo();
     EXPECT_TRUE(info.compatibilityProfile);
     EXPECT_GE(info.major * 10 + info.minor, 45) << info.glVersion;
     EXPECT_FALSE(info.glRenderer.empty());
@@ -51,15 +20,15 @@ TEST(GLContext, GivesA45CompatibilityProfileWithoutASurface)
 TEST(GLContext, ContextsCanFollowEachOther)
 {
     {
-        REQUIRE_CONTEXT(first);
+        VESK_REQUIRE_GL_CONTEXT(first);
     }
-    REQUIRE_CONTEXT(second);
-    EXPECT_GE(second->getInfo().major, 4);
+    VESK_REQUIRE_GL_CONTEXT(second);
+    EXPECT_GE(second.getInfo().major, 4);
 }
 
 TEST(GLRenderTexture, ReadsBackTopRowFirstAtAnOddSize)
 {
-    REQUIRE_CONTEXT(context);
+    VESK_REQUIRE_GL_CONTEXT(context);
     GLRenderTexture target(37, 19);
     target.bind();
     glClearColor(0, 0, 1, 1);
@@ -86,6 +55,6 @@ TEST(GLRenderTexture, ReadsBackTopRowFirstAtAnOddSize)
 
 TEST(GLRenderTexture, RefusesAnEmptySize)
 {
-    REQUIRE_CONTEXT(context);
+    VESK_REQUIRE_GL_CONTEXT(context);
     EXPECT_THROW(GLRenderTexture(0, 16), InvalidParametersException);
 }
