@@ -1,0 +1,74 @@
+#pragma once
+// The in-memory model of one generated GPU program: its uniforms, its functions (one of them the
+// entry point) and the shader library files it includes.
+
+#include "VeskShaderFunction.h"
+
+namespace Vesk::Vantle
+{
+class Program : public AllocatedObject<MEMCATEGORY_GENERAL>
+{
+public:
+    /// The program manager creates and destroys programs; until it exists the constructor is
+    /// open to whoever builds a program set.
+    explicit Program(GpuProgramType type);
+    /// Releases the uniforms, then deletes the functions.
+    ~Program();
+
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    GpuProgramType getType() const { return mType; }
+
+    /// A new function owned by the program; throws when the name is taken. The entry point is
+    /// left as it is.
+    Function* createFunction(const String& name, const String& description,
+                             const Function::FunctionType functionType);
+    /// The first function of that name, or null.
+    Function* getFunctionByName(const String& name) const;
+    const ShaderFunctionList& getFunctions() const { return mFunctions; }
+    void setEntryPointFunction(Function* function) { mEntryPointFunction = function; }
+    Function* getEntryPointFunction() const { return mEntryPointFunction; }
+
+    /// A plain uniform. Index -1 numbers it after the non-auto uniforms of its type (so it is
+    /// always new); another index returns the first uniform of that type and index, whatever its
+    /// name, or creates it.
+    UniformParameterPtr resolveParameter(GpuConstantType type, int index, uint16 variability,
+                                         const String& suggestedName);
+    /// The first uniform of this auto-constant type when it has a real datum equal to data, else
+    /// a new one.
+    UniformParameterPtr resolveAutoParameterReal(GpuProgramParameters::AutoConstantType autoType,
+                                                 float data);
+    /// The first uniform of this auto-constant type when it has an integer datum equal to data,
+    /// else a new one.
+    UniformParameterPtr resolveAutoParameterInt(GpuProgramParameters::AutoConstantType autoType,
+                                                unsigned int data);
+
+    /// Throws when a uniform of the same name exists.
+    void addParameter(UniformParameterPtr parameter);
+    /// Removes by identity; nothing happens when the uniform is absent.
+    void removeParameter(UniformParameterPtr parameter);
+    // Lookups: the first match or an empty handle.
+    UniformParameterPtr getParameterByName(const String& name) const;
+    UniformParameterPtr getParameterByType(GpuConstantType type, int index) const;
+    UniformParameterPtr
+    getParameterByAutoType(GpuProgramParameters::AutoConstantType autoType) const;
+    const UniformParameterList& getParameters() const { return mParameters; }
+
+    /// Names a shader library file (without extension) the program includes; repeats are dropped.
+    void addDependency(const String& libraryName);
+    size_t getDependencyCount() const { return mDependencies.size(); }
+    /// Throws for an index not below the count.
+    const String& getDependency(unsigned int index) const;
+
+    void destroyParameters();
+    void destroyFunctions();
+
+private:
+    GpuProgramType mType;
+    UniformParameterList mParameters;
+    ShaderFunctionList mFunctions;
+    Function* mEntryPointFunction;
+    StringVector mDependencies;
+};
+} // namespace Vesk::Vantle

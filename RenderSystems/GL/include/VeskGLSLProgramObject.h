@@ -1,0 +1,116 @@
+#pragma once
+// GL objects behind a "glsl" program: a compiled shader object, and a separable program object
+// that links a program's own shader object with the library shader objects it attaches.
+// Named constants come from GL's active-uniform introspection of the linked program; every
+// draw uploads only the values that changed since the previous upload.
+
+#include "VeskGpuProgramParams.h"
+#include "VeskPrerequisites.h"
+
+#include <vector>
+
+namespace Vesk
+{
+/// Generic attribute locations of the vertex attribute names generated programs use. The
+/// render system feeds its vertex arrays to the same locations.
+enum GLSLAttributeLocation : unsigned int
+{
+    GLSL_ATTRIBUTE_VERTEX = 0,
+    GLSL_ATTRIBUTE_NORMAL = 1,
+    GLSL_ATTRIBUTE_COLOUR = 2,
+    GLSL_ATTRIBUTE_SECONDARY_COLOUR = 3,
+    GLSL_ATTRIBUTE_TANGENT = 4,
+    GLSL_ATTRIBUTE_BINORMAL = 5,
+    GLSL_ATTRIBUTE_UV0 = 6, // uv0..uv7 follow
+    GLSL_ATTRIBUTE_COUNT = 14
+};
+
+/// The attribute name bound at a location ("vertex", "uv3", ...).
+const char* getGLSLAttributeName(unsigned int location);
+
+class GLSLShaderObject
+{
+public:
+    /// Compiles `source` as a vertex or fragment shader object (needs a current context). A
+    /// failed compile is kept: hasCompileError() and getLog() tell what went wrong.
+    GLSLShaderObject(GpuProgramType type, const String& name, const String& source);
+    ~GLSLShaderObject();
+    GLSLShaderObject(const GLSLShaderObject&) = delete;
+    GLSLShaderObject& operator=(const GLSLShaderObject&) = delete;
+
+    GpuProgramType getType() const { return mType; }
+    const String& getName() const { return mName; }
+    unsigned int getHandle() const { return mHandle; }
+    bool hasCompileError() const { return mCompileError; }
+    /// The compiler's log followed by the numbered source when the compile failed; the
+    /// compiler's warnings (possibly empty) otherwise.
+    const String& getLog() const { return mLog; }
+
+private:
+    GpuProgramType mType;
+    String mName;
+    unsigned int mHandle = 0;
+    bool mCompileError = false;
+    String mLog;
+};
+
+class GLSLSeparableProgram
+{
+public:
+    /// Links the shader objects (the program's own first, then the attached libraries) into a
+    /// separable program. Vertex programs get the generic attribute names bound first. A failed
+    /// link is kept: hasLinkError() and getLog() tell what went wrong.
+    GLSLSeparableProgram(GpuProgramType type, const String& name,
+                         const std::vector<const GLSLShaderObject*>& shaders);
+    ~GLSLSeparableProgram();
+    GLSLSeparableProgram(const GLSLSeparableProgram&) = delete;
+    GLSLSeparableProgram& operator=(const GLSLSeparableProgram&) = delete;
+
+    GpuProgramType getType() const { return mType; }
+    unsigned int getHandle() const { return mHandle; }
+    bool hasLinkError() const { return mLinkError; }
+    const String& getLog() const { return mLog; }
+
+    /// The program's active uniforms as named constants: floats and matrices in the float
+    /// buffer, ints and samplers in the int buffer, packed in name order.
+    const GpuNamedConstantsPtr& getNamedConstants() const { return mNamedConstants; }
+    const GpuLogicalBufferStructPtr& getFloatLogicalIndexes() const { return mFloatLogical; }
+    const GpuLogicalBufferStructPtr& getIntLogicalIndexes() const { return mIntLogical; }
+
+    /// Sends the values of `params` that differ from what the program holds (all of them the
+    /// first time). Constants `params` does not lay out are left alone.
+    void upload(const GpuProgramParameters& params);
+    /// Number of glProgramUniform calls the last upload made (for tests and benchmarks).
+    size_t getLastUploadCount() const { return mLastUploadCount; }
+
+private:
+    struct Uniform
+    {
+        String name;
+        GpuConstantType type;
+        int location;
+        size_t physicalIndex;
+        size_t elementSize;
+        size_t arraySize;
+        bool isFloat;
+    };
+
+    void introspect();
+    void sendUniform(const Uniform& uniform, const float* floats, const int* ints);
+
+    GpuProgramType mType;
+    String mName;
+    unsigned int mHandle = 0;
+    bool mLinkError = false;
+    String mLog;
+    GpuNamedConstantsPtr mNamedConstants;
+    GpuLogicalBufferStructPtr mFloatLogical;
+    GpuLogicalBufferStructPtr mIntLogical;
+    std::vector<Uniform> mUniforms;
+    std::vector<float> mSentFloats;
+    std::vector<int> mSentInts;
+    bool mSentOnce = false;
+    size_t mLastUploadCount = 0;
+};
+
+} // namespace Vesk

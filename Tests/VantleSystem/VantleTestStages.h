@@ -1,0 +1,112 @@
+#pragma once
+// A small configurable stage and its factory for the generator's tests. The stage records what
+// the render state and the program manager ask of it, so tests can check order and forwarding.
+
+#include "VeskShaderSubRenderState.h"
+
+#include <string>
+#include <vector>
+
+namespace VantleTest
+{
+/// Which resolution step reports failure (none by default).
+enum class FailingStep
+{
+    None,
+    Parameters,
+    Dependencies,
+    Invocations
+};
+
+class TestStage : public Vesk::Vantle::SubRenderState
+{
+public:
+    TestStage(const Vesk::String& type, int order, std::vector<std::string>* journal,
+              int* destroyedCount)
+        : mType(type), mOrder(order), mJournal(journal), mDestroyedCount(destroyedCount)
+    {
+    }
+    ~TestStage() override
+    {
+        if (mDestroyedCount)
+            ++*mDestroyedCount;
+    }
+
+    const Vesk::String& getType() const override { return mType; }
+    int getExecutionOrder() const override { return mOrder; }
+    void copyFrom(const SubRenderState& rhs) override
+    {
+        const auto& other = static_cast<const TestStage&>(rhs);
+        setting = other.setting;
+        failingStep = other.failingStep;
+        acceptAdd = other.acceptAdd;
+    }
+
+    void updateGpuProgramsParams(Vesk::Renderable*, Vesk::Pass*, const Vesk::AutoParamDataSource*,
+                                 const Vesk::HashedVector<Vesk::Light*>*) override
+    {
+        note("update");
+    }
+    bool preAddToRenderState(Vesk::Vantle::RenderState*, Vesk::Pass*, Vesk::Pass*) override
+    {
+        note("preAdd");
+        return acceptAdd;
+    }
+
+    int setting = 0;
+    FailingStep failingStep = FailingStep::None;
+    bool acceptAdd = true;
+
+protected:
+    bool resolveParameters(Vesk::Vantle::ProgramSet*) override
+    {
+        note("parameters");
+        return failingStep != FailingStep::Parameters;
+    }
+    bool resolveDependencies(Vesk::Vantle::ProgramSet*) override
+    {
+        note("dependencies");
+        return failingStep != FailingStep::Dependencies;
+    }
+    bool addFunctionInvocations(Vesk::Vantle::ProgramSet*) override
+    {
+        note("invocations");
+        return failingStep != FailingStep::Invocations;
+    }
+
+private:
+    void note(const char* what)
+    {
+        if (mJournal)
+            mJournal->push_back(mType + ":" + what);
+    }
+
+    Vesk::String mType;
+    int mOrder;
+    std::vector<std::string>* mJournal;
+    int* mDestroyedCount;
+};
+
+class TestStageFactory : public Vesk::Vantle::SubRenderStateFactory
+{
+public:
+    TestStageFactory(const Vesk::String& type, int order) : mType(type), mOrder(order) {}
+    ~TestStageFactory() override { destroyAllInstances(); }
+
+    const Vesk::String& getType() const override { return mType; }
+
+    /// Every stage of this factory writes into the journal and counts its destruction.
+    std::vector<std::string> journal;
+    int destroyedCount = 0;
+
+protected:
+    Vesk::Vantle::SubRenderState* createInstanceImpl() override
+    {
+        return new TestStage(mType, mOrder, &journal, &destroyedCount);
+    }
+
+private:
+    Vesk::String mType;
+    int mOrder;
+};
+} // namespace VantleTest

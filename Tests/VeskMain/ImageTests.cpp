@@ -1,0 +1,141 @@
+#include "VeskException.h"
+#include "VeskImage.h"
+#include "VeskImageDifference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace Vesk;
+
+namespace
+{
+std::filesystem::path scratchFolder(const char* name)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vantle-image-tests-" + std::string(name));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+} // namespace
+
+TEST(Image, PngRoundTripKeepsEveryByteAndRowOrder)
+{
+    Image image(3, 2, {10, 20, 30, 255});
+    image.setPixel(0, 0, {255, 0, 0, 255}); // top left
+    image.setPixel(2, 1, {0, 0, 255, 128}); // bottom right, half transparent
+    const std::filesystem::path file = scratchFolder("roundtrip") / "small.png";
+    image.savePNG(file.string());
+
+    const Image loaded = Image::loadPNG(file.string());
+    EXPECT_EQ(loaded, image);
+    EXPECT_EQ(loaded.getPixel(0, 0), (Image::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(loaded.getPixel(2, 1), (Image::Pixel{0, 0, 255, 128}));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+}
+
+TEST(Image, FlipVerticallySwapsTopAndBottomRows)
+{
+    Image image(1, 3);
+    for (uint32 y = 0; y < 3; ++y)
+        image.setPixel(0, y, {uint8(y), 0, 0, 255});
+    image.flipVertically();
+    EXPECT_EQ(image.getPixel(0, 0)[0], 2);
+    EXPECT_EQ(image.getPixel(0, 1)[0], 1);
+    EXPECT_EQ(image.getPixel(0, 2)[0], 0);
+}
+
+TEST(Image, BadInputGivesClearErrorsAndWritesNothing)
+{
+    const std::filesystem::path folder = scratchFolder("errors");
+    EXPECT_THROW(Image::loadPNG((folder / "missing.png").string()), FileNotFoundException);
+
+    const std::filesystem::path garbage = folder / "garbage.png";
+    std::ofstream(garbage) << "not a png";
+    try
+    {
+        Image::loadPNG(garbage.string());
+        FAIL() << "garbage decoded";
+    }
+    catch (const InvalidParametersException& e)
+    {
+        EXPECT_NE(e.getDescription().find("garbage.png"), String::npos) << e.getDescription();
+    }
+
+    const std::filesystem::path unwritable = folder / "no-such-folder" / "out.png";
+    EXPECT_THROW(Image(2, 2).savePNG(unwritable.string()), Exception);
+    EXPECT_FALSE(std::filesystem::exists(unwritable.parent_path()));
+    EXPECT_THROW(Image(1, 1).getPixel(1, 0), InvalidParametersException);
+}
+
+TEST(Image, ProceduralImagesByName)
+{
+    const Image checker = Image::createProcedural("checker:16");
+    ASSERT_EQ(checker.getWidth(), 16u);
+    ASSERT_EQ(checker.getHeight(), 16u);
+    EXPECT_EQ(checker.getPixel(0, 0), (Image::Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(checker.getPixel(1, 1), (Image::Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(checker.getPixel(2, 0), (Image::Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(checker.getPixel(2, 2), (Image::Pixel{255, 255, 255, 255}));
+
+    const Image gradient = Image::createProcedural("gradient");
+    ASSERT_EQ(gradient.getWidth(), 64u);
+    EXPECT_EQ(gradient.getPixel(0, 0), (Image::Pixel{0, 0, 128, 255}));
+    EXPECT_EQ(gradient.getPixel(63, 0), (Image::Pixel{255, 0, 128, 255}));
+    EXPECT_EQ(gradient.getPixel(0, 63), (Image::Pixel{0, 255, 128, 255}));
+
+    EXPECT_EQ(Image::createProcedural("noise:32"), Image::createProcedural("noise:32"));
+    EXPECT_NE(Image::createProcedural("noise:32").getPixel(0, 0),
+              Image::createProcedural("noise:32").getPixel(1, 0));
+
+    for (const char* bad : {"checkers", "checker:", "checker:0", "checker:5000", "noise:-4",
+                            "gradient:1x", "brick.png"})
+    {
+        EXPECT_FALSE(Image::isProceduralName(bad)) << bad;
+        EXPECT_THROW(Image::createProcedural(bad), InvalidParametersException) << bad;
+    }
+    EXPECT_TRUE(Image::isProceduralName("checker"));
+    EXPECT_TRUE(Image::isProceduralName("noise:1"));
+}
+
+TEST(ImageDifference, MetricsOfAKnownDifference)
+{
+    // Four pixels; one differs by 40 in red and 4 in green, one by 2 in blue.
+    Image first(2, 2, {100, 100, 100, 255});
+    Image second = first;
+    second.setPixel(0, 0, {140, 104, 100, 255});
+    second.setPixel(1, 1, {100, 100, 102, 255});
+
+    const ImageDifference d = compareImages(first, second, 8);
+    EXPECT_EQ(d.maxError, (std::array<uint8, 4>{40, 4, 2, 0}));
+    EXPECT_DOUBLE_EQ(d.meanError[0], 10.0);
+    EXPECT_DOUBLE_EQ(d.meanError[1], 1.0);
+    EXPECT_DOUBLE_EQ(d.meanError[2], 0.5);
+    EXPECT_DOUBLE_EQ(d.meanError[3], 0.0);
+    EXPECT_EQ(d.getMaxError(), 40);
+    EXPECT_DOUBLE_EQ(d.overThresholdShare, 0.25);
+    // MSE over 16 channel values: (1600 + 16 + 4) / 16.
+    EXPECT_NEAR(d.psnr, 10 * std::log10(255.0 * 255.0 / (1620.0 / 16.0)), 1e-9);
+
+    const ImageDifference same = compareImages(first, first);
+    EXPECT_TRUE(std::isinf(same.psnr));
+    EXPECT_EQ(same.getMaxError(), 0);
+    EXPECT_EQ(same.overThresholdShare, 0.0);
+
+    EXPECT_THROW(compareImages(first, Image(3, 2)), InvalidParametersException);
+}
+
+TEST(ImageDifference, HeatMapIsBlackWhereEqualAndRedAtFullScale)
+{
+    Image first(3, 1, {50, 50, 50, 255});
+    Image second = first;
+    second.setPixel(1, 0, {50, 50, 250, 255}); // 200 over full scale
+    second.setPixel(2, 0, {66, 50, 50, 255});  // a quarter of full scale 64
+    const Image heat = differenceHeatMap(first, second, 64);
+    EXPECT_EQ(heat.getPixel(0, 0), (Image::Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(heat.getPixel(1, 0), (Image::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(heat.getPixel(2, 0), (Image::Pixel{0, 0, 255, 255}));
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The render system interface: what the scene manager asks of a renderer.
+//
+// Life cycle (driven by Root):
+//   1. Root creates the log, resource group, material, GPU program and high-level GPU program
+//      managers, then the render system object.
+//   2. `_initialise()`: the render system publishes its capabilities. The base implementation
+//      hands `getCapabilities().syntaxes` to GpuProgramManager; implementations then register
+//      their HighLevelGpuProgram language factories with HighLevelGpuProgramManager (a language
+//      is available exactly while its factory is registered) and may start their device.
+//   3. `_getTextureFactory()`: Root creates the TextureManager and gives it the render
+//      system's TextureFactory (null: textures are only recorded, never loaded).
+//   4. Frames: SceneManager::renderViewport drives the calls below.
+//   5. Root destroys scene managers, materials, textures and programs first (the device is still
+//      alive to release them), then calls `_shutdown()` (unregister factories from whatever
+//      managers still exist), then deletes the render system.
+//
+// The calls of one viewport, in order (one thread, never re-entered):
+//
+//   _beginViewport(vp)              set the viewport rectangle; when vp->getClearEveryFrame(),
+//                                   clear colour to vp->getBackgroundColour() and depth to 1
+//   for every object, for every pass of its technique, for every light iteration of the pass:
+//       _setPass(state)             bind everything about the pass (see PassDrawState)
+//       -- the scene manager now writes the auto-constants of the pass's programs
+//       -- (GpuProgramParameters::_updateAutoParams) and calls the render-object listeners,
+//       -- which write further per-object uniforms into the same parameter blocks --
+//       _render(mesh)               draw the indexed triangles; upload the pass's program
+//                                   parameters here, not in _setPass, because they change
+//                                   between the two calls
+//   _endViewport(vp)                finish the viewport (a GL implementation may resolve or
+//                                   read back here)
+//
+// Fixed function or programmable: a pass with neither a vertex nor a fragment program is drawn
+// with fixed-function state built from PassDrawState alone: lights (state.lights, world space;
+// transform them with state.viewMatrix as GL's glLight expects view-space values), material
+// colours and shininess, vertex colour tracking, scene ambient, fog (state.fog is the fog in
+// effect: the pass's override already resolved), texture units (their transforms through
+// TextureUnitState::getTextureTransform(), coordinate generation and combine modes), blending,
+// depth and culling from the pass. A pass with programs binds them; everything the programs need
+// arrives through their GpuProgramParameters (pass->getVertexProgramParameters(),
+// pass->getFragmentProgramParameters()); matrices in PassDrawState are then informative only.
+// A pass with only one of the two programs is drawn with that program and the fixed-function
+// stage for the other, where the device allows; otherwise the implementation raises
+// RenderingAPIException from _setPass naming the pass.
+//
+// Matrices are engine matrices (row-major storage, column vectors): a GL implementation uploads
+// them with transpose, or transposes them, before glLoadMatrixf / glUniformMatrix4fv.
+//
+// Vertex data: Mesh (VeskMesh.h) holds positions, normals, tangents, binormals, diffuse and
+// specular colours and eight two-float coordinate sets; a programmable draw binds them to the
+// attribute names "vertex", "normal", "tangent", "binormal", "colour", "secondary_colour" and
+// "uv0" to "uv7". The fixed-function path binds the vertex colour array only when the pass
+// tracks a vertex colour component.
+
+#include "VeskColourValue.h"
+#include "VeskCommon.h"
+#include "VeskHashedVector.h"
+#include "VeskMatrix4.h"
+
+#include <set>
+
+namespace Vesk
+{
+class Mesh;
+class TextureFactory;
+
+/// What a render system can run. Engine values for a render system that does not say otherwise:
+/// 8 texture units, 8 lights per pass.
+struct RenderSystemCapabilities
+{
+    /// Shader syntaxes ("glsl", "vs_4_0", ...) the render system can run.
+    std::set<String> syntaxes;
+    unsigned short numTextureUnits = 8;
+    unsigned short maxLights = 8;
+};
+
+/// The fog a draw is rendered with.
+struct FogState
+{
+    FogMode mode = FOG_NONE;
+    ColourValue colour = ColourValue::White;
+    Real density = 0;
+    Real start = 0;
+    Real end = 0;
+};
+
+/// Everything the scene manager knows about one draw of one renderable with one pass.
+struct PassDrawState
+{
+    const Pass* pass = nullptr;
+    const Renderable* renderable = nullptr;
+    /// The lights of this draw, in world space: the object's lights (directional first, then
+    /// by distance) capped at the pass's maximum, or one iteration's lights for passes that
+    /// iterate per light. Never null during a frame.
+    const LightList* lights = nullptr;
+    ColourValue ambientLight = ColourValue::Black;
+    /// Fog in effect: the pass's settings when it overrides the scene fog, else the scene's.
+    FogState fog;
+    Matrix4 worldMatrix = Matrix4::IDENTITY;
+    Matrix4 viewMatrix = Matrix4::IDENTITY;
+    Matrix4 projectionMatrix = Matrix4::IDENTITY;
+    /// The auto-constant source, already set up for this draw.
+    const AutoParamDataSource* autoParams = nullptr;
+    /// Index of the pass in its technique and of the light iteration within the pass.
+    unsigned short passIndex = 0;
+    unsigned short passIteration = 0;
+};
+
+class RenderSystem
+{
+public:
+    virtual ~RenderSystem();
+
+    /// "Null", "GL", ...
+    virtual const String& getName() const = 0;
+    virtual const RenderSystemCapabilities& getCapabilities() const = 0;
+
+    /// See the life cycle above. The base version publishes the syntaxes to GpuProgramManager.
+    virtual void _initialise();
+    /// Unregisters the language factories; the base version withdraws the published syntaxes.
+    virtual void _shutdown();
+    /// The factory of the render system's texture objects (owned by the render system), or
+    /// null when textures are only recorded.
+    virtual TextureFactory* _getTextureFactory() = 0;
+
+    virtual void _beginViewport(Viewport* viewport) = 0;
+    virtual void _endViewport(Viewport* viewport) = 0;
+    virtual void _setPass(const PassDrawState& state) = 0;
+    virtual void _render(const Mesh& mesh) = 0;
+
+protected:
+    RenderSystem() = default;
+};
+} // namespace Vesk

@@ -1,0 +1,132 @@
+#pragma once
+// Compiles material and scene scripts: the text is split into tokens, parsed into the abstract
+// tree, and every top-level object is handed to the translator that answers for it. Translators
+// come from the translator managers of the ScriptCompilerManager, newest first, so a manager that
+// an extension adds answers before the built-in one for the keys it knows.
+//
+// Errors never throw: each is recorded with its code, file, line and an optional message, passed
+// to the listener, and written to the log; compiling goes on so one run reports every mistake.
+
+#include "VeskScriptParser.h"
+#include "VeskSingleton.h"
+
+#include <memory>
+
+namespace Vesk
+{
+class ScriptTranslator;
+class ScriptTranslatorManager;
+class BuiltinScriptTranslatorManager;
+class SceneDefinition;
+
+class ScriptCompilerListener
+{
+public:
+    virtual ~ScriptCompilerListener() = default;
+    virtual void handleError(ScriptCompiler* compiler, uint32 code, const String& file, int line,
+                             const String& message) = 0;
+};
+
+class ScriptCompiler
+{
+public:
+    /// Error codes. The numbers are fixed: translators outside the engine report with them.
+    enum ErrorCode : uint32
+    {
+        CE_STRINGEXPECTED = 0,          ///< a value that is not a word where a word belongs
+        CE_NUMBEREXPECTED = 1,          ///< a word where a number belongs
+        CE_FEWERPARAMETERSEXPECTED = 2, ///< more values than the property takes
+        CE_MOREPARAMETERSEXPECTED = 3,  ///< fewer values than the property needs
+        CE_OBJECTNAMEEXPECTED = 4,      ///< an object that needs a name has none
+        CE_OBJECTNOTALLOWED = 5,        ///< an object class unknown where it stands
+        CE_REFERENCENOTFOUND = 6,       ///< a name that refers to nothing known
+        CE_INVALIDPARAMETERS = 7,       ///< values of the right kind but not a valid setting
+        CE_OBJECTALREADYDEFINED = 8,    ///< a second definition of the same name
+        CE_UNEXPECTEDTOKEN = 9,         ///< a brace or word where the grammar has no place for it
+        CE_UNKNOWNPROPERTY = 10,        ///< a property name the object does not have
+        CE_UNTERMINATEDSTRING = 11,     ///< a quote not closed on its line
+        CE_UNTERMINATEDCOMMENT = 12,    ///< a /* not closed before the end of the file
+        CE_CLOSEBRACEEXPECTED = 13,     ///< an object still open at the end of the file
+        CE_INVALIDCHARACTER = 14,       ///< a control byte: the file is not a text script
+        CE_FILENOTFOUND = 15,           ///< a script file that cannot be opened
+        CE_EMPTYSCRIPT = 16,            ///< a script without a single object or property
+        CE_COUNT
+    };
+
+    struct Error
+    {
+        uint32 code;
+        String file;
+        int line;
+        String message;
+    };
+    using ErrorList = std::vector<Error>;
+
+    ScriptCompiler() = default;
+    ScriptCompiler(const ScriptCompiler&) = delete;
+    ScriptCompiler& operator=(const ScriptCompiler&) = delete;
+
+    /// Parses and translates a script; objects go into the resource group. True when no error
+    /// was reported. The error list is cleared first.
+    bool compile(const String& text, const String& source, const String& group);
+    /// Translates an already parsed tree (the error list is kept).
+    bool compile(const AbstractNodeListPtr& nodes, const String& group);
+    /// Lexes and parses only; errors are added to the list.
+    AbstractNodeListPtr parse(const String& text, const String& source);
+
+    void addError(uint32 code, const String& file, int line, const String& message = String());
+    const ErrorList& getErrors() const { return mErrors; }
+    void clearErrors() { mErrors.clear(); }
+
+    /// The short description of a code ("number expected"), or "unknown error" for another value.
+    static const char* formatErrorCode(uint32 code);
+    /// "file(line): description (code N): message" as it is logged.
+    static String formatError(const Error& error);
+
+    void setListener(ScriptCompilerListener* listener) { mListener = listener; }
+    ScriptCompilerListener* getListener() const { return mListener; }
+    /// The group the current compile creates its objects in.
+    const String& getResourceGroup() const { return mGroup; }
+
+private:
+    ErrorList mErrors;
+    ScriptCompilerListener* mListener = nullptr;
+    String mGroup;
+};
+
+class ScriptCompilerManager : public Singleton<ScriptCompilerManager>
+{
+public:
+    /// Creates the built-in translator manager (materials and scenes) as the first manager.
+    ScriptCompilerManager();
+    ~ScriptCompilerManager();
+
+    /// Managers added later are asked first. Not owned.
+    void addTranslatorManager(ScriptTranslatorManager* manager);
+    void removeTranslatorManager(ScriptTranslatorManager* manager);
+    /// Removes every added manager; the built-in one stays.
+    void clearTranslatorManagers();
+    /// The translator of the first manager, newest first, that answers for the node; null if
+    /// none does.
+    ScriptTranslator* getTranslator(const AbstractNodePtr& node) const;
+
+    /// Compiles script text with the manager's compiler; true when no error was reported.
+    bool parseScript(const String& text, const String& source, const String& group);
+    /// Scenes read from scripts, by name; null when no scene of that name was read.
+    const SceneDefinition* getSceneDefinition(const String& name) const;
+    StringVector getSceneDefinitionNames() const;
+    /// Called by the scene translator; replaces a scene of the same name.
+    void _addSceneDefinition(const SceneDefinition& scene);
+    void removeAllSceneDefinitions();
+
+    /// The compiler every parse of the manager uses; its errors are those of the last parse.
+    ScriptCompiler& getCompiler() { return mCompiler; }
+    void setListener(ScriptCompilerListener* listener) { mCompiler.setListener(listener); }
+
+private:
+    std::vector<ScriptTranslatorManager*> mManagers;
+    std::unique_ptr<BuiltinScriptTranslatorManager> mBuiltin;
+    ScriptCompiler mCompiler;
+    std::map<String, std::unique_ptr<SceneDefinition>> mScenes;
+};
+} // namespace Vesk

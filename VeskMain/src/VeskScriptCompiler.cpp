@@ -1,0 +1,146 @@
+#include "VeskScriptCompiler.h"
+
+#include "VeskLogManager.h"
+#include "VeskMaterialScriptTranslators.h"
+#include "VeskSceneScriptTranslator.h"
+#include "VeskScriptTranslator.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Vesk
+{
+namespace
+{
+/// Descriptions by error code, in code order.
+constexpr const char* ERROR_DESCRIPTIONS[] = {
+    "string expected",          "number expected",        "fewer parameters expected",
+    "more parameters expected", "object name expected",   "object not allowed here",
+    "reference not found",      "invalid parameters",     "object already defined",
+    "unexpected token",         "unknown property",       "unterminated string",
+    "unterminated comment",     "closing brace expected", "invalid character",
+    "file not found",           "empty script",
+};
+static_assert(std::size(ERROR_DESCRIPTIONS) == ScriptCompiler::CE_COUNT,
+              "one description per script error code");
+} // namespace
+
+const char* ScriptCompiler::formatErrorCode(uint32 code)
+{
+    return code < CE_COUNT ? ERROR_DESCRIPTIONS[code] : "unknown error";
+}
+
+String ScriptCompiler::formatError(const Error& error)
+{
+    String text = error.file + "(" + std::to_string(error.line) +
+                  "): " + formatErrorCode(error.code) + " (code " + std::to_string(error.code) +
+                  ")";
+    if (!error.message.empty())
+        text += ": " + error.message;
+    return text;
+}
+
+void ScriptCompiler::addError(uint32 code, const String& file, int line, const String& message)
+{
+    mErrors.push_back({code, file, line, message});
+    if (mListener)
+        mListener->handleError(this, code, file, line, message);
+    if (LogManager* log = LogManager::getSingletonPtr())
+        log->logMessage("Script error: " + formatError(mErrors.back()), LML_CRITICAL);
+}
+
+AbstractNodeListPtr ScriptCompiler::parse(const String& text, const String& source)
+{
+    const ScriptTokenList tokens = ScriptLexer::tokenize(text, source, this);
+    return ScriptParser::parse(tokens, source, this);
+}
+
+bool ScriptCompiler::compile(const String& text, const String& source, const String& group)
+{
+    clearErrors();
+    const AbstractNodeListPtr nodes = parse(text, source);
+    // A script that holds nothing is almost always a wrong file name or a truncated copy.
+    if (nodes->empty() && mErrors.empty())
+        addError(CE_EMPTYSCRIPT, source, 1, "the script defines nothing");
+    return compile(nodes, group) && mErrors.empty();
+}
+
+bool ScriptCompiler::compile(const AbstractNodeListPtr& nodes, const String& group)
+{
+    const size_t errorsBefore = mErrors.size();
+    mGroup = group;
+    for (const AbstractNodePtr& node : *nodes)
+    {
+        if (node->type == ANT_PROPERTY)
+            addError(CE_UNKNOWNPROPERTY, node->file, static_cast<int>(node->line),
+                     "property '" + node->getValue() + "' outside any object");
+        else
+            ScriptTranslator::processNode(this, node);
+    }
+    mGroup.clear();
+    return mErrors.size() == errorsBefore;
+}
+
+ScriptCompilerManager::ScriptCompilerManager()
+    : mBuiltin(std::make_unique<BuiltinScriptTranslatorManager>())
+{
+    mManagers.push_back(mBuiltin.get());
+}
+
+ScriptCompilerManager::~ScriptCompilerManager() = default;
+
+void ScriptCompilerManager::addTranslatorManager(ScriptTranslatorManager* manager)
+{
+    if (manager && std::find(mManagers.begin(), mManagers.end(), manager) == mManagers.end())
+        mManagers.push_back(manager);
+}
+
+void ScriptCompilerManager::removeTranslatorManager(ScriptTranslatorManager* manager)
+{
+    if (manager != mBuiltin.get())
+        mManagers.erase(std::remove(mManagers.begin(), mManagers.end(), manager), mManagers.end());
+}
+
+void ScriptCompilerManager::clearTranslatorManagers()
+{
+    mManagers.clear();
+}
+
+ScriptTranslator* ScriptCompilerManager::getTranslator(const AbstractNodePtr& node) const
+{
+    for (auto manager = mManagers.rbegin(); manager != mManagers.rend(); ++manager)
+        if (ScriptTranslator* translator = (*manager)->getTranslator(node))
+            return translator;
+    return nullptr;
+}
+
+bool ScriptCompilerManager::parseScript(const String& text, const String& source,
+                                        const String& group)
+{
+    return mCompiler.compile(text, source, group);
+}
+
+const SceneDefinition* ScriptCompilerManager::getSceneDefinition(const String& name) const
+{
+    auto found = mScenes.find(name);
+    return found == mScenes.end() ? nullptr : found->second.get();
+}
+
+StringVector ScriptCompilerManager::getSceneDefinitionNames() const
+{
+    StringVector names;
+    for (const auto& [name, scene] : mScenes)
+        names.push_back(name);
+    return names;
+}
+
+void ScriptCompilerManager::_addSceneDefinition(const SceneDefinition& scene)
+{
+    mScenes[scene.name] = std::make_unique<SceneDefinition>(scene);
+}
+
+void ScriptCompilerManager::removeAllSceneDefinitions()
+{
+    mScenes.clear();
+}
+} // namespace Vesk

@@ -1,0 +1,150 @@
+#include "VeskScriptTranslator.h"
+
+#include "VeskScriptCompiler.h"
+#include "VeskStringConverter.h"
+
+namespace Vesk
+{
+namespace
+{
+const AtomAbstractNode* asAtom(const AbstractNodePtr& node)
+{
+    return node && node->type == ANT_ATOM ? static_cast<const AtomAbstractNode*>(node.get())
+                                          : nullptr;
+}
+
+bool isReal(const AbstractNodePtr& node)
+{
+    Real ignored;
+    return ScriptTranslator::getReal(node, &ignored);
+}
+} // namespace
+
+void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodePtr& node)
+{
+    if (!node || node->type != ANT_OBJECT)
+        return;
+    ScriptTranslator* translator = nullptr;
+    if (ScriptCompilerManager* manager = ScriptCompilerManager::getSingletonPtr())
+        translator = manager->getTranslator(node);
+    if (translator)
+    {
+        translator->translate(compiler, node);
+        return;
+    }
+    const auto* object = static_cast<const ObjectAbstractNode*>(node.get());
+    String where = "at the top level";
+    if (node->parent && node->parent->type == ANT_OBJECT)
+        where = "in '" + node->parent->getValue() + "'";
+    compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, node->file,
+                       static_cast<int>(node->line),
+                       "no object '" + object->cls + "' " + where + "; the block is skipped");
+}
+
+AbstractNodeList::const_iterator ScriptTranslator::getNodeAt(const AbstractNodeList& nodes,
+                                                             int index)
+{
+    auto at = nodes.begin();
+    for (int i = 0; i < index && at != nodes.end(); ++i)
+        ++at;
+    return at;
+}
+
+bool ScriptTranslator::getString(const AbstractNodePtr& node, String* result)
+{
+    const AtomAbstractNode* atom = asAtom(node);
+    if (!atom)
+        return false;
+    *result = atom->value;
+    return true;
+}
+
+bool ScriptTranslator::getBoolean(const AbstractNodePtr& node, bool* result)
+{
+    const AtomAbstractNode* atom = asAtom(node);
+    if (!atom)
+        return false;
+    const String& word = atom->value;
+    if (word == "on" || word == "true" || word == "yes")
+        *result = true;
+    else if (word == "off" || word == "false" || word == "no")
+        *result = false;
+    else
+        return false;
+    return true;
+}
+
+bool ScriptTranslator::getReal(const AbstractNodePtr& node, Real* result)
+{
+    const AtomAbstractNode* atom = asAtom(node);
+    Real value;
+    if (!atom || atom->value.empty() || !StringConverter::parse(atom->value, value))
+        return false;
+    *result = value;
+    return true;
+}
+
+bool ScriptTranslator::getInt(const AbstractNodePtr& node, int* result)
+{
+    const AtomAbstractNode* atom = asAtom(node);
+    int value;
+    if (!atom || atom->value.empty() || !StringConverter::parse(atom->value, value))
+        return false;
+    *result = value;
+    return true;
+}
+
+bool ScriptTranslator::getUInt(const AbstractNodePtr& node, uint32* result)
+{
+    const AtomAbstractNode* atom = asAtom(node);
+    unsigned int value;
+    if (!atom || atom->value.empty() || !StringConverter::parse(atom->value, value))
+        return false;
+    *result = value;
+    return true;
+}
+
+bool ScriptTranslator::getInts(AbstractNodeList::const_iterator begin,
+                               AbstractNodeList::const_iterator end, int* values, int count)
+{
+    std::vector<int> read(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i, ++begin)
+        if (begin == end || !getInt(*begin, &read[static_cast<size_t>(i)]))
+            return false;
+    std::copy(read.begin(), read.end(), values);
+    return true;
+}
+
+bool ScriptTranslator::getReals(AbstractNodeList::const_iterator begin,
+                                AbstractNodeList::const_iterator end, Real* values, int count)
+{
+    std::vector<Real> read(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i, ++begin)
+        if (begin == end || !getReal(*begin, &read[static_cast<size_t>(i)]))
+            return false;
+    std::copy(read.begin(), read.end(), values);
+    return true;
+}
+
+int ScriptTranslator::countColourEntries(AbstractNodeList::const_iterator begin,
+                                         AbstractNodeList::const_iterator end, int maxEntries)
+{
+    int entries = 0;
+    for (; begin != end && entries < maxEntries && isReal(*begin); ++begin)
+        ++entries;
+    return entries >= 3 ? entries : 0;
+}
+
+bool ScriptTranslator::getColour(AbstractNodeList::const_iterator begin,
+                                 AbstractNodeList::const_iterator end, ColourValue* result,
+                                 int maxEntries)
+{
+    const int entries = countColourEntries(begin, end, maxEntries);
+    if (entries == 0)
+        return false;
+    Real channels[4] = {0, 0, 0, 1};
+    getReals(begin, end, channels, entries);
+    *result = ColourValue(channels[0], channels[1], channels[2], channels[3]);
+    return true;
+}
+} // namespace Vesk
