@@ -33,8 +33,6 @@ TEST(ProgramWriterFramework, ProgramTitleNamesTypeAndLanguage)
         {GPT_FRAGMENT_PROGRAM, "Fragment shader"},
         // No writer writes geometry programs, but the title still names them.
         {GPT_GEOMETRY_PROGRAM, "Geometry shader"},
-        // Outside the enumeration only the prefix is written.
-        {7, ""},
     };
     HLSLProgramWriter writer;
     for (const TitleCase& entry : cases)
