@@ -56,6 +56,7 @@ protected:
     {
         GeneratorTest::SetUp();
         mStages = registerFactory("T_Uniform", 600);
+        mProcessor = usePassThroughProcessor("glsl");
     }
 
     /// A target render state holding one stage that adds a vertex uniform of that name.
@@ -75,6 +76,7 @@ protected:
     }
 
     TestStageFactory* mStages = nullptr;
+    VantleTest::PassThroughProcessor* mProcessor = nullptr;
 };
 
 /// Expects the acquisition to throw InvalidParametersException with the given description.
@@ -272,6 +274,22 @@ TEST_F(ProgramManagerTest, CompileErrorFailsAndLeavesNoProgramBehind)
     programManager().releasePrograms(pass, again.get());
 }
 
+TEST_F(ProgramManagerTest, ProcessorsRunAroundCreationAndCanRefuseIt)
+{
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, target.get());
+    EXPECT_EQ(mProcessor->preCreateCount, 1);
+    EXPECT_EQ(mProcessor->postCreateCount, 1);
+    programManager().releasePrograms(pass, target.get());
+
+    mProcessor->preCreateResult = false;
+    auto refused = targetWithUniform("gValue");
+    expectAcquireFailure(pass, refused.get(), "Could not create gpu programs from render state ");
+    EXPECT_EQ(mProcessor->postCreateCount, 1);
+    EXPECT_EQ(engineManager().getNumResources(), 0u) << "a program was created before refusal";
+}
+
 TEST_F(ProgramManagerTest, FailingStageKeepsThePassPrograms)
 {
     Pass* pass = createPass();
@@ -342,6 +360,7 @@ TEST_F(ProgramManagerTest, HlslProgramsTargetTheFirstSupportedProfile)
     GpuProgramManager::getSingleton()._addSupportedSyntax("vs_3_0");
     GpuProgramManager::getSingleton()._addSupportedSyntax("ps_2_0");
     GpuProgramManager::getSingleton()._addSupportedSyntax("ps_3_0");
+    usePassThroughProcessor("hlsl");
     generator().setTargetLanguage("hlsl");
 
     Pass* pass = createPass();

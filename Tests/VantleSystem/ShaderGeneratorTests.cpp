@@ -124,7 +124,7 @@ TEST_F(ShaderGeneratorTest, UnsupportedLanguageThrowsAndChangesNothing)
 
 TEST_F(ShaderGeneratorTest, ChangingTheLanguageDropsGeneratedProgramsButKeepingItDoesNot)
 {
-    registerFactory("T_Stage", 600);
+    usePassThroughProcessor("glsl");
     generator().setTargetLanguage("glsl");
     Pass* pass = createPass();
     TargetRenderState target;

@@ -7,6 +7,8 @@
 #include "VantleTestStages.h"
 
 #include "VeskShaderGenerator.h"
+#include "VeskShaderProgramManager.h"
+#include "VeskShaderProgramProcessor.h"
 
 #include "VeskGpuProgramManager.h"
 #include "VeskHighLevelGpuProgram.h"
@@ -89,6 +91,32 @@ private:
     const bool* mFailCompile;
 };
 
+/// Stands in for a language's processor so that program manager tests see only the manager's
+/// own work: it records its calls and reports what the test asks for.
+class PassThroughProcessor : public Vesk::Vantle::ProgramProcessor
+{
+public:
+    explicit PassThroughProcessor(const Vesk::String& language) : mLanguage(language) {}
+    const Vesk::String& getTargetLanguage() const override { return mLanguage; }
+    bool preCreateGpuPrograms(Vesk::Vantle::ProgramSet*) override
+    {
+        ++preCreateCount;
+        return preCreateResult;
+    }
+    bool postCreateGpuPrograms(Vesk::Vantle::ProgramSet*) override
+    {
+        ++postCreateCount;
+        return true;
+    }
+
+    bool preCreateResult = true;
+    int preCreateCount = 0;
+    int postCreateCount = 0;
+
+private:
+    Vesk::String mLanguage;
+};
+
 class GeneratorTest : public ::testing::Test
 {
 protected:
@@ -110,6 +138,7 @@ protected:
     {
         Vesk::Vantle::ShaderGenerator::finalize();
         mFactories.clear();
+        mProcessors.clear();
         mMaterial.reset();
         mScripts.reset();
         mMaterials.reset();
@@ -144,6 +173,16 @@ protected:
     }
 
     void injectCompileErrors(bool fail) { mFailCompile = fail; }
+
+    /// Replaces the registered processor of a language with a pass-through one.
+    PassThroughProcessor* usePassThroughProcessor(const Vesk::String& language)
+    {
+        mProcessors.push_back(std::make_unique<PassThroughProcessor>(language));
+        Vesk::Vantle::ProgramManager& programManager = Vesk::Vantle::ProgramManager::getSingleton();
+        programManager.removeProgramProcessor(mProcessors.back().get());
+        programManager.addProgramProcessor(mProcessors.back().get());
+        return mProcessors.back().get();
+    }
 
     /// A factory registered with the generator for the test's lifetime.
     TestStageFactory* registerFactory(const Vesk::String& type, int order)
@@ -190,6 +229,7 @@ private:
     std::unique_ptr<Vesk::ScriptCompilerManager> mScripts;
     std::vector<std::unique_ptr<TestProgramFactory>> mProgramFactories;
     std::vector<std::unique_ptr<Vesk::Vantle::SubRenderStateFactory>> mFactories;
+    std::vector<std::unique_ptr<PassThroughProcessor>> mProcessors;
     Vesk::MaterialPtr mMaterial;
     bool mFailCompile = false;
     std::filesystem::path mScratch;

@@ -37,7 +37,7 @@ void ShaderGenerator::finalize()
 {
     if (!msSingleton)
         return;
-    ShaderGenerator* generator = msSingleton;
+    ShaderGenerator* generator = getSingletonPtr();
     generator->_finalize();
     delete generator;
 }
