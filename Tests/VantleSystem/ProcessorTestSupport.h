@@ -2,7 +2,10 @@
 // Small helpers shared by the program processor tests: the packing level for one test, readable
 // descriptions of packed slots, and the text of a function's parameters and body.
 
+#include "VantleTestEngine.h"
+
 #include "VeskShaderFunction.h"
+#include "VeskShaderGenerator.h"
 #include "VeskShaderProgramProcessor.h"
 
 #include <sstream>
@@ -13,6 +16,16 @@ namespace ProcessorTest
 {
 using namespace Vesk;
 using namespace Vesk::Vantle;
+
+/// Packing runs inside the test engine, whose generator holds the packing level.
+class PackingTest : public VantleTest::GeneratorTest
+{
+protected:
+    static void setPackingLevel(OutputPackingLevel level)
+    {
+        ShaderGenerator::getSingleton().setOutputPackingLevel(level);
+    }
+};
 
 inline const char* packingLevelName(OutputPackingLevel level)
 {

@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskGpuProgram.h"
 #include "VeskShaderFunction.h"
+#include "VeskShaderGenerator.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 
@@ -67,8 +68,8 @@ constexpr int kFragmentAssignGroupOrder = 0;
 
 OutputPackingLevel getCurrentOutputPackingLevel()
 {
-    // The shader generator holds the level once it exists; until then the initial level applies.
-    return OPL_RELAXED;
+    const ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
+    return generator != nullptr ? generator->getOutputPackingLevel() : OPL_RELAXED;
 }
 
 // ---------------------------------------------------------------------------------------------
