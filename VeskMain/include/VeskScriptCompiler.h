@@ -10,10 +10,14 @@
 #include "VeskScriptParser.h"
 #include "VeskSingleton.h"
 
+#include <memory>
+
 namespace Vesk
 {
 class ScriptTranslator;
 class ScriptTranslatorManager;
+class BuiltinScriptTranslatorManager;
+class SceneDefinition;
 
 class ScriptCompilerListener
 {
@@ -93,6 +97,7 @@ private:
 class ScriptCompilerManager : public Singleton<ScriptCompilerManager>
 {
 public:
+    /// Creates the built-in translator manager (materials and scenes) as the first manager.
     ScriptCompilerManager();
     ~ScriptCompilerManager();
 
@@ -107,12 +112,21 @@ public:
 
     /// Compiles script text with the manager's compiler; true when no error was reported.
     bool parseScript(const String& text, const String& source, const String& group);
+    /// Scenes read from scripts, by name; null when no scene of that name was read.
+    const SceneDefinition* getSceneDefinition(const String& name) const;
+    StringVector getSceneDefinitionNames() const;
+    /// Called by the scene translator; replaces a scene of the same name.
+    void _addSceneDefinition(const SceneDefinition& scene);
+    void removeAllSceneDefinitions();
+
     /// The compiler every parse of the manager uses; its errors are those of the last parse.
     ScriptCompiler& getCompiler() { return mCompiler; }
     void setListener(ScriptCompilerListener* listener) { mCompiler.setListener(listener); }
 
 private:
     std::vector<ScriptTranslatorManager*> mManagers;
+    std::unique_ptr<BuiltinScriptTranslatorManager> mBuiltin;
     ScriptCompiler mCompiler;
+    std::map<String, std::unique_ptr<SceneDefinition>> mScenes;
 };
 } // namespace Vesk

@@ -1,6 +1,8 @@
 #include "VeskScriptCompiler.h"
 
 #include "VeskLogManager.h"
+#include "VeskMaterialScriptTranslators.h"
+#include "VeskSceneScriptTranslator.h"
 #include "VeskScriptTranslator.h"
 
 #include <algorithm>
@@ -79,7 +81,11 @@ bool ScriptCompiler::compile(const AbstractNodeListPtr& nodes, const String& gro
     return mErrors.size() == errorsBefore;
 }
 
-ScriptCompilerManager::ScriptCompilerManager() = default;
+ScriptCompilerManager::ScriptCompilerManager()
+    : mBuiltin(std::make_unique<BuiltinScriptTranslatorManager>())
+{
+    mManagers.push_back(mBuiltin.get());
+}
 
 ScriptCompilerManager::~ScriptCompilerManager() = default;
 
@@ -91,7 +97,8 @@ void ScriptCompilerManager::addTranslatorManager(ScriptTranslatorManager* manage
 
 void ScriptCompilerManager::removeTranslatorManager(ScriptTranslatorManager* manager)
 {
-    mManagers.erase(std::remove(mManagers.begin(), mManagers.end(), manager), mManagers.end());
+    if (manager != mBuiltin.get())
+        mManagers.erase(std::remove(mManagers.begin(), mManagers.end(), manager), mManagers.end());
 }
 
 void ScriptCompilerManager::clearTranslatorManagers()
@@ -111,5 +118,29 @@ bool ScriptCompilerManager::parseScript(const String& text, const String& source
                                         const String& group)
 {
     return mCompiler.compile(text, source, group);
+}
+
+const SceneDefinition* ScriptCompilerManager::getSceneDefinition(const String& name) const
+{
+    auto found = mScenes.find(name);
+    return found == mScenes.end() ? nullptr : found->second.get();
+}
+
+StringVector ScriptCompilerManager::getSceneDefinitionNames() const
+{
+    StringVector names;
+    for (const auto& [name, scene] : mScenes)
+        names.push_back(name);
+    return names;
+}
+
+void ScriptCompilerManager::_addSceneDefinition(const SceneDefinition& scene)
+{
+    mScenes[scene.name] = std::make_unique<SceneDefinition>(scene);
+}
+
+void ScriptCompilerManager::removeAllSceneDefinitions()
+{
+    mScenes.clear();
 }
 } // namespace Vesk

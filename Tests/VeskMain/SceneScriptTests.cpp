@@ -1,0 +1,146 @@
+// Scene blocks read into scene definitions.
+
+#include "VeskCamera.h"
+#include "VeskSceneScriptTranslator.h"
+#include "VeskScriptCompiler.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vesk;
+
+namespace
+{
+String describe(const ScriptCompiler::ErrorList& errors)
+{
+    String text;
+    for (const ScriptCompiler::Error& error : errors)
+        text += ScriptCompiler::formatError(error) + "\n";
+    return text;
+}
+
+void expectVector(const Vector3& actual, const Vector3& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+} // namespace
+
+TEST(SceneScript, ReadsEveryPartOfASceneIncludingSharedLines)
+{
+    const String script =
+        "scene Demo\n"
+        "{\n"
+        "    ambient 0.2 0.2 0.2\n"
+        "    time 1.5\n"
+        "    fog exp2 0.5 0.5 0.6 0.02 0 0\n"
+        "    camera { position 0 1 6   look_at 0 0 0   fov 45   near 0.5   far 100 }\n"
+        "    light key { type directional   direction -1 -1 -1   diffuse 1 1 1   specular 1 1 1 }\n"
+        "    light fill { type point   position 3 2 3   diffuse 0.6 0.6 0.8   attenuation 50 1 "
+        "0.05 0 }\n"
+        "    light cone { type spot   position 0 4 0   direction 0 -1 0   spot 30 45 2 }\n"
+        "    object { mesh torus   material Name   position 0 0 0 }\n"
+        "    object ball\n"
+        "    {\n"
+        "        mesh sphere\n"
+        "        position 2 0 0\n"
+        "        scale 0.5\n"
+        "        tessellation 24\n"
+        "    }\n"
+        "}\n";
+    ScriptCompilerManager manager;
+    ASSERT_TRUE(manager.parseScript(script, "demo.scene", "General"))
+        << describe(manager.getCompiler().getErrors());
+    const SceneDefinition* scene = manager.getSceneDefinition("Demo");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(manager.getSceneDefinitionNames(), StringVector{"Demo"});
+    EXPECT_EQ(scene->file, "demo.scene");
+    EXPECT_EQ(scene->ambient, ColourValue(0.2f, 0.2f, 0.2f, 1));
+    EXPECT_FLOAT_EQ(scene->time, 1.5f);
+    EXPECT_EQ(scene->fog.mode, FOG_EXP2);
+    EXPECT_EQ(scene->fog.colour, ColourValue(0.5f, 0.5f, 0.6f));
+    EXPECT_FLOAT_EQ(scene->fog.density, 0.02f);
+
+    expectVector(scene->camera.position, Vector3(0, 1, 6));
+    EXPECT_FLOAT_EQ(scene->camera.fieldOfView.valueDegrees(), 45);
+    EXPECT_FLOAT_EQ(scene->camera.nearClip, 0.5f);
+    EXPECT_FLOAT_EQ(scene->camera.farClip, 100);
+    Camera camera("c");
+    scene->applyCamera(camera);
+    expectVector(camera.getPosition(), Vector3(0, 1, 6));
+    expectVector(camera.getDirection(), Vector3(0, -1, -6).normalisedCopy());
+
+    ASSERT_EQ(scene->lights.size(), 3u);
+    const Light& key = scene->lights[0];
+    EXPECT_EQ(key.getName(), "key");
+    EXPECT_EQ(key.getType(), Light::LT_DIRECTIONAL);
+    expectVector(key.getDirection(), Vector3(-1, -1, -1).normalisedCopy());
+    EXPECT_EQ(key.getSpecularColour(), ColourValue(1, 1, 1));
+    const Light& fill = scene->lights[1];
+    EXPECT_EQ(fill.getType(), Light::LT_POINT);
+    expectVector(fill.getPosition(), Vector3(3, 2, 3));
+    EXPECT_EQ(fill.getDiffuseColour(), ColourValue(0.6f, 0.6f, 0.8f));
+    EXPECT_FLOAT_EQ(fill.getAttenuationRange(), 50);
+    EXPECT_FLOAT_EQ(fill.getAttenuationLinear(), 0.05f);
+    const Light& cone = scene->lights[2];
+    EXPECT_EQ(cone.getType(), Light::LT_SPOTLIGHT);
+    EXPECT_NEAR(Degree(cone.getSpotlightInnerAngle()).valueDegrees(), 30, 1e-4);
+    EXPECT_NEAR(Degree(cone.getSpotlightOuterAngle()).valueDegrees(), 45, 1e-4);
+    EXPECT_FLOAT_EQ(cone.getSpotlightFalloff(), 2);
+
+    ASSERT_EQ(scene->objects.size(), 2u);
+    EXPECT_EQ(scene->objects[0].mesh, "torus");
+    EXPECT_EQ(scene->objects[0].material, "Name");
+    EXPECT_EQ(scene->objects[1].name, "ball");
+    EXPECT_EQ(scene->objects[1].material, "");
+    expectVector(scene->objects[1].position, Vector3(2, 0, 0));
+    expectVector(scene->objects[1].scale, Vector3(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(scene->objects[1].tessellation, 24u);
+    EXPECT_EQ(scene->objects[1].line, 11u);
+}
+
+TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
+{
+    struct Case
+    {
+        const char* line;
+        uint32 code;
+    } cases[] = {
+        {"    light a { position 1 up 3 }", ScriptCompiler::CE_NUMBEREXPECTED},
+        {"    light a { colour 1 1 1 }", ScriptCompiler::CE_UNKNOWNPROPERTY},
+        {"    light a { type laser }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    light a { attenuation 1 2 }", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
+        {"    ambient 1 1 1 1 1", ScriptCompiler::CE_FEWERPARAMETERSEXPECTED},
+        {"    fog thick 1 1 1 0.1 0 1", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    fog linear 1 1 1", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
+        {"    object { material Only }", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
+        {"    object { mesh box  tessellation 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    mirror { }", ScriptCompiler::CE_OBJECTNOTALLOWED},
+        {"    camera { fov wide }", ScriptCompiler::CE_NUMBEREXPECTED},
+    };
+    for (const Case& c : cases)
+    {
+        const String script =
+            String("scene S\n{\n") + c.line + "\n    light after { type spot }\n    time 2\n}\n";
+        ScriptCompilerManager manager;
+        EXPECT_FALSE(manager.parseScript(script, "bad.scene", "General")) << c.line;
+        const ScriptCompiler::ErrorList& errors = manager.getCompiler().getErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.line << "\n" << describe(errors);
+        EXPECT_EQ(errors[0].code, c.code) << c.line << "\n" << describe(errors);
+        EXPECT_EQ(errors[0].line, 3) << c.line;
+        EXPECT_EQ(errors[0].file, "bad.scene");
+        const SceneDefinition* scene = manager.getSceneDefinition("S");
+        ASSERT_NE(scene, nullptr) << c.line;
+        EXPECT_FLOAT_EQ(scene->time, 2) << c.line;
+        ASSERT_FALSE(scene->lights.empty());
+        EXPECT_EQ(scene->lights.back().getType(), Light::LT_SPOTLIGHT) << c.line;
+    }
+}
+
+TEST(SceneScript, SceneWithoutNameIsRefused)
+{
+    ScriptCompilerManager manager;
+    EXPECT_FALSE(manager.parseScript("scene\n{\n time 1\n}\n", "s.scene", "General"));
+    EXPECT_EQ(manager.getCompiler().getErrors().at(0).code, ScriptCompiler::CE_OBJECTNAMEEXPECTED);
+    EXPECT_TRUE(manager.getSceneDefinitionNames().empty());
+}

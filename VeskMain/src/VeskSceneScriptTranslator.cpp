@@ -1,0 +1,460 @@
+#include "VeskSceneScriptTranslator.h"
+
+#include "VeskCamera.h"
+#include "VeskScriptCompiler.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Vesk
+{
+namespace
+{
+/// A property of a scene block and the fewest values it takes. On a shared line a property name
+/// starts the next property only once the current one has its fewest values, so "type spot"
+/// stays one property.
+struct SceneKeyword
+{
+    const char* name;
+    size_t leastValues;
+};
+constexpr SceneKeyword SCENE_PROPERTIES[] = {{"ambient", 3}, {"time", 1}, {"fog", 1}};
+constexpr SceneKeyword CAMERA_PROPERTIES[] = {
+    {"position", 3}, {"look_at", 3}, {"fov", 1}, {"near", 1}, {"far", 1}};
+constexpr SceneKeyword LIGHT_PROPERTIES[] = {{"type", 1},    {"position", 3}, {"direction", 3},
+                                             {"diffuse", 3}, {"specular", 3}, {"attenuation", 4},
+                                             {"spot", 2},    {"power", 1},    {"cast_shadows", 1}};
+constexpr SceneKeyword OBJECT_PROPERTIES[] = {
+    {"mesh", 1}, {"material", 1}, {"position", 3}, {"scale", 1}, {"tessellation", 1}};
+
+struct FogModeWord
+{
+    const char* word;
+    FogMode mode;
+};
+constexpr FogModeWord FOG_MODES[] = {
+    {"none", FOG_NONE}, {"exp", FOG_EXP}, {"exp2", FOG_EXP2}, {"linear", FOG_LINEAR}};
+static_assert(std::size(FOG_MODES) == 4, "one word per fog mode");
+
+struct LightTypeWord
+{
+    const char* word;
+    Light::LightTypes type;
+};
+constexpr LightTypeWord LIGHT_TYPES[] = {{"point", Light::LT_POINT},
+                                         {"directional", Light::LT_DIRECTIONAL},
+                                         {"spot", Light::LT_SPOTLIGHT}};
+static_assert(std::size(LIGHT_TYPES) == 3, "one word per light type");
+
+/// One property of a scene block after a shared line is split at the block's property names.
+struct SceneLine
+{
+    String name;
+    std::vector<AbstractNodePtr> values;
+    const AbstractNode* node;
+};
+
+template <size_t N>
+const SceneKeyword* findKeyword(const String& word, const SceneKeyword (&keywords)[N])
+{
+    for (const SceneKeyword& keyword : keywords)
+        if (word == keyword.name)
+            return &keyword;
+    return nullptr;
+}
+
+template <size_t N>
+std::vector<SceneLine> splitLine(const PropertyAbstractNode& property,
+                                 const SceneKeyword (&keywords)[N])
+{
+    std::vector<SceneLine> lines{{property.name, {}, &property}};
+    const SceneKeyword* current = findKeyword(property.name, keywords);
+    for (const AbstractNodePtr& value : property.values)
+    {
+        const bool quoted =
+            value->type == ANT_ATOM && static_cast<const AtomAbstractNode&>(*value).quoted;
+        const SceneKeyword* next = quoted ? nullptr : findKeyword(value->getValue(), keywords);
+        if (next && (!current || lines.back().values.size() >= current->leastValues))
+        {
+            lines.push_back({value->getValue(), {}, &property});
+            current = next;
+        }
+        else
+            lines.back().values.push_back(value);
+    }
+    return lines;
+}
+
+/// Reads the values of one line and reports what does not fit, with the line's file and line.
+class LineReader
+{
+public:
+    LineReader(ScriptCompiler* compiler, const SceneLine& line) : mCompiler(compiler), mLine(line)
+    {
+    }
+
+    void report(uint32 code, const String& message) const
+    {
+        mCompiler->addError(code, mLine.node->file, static_cast<int>(mLine.node->line),
+                            "'" + mLine.name + "': " + message);
+    }
+
+    bool expectCount(size_t least, size_t most) const
+    {
+        const size_t count = mLine.values.size();
+        if (count < least)
+            report(ScriptCompiler::CE_MOREPARAMETERSEXPECTED,
+                   "needs " + std::to_string(least) + " values, has " + std::to_string(count));
+        else if (count > most)
+            report(ScriptCompiler::CE_FEWERPARAMETERSEXPECTED,
+                   "takes " + std::to_string(most) + " values, has " + std::to_string(count));
+        return count >= least && count <= most;
+    }
+
+    bool real(size_t index, Real* value) const
+    {
+        if (ScriptTranslator::getReal(mLine.values[index], value))
+            return true;
+        report(ScriptCompiler::CE_NUMBEREXPECTED,
+               "'" + mLine.values[index]->getValue() + "' is not a number");
+        return false;
+    }
+
+    bool reals(Real* values, size_t count) const
+    {
+        if (!expectCount(count, count))
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!real(i, &values[i]))
+                return false;
+        return true;
+    }
+
+    bool vector3(Vector3* value) const
+    {
+        Real xyz[3];
+        if (!reals(xyz, 3))
+            return false;
+        *value = Vector3(xyz[0], xyz[1], xyz[2]);
+        return true;
+    }
+
+    /// Three or four channels.
+    bool colour(ColourValue* value) const
+    {
+        if (!expectCount(3, 4))
+            return false;
+        Real rgba[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i < mLine.values.size(); ++i)
+            if (!real(i, &rgba[i]))
+                return false;
+        *value = ColourValue(rgba[0], rgba[1], rgba[2], rgba[3]);
+        return true;
+    }
+
+    bool word(String* value) const
+    {
+        return expectCount(1, 1) && ScriptTranslator::getString(mLine.values[0], value);
+    }
+
+    void unknown() const
+    {
+        mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mLine.node->file,
+                            static_cast<int>(mLine.node->line), "'" + mLine.name + "'");
+    }
+
+private:
+    ScriptCompiler* mCompiler;
+    const SceneLine& mLine;
+};
+
+void reportObject(ScriptCompiler* compiler, const AbstractNode& node, const String& where)
+{
+    compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, node.file, static_cast<int>(node.line),
+                       "no object '" + node.getValue() + "' in '" + where + "'");
+}
+
+/// Calls read(line, reader) for every property line of the object; nested objects are
+/// reported.
+template <size_t N, class Read>
+void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object,
+              const SceneKeyword (&keywords)[N], Read read)
+{
+    for (const AbstractNodePtr& child : object.children)
+    {
+        if (child->type != ANT_PROPERTY)
+        {
+            reportObject(compiler, *child, object.cls);
+            continue;
+        }
+        for (const SceneLine& line :
+             splitLine(static_cast<const PropertyAbstractNode&>(*child), keywords))
+            read(line, LineReader(compiler, line));
+    }
+}
+
+void readCamera(ScriptCompiler* compiler, const ObjectAbstractNode& object,
+                SceneDefinition::CameraSettings& camera)
+{
+    readBody(compiler, object, CAMERA_PROPERTIES,
+             [&](const SceneLine& line, const LineReader& reader)
+             {
+                 Real value;
+                 if (line.name == "position")
+                     reader.vector3(&camera.position);
+                 else if (line.name == "look_at")
+                     reader.vector3(&camera.lookAt);
+                 else if (line.name == "fov")
+                 {
+                     if (reader.reals(&value, 1))
+                         camera.fieldOfView = Degree(value);
+                 }
+                 else if (line.name == "near")
+                     reader.reals(&camera.nearClip, 1);
+                 else if (line.name == "far")
+                     reader.reals(&camera.farClip, 1);
+                 else
+                     reader.unknown();
+             });
+}
+
+void readLight(ScriptCompiler* compiler, const ObjectAbstractNode& object, Light& light)
+{
+    readBody(compiler, object, LIGHT_PROPERTIES,
+             [&](const SceneLine& line, const LineReader& reader)
+             {
+                 Vector3 vector;
+                 ColourValue colour;
+                 if (line.name == "type")
+                 {
+                     String word;
+                     if (!reader.word(&word))
+                         return;
+                     const auto* type =
+                         std::find_if(std::begin(LIGHT_TYPES), std::end(LIGHT_TYPES),
+                                      [&](const LightTypeWord& t) { return word == t.word; });
+                     if (type == std::end(LIGHT_TYPES))
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "'" + word + "' is not point, directional or spot");
+                     else
+                         light.setType(type->type);
+                 }
+                 else if (line.name == "position")
+                 {
+                     if (reader.vector3(&vector))
+                         light.setPosition(vector);
+                 }
+                 else if (line.name == "direction")
+                 {
+                     if (reader.vector3(&vector))
+                         light.setDirection(vector);
+                 }
+                 else if (line.name == "diffuse")
+                 {
+                     if (reader.colour(&colour))
+                         light.setDiffuseColour(colour);
+                 }
+                 else if (line.name == "specular")
+                 {
+                     if (reader.colour(&colour))
+                         light.setSpecularColour(colour);
+                 }
+                 else if (line.name == "attenuation")
+                 {
+                     Real values[4];
+                     if (reader.reals(values, 4))
+                         light.setAttenuation(values[0], values[1], values[2], values[3]);
+                 }
+                 else if (line.name == "spot")
+                 {
+                     Real values[3] = {0, 0, 1};
+                     if (!reader.expectCount(2, 3))
+                         return;
+                     for (size_t i = 0; i < line.values.size(); ++i)
+                         if (!reader.real(i, &values[i]))
+                             return;
+                     light.setSpotlightRange(Radian(Degree(values[0])), Radian(Degree(values[1])),
+                                             values[2]);
+                 }
+                 else if (line.name == "power")
+                 {
+                     Real power;
+                     if (reader.reals(&power, 1))
+                         light.setPowerScale(power);
+                 }
+                 else if (line.name == "cast_shadows")
+                 {
+                     bool cast;
+                     if (reader.expectCount(1, 1))
+                     {
+                         if (ScriptTranslator::getBoolean(line.values[0], &cast))
+                             light.setCastShadows(cast);
+                         else
+                             reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                           "on or off expected");
+                     }
+                 }
+                 else
+                     reader.unknown();
+             });
+}
+
+void readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
+                SceneDefinition::ObjectSettings& settings)
+{
+    readBody(compiler, object, OBJECT_PROPERTIES,
+             [&](const SceneLine& line, const LineReader& reader)
+             {
+                 if (line.name == "mesh")
+                     reader.word(&settings.mesh);
+                 else if (line.name == "material")
+                     reader.word(&settings.material);
+                 else if (line.name == "position")
+                     reader.vector3(&settings.position);
+                 else if (line.name == "scale")
+                 {
+                     // One value scales evenly.
+                     Real xyz[3];
+                     if (!reader.expectCount(1, 3) || line.values.size() == 2)
+                     {
+                         if (line.values.size() == 2)
+                             reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                           "one or three values expected");
+                         return;
+                     }
+                     for (size_t i = 0; i < line.values.size(); ++i)
+                         if (!reader.real(i, &xyz[i]))
+                             return;
+                     settings.scale = line.values.size() == 1 ? Vector3(xyz[0], xyz[0], xyz[0])
+                                                              : Vector3(xyz[0], xyz[1], xyz[2]);
+                 }
+                 else if (line.name == "tessellation")
+                 {
+                     uint32 tessellation = 0;
+                     if (!reader.expectCount(1, 1))
+                         return;
+                     if (!ScriptTranslator::getUInt(line.values[0], &tessellation) ||
+                         tessellation == 0 || tessellation > 1024)
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "a whole number from 1 to 1024 expected");
+                     else
+                         settings.tessellation = tessellation;
+                 }
+                 else
+                     reader.unknown();
+             });
+}
+} // namespace
+
+void SceneDefinition::applyCamera(Camera& target) const
+{
+    target.setPosition(camera.position);
+    if (camera.lookAt != camera.position)
+        target.lookAt(camera.lookAt);
+    target.setFOVy(Radian(camera.fieldOfView));
+    target.setNearClipDistance(camera.nearClip);
+    target.setFarClipDistance(camera.farClip);
+}
+
+void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+{
+    const auto& object = static_cast<const ObjectAbstractNode&>(*node);
+    SceneDefinition scene;
+    scene.name = object.name;
+    scene.file = object.file;
+    if (scene.name.empty())
+    {
+        compiler->addError(ScriptCompiler::CE_OBJECTNAMEEXPECTED, object.file,
+                           static_cast<int>(object.line), "a scene needs a name");
+        return;
+    }
+
+    for (const AbstractNodePtr& child : object.children)
+    {
+        if (child->type == ANT_OBJECT)
+        {
+            const auto& block = static_cast<const ObjectAbstractNode&>(*child);
+            if (block.cls == "camera")
+                readCamera(compiler, block, scene.camera);
+            else if (block.cls == "light")
+            {
+                const String lightName =
+                    block.name.empty() ? "Light" + std::to_string(scene.lights.size()) : block.name;
+                scene.lights.emplace_back(lightName);
+                readLight(compiler, block, scene.lights.back());
+            }
+            else if (block.cls == "object")
+            {
+                scene.objects.emplace_back();
+                SceneDefinition::ObjectSettings& settings = scene.objects.back();
+                settings.name = block.name.empty()
+                                    ? "Object" + std::to_string(scene.objects.size() - 1)
+                                    : block.name;
+                settings.file = block.file;
+                settings.line = block.line;
+                readObject(compiler, block, settings);
+                if (settings.mesh.empty())
+                {
+                    compiler->addError(ScriptCompiler::CE_MOREPARAMETERSEXPECTED, block.file,
+                                       static_cast<int>(block.line),
+                                       "object '" + settings.name + "' has no mesh");
+                    scene.objects.pop_back();
+                }
+            }
+            else
+                reportObject(compiler, block, "scene");
+            continue;
+        }
+        if (child->type != ANT_PROPERTY)
+            continue;
+        for (const SceneLine& line :
+             splitLine(static_cast<const PropertyAbstractNode&>(*child), SCENE_PROPERTIES))
+        {
+            const LineReader reader(compiler, line);
+            if (line.name == "ambient")
+                reader.colour(&scene.ambient);
+            else if (line.name == "time")
+                reader.reals(&scene.time, 1);
+            else if (line.name == "fog")
+            {
+                // mode r g b density start end
+                if (!reader.expectCount(1, 7))
+                    continue;
+                String word;
+                ScriptTranslator::getString(line.values[0], &word);
+                const auto* mode =
+                    std::find_if(std::begin(FOG_MODES), std::end(FOG_MODES),
+                                 [&](const FogModeWord& m) { return word == m.word; });
+                if (mode == std::end(FOG_MODES))
+                {
+                    reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                  "'" + word + "' is not none, linear, exp or exp2");
+                    continue;
+                }
+                if (!(mode->mode == FOG_NONE && line.values.size() == 1) &&
+                    !reader.expectCount(7, 7))
+                    continue;
+                SceneDefinition::FogSettings fog;
+                fog.mode = mode->mode;
+                Real values[6];
+                bool read = true;
+                for (size_t i = 1; i < line.values.size() && read; ++i)
+                    read = reader.real(i, &values[i - 1]);
+                if (!read)
+                    continue;
+                if (line.values.size() == 7)
+                {
+                    fog.colour = ColourValue(values[0], values[1], values[2]);
+                    fog.density = values[3];
+                    fog.start = values[4];
+                    fog.end = values[5];
+                }
+                scene.fog = fog;
+            }
+            else
+                reader.unknown();
+        }
+    }
+    ScriptCompilerManager::getSingleton()._addSceneDefinition(scene);
+}
+} // namespace Vesk
