@@ -72,27 +72,57 @@ public:
     const Matrix4& getWorldMatrix() const { return matrix(MK_WORLD, MF_PLAIN); }
     const Matrix4& getInverseWorldMatrix() const { return matrix(MK_WORLD, MF_INVERSE); }
     const Matrix4& getTransposeWorldMatrix() const { return matrix(MK_WORLD, MF_TRANSPOSE); }
-    const Matrix4& getInverseTransposeWorldMatrix() const { return matrix(MK_WORLD, MF_INVERSE_TRANSPOSE); }
+    const Matrix4& getInverseTransposeWorldMatrix() const
+    {
+        return matrix(MK_WORLD, MF_INVERSE_TRANSPOSE);
+    }
     const Matrix4& getViewMatrix() const { return matrix(MK_VIEW, MF_PLAIN); }
     const Matrix4& getInverseViewMatrix() const { return matrix(MK_VIEW, MF_INVERSE); }
     const Matrix4& getTransposeViewMatrix() const { return matrix(MK_VIEW, MF_TRANSPOSE); }
-    const Matrix4& getInverseTransposeViewMatrix() const { return matrix(MK_VIEW, MF_INVERSE_TRANSPOSE); }
+    const Matrix4& getInverseTransposeViewMatrix() const
+    {
+        return matrix(MK_VIEW, MF_INVERSE_TRANSPOSE);
+    }
     const Matrix4& getProjectionMatrix() const { return matrix(MK_PROJECTION, MF_PLAIN); }
     const Matrix4& getInverseProjectionMatrix() const { return matrix(MK_PROJECTION, MF_INVERSE); }
-    const Matrix4& getTransposeProjectionMatrix() const { return matrix(MK_PROJECTION, MF_TRANSPOSE); }
-    const Matrix4& getInverseTransposeProjectionMatrix() const { return matrix(MK_PROJECTION, MF_INVERSE_TRANSPOSE); }
+    const Matrix4& getTransposeProjectionMatrix() const
+    {
+        return matrix(MK_PROJECTION, MF_TRANSPOSE);
+    }
+    const Matrix4& getInverseTransposeProjectionMatrix() const
+    {
+        return matrix(MK_PROJECTION, MF_INVERSE_TRANSPOSE);
+    }
     const Matrix4& getViewProjectionMatrix() const { return matrix(MK_VIEWPROJ, MF_PLAIN); }
     const Matrix4& getInverseViewProjMatrix() const { return matrix(MK_VIEWPROJ, MF_INVERSE); }
     const Matrix4& getTransposeViewProjMatrix() const { return matrix(MK_VIEWPROJ, MF_TRANSPOSE); }
-    const Matrix4& getInverseTransposeViewProjMatrix() const { return matrix(MK_VIEWPROJ, MF_INVERSE_TRANSPOSE); }
+    const Matrix4& getInverseTransposeViewProjMatrix() const
+    {
+        return matrix(MK_VIEWPROJ, MF_INVERSE_TRANSPOSE);
+    }
     const Matrix4& getWorldViewMatrix() const { return matrix(MK_WORLDVIEW, MF_PLAIN); }
     const Matrix4& getInverseWorldViewMatrix() const { return matrix(MK_WORLDVIEW, MF_INVERSE); }
-    const Matrix4& getTransposeWorldViewMatrix() const { return matrix(MK_WORLDVIEW, MF_TRANSPOSE); }
-    const Matrix4& getInverseTransposeWorldViewMatrix() const { return matrix(MK_WORLDVIEW, MF_INVERSE_TRANSPOSE); }
+    const Matrix4& getTransposeWorldViewMatrix() const
+    {
+        return matrix(MK_WORLDVIEW, MF_TRANSPOSE);
+    }
+    const Matrix4& getInverseTransposeWorldViewMatrix() const
+    {
+        return matrix(MK_WORLDVIEW, MF_INVERSE_TRANSPOSE);
+    }
     const Matrix4& getWorldViewProjMatrix() const { return matrix(MK_WORLDVIEWPROJ, MF_PLAIN); }
-    const Matrix4& getInverseWorldViewProjMatrix() const { return matrix(MK_WORLDVIEWPROJ, MF_INVERSE); }
-    const Matrix4& getTransposeWorldViewProjMatrix() const { return matrix(MK_WORLDVIEWPROJ, MF_TRANSPOSE); }
-    const Matrix4& getInverseTransposeWorldViewProjMatrix() const { return matrix(MK_WORLDVIEWPROJ, MF_INVERSE_TRANSPOSE); }
+    const Matrix4& getInverseWorldViewProjMatrix() const
+    {
+        return matrix(MK_WORLDVIEWPROJ, MF_INVERSE);
+    }
+    const Matrix4& getTransposeWorldViewProjMatrix() const
+    {
+        return matrix(MK_WORLDVIEWPROJ, MF_TRANSPOSE);
+    }
+    const Matrix4& getInverseTransposeWorldViewProjMatrix() const
+    {
+        return matrix(MK_WORLDVIEWPROJ, MF_INVERSE_TRANSPOSE);
+    }
 
     // ---- surface and scene colours ----
     ColourValue getSurfaceAmbientColour() const;

@@ -19,8 +19,8 @@
 // RenderSystem_GL, loaded from the folder of the engine library when no factory of that name
 // was registered. Names are plain identifiers; anything else is refused.
 
-#include "VeskSingleton.h"
 #include "VeskPrerequisites.h"
+#include "VeskSingleton.h"
 
 #include <functional>
 #include <memory>

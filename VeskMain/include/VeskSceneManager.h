@@ -157,7 +157,8 @@ public:
 private:
     void renderEntity(Entity& entity);
     void renderPass(Entity& entity, Pass& pass, const LightList& objectLights);
-    void renderSingle(Entity& entity, Pass& pass, const LightList& lights, unsigned short iteration);
+    void renderSingle(Entity& entity, Pass& pass, const LightList& lights,
+                      unsigned short iteration);
 
     String mName;
     RenderSystem* mRenderSystem;

@@ -33,7 +33,10 @@ constexpr uint32 bit(AutoParamDataSource::MatrixKind kind, AutoParamDataSource::
     return uint32(1) << (kind * 4 + form);
 }
 
-constexpr uint32 allForms(AutoParamDataSource::MatrixKind kind) { return uint32(0xF) << (kind * 4); }
+constexpr uint32 allForms(AutoParamDataSource::MatrixKind kind)
+{
+    return uint32(0xF) << (kind * 4);
+}
 
 Vector4 transformDirection(const Matrix4& m, const Vector3& direction)
 {
@@ -43,7 +46,10 @@ Vector4 transformDirection(const Matrix4& m, const Vector3& direction)
 }
 } // namespace
 
-AutoParamDataSource::AutoParamDataSource() { mShadowTextureSizes.fill(Vector2(1024, 1024)); }
+AutoParamDataSource::AutoParamDataSource()
+{
+    mShadowTextureSizes.fill(Vector2(1024, 1024));
+}
 
 // ---- setters ----
 
@@ -65,7 +71,10 @@ void AutoParamDataSource::setCurrentCamera(const Camera* camera)
     invalidate(MK_VIEW);
 }
 
-void AutoParamDataSource::setCurrentViewport(const Viewport* viewport) { mViewport = viewport; }
+void AutoParamDataSource::setCurrentViewport(const Viewport* viewport)
+{
+    mViewport = viewport;
+}
 
 void AutoParamDataSource::setFog(FogMode mode, const ColourValue& colour, Real density, Real start,
                                  Real end)
@@ -95,7 +104,8 @@ void AutoParamDataSource::invalidate(MatrixKind kind)
 {
     // What depends on what: world feeds world-view(-proj); the camera feeds everything else.
     if (kind == MK_WORLD)
-        mValidMatrices &= ~(allForms(MK_WORLD) | allForms(MK_WORLDVIEW) | allForms(MK_WORLDVIEWPROJ));
+        mValidMatrices &=
+            ~(allForms(MK_WORLD) | allForms(MK_WORLDVIEW) | allForms(MK_WORLDVIEWPROJ));
     else
         mValidMatrices &= allForms(MK_WORLD);
 }
@@ -169,7 +179,10 @@ ColourValue AutoParamDataSource::getSurfaceEmissiveColour() const
     return mPass ? mPass->getSelfIllumination() : ColourValue::Black;
 }
 
-Real AutoParamDataSource::getSurfaceShininess() const { return mPass ? mPass->getShininess() : 0; }
+Real AutoParamDataSource::getSurfaceShininess() const
+{
+    return mPass ? mPass->getShininess() : 0;
+}
 
 ColourValue AutoParamDataSource::getDerivedAmbientLightColour() const
 {
@@ -187,7 +200,10 @@ ColourValue AutoParamDataSource::getDerivedSceneColour() const
 
 // ---- lights ----
 
-Real AutoParamDataSource::getLightCount() const { return mLights ? Real(mLights->size()) : 0; }
+Real AutoParamDataSource::getLightCount() const
+{
+    return mLights ? Real(mLights->size()) : 0;
+}
 
 const Light& AutoParamDataSource::getLight(size_t index) const
 {
@@ -377,14 +393,18 @@ Vector4 AutoParamDataSource::getSceneDepthRange() const
     return Vector4(n, f, f - n, f != n ? 1 / (f - n) : 0);
 }
 
-Vector4 AutoParamDataSource::getShadowSceneDepthRange(size_t) const { return getSceneDepthRange(); }
+Vector4 AutoParamDataSource::getShadowSceneDepthRange(size_t) const
+{
+    return getSceneDepthRange();
+}
 
 // ---- textures ----
 
 Matrix4 AutoParamDataSource::getTextureTransformMatrix(size_t index) const
 {
     if (mPass && index < mPass->getNumTextureUnitStates())
-        return mPass->getTextureUnitState(static_cast<unsigned short>(index))->getTextureTransform();
+        return mPass->getTextureUnitState(static_cast<unsigned short>(index))
+            ->getTextureTransform();
     return Matrix4::IDENTITY;
 }
 
@@ -456,7 +476,8 @@ namespace
 class AutoConstantWriter
 {
 public:
-    AutoConstantWriter(GpuProgramParameters& params, const GpuProgramParameters::AutoConstantEntry& e)
+    AutoConstantWriter(GpuProgramParameters& params,
+                       const GpuProgramParameters::AutoConstantEntry& e)
         : mParams(params), mEntry(e)
     {
     }

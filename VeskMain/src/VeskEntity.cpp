@@ -24,5 +24,8 @@ void Entity::setScale(const Vector3& scale)
     updateTransform();
 }
 
-void Entity::updateTransform() { mWorld.makeTransform(mPosition, mScale, mOrientation); }
+void Entity::updateTransform()
+{
+    mWorld.makeTransform(mPosition, mScale, mOrientation);
+}
 } // namespace Vesk

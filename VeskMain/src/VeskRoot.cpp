@@ -29,8 +29,9 @@ std::map<String, Root::RenderSystemFactory>& renderSystemFactories()
 /// Render system names become part of a library file name: identifiers only.
 bool isPlainName(const String& name)
 {
-    return !name.empty() && std::all_of(name.begin(), name.end(),
-                                        [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 /// The folder the engine library was loaded from, with a trailing '/', or empty.
@@ -137,11 +138,14 @@ void Root::startRenderSystem(RenderSystem* renderSystem)
     mRenderSystem->_initialise();
     if (TextureManager* textures = TextureManager::getSingletonPtr())
         textures->setTextureFactory(mRenderSystem->_getTextureFactory());
-    LogManager::getSingleton().logMessage("Root: render system '" + mRenderSystem->getName() +
-                                          "' started", LML_TRIVIAL);
+    LogManager::getSingleton().logMessage(
+        "Root: render system '" + mRenderSystem->getName() + "' started", LML_TRIVIAL);
 }
 
-Root::~Root() { shutdown(); }
+Root::~Root()
+{
+    shutdown();
+}
 
 void Root::shutdown()
 {
@@ -192,7 +196,13 @@ void Root::destroySceneManager(SceneManager* sceneManager)
         mSceneManagers.erase(it);
 }
 
-void Root::setElapsedTime(Real seconds) { ControllerManager::getSingleton().setElapsedTime(seconds); }
+void Root::setElapsedTime(Real seconds)
+{
+    ControllerManager::getSingleton().setElapsedTime(seconds);
+}
 
-Real Root::getElapsedTime() const { return ControllerManager::currentTime(); }
+Real Root::getElapsedTime() const
+{
+    return ControllerManager::currentTime();
+}
 } // namespace Vesk

@@ -24,8 +24,8 @@ T* findIn(const std::map<String, std::unique_ptr<T>>& items, const String& name,
 {
     auto it = items.find(name);
     if (it == items.end())
-        VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, String("Cannot find ") + kind + " '" + name + "'",
-                    source);
+        VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND,
+                    String("Cannot find ") + kind + " '" + name + "'", source);
     return it->second.get();
 }
 
@@ -93,9 +93,15 @@ Camera* SceneManager::getCamera(const String& name) const
     return findIn(mCameras, name, "camera", "SceneManager::getCamera");
 }
 
-bool SceneManager::hasCamera(const String& name) const { return mCameras.count(name) > 0; }
+bool SceneManager::hasCamera(const String& name) const
+{
+    return mCameras.count(name) > 0;
+}
 
-void SceneManager::destroyCamera(const String& name) { mCameras.erase(name); }
+void SceneManager::destroyCamera(const String& name)
+{
+    mCameras.erase(name);
+}
 
 // ---- lights ----
 
@@ -116,7 +122,10 @@ Light* SceneManager::getLight(const String& name) const
     return findIn(mLights, name, "light", "SceneManager::getLight");
 }
 
-bool SceneManager::hasLight(const String& name) const { return mLights.count(name) > 0; }
+bool SceneManager::hasLight(const String& name) const
+{
+    return mLights.count(name) > 0;
+}
 
 void SceneManager::destroyLight(const String& name)
 {
@@ -171,7 +180,8 @@ Entity* SceneManager::createEntity(const String& name, const String& meshName,
 {
     const String key = meshName + ":" + std::to_string(tessellation);
     auto it = mMeshes.find(key);
-    MeshPtr mesh = it != mMeshes.end() ? it->second : Mesh::createProcedural(meshName, tessellation);
+    MeshPtr mesh =
+        it != mMeshes.end() ? it->second : Mesh::createProcedural(meshName, tessellation);
     mMeshes[key] = mesh;
     return createEntity(name, mesh);
 }
@@ -194,7 +204,10 @@ Entity* SceneManager::getEntity(const String& name) const
     return findIn(mEntities, name, "entity", "SceneManager::getEntity");
 }
 
-bool SceneManager::hasEntity(const String& name) const { return mEntities.count(name) > 0; }
+bool SceneManager::hasEntity(const String& name) const
+{
+    return mEntities.count(name) > 0;
+}
 
 void SceneManager::destroyEntity(const String& name)
 {
@@ -312,8 +325,7 @@ void SceneManager::renderEntity(Entity& entity)
         // One line per entity: a missing material is a scene error, not a per-frame event.
         if (mReportedEntities.insert(entity.getName()).second && LogManager::getSingletonPtr())
             LogManager::getSingleton().logMessage(
-                "SceneManager '" + mName + "': entity '" + entity.getName() +
-                    "' is not drawn: " +
+                "SceneManager '" + mName + "': entity '" + entity.getName() + "' is not drawn: " +
                     (material ? "material '" + entity.getMaterialName() +
                                     "' has no technique for scheme '" +
                                     (materials ? materials->getActiveScheme() : String()) + "'"

@@ -23,6 +23,7 @@ public:
         String name;
         GpuConstantType type;
         size_t arraySize;
+        bool operator==(const UniformDeclaration&) const = default;
     };
 
     NullGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
@@ -48,9 +49,8 @@ class NullGpuProgramFactory : public HighLevelGpuProgramFactory
 public:
     NullGpuProgramFactory(const String& language, const NullRenderSystem* renderSystem);
     const String& getLanguage() const override { return mLanguage; }
-    HighLevelGpuProgram* create(ResourceManager* creator, const String& name,
-                                ResourceHandle handle, const String& group,
-                                bool isManual) override;
+    HighLevelGpuProgram* create(ResourceManager* creator, const String& name, ResourceHandle handle,
+                                const String& group, bool isManual) override;
 
 private:
     String mLanguage;

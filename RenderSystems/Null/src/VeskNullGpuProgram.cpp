@@ -17,34 +17,47 @@ struct TypeWord
 };
 
 const TypeWord GlslTypeWords[] = {
-    {"float", GCT_FLOAT1},          {"vec2", GCT_FLOAT2},
-    {"vec3", GCT_FLOAT3},           {"vec4", GCT_FLOAT4},
-    {"sampler1D", GCT_SAMPLER1D},   {"sampler2D", GCT_SAMPLER2D},
-    {"sampler3D", GCT_SAMPLER3D},   {"samplerCube", GCT_SAMPLERCUBE},
-    {"sampler1DShadow", GCT_SAMPLER1DSHADOW}, {"sampler2DShadow", GCT_SAMPLER2DSHADOW},
-    {"mat2", GCT_MATRIX_2X2},       {"mat2x2", GCT_MATRIX_2X2},
-    {"mat2x3", GCT_MATRIX_2X3},     {"mat2x4", GCT_MATRIX_2X4},
-    {"mat3x2", GCT_MATRIX_3X2},     {"mat3", GCT_MATRIX_3X3},
-    {"mat3x3", GCT_MATRIX_3X3},     {"mat3x4", GCT_MATRIX_3X4},
-    {"mat4x2", GCT_MATRIX_4X2},     {"mat4x3", GCT_MATRIX_4X3},
-    {"mat4", GCT_MATRIX_4X4},       {"mat4x4", GCT_MATRIX_4X4},
-    {"int", GCT_INT1},              {"ivec2", GCT_INT2},
-    {"ivec3", GCT_INT3},            {"ivec4", GCT_INT4},
+    {"float", GCT_FLOAT1},
+    {"vec2", GCT_FLOAT2},
+    {"vec3", GCT_FLOAT3},
+    {"vec4", GCT_FLOAT4},
+    {"sampler1D", GCT_SAMPLER1D},
+    {"sampler2D", GCT_SAMPLER2D},
+    {"sampler3D", GCT_SAMPLER3D},
+    {"samplerCube", GCT_SAMPLERCUBE},
+    {"sampler1DShadow", GCT_SAMPLER1DSHADOW},
+    {"sampler2DShadow", GCT_SAMPLER2DSHADOW},
+    {"mat2", GCT_MATRIX_2X2},
+    {"mat2x2", GCT_MATRIX_2X2},
+    {"mat2x3", GCT_MATRIX_2X3},
+    {"mat2x4", GCT_MATRIX_2X4},
+    {"mat3x2", GCT_MATRIX_3X2},
+    {"mat3", GCT_MATRIX_3X3},
+    {"mat3x3", GCT_MATRIX_3X3},
+    {"mat3x4", GCT_MATRIX_3X4},
+    {"mat4x2", GCT_MATRIX_4X2},
+    {"mat4x3", GCT_MATRIX_4X3},
+    {"mat4", GCT_MATRIX_4X4},
+    {"mat4x4", GCT_MATRIX_4X4},
+    {"int", GCT_INT1},
+    {"ivec2", GCT_INT2},
+    {"ivec3", GCT_INT3},
+    {"ivec4", GCT_INT4},
 };
 static_assert(sizeof(GlslTypeWords) / sizeof(GlslTypeWords[0]) == 26,
               "every GLSL type word of a constant type, with the square matrix aliases");
 
 const TypeWord CgTypeWords[] = {
-    {"float", GCT_FLOAT1},          {"float2", GCT_FLOAT2},
-    {"float3", GCT_FLOAT3},         {"float4", GCT_FLOAT4},
-    {"sampler1D", GCT_SAMPLER1D},   {"sampler2D", GCT_SAMPLER2D},
-    {"sampler3D", GCT_SAMPLER3D},   {"samplerCUBE", GCT_SAMPLERCUBE},
-    {"float2x2", GCT_MATRIX_2X2},   {"float2x3", GCT_MATRIX_2X3},
-    {"float2x4", GCT_MATRIX_2X4},   {"float3x2", GCT_MATRIX_3X2},
-    {"float3x3", GCT_MATRIX_3X3},   {"float3x4", GCT_MATRIX_3X4},
-    {"float4x2", GCT_MATRIX_4X2},   {"float4x3", GCT_MATRIX_4X3},
-    {"float4x4", GCT_MATRIX_4X4},   {"int", GCT_INT1},
-    {"int2", GCT_INT2},             {"int3", GCT_INT3},
+    {"float", GCT_FLOAT1},        {"float2", GCT_FLOAT2},
+    {"float3", GCT_FLOAT3},       {"float4", GCT_FLOAT4},
+    {"sampler1D", GCT_SAMPLER1D}, {"sampler2D", GCT_SAMPLER2D},
+    {"sampler3D", GCT_SAMPLER3D}, {"samplerCUBE", GCT_SAMPLERCUBE},
+    {"float2x2", GCT_MATRIX_2X2}, {"float2x3", GCT_MATRIX_2X3},
+    {"float2x4", GCT_MATRIX_2X4}, {"float3x2", GCT_MATRIX_3X2},
+    {"float3x3", GCT_MATRIX_3X3}, {"float3x4", GCT_MATRIX_3X4},
+    {"float4x2", GCT_MATRIX_4X2}, {"float4x3", GCT_MATRIX_4X3},
+    {"float4x4", GCT_MATRIX_4X4}, {"int", GCT_INT1},
+    {"int2", GCT_INT2},           {"int3", GCT_INT3},
     {"int4", GCT_INT4},
 };
 static_assert(sizeof(CgTypeWords) / sizeof(CgTypeWords[0]) == 21,
@@ -205,8 +218,8 @@ NullGpuProgram::parseUniforms(const String& source, const String& language)
     return uniforms;
 }
 
-NullGpuProgram::NullGpuProgram(ResourceManager* creator, const String& name,
-                               ResourceHandle handle, const String& group, bool isManual,
+NullGpuProgram::NullGpuProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                               const String& group, bool isManual,
                                const NullRenderSystem* renderSystem)
     : HighLevelGpuProgram(creator, name, handle, group, isManual), mRenderSystem(renderSystem)
 {
@@ -229,8 +242,8 @@ bool NullGpuProgram::compileImpl(String& log)
         size_t first = line.find_first_not_of(" \t");
         if (first != String::npos && line.compare(first, 6, "#error") == 0)
         {
-            log = getName() + "(" + std::to_string(number) + "): error: " +
-                  line.substr(first + std::min<size_t>(line.size() - first, 7));
+            log = getName() + "(" + std::to_string(number) +
+                  "): error: " + line.substr(first + std::min<size_t>(line.size() - first, 7));
             return false;
         }
     }

@@ -180,4 +180,7 @@ void NullRenderSystem::_render(const Mesh& mesh)
 } // namespace Vesk
 
 /// The creation function Root looks up when it loads this library by name.
-extern "C" Vesk::RenderSystem* veskCreateRenderSystem() { return new Vesk::NullRenderSystem(); }
+extern "C" Vesk::RenderSystem* veskCreateRenderSystem()
+{
+    return new Vesk::NullRenderSystem();
+}
