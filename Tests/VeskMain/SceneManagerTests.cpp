@@ -122,6 +122,7 @@ TEST_F(SceneManagerTest, TechniqueFollowsTheViewportSchemeWithFallback)
         EXPECT_EQ(MaterialManager::getSingleton().getActiveScheme(), "Default")
             << "the previous scheme comes back after the viewport";
     }
+    scene->removeListener(&listener);
 }
 
 TEST_F(SceneManagerTest, ObjectLightsDirectionalFirstThenByDistanceWithinThePassWindow)
