@@ -4,6 +4,11 @@
 function(vantle_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
     -Wno-unused-parameter)
+  # GCC 12 at -O3 reports -Wrestrict inside libstdc++'s std::string concatenation, where no
+  # overlap can occur (a known false positive of that compiler); it would fail release builds.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # __FILE__ relative to the source root, so exceptions name files as

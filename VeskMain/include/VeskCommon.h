@@ -90,9 +90,9 @@ enum FilterType
 /// Shorthand filter settings of the material scripts' `filtering` property.
 enum TextureFilterOptions
 {
-    TFO_NONE = 0,      ///< point, point, no mipmaps
-    TFO_BILINEAR = 1,  ///< linear, linear, point between mipmaps
-    TFO_TRILINEAR = 2, ///< linear, linear, linear between mipmaps
+    TFO_NONE = 0,       ///< point, point, no mipmaps
+    TFO_BILINEAR = 1,   ///< linear, linear, point between mipmaps
+    TFO_TRILINEAR = 2,  ///< linear, linear, linear between mipmaps
     TFO_ANISOTROPIC = 3 ///< anisotropic, anisotropic, linear between mipmaps
 };
 

@@ -14,7 +14,9 @@
 
 namespace Vesk
 {
-enum GpuConstantType
+// The engine enumerations have a fixed underlying type so that any stored value, named or not,
+// is a valid value of the type (writers map unnamed ones to an error instead of reading garbage).
+enum GpuConstantType : int
 {
     GCT_FLOAT1 = 1,
     GCT_FLOAT2 = 2,
@@ -42,7 +44,7 @@ enum GpuConstantType
     GCT_UNKNOWN = 99
 };
 
-enum GpuProgramType
+enum GpuProgramType : int
 {
     GPT_VERTEX_PROGRAM = 0,
     GPT_FRAGMENT_PROGRAM = 1,

@@ -14,18 +14,25 @@ public:
     static T& getSingleton()
     {
         assert(msSingleton);
-        return *msSingleton;
+        return *getSingletonPtr();
     }
-    static T* getSingletonPtr() { return msSingleton; }
+    // The downcast happens here, on a fully constructed object; doing it in the base constructor
+    // would cast to a type whose construction has not started yet.
+    static T* getSingletonPtr() { return static_cast<T*>(msSingleton); }
 
 protected:
+    // The derived part is not constructed yet, so the undefined-behaviour sanitizer's dynamic
+    // type check of the downcast fails although the pointer it yields is the right one.
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((no_sanitize("vptr")))
+#endif
     Singleton()
     {
         assert(!msSingleton);
-        msSingleton = static_cast<T*>(this);
+        msSingleton = this;
     }
     ~Singleton() { msSingleton = nullptr; }
 
-    static inline T* msSingleton = nullptr;
+    static inline Singleton* msSingleton = nullptr;
 };
 } // namespace Vesk

@@ -1,0 +1,75 @@
+// The shader library files: one per library name and language, GLSL files as shader objects of
+// version 1.20 that compile on their own, Cg and HLSL files includable together.
+
+#include "WriterTestSupport.h"
+
+namespace WriterTests
+{
+namespace
+{
+const char* const kLibraryNames[] = {
+    "FFPLib_Common", "FFPLib_Transform",        "FFPLib_Lighting",          "FFPLib_Texturing",
+    "FFPLib_Fog",    "SGXLib_PerPixelLighting", "SGXLib_NormalMapLighting", "SGXLib_IntegratedPSSM",
+};
+static_assert(std::size(kLibraryNames) == 8);
+
+TEST(ShaderLibraryFiles, EveryLibraryHasAFilePerLanguage)
+{
+    for (const char* name : kLibraryNames)
+        for (const char* language : {"glsl", "cg", "hlsl"})
+            EXPECT_TRUE(
+                std::filesystem::is_regular_file(libraryFile(std::string(name) + "." + language)))
+                << name << "." << language;
+}
+
+TEST(ShaderLibraryFiles, GlslFilesAreVersion120ObjectsForBothStages)
+{
+    const std::filesystem::path folder = compilerWorkFolder("GlslLibraryFiles");
+    for (const char* name : kLibraryNames)
+    {
+        const std::string text = readTextFile(libraryFile(std::string(name) + ".glsl"));
+        EXPECT_EQ(text.rfind("#version 120\n", 0), 0u) << name;
+        // Functions only: the generated programs hold the entry point.
+        EXPECT_EQ(text.find("void main"), std::string::npos) << name;
+        for (const char* stage : {"vert", "frag"})
+        {
+            const std::filesystem::path file = folder / (std::string(name) + "." + stage);
+            writeTextFile(file, text);
+            std::string log;
+            EXPECT_EQ(runGlslang(folder, quoted(file), log), 0) << name << "." << stage << "\n"
+                                                                << log;
+        }
+    }
+}
+
+TEST(ShaderLibraryFiles, HlslFilesCompileIncludedTogether)
+{
+    const std::filesystem::path folder = compilerWorkFolder("HlslLibraryFiles");
+    std::string source;
+    // Twice each: the include guards keep a repeated include harmless.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const char* name : kLibraryNames)
+            source += "#include \"" + std::string(name) + ".hlsl\"\n";
+    source += "float4 main(float4 colour : COLOR) : SV_Target\n"
+              "{\n"
+              "\tfloat4 result;\n"
+              "\tFFP_Assign(colour, result);\n"
+              // The packed vertex colour of shader-model-4 devices.
+              "\tuint packed = 0xFF336699u;\n"
+              "\tfloat4 unpacked;\n"
+              "\tFFP_Assign(packed, unpacked);\n"
+              "\treturn result + unpacked;\n"
+              "}\n";
+    const std::filesystem::path file = folder / "AllLibraries.hlsl";
+    writeTextFile(file, source);
+    std::string log;
+    EXPECT_EQ(runGlslang(folder,
+                         "-D -V -e main -S frag -I" + quoted(libraryFile("")) + " -o " +
+                             quoted(folder / "AllLibraries.spv") + " " + quoted(file),
+                         log),
+              0)
+        << log;
+}
+
+} // namespace
+} // namespace WriterTests
