@@ -89,10 +89,14 @@ inline constexpr ScriptWord<SceneBlendFactor> SCENE_BLEND_FACTORS[] = {
 static_assert(std::size(SCENE_BLEND_FACTORS) == 10, "one word per scene blend factor");
 
 inline constexpr ScriptWord<CompareFunction> COMPARE_FUNCTIONS[] = {
-    {"always_fail", CMPF_ALWAYS_FAIL},     {"always_pass", CMPF_ALWAYS_PASS},
-    {"less", CMPF_LESS},                   {"less_equal", CMPF_LESS_EQUAL},
-    {"equal", CMPF_EQUAL},                 {"not_equal", CMPF_NOT_EQUAL},
-    {"greater_equal", CMPF_GREATER_EQUAL}, {"greater", CMPF_GREATER}};
+    {"always_fail", CMPF_ALWAYS_FAIL},
+    {"always_pass", CMPF_ALWAYS_PASS},
+    {"less", CMPF_LESS},
+    {"less_equal", CMPF_LESS_EQUAL},
+    {"equal", CMPF_EQUAL},
+    {"not_equal", CMPF_NOT_EQUAL},
+    {"greater_equal", CMPF_GREATER_EQUAL},
+    {"greater", CMPF_GREATER}};
 static_assert(std::size(COMPARE_FUNCTIONS) == 8, "one word per compare function");
 
 inline constexpr ScriptWord<CullingMode> HARDWARE_CULLING[] = {
@@ -121,10 +125,8 @@ inline constexpr ScriptWord<Light::LightTypes> LIGHT_TYPES[] = {
     {"spot", Light::LT_SPOTLIGHT}};
 static_assert(std::size(LIGHT_TYPES) == 3, "one word per light type");
 
-inline constexpr ScriptWord<TextureType> TEXTURE_TYPES[] = {{"1d", TEX_TYPE_1D},
-                                                            {"2d", TEX_TYPE_2D},
-                                                            {"3d", TEX_TYPE_3D},
-                                                            {"cubic", TEX_TYPE_CUBE_MAP}};
+inline constexpr ScriptWord<TextureType> TEXTURE_TYPES[] = {
+    {"1d", TEX_TYPE_1D}, {"2d", TEX_TYPE_2D}, {"3d", TEX_TYPE_3D}, {"cubic", TEX_TYPE_CUBE_MAP}};
 static_assert(std::size(TEXTURE_TYPES) == 4, "one word per texture type");
 
 inline constexpr ScriptWord<TextureUnitState::TextureAddressingMode> ADDRESSING_MODES[] = {
@@ -160,13 +162,12 @@ inline constexpr ScriptWord<TextureUnitState::TextureTransformType> TRANSFORM_TY
     {"rotate", TextureUnitState::TT_ROTATE}};
 static_assert(std::size(TRANSFORM_TYPES) == 5, "one word per texture transform type");
 
-inline constexpr ScriptWord<WaveformType> WAVEFORMS[] = {
-    {"sine", WFT_SINE},
-    {"triangle", WFT_TRIANGLE},
-    {"square", WFT_SQUARE},
-    {"sawtooth", WFT_SAWTOOTH},
-    {"inverse_sawtooth", WFT_INVERSE_SAWTOOTH},
-    {"pwm", WFT_PWM}};
+inline constexpr ScriptWord<WaveformType> WAVEFORMS[] = {{"sine", WFT_SINE},
+                                                         {"triangle", WFT_TRIANGLE},
+                                                         {"square", WFT_SQUARE},
+                                                         {"sawtooth", WFT_SAWTOOTH},
+                                                         {"inverse_sawtooth", WFT_INVERSE_SAWTOOTH},
+                                                         {"pwm", WFT_PWM}};
 static_assert(std::size(WAVEFORMS) == 6, "one word per waveform");
 
 inline constexpr ScriptWord<TextureUnitState::BindingType> BINDING_TYPES[] = {

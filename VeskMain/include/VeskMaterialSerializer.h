@@ -5,8 +5,8 @@
 // Only values that differ from the engine's defaults are written (every value with
 // exportDefaults). Numbers are written in the shortest form (six significant digits or more)
 // that reads back to the same value. Each line is a newline, one tab per nesting level and
-// the text: a material at level 0, its techniques at 1, passes at 2, pass properties and
-// texture units at 3, texture unit properties at 4.
+// the text (the text's first line has no newline before it): a material at level 0, its techniques
+// at 1, passes at 2, pass properties and texture units at 3, texture unit properties at 4.
 //
 // Listeners are told about every material, technique, pass and texture unit:
 //   MSE_PRE_WRITE (0)   before the element's header; setting the skip flag leaves the element

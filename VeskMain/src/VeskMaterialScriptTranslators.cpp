@@ -102,8 +102,7 @@ public:
         }
         if (MaterialScriptWords::find(table, read, value))
             return true;
-        report(ScriptCompiler::CE_INVALIDPARAMETERS,
-               "'" + read + "' is not " + listWords(table));
+        report(ScriptCompiler::CE_INVALIDPARAMETERS, "'" + read + "' is not " + listWords(table));
         return false;
     }
 
@@ -175,8 +174,7 @@ void reportMissingParent(ScriptCompiler* compiler, const ObjectAbstractNode& obj
 
 /// ambient, diffuse and emissive: a colour, or vertexcolour to follow the vertex colour.
 template <class Set>
-void readSurfaceColour(const PropertyReader& reader, Pass& pass, TrackVertexColourType bit,
-                       Set set)
+void readSurfaceColour(const PropertyReader& reader, Pass& pass, TrackVertexColourType bit, Set set)
 {
     if (reader.count() == 1 && reader.text(0) == "vertexcolour")
     {
@@ -276,7 +274,7 @@ void readIteration(const PropertyReader& reader, Pass& pass)
 void readFogOverride(const PropertyReader& reader, Pass& pass)
 {
     bool override = false;
-    if (!reader.expectCount(1, 7) || !reader.boolean(0, &override))
+    if (!reader.expectCount(1, 8) || !reader.boolean(0, &override))
         return;
     if (reader.count() == 1)
     {
@@ -286,11 +284,11 @@ void readFogOverride(const PropertyReader& reader, Pass& pass)
     }
     FogMode mode;
     Real values[6];
-    if (!reader.expectCount(7, 7) || !reader.word(1, FOG_MODES, &mode) ||
-        !reader.reals(2, values, 5))
+    if (!reader.expectCount(8, 8) || !reader.word(1, FOG_MODES, &mode) ||
+        !reader.reals(2, values, 6))
         return;
-    pass.setFog(override, mode, ColourValue(values[0], values[1], values[2]), values[3],
-                values[4], values[5]);
+    pass.setFog(override, mode, ColourValue(values[0], values[1], values[2]), values[3], values[4],
+                values[5]);
 }
 
 void readSceneBlend(const PropertyReader& reader, Pass& pass)
@@ -435,8 +433,7 @@ void readBlendEx(const PropertyReader& reader, TextureUnitState& unit, bool colo
         return;
     const size_t channels = colour ? 3 : 1;
     const size_t manualSources = (source1 == LBS_MANUAL ? 1 : 0) + (source2 == LBS_MANUAL ? 1 : 0);
-    const size_t expected =
-        3 + (operation == LBX_BLEND_MANUAL ? 1 : 0) + manualSources * channels;
+    const size_t expected = 3 + (operation == LBX_BLEND_MANUAL ? 1 : 0) + manualSources * channels;
     if (!reader.expectCount(expected, expected) || !reader.checkNumbers(3, expected))
         return;
     Real values[7] = {};
@@ -475,7 +472,8 @@ void readTextureUnitProperty(const PropertyAbstractNode& property, const Propert
     if (name == "texture")
     {
         TextureType type = TEX_TYPE_2D;
-        if (!reader.expectCount(1, 2) || (reader.count() == 2 && !reader.word(1, TEXTURE_TYPES, &type)))
+        if (!reader.expectCount(1, 2) ||
+            (reader.count() == 2 && !reader.word(1, TEXTURE_TYPES, &type)))
             return;
         unit.setTextureName(reader.text(0), type);
     }
@@ -499,9 +497,8 @@ void readTextureUnitProperty(const PropertyAbstractNode& property, const Propert
         if (reader.count() == 1)
             unit.setTextureAddressingMode(modes[0]);
         else
-            unit.setTextureAddressingMode(modes[0], modes[1],
-                                          reader.count() == 3 ? modes[2]
-                                                              : TextureUnitState::TAM_WRAP);
+            unit.setTextureAddressingMode(
+                modes[0], modes[1], reader.count() == 3 ? modes[2] : TextureUnitState::TAM_WRAP);
     }
     else if (name == "tex_border_colour")
     {
@@ -583,8 +580,8 @@ void readTextureUnitProperty(const PropertyAbstractNode& property, const Propert
             return;
         unit.setTextureTransform(Matrix4(values[0], values[1], values[2], values[3], values[4],
                                          values[5], values[6], values[7], values[8], values[9],
-                                         values[10], values[11], values[12], values[13],
-                                         values[14], values[15]));
+                                         values[10], values[11], values[12], values[13], values[14],
+                                         values[15]));
     }
     else if (name == "wave_xform")
     {
@@ -758,7 +755,10 @@ BuiltinScriptTranslatorManager::BuiltinScriptTranslatorManager()
 
 BuiltinScriptTranslatorManager::~BuiltinScriptTranslatorManager() = default;
 
-size_t BuiltinScriptTranslatorManager::getNumTranslators() const { return 6; }
+size_t BuiltinScriptTranslatorManager::getNumTranslators() const
+{
+    return 6;
+}
 
 ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNodePtr& node)
 {

@@ -52,7 +52,10 @@ String colourText(const ColourValue& colour, bool withAlpha)
     return text;
 }
 
-String onOff(bool value) { return value ? "on" : "off"; }
+String onOff(bool value)
+{
+    return value ? "on" : "off";
+}
 
 template <class Value, size_t N> String word(const ScriptWord<Value> (&table)[N], Value value)
 {
@@ -94,9 +97,8 @@ String MaterialSerializer::formatReal(Real value)
 
 String MaterialSerializer::formatWord(const String& word)
 {
-    const bool plain =
-        !word.empty() && word.find_first_of(" \t\r\n{}\"") == String::npos &&
-        word.find("//") == String::npos && word.find("/*") == String::npos;
+    const bool plain = !word.empty() && word.find_first_of(" \t\r\n{}\"") == String::npos &&
+                       word.find("//") == String::npos && word.find("/*") == String::npos;
     if (plain)
         return word;
     String quoted = "\"";
@@ -117,8 +119,7 @@ void MaterialSerializer::addListener(Listener* listener)
 
 void MaterialSerializer::removeListener(Listener* listener)
 {
-    mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener),
-                     mListeners.end());
+    mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener), mListeners.end());
 }
 
 void MaterialSerializer::writeAttribute(unsigned short level, const String& text)
@@ -205,9 +206,11 @@ void MaterialSerializer::writeMaterial(const Material& material)
 {
     if (raise(MSE_PRE_WRITE, &material))
         return;
-    if (!mBuffer.empty())
-        mBuffer += '\n';
-    writeAttribute(0, "material " + formatWord(material.getName()));
+    // Materials are a blank line apart; the first line of the text has no newline before it.
+    if (mBuffer.empty())
+        mBuffer += "material " + formatWord(material.getName());
+    else
+        writeAttribute(0, "material " + formatWord(material.getName()));
     writeAttribute(0, "{");
     raise(MSE_WRITE_BEGIN, &material);
     if (mDefaults || !material.getReceiveShadows())
@@ -227,9 +230,8 @@ void MaterialSerializer::writeTechnique(const Technique& technique)
 {
     if (raise(MSE_PRE_WRITE, &technique))
         return;
-    writeAttribute(1, technique.getName().empty()
-                          ? String("technique")
-                          : "technique " + formatWord(technique.getName()));
+    writeAttribute(1, technique.getName().empty() ? String("technique")
+                                                  : "technique " + formatWord(technique.getName()));
     writeAttribute(1, "{");
     raise(MSE_WRITE_BEGIN, &technique);
     if (mDefaults || technique.getSchemeName() != MaterialManager::DEFAULT_SCHEME_NAME)
@@ -251,8 +253,8 @@ void MaterialSerializer::writePass(const Pass& pass)
     const bool all = mDefaults;
     auto line = [&](const String& text) { writeAttribute(3, text); };
 
-    writeAttribute(2, pass.getName().empty() ? String("pass")
-                                             : "pass " + formatWord(pass.getName()));
+    writeAttribute(2,
+                   pass.getName().empty() ? String("pass") : "pass " + formatWord(pass.getName()));
     writeAttribute(2, "{");
     raise(MSE_WRITE_BEGIN, &pass);
 
@@ -284,12 +286,13 @@ void MaterialSerializer::writePass(const Pass& pass)
         line("start_light " + std::to_string(pass.getStartLight()));
     if (pass.getIteratePerLight())
     {
-        String text = pass.getLightCountPerIteration() == 1
-                          ? String("iteration once_per_light")
-                          : "iteration 1 per_n_lights " +
-                                std::to_string(pass.getLightCountPerIteration());
+        String text =
+            pass.getLightCountPerIteration() == 1
+                ? String("iteration once_per_light")
+                : "iteration 1 per_n_lights " + std::to_string(pass.getLightCountPerIteration());
         if (pass.getRunOnlyForOneLightType())
-            text += " " + word(LIGHT_TYPES, static_cast<Light::LightTypes>(pass.getOnlyLightType()));
+            text +=
+                " " + word(LIGHT_TYPES, static_cast<Light::LightTypes>(pass.getOnlyLightType()));
         line(text);
     }
     else if (all)
@@ -381,9 +384,11 @@ void MaterialSerializer::writeTextureUnit(const TextureUnitState& unit)
     if (all || unit.getTextureBorderColour() != defaults.getTextureBorderColour())
         line("tex_border_colour " + colourText(unit.getTextureBorderColour(), true));
     const FilterType stages[] = {FT_MIN, FT_MAG, FT_MIP};
-    if (all || std::any_of(std::begin(stages), std::end(stages), [&](FilterType stage)
-                           { return unit.getTextureFiltering(stage) !=
-                                    defaults.getTextureFiltering(stage); }))
+    if (all || std::any_of(std::begin(stages), std::end(stages),
+                           [&](FilterType stage) {
+                               return unit.getTextureFiltering(stage) !=
+                                      defaults.getTextureFiltering(stage);
+                           }))
         line("filtering " + word(FILTER_OPTIONS, unit.getTextureFiltering(FT_MIN)) + " " +
              word(FILTER_OPTIONS, unit.getTextureFiltering(FT_MAG)) + " " +
              word(FILTER_OPTIONS, unit.getTextureFiltering(FT_MIP)));
@@ -457,8 +462,8 @@ void MaterialSerializer::writeTextureUnit(const TextureUnitState& unit)
         }
     }
     if (environment)
-        line("env_map " +
-             word(ENVIRONMENT_MAPS, static_cast<TextureUnitState::EnvMapType>(environment->subtype)));
+        line("env_map " + word(ENVIRONMENT_MAPS,
+                               static_cast<TextureUnitState::EnvMapType>(environment->subtype)));
     else if (all)
         line("env_map off");
     if (scrolls)
