@@ -4,6 +4,7 @@
 
 #include "VeskShaderSubRenderState.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
         setting = other.setting;
         failingStep = other.failingStep;
         acceptAdd = other.acceptAdd;
+        contribution = other.contribution;
     }
 
     void updateGpuProgramsParams(Vesk::Renderable*, Vesk::Pass*, const Vesk::AutoParamDataSource*,
@@ -56,11 +58,15 @@ public:
     int setting = 0;
     FailingStep failingStep = FailingStep::None;
     bool acceptAdd = true;
+    /// What the stage adds to the programs while resolving its parameters.
+    std::function<void(Vesk::Vantle::ProgramSet*)> contribution;
 
 protected:
-    bool resolveParameters(Vesk::Vantle::ProgramSet*) override
+    bool resolveParameters(Vesk::Vantle::ProgramSet* programSet) override
     {
         note("parameters");
+        if (contribution)
+            contribution(programSet);
         return failingStep != FailingStep::Parameters;
     }
     bool resolveDependencies(Vesk::Vantle::ProgramSet*) override

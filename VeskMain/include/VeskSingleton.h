@@ -21,11 +21,6 @@ public:
     static T* getSingletonPtr() { return static_cast<T*>(msSingleton); }
 
 protected:
-    // The derived part is not constructed yet, so the undefined-behaviour sanitizer's dynamic
-    // type check of the downcast fails although the pointer it yields is the right one.
-#if defined(__GNUC__) || defined(__clang__)
-    __attribute__((no_sanitize("vptr")))
-#endif
     Singleton()
     {
         assert(!msSingleton);

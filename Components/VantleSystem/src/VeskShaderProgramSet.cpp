@@ -1,16 +1,21 @@
 #include "VeskShaderProgramSet.h"
 
 #include "VeskShaderProgram.h"
+#include "VeskShaderProgramManager.h"
 
 namespace Vesk::Vantle
 {
 namespace
 {
-// The one place a program set gives its CPU programs back. The program manager takes this over
-// (ProgramManager::destroyCpuProgram) once it owns every CPU program.
+// The one place a program set gives its CPU programs back: to the program manager, which owns
+// every CPU program. A program the manager did not create belongs to the set.
 void destroyCpuProgram(Program* program)
 {
-    delete program;
+    ProgramManager* programManager = ProgramManager::getSingletonPtr();
+    if (programManager && programManager->isCpuProgram(program))
+        programManager->destroyCpuProgram(program);
+    else
+        delete program;
 }
 } // namespace
 

@@ -1,0 +1,99 @@
+#pragma once
+// The program manager turns the CPU program models a target render state builds into GPU
+// programs of the engine and binds them to a pass. It owns every CPU program, one writer per
+// language, the default writer factories and processors, and the caches of the GPU programs it
+// created. A GPU program is named by the hash of its generated source, so identical programs
+// generated for different passes are created, compiled and cached once.
+
+#include "VeskShaderPrerequisites.h"
+
+#include "VeskGpuProgramParams.h"
+#include "VeskMemoryAllocatorConfig.h"
+#include "VeskSingleton.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace Vesk::Vantle
+{
+class TargetRenderState;
+
+class ProgramManager : public Singleton<ProgramManager>, public GeneralAllocatedObject
+{
+public:
+    using GpuProgramsMap = std::map<String, GpuProgramPtr>;
+
+    /// Creates and registers the default processors and writer factories; the program writer
+    /// manager must exist.
+    ProgramManager();
+    /// Flushes both GPU program caches and deletes the defaults and the writers. CPU programs
+    /// still recorded are not deleted: by then every target render state is gone.
+    ~ProgramManager();
+
+    /// Builds the target render state's programs, creates or reuses their GPU programs and
+    /// binds them to the pass. Throws when the CPU or the GPU programs cannot be made; the pass
+    /// then keeps its previous programs.
+    void acquirePrograms(Pass* pass, TargetRenderState* targetRenderState);
+    /// Unbinds the pass's programs, destroys the program set, and removes a cached GPU program
+    /// from the engine once no other pass uses it.
+    void releasePrograms(Pass* pass, TargetRenderState* targetRenderState);
+
+    /// Removes every cached GPU program from the engine, in use or not.
+    void flushGpuProgramsCache();
+
+    Program* createCpuProgram(GpuProgramType type);
+    /// Deletes a CPU program this manager created; any other pointer is ignored.
+    void destroyCpuProgram(Program* program);
+    bool isCpuProgram(Program* program) const { return mCpuProgramsList.count(program) > 0; }
+
+    /// Throws when a processor for the processor's language is already registered.
+    void addProgramProcessor(ProgramProcessor* processor);
+    /// Unregisters whatever processor is registered under the processor's language.
+    void removeProgramProcessor(ProgramProcessor* processor);
+
+    size_t getVertexShaderCount() const { return mVertexShaderMap.size(); }
+    size_t getFragmentShaderCount() const { return mFragmentShaderMap.size(); }
+
+    /// "<decimal 32-bit FNV-1a hash of the source>" followed by "_VS" or "_FS".
+    static String generateGpuProgramName(const String& source, GpuProgramType type);
+    /// The 32-bit FNV-1a hash over the bytes of the text.
+    static uint32 hashSource(const String& source);
+
+protected:
+    void flushGpuProgramsCache(GpuProgramsMap& gpuProgramsMap);
+
+    bool createGpuPrograms(ProgramSet* programSet);
+    GpuProgramPtr createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
+                                   const String& language, const String& profiles,
+                                   const StringVector& profilesList, const String& cachePath);
+    void destroyGpuProgram(GpuProgramPtr& gpuProgram);
+
+    /// Binds each uniform of the CPU program, in the program's order.
+    void bindUniformParameters(Program* cpuProgram, const GpuProgramParametersSharedPtr& params);
+
+    /// Makes the fragment entry's inputs exactly the vertex entry's outputs, in vertex output
+    /// order. Devices with "vs_4_0" require the two signatures to match.
+    void synchronizePixelnToBeVertexOut(ProgramSet* programSet);
+
+    void createDefaultProgramProcessors();
+    void destroyDefaultProgramProcessors();
+    void createDefaultProgramWriterFactories();
+    void destroyDefaultProgramWriterFactories();
+    void destroyProgramWriters();
+
+private:
+    /// Writes the source under a temporary name in the cache folder and renames it into place,
+    /// so that no run ever finds a truncated cache file. False when the file cannot be written.
+    static bool writeCacheFile(const String& fileName, const String& source);
+
+    std::set<Program*> mCpuProgramsList;
+    std::map<String, ProgramWriter*> mProgramWritersMap;
+    std::map<String, ProgramProcessor*> mProgramProcessorsMap;
+    std::vector<ProgramWriterFactory*> mProgramWriterFactories;
+    GpuProgramsMap mVertexShaderMap;
+    GpuProgramsMap mFragmentShaderMap;
+    std::vector<ProgramProcessor*> mDefaultProgramProcessors;
+};
+
+} // namespace Vesk::Vantle

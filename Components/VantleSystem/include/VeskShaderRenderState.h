@@ -1,0 +1,94 @@
+#pragma once
+// Render states. A RenderState is an ordered list of template stages plus per-light-type light
+// counts: one per scheme and any number per pass, filled by applications and material scripts.
+// A TargetRenderState is the per-pass list of stage instances that actually generate the pass's
+// programs; it owns the resulting ProgramSet and forwards per-object updates to its stages.
+
+#include "VeskShaderPrerequisites.h"
+
+#include "VeskMemoryAllocatorConfig.h"
+
+#include <vector>
+
+namespace Vesk
+{
+template <class T> class HashedVector;
+} // namespace Vesk
+
+namespace Vesk::Vantle
+{
+using SubRenderStateList = std::vector<SubRenderState*>;
+
+class RenderState : public GeneralAllocatedObject
+{
+public:
+    RenderState();
+    /// Destroys every held stage through the shader generator.
+    virtual ~RenderState();
+
+    RenderState(const RenderState&) = delete;
+    RenderState& operator=(const RenderState&) = delete;
+
+    /// Destroys every held stage; the light counts and the auto-update flag stay.
+    void reset();
+
+    /// Appends a template and takes ownership; duplicates and order are not checked.
+    void addTemplateSubRenderState(SubRenderState* subRenderState);
+    /// Destroys and removes the first occurrence; a stage not held is ignored.
+    void removeTemplateSubRenderState(SubRenderState* subRenderState);
+    const SubRenderStateList& getTemplateSubRenderStateList() const { return mSubRenderStateList; }
+
+    /// Counts indexed by the engine's light type: 0 point, 1 directional, 2 spot.
+    void setLightCount(const int lightCount[3]);
+    void getLightCount(int lightCount[3]) const;
+
+    /// Set by default: the scheme's light synchronisation keeps the counts in step with the
+    /// scene. A pass's custom render state with the flag cleared imposes its own counts.
+    void setLightCountAutoUpdate(bool autoUpdate) { mLightCountAutoUpdate = autoUpdate; }
+    bool getLightCountAutoUpdate() const { return mLightCountAutoUpdate; }
+
+protected:
+    SubRenderStateList mSubRenderStateList;
+    int mLightCount[3];
+    bool mLightCountAutoUpdate;
+};
+
+class TargetRenderState : public RenderState
+{
+public:
+    TargetRenderState();
+    /// Destroys the program set first, then (as a RenderState) the stage instances.
+    ~TargetRenderState() override;
+
+    /// Adds copies of the templates' stages that are neither fixed-function positions nor of a
+    /// type this render state already holds, each accepted by its preAddToRenderState.
+    void link(const RenderState& templates, Pass* srcPass, Pass* dstPass);
+
+    void addSubRenderStateInstance(SubRenderState* subRenderState);
+    void removeSubRenderStateInstance(SubRenderState* subRenderState);
+
+    /// Builds the vertex and fragment CPU programs with their "main" entry functions and lets
+    /// every stage, in execution order, add its part. False when a stage fails (logged).
+    bool createCpuPrograms();
+
+    /// Replaces any existing program set with a new empty one.
+    ProgramSet* createProgramSet();
+    void destroyProgramSet();
+    ProgramSet* getProgramSet() { return mProgramSet; }
+
+    /// Per-object update of every stage, in list order.
+    void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
+                                 const AutoParamDataSource* source,
+                                 const HashedVector<Light*>* lights);
+
+    /// Sorts by ascending execution order unless already sorted; equal orders keep no defined
+    /// relative order.
+    void sortSubRenderStates();
+    static int sSubRenderStateCompare(const void* p0, const void* p1);
+
+protected:
+    bool mSubRenderStateSortValid;
+    ProgramSet* mProgramSet;
+};
+
+} // namespace Vesk::Vantle

@@ -1,0 +1,418 @@
+#include "VeskShaderProgramManager.h"
+
+#include "VeskShaderCGProgramProcessor.h"
+#include "VeskShaderCGProgramWriter.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderGLSLProgramProcessor.h"
+#include "VeskShaderGLSLProgramWriter.h"
+#include "VeskShaderGenerator.h"
+#include "VeskShaderHLSLProgramProcessor.h"
+#include "VeskShaderHLSLProgramWriter.h"
+#include "VeskShaderParameter.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramProcessor.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskShaderProgramWriter.h"
+#include "VeskShaderProgramWriterManager.h"
+#include "VeskShaderRenderState.h"
+
+#include "VeskException.h"
+#include "VeskGpuProgramManager.h"
+#include "VeskHighLevelGpuProgram.h"
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskPass.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskStringUtil.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace Vesk::Vantle
+{
+ProgramManager::ProgramManager()
+{
+    createDefaultProgramProcessors();
+    createDefaultProgramWriterFactories();
+}
+
+ProgramManager::~ProgramManager()
+{
+    flushGpuProgramsCache(mVertexShaderMap);
+    flushGpuProgramsCache(mFragmentShaderMap);
+    destroyDefaultProgramWriterFactories();
+    destroyDefaultProgramProcessors();
+    destroyProgramWriters();
+}
+
+void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRenderState)
+{
+    if (!targetRenderState->createCpuPrograms())
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Could not apply render state ",
+                    "ProgramManager::acquireGpuPrograms");
+
+    ProgramSet* programSet = targetRenderState->getProgramSet();
+    if (!createGpuPrograms(programSet))
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Could not create gpu programs from render state ",
+                    "ProgramManager::acquireGpuPrograms");
+
+    pass->setVertexProgram(programSet->getGpuVertexProgram()->getName(), true);
+    pass->setFragmentProgram(programSet->getGpuFragmentProgram()->getName(), true);
+
+    bindUniformParameters(programSet->getCpuVertexProgram(), pass->getVertexProgramParameters());
+    bindUniformParameters(programSet->getCpuFragmentProgram(),
+                          pass->getFragmentProgramParameters());
+}
+
+void ProgramManager::releasePrograms(Pass* pass, TargetRenderState* targetRenderState)
+{
+    pass->setVertexProgram(StringUtil::BLANK, true);
+    pass->setFragmentProgram(StringUtil::BLANK, true);
+
+    // Entries are remembered as iterators, not as handles: a copied handle would add a
+    // reference and defeat the reference-count test below.
+    auto vertexEntry = mVertexShaderMap.end();
+    auto fragmentEntry = mFragmentShaderMap.end();
+    // A failed acquisition can leave no program set, or one without GPU programs.
+    if (ProgramSet* programSet = targetRenderState->getProgramSet())
+    {
+        if (const GpuProgramPtr& vsProgram = programSet->getGpuVertexProgram())
+            vertexEntry = mVertexShaderMap.find(vsProgram->getName());
+        if (const GpuProgramPtr& psProgram = programSet->getGpuFragmentProgram())
+            fragmentEntry = mFragmentShaderMap.find(psProgram->getName());
+    }
+
+    targetRenderState->destroyProgramSet();
+
+    // Only the engine's resource system and this cache still hold an unused program.
+    const long unusedCount = ResourceGroupManager::RESOURCE_SYSTEM_NUM_REFERENCE_COUNTS + 1;
+    if (vertexEntry != mVertexShaderMap.end() && vertexEntry->second.use_count() == unusedCount)
+    {
+        destroyGpuProgram(vertexEntry->second);
+        mVertexShaderMap.erase(vertexEntry);
+    }
+    if (fragmentEntry != mFragmentShaderMap.end() &&
+        fragmentEntry->second.use_count() == unusedCount)
+    {
+        destroyGpuProgram(fragmentEntry->second);
+        mFragmentShaderMap.erase(fragmentEntry);
+    }
+}
+
+void ProgramManager::flushGpuProgramsCache()
+{
+    flushGpuProgramsCache(mVertexShaderMap);
+    flushGpuProgramsCache(mFragmentShaderMap);
+}
+
+void ProgramManager::flushGpuProgramsCache(GpuProgramsMap& gpuProgramsMap)
+{
+    while (!gpuProgramsMap.empty())
+    {
+        auto it = gpuProgramsMap.begin();
+        destroyGpuProgram(it->second);
+        gpuProgramsMap.erase(it);
+    }
+}
+
+Program* ProgramManager::createCpuProgram(GpuProgramType type)
+{
+    Program* program = new Program(type);
+    mCpuProgramsList.insert(program);
+    return program;
+}
+
+void ProgramManager::destroyCpuProgram(Program* program)
+{
+    auto it = mCpuProgramsList.find(program);
+    if (it == mCpuProgramsList.end())
+        return;
+    delete program;
+    mCpuProgramsList.erase(it);
+}
+
+void ProgramManager::addProgramProcessor(ProgramProcessor* processor)
+{
+    const String& language = processor->getTargetLanguage();
+    if (mProgramProcessorsMap.count(language) > 0)
+        VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                    "A processor for language '" + language + "' already exists.",
+                    "ProgramManager::addProgramProcessor");
+    mProgramProcessorsMap[language] = processor;
+}
+
+void ProgramManager::removeProgramProcessor(ProgramProcessor* processor)
+{
+    mProgramProcessorsMap.erase(processor->getTargetLanguage());
+}
+
+uint32 ProgramManager::hashSource(const String& source)
+{
+    uint32 hash = 2166136261u;
+    for (unsigned char byte : source)
+    {
+        hash ^= byte;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+String ProgramManager::generateGpuProgramName(const String& source, GpuProgramType type)
+{
+    String name = std::to_string(hashSource(source));
+    switch (type)
+    {
+    case GPT_VERTEX_PROGRAM:
+        name += "_VS";
+        break;
+    case GPT_FRAGMENT_PROGRAM:
+        name += "_FS";
+        break;
+    case GPT_GEOMETRY_PROGRAM:
+        // The generator makes vertex and fragment programs only; no suffix is defined for others.
+        break;
+    }
+    return name;
+}
+
+bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
+{
+    // Must run before any processor or writer sees the programs.
+    if (GpuProgramManager::getSingleton().isSyntaxSupported("vs_4_0"))
+        synchronizePixelnToBeVertexOut(programSet);
+
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const String& language = generator.getTargetLanguage();
+
+    ProgramWriter* programWriter = nullptr;
+    auto writerIt = mProgramWritersMap.find(language);
+    if (writerIt != mProgramWritersMap.end())
+    {
+        programWriter = writerIt->second;
+    }
+    else
+    {
+        programWriter = ProgramWriterManager::getSingleton().createProgramWriter(language);
+        mProgramWritersMap[language] = programWriter;
+    }
+
+    auto processorIt = mProgramProcessorsMap.find(language);
+    if (processorIt == mProgramProcessorsMap.end())
+        VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                    "Could not find processor for language '" + language,
+                    "ProgramManager::createGpuPrograms");
+    ProgramProcessor* programProcessor = processorIt->second;
+
+    if (!programProcessor->preCreateGpuPrograms(programSet))
+        return false;
+
+    GpuProgramPtr vsGpuProgram =
+        createGpuProgram(programSet->getCpuVertexProgram(), programWriter, language,
+                         generator.getVertexShaderProfiles(),
+                         generator.getVertexShaderProfilesList(), generator.getShaderCachePath());
+    if (!vsGpuProgram)
+        return false;
+    programSet->setGpuVertexProgram(vsGpuProgram);
+
+    GpuProgramPtr psGpuProgram =
+        createGpuProgram(programSet->getCpuFragmentProgram(), programWriter, language,
+                         generator.getFragmentShaderProfiles(),
+                         generator.getFragmentShaderProfilesList(), generator.getShaderCachePath());
+    if (!psGpuProgram)
+        return false;
+    programSet->setGpuFragmentProgram(psGpuProgram);
+
+    return programProcessor->postCreateGpuPrograms(programSet);
+}
+
+bool ProgramManager::writeCacheFile(const String& fileName, const String& source)
+{
+    // Same folder as the target, so the rename stays on one file system and is atomic. The
+    // random part keeps two processes sharing the folder from writing the same temporary file.
+    std::random_device random;
+    const String temporaryName = fileName + "." + std::to_string(random()) + ".tmp";
+    {
+        std::ofstream output(temporaryName, std::ios::binary | std::ios::trunc);
+        if (!output)
+            return false;
+        output << source;
+        output.flush();
+        if (!output)
+        {
+            output.close();
+            std::remove(temporaryName.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporaryName.c_str(), fileName.c_str()) != 0)
+    {
+        std::remove(temporaryName.c_str());
+        return false;
+    }
+    return true;
+}
+
+GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
+                                               const String& language, const String& profiles,
+                                               const StringVector& profilesList,
+                                               const String& cachePath)
+{
+    std::stringstream sourceStream;
+    programWriter->writeSourceCode(sourceStream, shaderProgram);
+    const String source = sourceStream.str();
+
+    const String programName = generateGpuProgramName(source, shaderProgram->getType());
+
+    HighLevelGpuProgramManager& highLevelManager = HighLevelGpuProgramManager::getSingleton();
+    HighLevelGpuProgramPtr gpuProgram = highLevelManager.getByName(
+        programName, ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    if (gpuProgram)
+        return gpuProgram;
+
+    gpuProgram = highLevelManager.createProgram(programName,
+                                                ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                                language, shaderProgram->getType());
+
+    if (cachePath.empty())
+    {
+        gpuProgram->setSource(source);
+    }
+    else
+    {
+        const String fileName = programName + "." + language;
+        const String fullFileName = cachePath + fileName;
+        // An existing cache file is used unchanged and never rewritten.
+        const bool cached = std::ifstream(fullFileName).is_open();
+        if (!cached && !writeCacheFile(fullFileName, source))
+        {
+            // A program without source must not be found by name on the next request.
+            highLevelManager.remove(programName);
+            return GpuProgramPtr();
+        }
+        gpuProgram->setSourceFile(fullFileName);
+    }
+
+    gpuProgram->setParameter("entry_point", shaderProgram->getEntryPointFunction()->getName());
+    if (language == "hlsl")
+    {
+        GpuProgramManager& gpuProgramManager = GpuProgramManager::getSingleton();
+        for (const String& profile : profilesList)
+        {
+            if (gpuProgramManager.isSyntaxSupported(profile))
+            {
+                gpuProgram->setParameter("target", profile);
+                break;
+            }
+        }
+    }
+    gpuProgram->setParameter("profiles", profiles);
+
+    gpuProgram->load();
+    if (gpuProgram->hasCompileError())
+    {
+        // A broken program must not be found by name and returned as valid on the next request.
+        highLevelManager.remove(programName);
+        return GpuProgramPtr();
+    }
+
+    if (gpuProgram->getType() == GPT_FRAGMENT_PROGRAM)
+        mFragmentShaderMap[programName] = gpuProgram;
+    else
+        mVertexShaderMap[programName] = gpuProgram;
+    return gpuProgram;
+}
+
+void ProgramManager::destroyGpuProgram(GpuProgramPtr& gpuProgram)
+{
+    const String& programName = gpuProgram->getName();
+    HighLevelGpuProgramManager& highLevelManager = HighLevelGpuProgramManager::getSingleton();
+    if (highLevelManager.resourceExists(programName))
+        highLevelManager.remove(programName);
+}
+
+void ProgramManager::bindUniformParameters(Program* cpuProgram,
+                                           const GpuProgramParametersSharedPtr& params)
+{
+    for (const UniformParameterPtr& uniform : cpuProgram->getParameters())
+        uniform->bind(params);
+}
+
+void ProgramManager::synchronizePixelnToBeVertexOut(ProgramSet* programSet)
+{
+    Function* vsMain = nullptr;
+    for (Function* function : programSet->getCpuVertexProgram()->getFunctions())
+    {
+        if (function->getFunctionType() == Function::FUNCTION_VS_MAIN)
+        {
+            vsMain = function;
+            break;
+        }
+    }
+    Function* psMain = nullptr;
+    for (Function* function : programSet->getCpuFragmentProgram()->getFunctions())
+    {
+        if (function->getFunctionType() == Function::FUNCTION_PS_MAIN)
+        {
+            psMain = function;
+            break;
+        }
+    }
+
+    const ShaderParameterList fragmentInputs = psMain->getInputParameters();
+    psMain->deleteAllInputParameters();
+    for (const ParameterPtr& vertexOutput : vsMain->getOutputParameters())
+    {
+        ParameterPtr matching = Function::getParameterBySemantic(
+            fragmentInputs, vertexOutput->getSemantic(), vertexOutput->getIndex());
+        psMain->addInputParameter(matching ? matching : vertexOutput);
+    }
+}
+
+void ProgramManager::createDefaultProgramProcessors()
+{
+    mDefaultProgramProcessors.push_back(new CGProgramProcessor);
+    mDefaultProgramProcessors.push_back(new GLSLProgramProcessor);
+    mDefaultProgramProcessors.push_back(new HLSLProgramProcessor);
+    for (ProgramProcessor* processor : mDefaultProgramProcessors)
+        addProgramProcessor(processor);
+}
+
+void ProgramManager::destroyDefaultProgramProcessors()
+{
+    for (ProgramProcessor* processor : mDefaultProgramProcessors)
+    {
+        mProgramProcessorsMap.erase(processor->getTargetLanguage());
+        delete processor;
+    }
+    mDefaultProgramProcessors.clear();
+}
+
+void ProgramManager::createDefaultProgramWriterFactories()
+{
+    mProgramWriterFactories.push_back(new ShaderProgramWriterCGFactory);
+    mProgramWriterFactories.push_back(new ShaderProgramWriterGLSLFactory);
+    mProgramWriterFactories.push_back(new ShaderProgramWriterHLSLFactory);
+    for (ProgramWriterFactory* factory : mProgramWriterFactories)
+        ProgramWriterManager::getSingleton().addFactory(factory);
+}
+
+void ProgramManager::destroyDefaultProgramWriterFactories()
+{
+    for (ProgramWriterFactory* factory : mProgramWriterFactories)
+    {
+        ProgramWriterManager::getSingleton().removeFactory(factory);
+        delete factory;
+    }
+    mProgramWriterFactories.clear();
+}
+
+void ProgramManager::destroyProgramWriters()
+{
+    for (auto& [language, writer] : mProgramWritersMap)
+        delete writer;
+    mProgramWritersMap.clear();
+}
+
+} // namespace Vesk::Vantle

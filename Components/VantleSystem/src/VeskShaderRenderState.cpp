@@ -1,0 +1,192 @@
+#include "VeskShaderRenderState.h"
+
+#include "VeskShaderFunction.h"
+#include "VeskShaderGenerator.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramManager.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskShaderSubRenderState.h"
+
+#include "VeskLogManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Vesk::Vantle
+{
+namespace
+{
+/// Stages go back to the factory that made them; without a generator no factory is reachable.
+void destroyThroughGenerator(SubRenderState* subRenderState)
+{
+    if (ShaderGenerator* generator = ShaderGenerator::getSingletonPtr())
+        generator->destroySubRenderState(subRenderState);
+}
+} // namespace
+
+RenderState::RenderState() : mLightCount{0, 0, 0}, mLightCountAutoUpdate(true) {}
+
+RenderState::~RenderState()
+{
+    reset();
+}
+
+void RenderState::reset()
+{
+    for (SubRenderState* subRenderState : mSubRenderStateList)
+        destroyThroughGenerator(subRenderState);
+    mSubRenderStateList.clear();
+}
+
+void RenderState::addTemplateSubRenderState(SubRenderState* subRenderState)
+{
+    mSubRenderStateList.push_back(subRenderState);
+}
+
+void RenderState::removeTemplateSubRenderState(SubRenderState* subRenderState)
+{
+    auto it = std::find(mSubRenderStateList.begin(), mSubRenderStateList.end(), subRenderState);
+    if (it == mSubRenderStateList.end())
+        return;
+    destroyThroughGenerator(*it);
+    mSubRenderStateList.erase(it);
+}
+
+void RenderState::setLightCount(const int lightCount[3])
+{
+    std::copy(lightCount, lightCount + 3, mLightCount);
+}
+
+void RenderState::getLightCount(int lightCount[3]) const
+{
+    std::copy(mLightCount, mLightCount + 3, lightCount);
+}
+
+TargetRenderState::TargetRenderState() : mSubRenderStateSortValid(false), mProgramSet(nullptr) {}
+
+TargetRenderState::~TargetRenderState()
+{
+    destroyProgramSet();
+}
+
+void TargetRenderState::link(const RenderState& templates, Pass* srcPass, Pass* dstPass)
+{
+    sortSubRenderStates();
+
+    // Only the instances present before this call decide what is skipped as a duplicate type:
+    // two templates of one type in the same render state both produce instances.
+    SubRenderStateList newInstances;
+    for (SubRenderState* templateSubRenderState : templates.getTemplateSubRenderStateList())
+    {
+        // Fixed-function positions are filled by the builder, which takes its replacements
+        // from the same render states.
+        if (isFFPStageOrder(templateSubRenderState->getExecutionOrder()))
+            continue;
+
+        const String& type = templateSubRenderState->getType();
+        const bool typePresent =
+            std::any_of(mSubRenderStateList.begin(), mSubRenderStateList.end(),
+                        [&type](const SubRenderState* held) { return held->getType() == type; });
+        if (typePresent)
+            continue;
+
+        SubRenderState* instance = ShaderGenerator::getSingleton().createSubRenderState(type);
+        *instance = *templateSubRenderState;
+        newInstances.push_back(instance);
+    }
+
+    for (SubRenderState* instance : newInstances)
+    {
+        if (instance->preAddToRenderState(this, srcPass, dstPass))
+            addSubRenderStateInstance(instance);
+        else
+            destroyThroughGenerator(instance);
+    }
+}
+
+void TargetRenderState::addSubRenderStateInstance(SubRenderState* subRenderState)
+{
+    mSubRenderStateList.push_back(subRenderState);
+    mSubRenderStateSortValid = false;
+}
+
+void TargetRenderState::removeSubRenderStateInstance(SubRenderState* subRenderState)
+{
+    auto it = std::find(mSubRenderStateList.begin(), mSubRenderStateList.end(), subRenderState);
+    if (it == mSubRenderStateList.end())
+        return;
+    destroyThroughGenerator(*it);
+    mSubRenderStateList.erase(it);
+}
+
+bool TargetRenderState::createCpuPrograms()
+{
+    sortSubRenderStates();
+
+    ProgramSet* programSet = createProgramSet();
+    ProgramManager& programManager = ProgramManager::getSingleton();
+    Program* vsProgram = programManager.createCpuProgram(GPT_VERTEX_PROGRAM);
+    Program* psProgram = programManager.createCpuProgram(GPT_FRAGMENT_PROGRAM);
+    programSet->setCpuVertexProgram(vsProgram);
+    programSet->setCpuFragmentProgram(psProgram);
+
+    Function* vsMain =
+        vsProgram->createFunction("main", "Vertex Program Entry point", Function::FUNCTION_VS_MAIN);
+    vsProgram->setEntryPointFunction(vsMain);
+    Function* psMain =
+        psProgram->createFunction("main", "Pixel Program Entry point", Function::FUNCTION_PS_MAIN);
+    psProgram->setEntryPointFunction(psMain);
+
+    for (SubRenderState* subRenderState : mSubRenderStateList)
+    {
+        if (!subRenderState->createCpuSubPrograms(programSet))
+        {
+            LogManager::getSingleton().logMessage(
+                "Vantle::TargetRenderState : Could not generate sub render program of type: " +
+                    subRenderState->getType(),
+                LML_NORMAL);
+            return false;
+        }
+    }
+    return true;
+}
+
+ProgramSet* TargetRenderState::createProgramSet()
+{
+    destroyProgramSet();
+    mProgramSet = new ProgramSet;
+    return mProgramSet;
+}
+
+void TargetRenderState::destroyProgramSet()
+{
+    delete mProgramSet;
+    mProgramSet = nullptr;
+}
+
+void TargetRenderState::updateGpuProgramsParams(Renderable* renderable, Pass* pass,
+                                                const AutoParamDataSource* source,
+                                                const HashedVector<Light*>* lights)
+{
+    for (SubRenderState* subRenderState : mSubRenderStateList)
+        subRenderState->updateGpuProgramsParams(renderable, pass, source, lights);
+}
+
+void TargetRenderState::sortSubRenderStates()
+{
+    if (mSubRenderStateSortValid)
+        return;
+    if (mSubRenderStateList.size() > 1)
+        std::qsort(mSubRenderStateList.data(), mSubRenderStateList.size(), sizeof(SubRenderState*),
+                   sSubRenderStateCompare);
+    mSubRenderStateSortValid = true;
+}
+
+int TargetRenderState::sSubRenderStateCompare(const void* p0, const void* p1)
+{
+    const SubRenderState* lhs = *static_cast<SubRenderState* const*>(p0);
+    const SubRenderState* rhs = *static_cast<SubRenderState* const*>(p1);
+    return lhs->getExecutionOrder() - rhs->getExecutionOrder();
+}
+
+} // namespace Vesk::Vantle

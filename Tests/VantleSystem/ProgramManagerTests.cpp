@@ -1,0 +1,409 @@
+#include "VantleTestEngine.h"
+#include "VantleTestStages.h"
+
+#include "VeskShaderCGProgramProcessor.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderGLSLProgramProcessor.h"
+#include "VeskShaderGenerator.h"
+#include "VeskShaderParameter.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramManager.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskShaderRenderState.h"
+
+#include "VeskException.h"
+#include "VeskGpuProgramManager.h"
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskPass.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace Vesk;
+using namespace Vesk::Vantle;
+using VantleTest::FailingStep;
+using VantleTest::TestStage;
+using VantleTest::TestStageFactory;
+
+namespace
+{
+const char* const kManagerFile = "Components/VantleSystem/src/VeskShaderProgramManager.cpp";
+
+/// Adds one float4 uniform of the given name to the vertex program, so that stages with
+/// different names generate different sources.
+std::function<void(ProgramSet*)> addVertexUniform(const String& name)
+{
+    return [name](ProgramSet* programSet)
+    { programSet->getCpuVertexProgram()->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, name); };
+}
+
+String readFile(const std::filesystem::path& path)
+{
+    std::ifstream input(path, std::ios::binary);
+    std::stringstream content;
+    content << input.rdbuf();
+    return content.str();
+}
+
+class ProgramManagerTest : public VantleTest::GeneratorTest
+{
+protected:
+    void SetUp() override
+    {
+        GeneratorTest::SetUp();
+        mStages = registerFactory("T_Uniform", 600);
+        mProcessor = usePassThroughProcessor("glsl");
+    }
+
+    /// A target render state holding one stage that adds a vertex uniform of that name.
+    std::unique_ptr<TargetRenderState> targetWithUniform(const String& uniformName)
+    {
+        auto target = std::make_unique<TargetRenderState>();
+        auto* stage = static_cast<TestStage*>(generator().createSubRenderState("T_Uniform"));
+        stage->contribution = addVertexUniform(uniformName);
+        target->addSubRenderStateInstance(stage);
+        return target;
+    }
+
+    static ProgramManager& programManager() { return ProgramManager::getSingleton(); }
+    static HighLevelGpuProgramManager& engineManager()
+    {
+        return HighLevelGpuProgramManager::getSingleton();
+    }
+
+    TestStageFactory* mStages = nullptr;
+    VantleTest::PassThroughProcessor* mProcessor = nullptr;
+};
+
+/// Expects the acquisition to throw InvalidParametersException with the given description.
+void expectAcquireFailure(Pass* pass, TargetRenderState* target, const String& description)
+{
+    try
+    {
+        ProgramManager::getSingleton().acquirePrograms(pass, target);
+        FAIL() << "no exception";
+    }
+    catch (const InvalidParametersException& e)
+    {
+        EXPECT_EQ(e.getNumber(), 2);
+        EXPECT_EQ(e.getSource(), "ProgramManager::acquireGpuPrograms");
+        EXPECT_EQ(e.getDescription(), description);
+        EXPECT_EQ(e.getFile(), kManagerFile);
+    }
+}
+} // namespace
+
+TEST(ProgramManagerNaming, NameIsTheDecimalFnv1aHashWithTheProgramSuffix)
+{
+    EXPECT_EQ(ProgramManager::hashSource(""), 2166136261u);
+    EXPECT_EQ(ProgramManager::hashSource("a"), 0xe40c292cu);
+    EXPECT_EQ(ProgramManager::hashSource("foobar"), 0xbf9cf968u);
+    EXPECT_EQ(ProgramManager::generateGpuProgramName("a", GPT_VERTEX_PROGRAM), "3826002220_VS");
+    EXPECT_EQ(ProgramManager::generateGpuProgramName("a", GPT_FRAGMENT_PROGRAM), "3826002220_FS");
+}
+
+TEST_F(ProgramManagerTest, AcquisitionCreatesBindsAndNamesProgramsBySource)
+{
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, target.get());
+
+    ProgramSet* programSet = target->getProgramSet();
+    const GpuProgramPtr& vsProgram = programSet->getGpuVertexProgram();
+    const GpuProgramPtr& psProgram = programSet->getGpuFragmentProgram();
+    ASSERT_TRUE(vsProgram && psProgram);
+    EXPECT_EQ(vsProgram->getName(),
+              ProgramManager::generateGpuProgramName(vsProgram->getSource(), GPT_VERTEX_PROGRAM));
+    EXPECT_EQ(psProgram->getName(),
+              ProgramManager::generateGpuProgramName(psProgram->getSource(), GPT_FRAGMENT_PROGRAM));
+    EXPECT_NE(vsProgram->getSource().find("gValue0"), String::npos) << vsProgram->getSource();
+    EXPECT_EQ(pass->getVertexProgramName(), vsProgram->getName());
+    EXPECT_EQ(pass->getFragmentProgramName(), psProgram->getName());
+
+    EXPECT_EQ(vsProgram->getParameter("entry_point"), "main");
+    EXPECT_EQ(vsProgram->getParameter("profiles"), generator().getVertexShaderProfiles());
+    EXPECT_EQ(psProgram->getParameter("profiles"), generator().getFragmentShaderProfiles());
+    EXPECT_EQ(vsProgram->getParameter("target"), "") << "only hlsl programs get a target";
+
+    // The uniform is bound to the parameters the pass uses.
+    UniformParameterPtr uniform = programSet->getCpuVertexProgram()->getParameterByName("gValue0");
+    ASSERT_TRUE(uniform);
+    EXPECT_EQ(uniform->getBoundParameters(), pass->getVertexProgramParameters().get());
+
+    EXPECT_EQ(generator().getVertexShaderCount(), 1u);
+    EXPECT_EQ(generator().getFragmentShaderCount(), 1u);
+    programManager().releasePrograms(pass, target.get());
+}
+
+TEST_F(ProgramManagerTest, IdenticalPassesShareProgramsUntilTheLastReleasesThem)
+{
+    Pass* firstPass = createPass();
+    Pass* secondPass = createPass();
+    Pass* otherPass = createPass();
+    auto first = targetWithUniform("gValue");
+    auto second = targetWithUniform("gValue");
+    auto other = targetWithUniform("gOther");
+    programManager().acquirePrograms(firstPass, first.get());
+    programManager().acquirePrograms(secondPass, second.get());
+    programManager().acquirePrograms(otherPass, other.get());
+
+    const String sharedVs = firstPass->getVertexProgramName();
+    const String sharedFs = firstPass->getFragmentProgramName();
+    EXPECT_EQ(secondPass->getVertexProgramName(), sharedVs);
+    EXPECT_EQ(secondPass->getFragmentProgramName(), sharedFs);
+    EXPECT_NE(otherPass->getVertexProgramName(), sharedVs);
+    EXPECT_EQ(otherPass->getFragmentProgramName(), sharedFs) << "fragment sources are equal";
+    EXPECT_EQ(generator().getVertexShaderCount(), 2u);
+    EXPECT_EQ(generator().getFragmentShaderCount(), 1u);
+
+    programManager().releasePrograms(firstPass, first.get());
+    EXPECT_FALSE(firstPass->hasVertexProgram());
+    EXPECT_EQ(first->getProgramSet(), nullptr);
+    EXPECT_TRUE(engineManager().resourceExists(sharedVs));
+    EXPECT_EQ(generator().getVertexShaderCount(), 2u);
+
+    programManager().releasePrograms(secondPass, second.get());
+    EXPECT_FALSE(engineManager().resourceExists(sharedVs));
+    EXPECT_TRUE(engineManager().resourceExists(sharedFs)) << "still used by the other pass";
+    EXPECT_EQ(generator().getVertexShaderCount(), 1u);
+    EXPECT_EQ(generator().getFragmentShaderCount(), 1u);
+
+    programManager().releasePrograms(otherPass, other.get());
+    EXPECT_FALSE(engineManager().resourceExists(sharedFs));
+    EXPECT_EQ(generator().getFragmentShaderCount(), 0u);
+}
+
+TEST_F(ProgramManagerTest, ReleasingAFailedAcquisitionUnbindsAndKeepsTheCaches)
+{
+    Pass* usedPass = createPass();
+    auto used = targetWithUniform("gValue");
+    programManager().acquirePrograms(usedPass, used.get());
+
+    Pass* pass = createPass();
+    auto failed = targetWithUniform("gValue");
+    ASSERT_TRUE(failed->createCpuPrograms()); // a program set without GPU programs
+    programManager().releasePrograms(pass, failed.get());
+    auto never = std::make_unique<TargetRenderState>(); // no program set at all
+    programManager().releasePrograms(pass, never.get());
+
+    EXPECT_EQ(failed->getProgramSet(), nullptr);
+    EXPECT_EQ(generator().getVertexShaderCount(), 1u);
+    EXPECT_TRUE(engineManager().resourceExists(usedPass->getVertexProgramName()));
+}
+
+TEST_F(ProgramManagerTest, FlushRemovesEveryCachedProgramFromTheEngine)
+{
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, target.get());
+    const String vsName = pass->getVertexProgramName();
+
+    generator().flushShaderCache();
+
+    EXPECT_EQ(generator().getVertexShaderCount(), 0u);
+    EXPECT_EQ(generator().getFragmentShaderCount(), 0u);
+    EXPECT_FALSE(engineManager().resourceExists(vsName));
+}
+
+TEST_F(ProgramManagerTest, CacheFilesAreWrittenOnceAndReusedUnchanged)
+{
+    const std::filesystem::path folder = scratchFolder("cache");
+    generator().setShaderCachePath(folder.string() + "/");
+
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, target.get());
+    const String vsName = pass->getVertexProgramName();
+    const String vsSource = target->getProgramSet()->getGpuVertexProgram()->getSource();
+    programManager().releasePrograms(pass, target.get());
+
+    std::vector<String> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u) << "one file per program, no temporary left";
+    EXPECT_EQ(files[0].substr(files[0].find('_')), "_FS.glsl");
+    EXPECT_EQ(files[1], vsName + ".glsl");
+    EXPECT_EQ(readFile(folder / files[1]), vsSource);
+
+    // A later run finds the file and reads it as it is.
+    const String edited = vsSource + "\n// kept by the cache\n";
+    std::ofstream(folder / files[1], std::ios::binary | std::ios::trunc) << edited;
+    auto again = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, again.get());
+    EXPECT_EQ(pass->getVertexProgramName(), vsName);
+    EXPECT_EQ(again->getProgramSet()->getGpuVertexProgram()->getSource(), edited);
+    EXPECT_EQ(readFile(folder / files[1]), edited);
+    programManager().releasePrograms(pass, again.get());
+}
+
+TEST_F(ProgramManagerTest, UnwritableCacheFolderFailsAndLeavesNoProgramBehind)
+{
+    const std::filesystem::path missing = scratchFolder("cache") / "missing";
+    generator().setShaderCachePath(missing.string() + "/");
+
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    expectAcquireFailure(pass, target.get(), "Could not create gpu programs from render state ");
+    EXPECT_FALSE(pass->hasVertexProgram());
+    EXPECT_EQ(generator().getVertexShaderCount(), 0u);
+    EXPECT_EQ(engineManager().getNumResources(), 0u) << "a program without source stayed";
+
+    // The same request fails again instead of finding a program without source by name.
+    auto again = targetWithUniform("gValue");
+    expectAcquireFailure(pass, again.get(), "Could not create gpu programs from render state ");
+}
+
+TEST_F(ProgramManagerTest, CompileErrorFailsAndLeavesNoProgramBehind)
+{
+    injectCompileErrors(true);
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    expectAcquireFailure(pass, target.get(), "Could not create gpu programs from render state ");
+    EXPECT_EQ(generator().getVertexShaderCount(), 0u);
+    EXPECT_EQ(engineManager().getNumResources(), 0u);
+
+    injectCompileErrors(false);
+    auto again = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, again.get());
+    EXPECT_TRUE(pass->hasVertexProgram());
+    programManager().releasePrograms(pass, again.get());
+}
+
+TEST_F(ProgramManagerTest, ProcessorsRunAroundCreationAndCanRefuseIt)
+{
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, target.get());
+    EXPECT_EQ(mProcessor->preCreateCount, 1);
+    EXPECT_EQ(mProcessor->postCreateCount, 1);
+    programManager().releasePrograms(pass, target.get());
+
+    mProcessor->preCreateResult = false;
+    auto refused = targetWithUniform("gValue");
+    expectAcquireFailure(pass, refused.get(), "Could not create gpu programs from render state ");
+    EXPECT_EQ(mProcessor->postCreateCount, 1);
+    EXPECT_EQ(engineManager().getNumResources(), 0u) << "a program was created before refusal";
+}
+
+TEST_F(ProgramManagerTest, FailingStageKeepsThePassPrograms)
+{
+    Pass* pass = createPass();
+    auto good = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, good.get());
+    const String vsName = pass->getVertexProgramName();
+
+    auto broken = targetWithUniform("gValue");
+    static_cast<TestStage*>(broken->getTemplateSubRenderStateList()[0])->failingStep =
+        FailingStep::Invocations;
+    expectAcquireFailure(pass, broken.get(), "Could not apply render state ");
+    EXPECT_EQ(pass->getVertexProgramName(), vsName);
+    EXPECT_NE(broken->getProgramSet(), nullptr) << "the program set stays as far as built";
+    programManager().releasePrograms(pass, good.get());
+}
+
+TEST_F(ProgramManagerTest, MissingProcessorForTheLanguageThrows)
+{
+    GLSLProgramProcessor stand;
+    programManager().removeProgramProcessor(&stand); // unregisters the default "glsl" one
+
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    try
+    {
+        programManager().acquirePrograms(pass, target.get());
+        FAIL() << "no exception";
+    }
+    catch (const ItemIdentityException& e)
+    {
+        EXPECT_EQ(e.getNumber(), 4);
+        EXPECT_EQ(e.getSource(), "ProgramManager::createGpuPrograms");
+        EXPECT_EQ(e.getDescription(), "Could not find processor for language 'glsl");
+        EXPECT_EQ(e.getFile(), kManagerFile);
+    }
+}
+
+TEST_F(ProgramManagerTest, ProcessorRegistryRefusesASecondProcessorOfALanguage)
+{
+    CGProgramProcessor second;
+    try
+    {
+        programManager().addProgramProcessor(&second);
+        FAIL() << "no exception";
+    }
+    catch (const ItemIdentityException& e)
+    {
+        EXPECT_EQ(e.getNumber(), 4);
+        EXPECT_EQ(e.getSource(), "ProgramManager::addProgramProcessor");
+        EXPECT_EQ(e.getDescription(), "A processor for language 'cg' already exists.");
+    }
+
+    struct UnknownLanguageProcessor : CGProgramProcessor
+    {
+        const String& getTargetLanguage() const override
+        {
+            static const String language = "unknown";
+            return language;
+        }
+    } unknown;
+    programManager().removeProgramProcessor(&unknown); // nothing registered: nothing happens
+    EXPECT_THROW(programManager().addProgramProcessor(&second), ItemIdentityException);
+}
+
+TEST_F(ProgramManagerTest, HlslProgramsTargetTheFirstSupportedProfile)
+{
+    GpuProgramManager::getSingleton()._addSupportedSyntax("vs_2_0");
+    GpuProgramManager::getSingleton()._addSupportedSyntax("vs_3_0");
+    GpuProgramManager::getSingleton()._addSupportedSyntax("ps_2_0");
+    GpuProgramManager::getSingleton()._addSupportedSyntax("ps_3_0");
+    usePassThroughProcessor("hlsl");
+    generator().setTargetLanguage("hlsl");
+
+    Pass* pass = createPass();
+    auto target = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, target.get());
+
+    ProgramSet* programSet = target->getProgramSet();
+    EXPECT_EQ(programSet->getGpuVertexProgram()->getLanguage(), "hlsl");
+    EXPECT_EQ(programSet->getGpuVertexProgram()->getParameter("target"), "vs_3_0");
+    EXPECT_EQ(programSet->getGpuFragmentProgram()->getParameter("target"), "ps_3_0");
+    programManager().releasePrograms(pass, target.get());
+}
+
+TEST_F(ProgramManagerTest, Vs40DevicesMatchFragmentInputsToVertexOutputs)
+{
+    GpuProgramManager::getSingleton()._addSupportedSyntax("vs_4_0");
+    TestStageFactory* io = registerFactory("T_Interface", 650);
+    auto target = std::make_unique<TargetRenderState>();
+    auto* stage = static_cast<TestStage*>(generator().createSubRenderState(io->getType()));
+    ParameterPtr vsTexcoord, vsColour, psTexcoord, psSpecular;
+    stage->contribution = [&](ProgramSet* programSet)
+    {
+        Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
+        Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
+        vsTexcoord =
+            vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                           Parameter::CONTENT_TEXTURE_COORDINATE0, GCT_FLOAT2);
+        vsColour = vsMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                                  Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4);
+        psSpecular = psMain->resolveInputParameter(Parameter::SEMANTIC_COLOR, 1,
+                                                   Parameter::CONTENT_COLOR_SPECULAR, GCT_FLOAT4);
+        psTexcoord =
+            psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, 0,
+                                          Parameter::CONTENT_TEXTURE_COORDINATE0, GCT_FLOAT2);
+    };
+    target->addSubRenderStateInstance(stage);
+
+    Pass* pass = createPass();
+    programManager().acquirePrograms(pass, target.get());
+
+    Function* psMain = target->getProgramSet()->getCpuFragmentProgram()->getEntryPointFunction();
+    // Vertex output order; a matching fragment input is kept, a missing one is the vertex output
+    // itself, and the specular input no vertex output feeds is gone.
+    EXPECT_EQ(psMain->getInputParameters(), (ShaderParameterList{psTexcoord, vsColour}));
+    programManager().releasePrograms(pass, target.get());
+}
