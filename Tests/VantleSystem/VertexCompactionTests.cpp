@@ -3,9 +3,13 @@
 // through locals and "FFP_Assign" calls, and every operand is redirected with its mask.
 
 #include "ProcessorTestSupport.h"
+#include "WriterTestSupport.h"
 
 #include "VeskException.h"
 #include "VeskShaderCGProgramProcessor.h"
+#include "VeskShaderGLSLProgramProcessor.h"
+#include "VeskShaderGLSLProgramWriter.h"
+#include "VeskShaderHLSLProgramProcessor.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 
@@ -96,6 +100,28 @@ private:
 };
 
 using Names = std::vector<std::string>;
+
+/// Lends the fixture's programs to a program set for one call; the set does not own them.
+class BorrowedProgramSet
+{
+public:
+    explicit BorrowedProgramSet(VaryingPrograms& programs)
+    {
+        mSet.setCpuVertexProgram(&programs.mVertex);
+        mSet.setCpuFragmentProgram(&programs.mFragment);
+    }
+    ~BorrowedProgramSet()
+    {
+        mSet.setCpuVertexProgram(nullptr);
+        mSet.setCpuFragmentProgram(nullptr);
+    }
+    BorrowedProgramSet(const BorrowedProgramSet&) = delete;
+    BorrowedProgramSet& operator=(const BorrowedProgramSet&) = delete;
+    ProgramSet* get() { return &mSet; }
+
+private:
+    ProgramSet mSet;
+};
 
 using VertexCompaction = PackingTest;
 
@@ -267,19 +293,108 @@ TEST_F(VertexCompaction, CountsTextureCoordinateOutputsAndRejectsOtherTypes)
                  InvalidParametersException);
 }
 
-TEST_F(VertexCompaction, PreCreateFailsWhenTheOutputsExceedTheInterpolators)
+TEST_F(VertexCompaction, EveryLanguageProcessorCompactsItsProgramSetBeforeCreation)
 {
-    VaryingPrograms programs;
-    programs.addVaryings(GCT_FLOAT4, 9); // 36 floats
-    ProgramSet programSet;
-    programSet.setCpuVertexProgram(&programs.mVertex);
-    programSet.setCpuFragmentProgram(&programs.mFragment);
+    CGProgramProcessor cg;
+    HLSLProgramProcessor hlsl;
+    GLSLProgramProcessor glsl;
+    ShaderGenerator::getSingleton().setOutputPackingLevel(OPL_MODERATE);
+    for (ProgramProcessor* processor : std::initializer_list<ProgramProcessor*>{&cg, &hlsl, &glsl})
+    {
+        SCOPED_TRACE(processor->getTargetLanguage());
+        VaryingPrograms packable;
+        packable.addVaryings(GCT_FLOAT2, 2);
+        VaryingPrograms tooWide;
+        tooWide.addVaryings(GCT_FLOAT4, 9); // 36 floats
+        {
+            BorrowedProgramSet packableSet(packable);
+            EXPECT_TRUE(processor->preCreateGpuPrograms(packableSet.get()));
+            BorrowedProgramSet tooWideSet(tooWide);
+            EXPECT_FALSE(processor->preCreateGpuPrograms(tooWideSet.get()));
+        }
+        EXPECT_EQ(names(packable.mVsMain->getOutputParameters()),
+                  (Names{"oPos_0", "oTexcoord4_0"}));
+        EXPECT_EQ(names(packable.mFsMain->getInputParameters()), (Names{"iTexcoord4_0"}));
+    }
+}
 
-    CGProgramProcessor processor;
-    EXPECT_FALSE(processor.preCreateGpuPrograms(&programSet));
+/// Varyings written from the vertex normal and read into the fragment colour through the
+/// library's "FFP_Assign", so that the packed programs can be compiled and linked for real.
+void addLibraryVaryings(VaryingPrograms& programs, GpuConstantType type, int count)
+{
+    programs.mVertex.addDependency("FFPLib_Common");
+    programs.mFragment.addDependency("FFPLib_Common");
+    const int floatCount = ProgramProcessor::getParameterFloatCount(type);
+    const ParameterPtr position = programs.mVsMain->resolveInputParameter(
+        Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    const ParameterPtr source =
+        programs.mVsMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, 0,
+                                                Parameter::CONTENT_TEXTURE_COORDINATE0, GCT_FLOAT4);
+    const ParameterPtr colour = programs.mFsMain->resolveOutputParameter(
+        Parameter::SEMANTIC_COLOR, 0, Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4);
+    const int leading = ProgramProcessor::getParameterMaskByFloatCount(floatCount);
 
-    // The programs belong to the fixture, not to the set.
-    programSet.setCpuVertexProgram(nullptr);
-    programSet.setCpuFragmentProgram(nullptr);
+    auto* positionCopy = new FunctionInvocation("FFP_Assign", 100, 0, "void");
+    positionCopy->pushOperand(position, Operand::OPSEM_IN);
+    positionCopy->pushOperand(programs.mPosition, Operand::OPSEM_OUT);
+    programs.mVsMain->addAtomInstace(positionCopy);
+    for (int i = 0; i < count; ++i)
+    {
+        programs.addVarying(type);
+        auto* write = new FunctionInvocation("FFP_Assign", 400, i, "void");
+        write->pushOperand(source, Operand::OPSEM_IN,
+                           floatCount == 4 ? Operand::MASK_ALL : leading);
+        write->pushOperand(programs.mOutputs.back(), Operand::OPSEM_OUT);
+        programs.mVsMain->addAtomInstace(write);
+        auto* read = new FunctionInvocation("FFP_Assign", 200, i, "void");
+        read->pushOperand(programs.mInputs.back(), Operand::OPSEM_IN);
+        read->pushOperand(colour, Operand::OPSEM_OUT,
+                          floatCount == 4 ? Operand::MASK_ALL : leading);
+        programs.mFsMain->addAtomInstace(read);
+    }
+}
+
+TEST_F(VertexCompaction, PackedProgramsCompileAndLinkWithTheLibrary)
+{
+    struct LinkCase
+    {
+        OutputPackingLevel level;
+        GpuConstantType type;
+        int count;
+    };
+    // Shared slots with shifted masks, and a split parameter with its locals and assignments.
+    const LinkCase cases[] = {
+        {OPL_MODERATE, GCT_FLOAT2, 3}, {OPL_MODERATE, GCT_FLOAT1, 5}, {OPL_TIGHT, GCT_FLOAT3, 4}};
+    for (const LinkCase& linkCase : cases)
+    {
+        VaryingPrograms programs;
+        addLibraryVaryings(programs, linkCase.type, linkCase.count);
+        ASSERT_TRUE(programs.compact(linkCase.level));
+
+        GLSLProgramWriter writer;
+        const std::string vertexSource = WriterTests::writeSource(writer, programs.mVertex);
+        const std::string fragmentSource = WriterTests::writeSource(writer, programs.mFragment);
+        const std::filesystem::path folder = WriterTests::compilerWorkFolder(
+            std::string("PackedVaryings_") + packingLevelName(linkCase.level) + "_" +
+            std::to_string(linkCase.count));
+        const std::pair<std::string, std::string> units[] = {
+            {"Packed_VS.vert", vertexSource},
+            {"FFPLib_Common.vert",
+             WriterTests::readTextFile(WriterTests::libraryFile("FFPLib_Common.glsl"))},
+            {"Packed_FS.frag", fragmentSource},
+            {"FFPLib_Common.frag",
+             WriterTests::readTextFile(WriterTests::libraryFile("FFPLib_Common.glsl"))},
+        };
+        std::string arguments = "-l";
+        for (const auto& [name, text] : units)
+        {
+            WriterTests::writeTextFile(folder / name, text);
+            arguments += " " + WriterTests::quoted(folder / name);
+        }
+        std::string log;
+        EXPECT_EQ(WriterTests::runGlslang(folder, arguments, log), 0) << log << "\n"
+                                                                      << vertexSource << "\n"
+                                                                      << fragmentSource;
+    }
 }
 } // namespace

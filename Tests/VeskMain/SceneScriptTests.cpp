@@ -114,6 +114,7 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
         {"    fog thick 1 1 1 0.1 0 1", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    fog linear 1 1 1", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
         {"    object { material Only }", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
+        {"    object { mesh teapot }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    object { mesh box  tessellation 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    mirror { }", ScriptCompiler::CE_OBJECTNOTALLOWED},
         {"    camera { fov wide }", ScriptCompiler::CE_NUMBEREXPECTED},

@@ -27,6 +27,7 @@
 #include "VeskCommon.h"
 #include "VeskLight.h"
 #include "VeskMath.h"
+#include "VeskMesh.h"
 #include "VeskScriptTranslator.h"
 #include "VeskVector.h"
 
@@ -56,13 +57,13 @@ public:
     struct ObjectSettings
     {
         String name;
-        /// "plane", "box", "sphere", "torus" or the name of a mesh.
+        /// "plane", "box", "sphere" or "torus".
         String mesh;
         /// Empty: the material under test.
         String material;
         Vector3 position = Vector3(0, 0, 0);
         Vector3 scale = Vector3(1, 1, 1);
-        unsigned tessellation = 16;
+        unsigned tessellation = Mesh::DEFAULT_TESSELLATION;
         String file;
         uint32 line = 0;
     };

@@ -1,6 +1,7 @@
 #include "VeskSceneScriptTranslator.h"
 
 #include "VeskCamera.h"
+#include "VeskMesh.h"
 #include "VeskScriptCompiler.h"
 
 #include <algorithm>
@@ -299,14 +300,28 @@ void readLight(ScriptCompiler* compiler, const ObjectAbstractNode& object, Light
              });
 }
 
-void readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
+/// False when the object has no usable mesh (already reported).
+bool readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                 SceneDefinition::ObjectSettings& settings)
 {
+    bool meshReported = false;
     readBody(compiler, object, OBJECT_PROPERTIES,
              [&](const SceneLine& line, const LineReader& reader)
              {
                  if (line.name == "mesh")
-                     reader.word(&settings.mesh);
+                 {
+                     String mesh;
+                     if (!reader.word(&mesh))
+                         return;
+                     if (Mesh::isProceduralShape(mesh))
+                         settings.mesh = mesh;
+                     else
+                     {
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "'" + mesh + "' is not plane, box, sphere or torus");
+                         meshReported = true;
+                     }
+                 }
                  else if (line.name == "material")
                      reader.word(&settings.material);
                  else if (line.name == "position")
@@ -343,6 +358,11 @@ void readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                  else
                      reader.unknown();
              });
+    if (settings.mesh.empty() && !meshReported)
+        compiler->addError(ScriptCompiler::CE_MOREPARAMETERSEXPECTED, object.file,
+                           static_cast<int>(object.line),
+                           "object '" + settings.name + "' has no mesh");
+    return !settings.mesh.empty();
 }
 } // namespace
 
@@ -392,14 +412,8 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                                     : block.name;
                 settings.file = block.file;
                 settings.line = block.line;
-                readObject(compiler, block, settings);
-                if (settings.mesh.empty())
-                {
-                    compiler->addError(ScriptCompiler::CE_MOREPARAMETERSEXPECTED, block.file,
-                                       static_cast<int>(block.line),
-                                       "object '" + settings.name + "' has no mesh");
+                if (!readObject(compiler, block, settings))
                     scene.objects.pop_back();
-                }
             }
             else
                 reportObject(compiler, block, "scene");
