@@ -100,11 +100,7 @@ Technique* Material::getBestTechniqueForScheme(const String& schemeName) const
     return firstOf(MaterialManager::DEFAULT_SCHEME_NAME);
 }
 
-void Material::touch()
-{
-    freeRemovedTechniques();
-    Resource::touch();
-}
+void Material::touch() { Resource::touch(); }
 
 SharedPtr<Material> Material::clone(const String& newName, const String& newGroup) const
 {
@@ -127,14 +123,12 @@ void Material::copyDetailsTo(Material& other) const
 
 void Material::loadImpl()
 {
-    freeRemovedTechniques();
     for (Technique* technique : mTechniques)
         technique->_load();
 }
 
 void Material::unloadImpl()
 {
-    freeRemovedTechniques();
     for (Technique* technique : mTechniques)
         technique->_unload();
 }

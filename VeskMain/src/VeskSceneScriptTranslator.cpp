@@ -1,7 +1,11 @@
 #include "VeskSceneScriptTranslator.h"
 
 #include "VeskCamera.h"
+#include "VeskControllerManager.h"
+#include "VeskEntity.h"
+#include "VeskException.h"
 #include "VeskMesh.h"
+#include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
 
 #include <algorithm>
@@ -376,6 +380,49 @@ void SceneDefinition::applyCamera(Camera& target) const
     target.setFarClipDistance(camera.farClip);
 }
 
+void SceneDefinition::build(SceneManager& scene, const String& materialUnderTest) const
+{
+    for (const Light& light : lights)
+        if (scene.hasLight(light.getName()))
+            VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                        "scene '" + scene.getName() + "' already has a light '" + light.getName() +
+                            "'",
+                        "SceneDefinition::build");
+    for (const ObjectSettings& object : objects)
+        if (scene.hasEntity(object.name))
+            VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                        "scene '" + scene.getName() + "' already has an entity '" + object.name +
+                            "'",
+                        "SceneDefinition::build");
+
+    scene.setAmbientLight(ambient);
+    scene.setFog(fog.mode, fog.colour, fog.density, fog.start, fog.end);
+    if (ControllerManager* clock = ControllerManager::getSingletonPtr())
+        clock->setElapsedTime(time);
+    for (const Light& light : lights)
+    {
+        Light* created = scene.createLight(light.getName());
+        created->setType(light.getType());
+        created->setPosition(light.getPosition());
+        created->setDirection(light.getDirection());
+        created->setDiffuseColour(light.getDiffuseColour());
+        created->setSpecularColour(light.getSpecularColour());
+        created->setAttenuation(light.getAttenuationRange(), light.getAttenuationConstant(),
+                                light.getAttenuationLinear(), light.getAttenuationQuadric());
+        created->setSpotlightRange(light.getSpotlightInnerAngle(), light.getSpotlightOuterAngle(),
+                                   light.getSpotlightFalloff());
+        created->setPowerScale(light.getPowerScale());
+        created->setCastShadows(light.getCastShadows());
+    }
+    for (const ObjectSettings& object : objects)
+    {
+        Entity* entity = scene.createEntity(object.name, object.mesh, object.tessellation);
+        entity->setMaterialName(object.material.empty() ? materialUnderTest : object.material);
+        entity->setPosition(object.position);
+        entity->setScale(object.scale);
+    }
+}
+
 void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
     const auto& object = static_cast<const ObjectAbstractNode&>(*node);
@@ -400,6 +447,14 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
             {
                 const String lightName =
                     block.name.empty() ? "Light" + std::to_string(scene.lights.size()) : block.name;
+                if (std::any_of(scene.lights.begin(), scene.lights.end(),
+                                [&](const Light& light) { return light.getName() == lightName; }))
+                {
+                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
+                                       static_cast<int>(block.line),
+                                       "a second light '" + lightName + "' is skipped");
+                    continue;
+                }
                 scene.lights.emplace_back(lightName);
                 readLight(compiler, block, scene.lights.back());
             }
@@ -412,7 +467,17 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                                     : block.name;
                 settings.file = block.file;
                 settings.line = block.line;
-                if (!readObject(compiler, block, settings))
+                const bool duplicate = std::any_of(scene.objects.begin(), scene.objects.end() - 1,
+                                                   [&](const SceneDefinition::ObjectSettings& other)
+                                                   { return other.name == settings.name; });
+                if (duplicate)
+                {
+                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
+                                       static_cast<int>(block.line),
+                                       "a second object '" + settings.name + "' is skipped");
+                    scene.objects.pop_back();
+                }
+                else if (!readObject(compiler, block, settings))
                     scene.objects.pop_back();
             }
             else
