@@ -239,6 +239,7 @@ TEST(Root, StartsAndStopsTheEngineInOrder)
     auto* renderSystem = new RecordingRenderSystem;
     renderSystem->sharedLog = &log;
     renderSystem->capabilities.syntaxes = {"glsl", "vs_4_0"};
+    LoggingListener listener(log); // outlives the scene managers it listens to
     {
         Root root(renderSystem);
         EXPECT_EQ(Root::getSingletonPtr(), &root);
@@ -248,7 +249,6 @@ TEST(Root, StartsAndStopsTheEngineInOrder)
         root.setElapsedTime(1.5f);
         EXPECT_EQ(root.getElapsedTime(), 1.5f);
 
-        LoggingListener listener(log);
         root.createSceneManager("one")->addListener(&listener);
         root.createSceneManager("two")->addListener(&listener);
         root.destroySceneManager(root.getSceneManager("one"));

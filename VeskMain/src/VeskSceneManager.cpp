@@ -317,7 +317,7 @@ void SceneManager::renderEntity(Entity& entity)
     Technique* technique = nullptr;
     if (material)
     {
-        material->touch();
+        material->load();
         technique = material->getBestTechnique(0, &entity);
     }
     if (!technique)
