@@ -269,3 +269,25 @@ TEST(Root, RefusesRenderSystemNamesThatAreNotPlainNames)
     std::unique_ptr<RenderSystem> made(Root::createRenderSystem("Recording"));
     EXPECT_EQ(made->getName(), "Recording");
 }
+
+TEST_F(SceneManagerTest, BlendingObjectsDrawAfterOpaqueOnesFarthestFirst)
+{
+    makeMaterial("Solid");
+    makeMaterial("Glass")->getTechnique(0)->getPass(0)->setSceneBlending(SBT_TRANSPARENT_ALPHA);
+    auto place = [&](const char* name, const char* material, Real z)
+    {
+        Entity* entity = scene->createEntity(name, "plane", 1);
+        entity->setMaterialName(material);
+        entity->setPosition(0, 0, z);
+    };
+    place("nearGlass", "Glass", 2);
+    place("solid", "Solid", 0);
+    place("farGlass", "Glass", -4);
+    place("midGlass", "Glass", 0);
+    scene->renderViewport(viewport.get());
+    StringVector order;
+    for (const String& event : log)
+        if (event.rfind("render ", 0) == 0)
+            order.push_back(event.substr(7));
+    EXPECT_EQ(order, (StringVector{"solid", "farGlass", "midGlass", "nearGlass"}));
+}

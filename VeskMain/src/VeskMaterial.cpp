@@ -100,7 +100,10 @@ Technique* Material::getBestTechniqueForScheme(const String& schemeName) const
     return firstOf(MaterialManager::DEFAULT_SCHEME_NAME);
 }
 
-void Material::touch() { Resource::touch(); }
+void Material::touch()
+{
+    Resource::touch();
+}
 
 SharedPtr<Material> Material::clone(const String& newName, const String& newGroup) const
 {
