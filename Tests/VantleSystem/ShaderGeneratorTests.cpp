@@ -8,7 +8,7 @@
 #include "VeskException.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
-#include "VeskScriptParser.h"
+#include "VeskScriptCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +259,16 @@ TEST_F(ShaderGeneratorTest, ScriptTranslatorsAnswerForObjectClassesOnly)
 
     EXPECT_TRUE(generator().removeCustomScriptTranslator("my_section"));
     EXPECT_FALSE(generator().removeCustomScriptTranslator("my_section"));
+}
+
+TEST_F(ShaderGeneratorTest, TheScriptCompilerAsksTheGeneratorWhileItIsInitialised)
+{
+    NullTranslator translator;
+    ASSERT_TRUE(generator().addCustomScriptTranslator("my_section", &translator));
+    auto object = std::make_shared<ObjectAbstractNode>(nullptr);
+    object->cls = "my_section";
+    EXPECT_EQ(ScriptCompilerManager::getSingleton().getTranslator(object), &translator);
+
+    ShaderGenerator::finalize();
+    EXPECT_EQ(ScriptCompilerManager::getSingleton().getTranslator(object), nullptr);
 }

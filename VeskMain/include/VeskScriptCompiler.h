@@ -7,6 +7,7 @@
 // Errors never throw: each is recorded with its code, file, line and an optional message, passed
 // to the listener, and written to the log; compiling goes on so one run reports every mistake.
 
+#include "VeskResourceGroupManager.h"
 #include "VeskScriptParser.h"
 #include "VeskSingleton.h"
 
@@ -66,9 +67,10 @@ public:
     ScriptCompiler(const ScriptCompiler&) = delete;
     ScriptCompiler& operator=(const ScriptCompiler&) = delete;
 
-    /// Parses and translates a script; objects go into the resource group. True when no error
-    /// was reported. The error list is cleared first.
-    bool compile(const String& text, const String& source, const String& group);
+    /// Parses and translates a script; objects go into the resource group. True when this
+    /// script reported no error. The error list is cleared first unless keepErrors is set.
+    bool compile(const String& text, const String& source, const String& group,
+                 bool keepErrors = false);
     /// Translates an already parsed tree (the error list is kept).
     bool compile(const AbstractNodeListPtr& nodes, const String& group);
     /// Lexes and parses only; errors are added to the list.
@@ -94,12 +96,15 @@ private:
     String mGroup;
 };
 
-class ScriptCompilerManager : public Singleton<ScriptCompilerManager>
+/// Also the resource groups' loader of "*.material" files: when a ResourceGroupManager exists
+/// at construction the manager registers with it, so initialising a group compiles its
+/// materials. Scene scripts are compiled on request (parseFile).
+class ScriptCompilerManager : public Singleton<ScriptCompilerManager>, public ScriptLoader
 {
 public:
     /// Creates the built-in translator manager (materials and scenes) as the first manager.
     ScriptCompilerManager();
-    ~ScriptCompilerManager();
+    ~ScriptCompilerManager() override;
 
     /// Managers added later are asked first. Not owned.
     void addTranslatorManager(ScriptTranslatorManager* manager);
@@ -119,12 +124,24 @@ public:
     void _addSceneDefinition(const SceneDefinition& scene);
     void removeAllSceneDefinitions();
 
+    /// Compiles a script found through the resource groups; a name that cannot be opened is
+    /// reported as CE_FILENOTFOUND (line 0) with the reason.
+    bool parseFile(const String& name, const String& group);
+
+    // ScriptLoader
+    const StringVector& getScriptPatterns() const override;
+    void parseScript(DataStreamPtr& stream, const String& groupName) override;
+    /// Errors of the files a group initialisation compiles add up in the compiler's list.
+    /// Materials load before anything that refers to them.
+    Real getLoadingOrder() const override { return 100; }
+
     /// The compiler every parse of the manager uses; its errors are those of the last parse.
     ScriptCompiler& getCompiler() { return mCompiler; }
     void setListener(ScriptCompilerListener* listener) { mCompiler.setListener(listener); }
 
 private:
     std::vector<ScriptTranslatorManager*> mManagers;
+    ResourceGroupManager* mRegisteredWith = nullptr;
     std::unique_ptr<BuiltinScriptTranslatorManager> mBuiltin;
     ScriptCompiler mCompiler;
     std::map<String, std::unique_ptr<SceneDefinition>> mScenes;

@@ -55,14 +55,18 @@ AbstractNodeListPtr ScriptCompiler::parse(const String& text, const String& sour
     return ScriptParser::parse(tokens, source, this);
 }
 
-bool ScriptCompiler::compile(const String& text, const String& source, const String& group)
+bool ScriptCompiler::compile(const String& text, const String& source, const String& group,
+                             bool keepErrors)
 {
-    clearErrors();
+    if (!keepErrors)
+        clearErrors();
+    const size_t errorsBefore = mErrors.size();
     const AbstractNodeListPtr nodes = parse(text, source);
     // A script that holds nothing is almost always a wrong file name or a truncated copy.
-    if (nodes->empty() && mErrors.empty())
+    if (nodes->empty() && mErrors.size() == errorsBefore)
         addError(CE_EMPTYSCRIPT, source, 1, "the script defines nothing");
-    return compile(nodes, group) && mErrors.empty();
+    compile(nodes, group);
+    return mErrors.size() == errorsBefore;
 }
 
 bool ScriptCompiler::compile(const AbstractNodeListPtr& nodes, const String& group)
@@ -85,9 +89,48 @@ ScriptCompilerManager::ScriptCompilerManager()
     : mBuiltin(std::make_unique<BuiltinScriptTranslatorManager>())
 {
     mManagers.push_back(mBuiltin.get());
+    mRegisteredWith = ResourceGroupManager::getSingletonPtr();
+    if (mRegisteredWith)
+        mRegisteredWith->_registerScriptLoader(this);
 }
 
-ScriptCompilerManager::~ScriptCompilerManager() = default;
+ScriptCompilerManager::~ScriptCompilerManager()
+{
+    // The resource groups may already be gone when the engine shuts down in another order.
+    if (mRegisteredWith && ResourceGroupManager::getSingletonPtr() == mRegisteredWith)
+        mRegisteredWith->_unregisterScriptLoader(this);
+}
+
+const StringVector& ScriptCompilerManager::getScriptPatterns() const
+{
+    static const StringVector patterns{"*.material"};
+    return patterns;
+}
+
+void ScriptCompilerManager::parseScript(DataStreamPtr& stream, const String& groupName)
+{
+    mCompiler.compile(stream->getAsString(), stream->name, groupName, true);
+}
+
+bool ScriptCompilerManager::parseFile(const String& name, const String& group)
+{
+    String text;
+    try
+    {
+        ResourceGroupManager* groups = ResourceGroupManager::getSingletonPtr();
+        if (!groups)
+            VESK_EXCEPT(Exception::ERR_INVALID_STATE, "no resource groups",
+                        "ScriptCompilerManager::parseFile");
+        text = groups->openResourceAsString(name, group);
+    }
+    catch (const Exception& e)
+    {
+        mCompiler.clearErrors();
+        mCompiler.addError(ScriptCompiler::CE_FILENOTFOUND, name, 0, e.getDescription());
+        return false;
+    }
+    return mCompiler.compile(text, name, group);
+}
 
 void ScriptCompilerManager::addTranslatorManager(ScriptTranslatorManager* manager)
 {

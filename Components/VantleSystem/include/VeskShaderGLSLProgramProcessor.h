@@ -39,6 +39,11 @@ public:
     const StringVector& getCreatedSubPrograms() const { return mLibraryPrograms; }
 
 private:
+    /// Creates, compiles and records the library sub-program of one library file; a sub-program
+    /// that does not compile is removed again and raises the compile error.
+    void createLibraryProgram(const String& subProgramName, const String& libraryName,
+                              GpuProgramType type);
+
     StringVector mLibraryPrograms;
 };
 } // namespace Vesk::Vantle

@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace Vesk::Vantle
@@ -228,8 +229,10 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
 
 bool ProgramManager::writeCacheFile(const String& fileName, const String& source)
 {
-    // Same folder as the target, so the rename stays on one file system and is atomic.
-    const String temporaryName = fileName + ".tmp";
+    // Same folder as the target, so the rename stays on one file system and is atomic. The
+    // random part keeps two processes sharing the folder from writing the same temporary file.
+    std::random_device random;
+    const String temporaryName = fileName + "." + std::to_string(random()) + ".tmp";
     {
         std::ofstream output(temporaryName, std::ios::binary | std::ios::trunc);
         if (!output)

@@ -1,7 +1,9 @@
 #include "VeskShaderProgramProcessor.h"
 
 #include "VeskException.h"
+#include "VeskGpuProgram.h"
 #include "VeskShaderFunction.h"
+#include "VeskShaderGenerator.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 
@@ -66,8 +68,8 @@ constexpr int kFragmentAssignGroupOrder = 0;
 
 OutputPackingLevel getCurrentOutputPackingLevel()
 {
-    // The shader generator holds the level once it exists; until then the initial level applies.
-    return OPL_RELAXED;
+    const ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
+    return generator != nullptr ? generator->getOutputPackingLevel() : OPL_RELAXED;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -758,7 +760,55 @@ void ProgramProcessor::replaceSplitParametersReferences(LocalParameterMap& local
 
 void ProgramProcessor::bindAutoParameters(Program* program, GpuProgramPtr gpuProgram)
 {
-    VESK_EXCEPT(Exception::ERR_NOT_IMPLEMENTED, "Binding needs the engine's GPU programs",
-                "ProgramProcessor::bindAutoParameters");
+    GpuProgramParametersSharedPtr gpuParams = gpuProgram->getDefaultParameters();
+    if (!gpuParams)
+    {
+        return;
+    }
+
+    for (const UniformParameterPtr& uniform : program->getParameters())
+    {
+        const String& name = uniform->getName();
+        const GpuConstantDefinition* definition =
+            gpuParams->_findNamedConstantDefinition(name, false);
+        if (definition == nullptr)
+        {
+            // The compiler removed it, or the program never declared it.
+            continue;
+        }
+
+        if (uniform->isAutoConstantReal())
+        {
+            gpuParams->setNamedAutoConstantReal(name, uniform->autoConstantType(),
+                                                uniform->autoConstantRealData());
+        }
+        else if (uniform->isAutoConstantInt())
+        {
+            gpuParams->setNamedAutoConstant(name, uniform->autoConstantType(),
+                                            uniform->autoConstantIntData());
+        }
+        else
+        {
+            // The stages write this one themselves; the engine must know when it
+            // changes.
+            definition->variability |= uniform->variability();
+            if (!GpuConstantDefinition::isSampler(definition->constType))
+            {
+                const GpuLogicalBufferStructPtr& floatLogical =
+                    gpuParams->getFloatLogicalBufferStruct();
+                if (floatLogical)
+                {
+                    for (const auto& [logicalIndex, indexUse] : floatLogical->map)
+                    {
+                        if (indexUse.physicalIndex == definition->physicalIndex)
+                        {
+                            indexUse.variability |= uniform->variability();
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 } // namespace Vesk::Vantle

@@ -1,0 +1,89 @@
+#pragma once
+// A render system without a GPU, for tests: it answers capabilities, provides "glsl", "cg" and
+// "hlsl" programs (VeskNullGpuProgram.h) and records every draw instead of drawing.
+//
+// Engine values: supported syntaxes "glsl", "vs_2_0", "vs_3_0", "ps_2_0", "ps_3_0" (not
+// "vs_4_0" unless a test adds it), 8 texture units, 8 lights, no textures (record only).
+
+#include "VeskColourValue.h"
+#include "VeskNullGpuProgram.h"
+#include "VeskRenderSystem.h"
+
+#include <memory>
+
+namespace Vesk
+{
+/// One recorded draw.
+struct NullDrawRecord
+{
+    String objectName;
+    String materialName;
+    const Pass* pass = nullptr;
+    unsigned short passIndex = 0;
+    unsigned short passIteration = 0;
+    /// Program names; empty for a fixed-function stage.
+    String vertexProgram;
+    String fragmentProgram;
+    /// Every named constant of the program's parameters at draw time (ints as floats).
+    std::map<String, std::vector<float>> vertexParameters;
+    std::map<String, std::vector<float>> fragmentParameters;
+    std::vector<const Light*> lights;
+    ColourValue ambientLight;
+    FogState fog;
+    size_t triangleCount = 0;
+
+    bool isFixedFunction() const { return vertexProgram.empty() && fragmentProgram.empty(); }
+};
+
+class NullRenderSystem : public RenderSystem
+{
+public:
+    NullRenderSystem();
+    ~NullRenderSystem() override;
+
+    const String& getName() const override;
+    const RenderSystemCapabilities& getCapabilities() const override { return mCapabilities; }
+    void _initialise() override;
+    void _shutdown() override;
+    TextureFactory* _getTextureFactory() override { return nullptr; }
+
+    void _beginViewport(Viewport* viewport) override;
+    void _endViewport(Viewport* viewport) override;
+    void _setPass(const PassDrawState& state) override;
+    void _render(const Mesh& mesh) override;
+
+    // ---- configuration for tests ----
+    /// Adds or withdraws a syntax; the GPU program manager follows while the system runs.
+    void addSupportedSyntax(const String& syntax);
+    void removeSupportedSyntax(const String& syntax);
+    void setNumTextureUnits(unsigned short count) { mCapabilities.numTextureUnits = count; }
+    /// The next compiles of the named program fail with this log.
+    void injectCompileError(const String& programName, const String& log);
+    void clearInjectedCompileErrors() { mInjectedErrors.clear(); }
+    /// The injected log for a program, or null.
+    const String* _getInjectedCompileError(const String& programName) const;
+
+    // ---- what was rendered ----
+    const std::vector<NullDrawRecord>& getDrawRecords() const { return mDraws; }
+    void clearDrawRecords() { mDraws.clear(); }
+    size_t getViewportCount() const { return mViewportCount; }
+    const ColourValue& getLastClearColour() const { return mLastClearColour; }
+    /// Appends "beginViewport", "setPass OBJECT PASS", "render OBJECT" and "endViewport" to the
+    /// log while set, so a test can interleave the render system's calls with its listeners'.
+    void setEventLog(StringVector* log) { mEventLog = log; }
+
+private:
+    void logEvent(const String& event);
+
+    RenderSystemCapabilities mCapabilities;
+    bool mInitialised = false;
+    std::vector<std::unique_ptr<NullGpuProgramFactory>> mFactories;
+    std::map<String, String> mInjectedErrors;
+    std::vector<NullDrawRecord> mDraws;
+    PassDrawState mCurrentState;
+    bool mInViewport = false;
+    size_t mViewportCount = 0;
+    ColourValue mLastClearColour = ColourValue::Black;
+    StringVector* mEventLog = nullptr;
+};
+} // namespace Vesk

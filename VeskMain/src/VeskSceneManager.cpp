@@ -1,0 +1,408 @@
+#include "VeskSceneManager.h"
+
+#include "VeskCamera.h"
+#include "VeskControllerManager.h"
+#include "VeskEntity.h"
+#include "VeskException.h"
+#include "VeskLight.h"
+#include "VeskLogManager.h"
+#include "VeskMaterialManager.h"
+#include "VeskPass.h"
+#include "VeskRenderSystem.h"
+#include "VeskTechnique.h"
+#include "VeskViewport.h"
+
+#include <algorithm>
+
+namespace Vesk
+{
+namespace
+{
+template <class T>
+T* findIn(const std::map<String, std::unique_ptr<T>>& items, const String& name, const char* kind,
+          const char* source)
+{
+    auto it = items.find(name);
+    if (it == items.end())
+        VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND,
+                    String("Cannot find ") + kind + " '" + name + "'", source);
+    return it->second.get();
+}
+
+template <class T>
+void checkNewName(const std::map<String, std::unique_ptr<T>>& items, const String& name,
+                  const char* kind, const char* source)
+{
+    if (items.count(name))
+        VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                    String("A ") + kind + " named '" + name + "' already exists", source);
+}
+
+/// Restores the material manager's active scheme however rendering ends.
+class ActiveSchemeScope
+{
+public:
+    explicit ActiveSchemeScope(const String& scheme)
+    {
+        if ((mManager = MaterialManager::getSingletonPtr()))
+        {
+            mPrevious = mManager->getActiveScheme();
+            mManager->setActiveScheme(scheme);
+        }
+    }
+    ~ActiveSchemeScope()
+    {
+        if (mManager)
+            mManager->setActiveScheme(mPrevious);
+    }
+
+private:
+    MaterialManager* mManager = nullptr;
+    String mPrevious;
+};
+} // namespace
+
+SceneManager::SceneManager(const String& name, RenderSystem* renderSystem)
+    : mName(name), mRenderSystem(renderSystem)
+{
+}
+
+SceneManager::~SceneManager()
+{
+    std::vector<Listener*> listeners = mListeners;
+    for (Listener* listener : listeners)
+        listener->sceneManagerDestroyed(this);
+    destroyAllEntities();
+    destroyAllLights();
+    mCameras.clear();
+}
+
+// ---- cameras ----
+
+Camera* SceneManager::createCamera(const String& name)
+{
+    checkNewName(mCameras, name, "camera", "SceneManager::createCamera");
+    auto camera = std::make_unique<Camera>(name);
+    Camera* result = camera.get();
+    mCameras.emplace(name, std::move(camera));
+    return result;
+}
+
+Camera* SceneManager::getCamera(const String& name) const
+{
+    return findIn(mCameras, name, "camera", "SceneManager::getCamera");
+}
+
+bool SceneManager::hasCamera(const String& name) const
+{
+    return mCameras.count(name) > 0;
+}
+
+void SceneManager::destroyCamera(const String& name)
+{
+    mCameras.erase(name);
+}
+
+// ---- lights ----
+
+Light* SceneManager::createLight(const String& name)
+{
+    checkNewName(mLights, name, "light", "SceneManager::createLight");
+    auto light = std::make_unique<Light>(name);
+    Light* result = light.get();
+    result->_setIndexInFrame(mLightOrder.size());
+    mLights.emplace(name, std::move(light));
+    mLightOrder.push_back(result);
+    _findLightsAffectingFrustum();
+    return result;
+}
+
+Light* SceneManager::getLight(const String& name) const
+{
+    return findIn(mLights, name, "light", "SceneManager::getLight");
+}
+
+bool SceneManager::hasLight(const String& name) const
+{
+    return mLights.count(name) > 0;
+}
+
+void SceneManager::destroyLight(const String& name)
+{
+    auto it = mLights.find(name);
+    if (it == mLights.end())
+        return;
+    mLightOrder.erase(std::find(mLightOrder.begin(), mLightOrder.end(), it->second.get()));
+    mLights.erase(it);
+    for (size_t i = 0; i < mLightOrder.size(); ++i)
+        mLightOrder[i]->_setIndexInFrame(i);
+    _findLightsAffectingFrustum();
+}
+
+void SceneManager::destroyAllLights()
+{
+    mLightOrder.clear();
+    mLightsAffectingFrustum.clear();
+    mLights.clear();
+}
+
+void SceneManager::_findLightsAffectingFrustum()
+{
+    LightList found;
+    for (Light* light : mLightOrder)
+        if (light->isVisible())
+            found.push_back(light);
+    std::vector<Listener*> listeners = mListeners;
+    for (Listener* listener : listeners)
+        listener->sortLightsAffectingFrustum(found);
+    mLightsAffectingFrustum = found;
+}
+
+void SceneManager::_populateLightList(const Vector3& position, LightList& destList) const
+{
+    std::vector<Light*> lights(mLightsAffectingFrustum.begin(), mLightsAffectingFrustum.end());
+    std::stable_sort(lights.begin(), lights.end(),
+                     [&](const Light* a, const Light* b)
+                     {
+                         const bool aDirectional = a->getType() == Light::LT_DIRECTIONAL;
+                         const bool bDirectional = b->getType() == Light::LT_DIRECTIONAL;
+                         if (aDirectional != bDirectional)
+                             return aDirectional;
+                         return a->squaredDistanceTo(position) < b->squaredDistanceTo(position);
+                     });
+    destList.assign(lights.begin(), lights.end());
+}
+
+// ---- entities ----
+
+Entity* SceneManager::createEntity(const String& name, const String& meshName,
+                                   unsigned tessellation)
+{
+    const String key = meshName + ":" + std::to_string(tessellation);
+    auto it = mMeshes.find(key);
+    MeshPtr mesh =
+        it != mMeshes.end() ? it->second : Mesh::createProcedural(meshName, tessellation);
+    mMeshes[key] = mesh;
+    return createEntity(name, mesh);
+}
+
+Entity* SceneManager::createEntity(const String& name, const MeshPtr& mesh)
+{
+    checkNewName(mEntities, name, "entity", "SceneManager::createEntity");
+    if (!mesh)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Entity '" + name + "' needs a mesh",
+                    "SceneManager::createEntity");
+    auto entity = std::make_unique<Entity>(name, mesh);
+    Entity* result = entity.get();
+    mEntities.emplace(name, std::move(entity));
+    mEntityOrder.push_back(result);
+    return result;
+}
+
+Entity* SceneManager::getEntity(const String& name) const
+{
+    return findIn(mEntities, name, "entity", "SceneManager::getEntity");
+}
+
+bool SceneManager::hasEntity(const String& name) const
+{
+    return mEntities.count(name) > 0;
+}
+
+void SceneManager::destroyEntity(const String& name)
+{
+    auto it = mEntities.find(name);
+    if (it == mEntities.end())
+        return;
+    mEntityOrder.erase(std::find(mEntityOrder.begin(), mEntityOrder.end(), it->second.get()));
+    mEntities.erase(it);
+}
+
+void SceneManager::destroyAllEntities()
+{
+    mEntityOrder.clear();
+    mEntities.clear();
+}
+
+// ---- fog and listeners ----
+
+void SceneManager::setFog(FogMode mode, const ColourValue& colour, Real expDensity,
+                          Real linearStart, Real linearEnd)
+{
+    mFogMode = mode;
+    mFogColour = colour;
+    mFogDensity = expDensity;
+    mFogStart = linearStart;
+    mFogEnd = linearEnd;
+}
+
+void SceneManager::addListener(Listener* listener)
+{
+    if (listener && std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end())
+        mListeners.push_back(listener);
+}
+
+void SceneManager::removeListener(Listener* listener)
+{
+    mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener), mListeners.end());
+}
+
+void SceneManager::addRenderObjectListener(RenderObjectListener* listener)
+{
+    if (listener && std::find(mRenderObjectListeners.begin(), mRenderObjectListeners.end(),
+                              listener) == mRenderObjectListeners.end())
+        mRenderObjectListeners.push_back(listener);
+}
+
+void SceneManager::removeRenderObjectListener(RenderObjectListener* listener)
+{
+    mRenderObjectListeners.erase(
+        std::remove(mRenderObjectListeners.begin(), mRenderObjectListeners.end(), listener),
+        mRenderObjectListeners.end());
+}
+
+// ---- rendering ----
+
+void SceneManager::renderViewport(Viewport* viewport)
+{
+    if (!viewport || !viewport->getCamera())
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "Scene manager '" + mName + "' cannot render a viewport without a camera",
+                    "SceneManager::renderViewport");
+    if (!mRenderSystem)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "Scene manager '" + mName + "' has no render system to render with",
+                    "SceneManager::renderViewport");
+
+    ActiveSchemeScope scheme(viewport->getMaterialScheme());
+    Camera* camera = viewport->getCamera();
+    if (camera->getAutoAspectRatio())
+        camera->setAspectRatio(Real(viewport->getActualWidth()) /
+                               Real(viewport->getActualHeight()));
+    mAutoParams.setCurrentSceneManager(this);
+    mAutoParams.setCurrentCamera(camera);
+    mAutoParams.setCurrentViewport(viewport);
+    mAutoParams.setAmbientLightColour(mAmbientLight);
+    mAutoParams.setFog(mFogMode, mFogColour, mFogDensity, mFogStart, mFogEnd);
+    if (ControllerManager* clock = ControllerManager::getSingletonPtr())
+    {
+        mAutoParams.setTime(clock->getElapsedTime());
+        mAutoParams.setFrameTime(clock->getFrameTime());
+    }
+
+    _findLightsAffectingFrustum();
+    std::vector<Listener*> listeners = mListeners;
+    for (Listener* listener : listeners)
+        listener->preFindVisibleObjects(this, IRS_NONE, viewport);
+    std::vector<Entity*> visible;
+    for (Entity* entity : mEntityOrder)
+        if (entity->isVisible())
+            visible.push_back(entity);
+    listeners = mListeners;
+    for (Listener* listener : listeners)
+        listener->postFindVisibleObjects(this, IRS_NONE, viewport);
+
+    mRenderSystem->_beginViewport(viewport);
+    for (Entity* entity : visible)
+        renderEntity(*entity);
+    mRenderSystem->_endViewport(viewport);
+}
+
+void SceneManager::renderEntity(Entity& entity)
+{
+    MaterialManager* materials = MaterialManager::getSingletonPtr();
+    MaterialPtr material;
+    if (materials && !entity.getMaterialName().empty())
+        material = materials->getByName(entity.getMaterialName());
+    Technique* technique = nullptr;
+    if (material)
+    {
+        material->touch();
+        technique = material->getBestTechnique(0, &entity);
+    }
+    if (!technique)
+    {
+        // One line per entity: a missing material is a scene error, not a per-frame event.
+        if (mReportedEntities.insert(entity.getName()).second && LogManager::getSingletonPtr())
+            LogManager::getSingleton().logMessage(
+                "SceneManager '" + mName + "': entity '" + entity.getName() + "' is not drawn: " +
+                    (material ? "material '" + entity.getMaterialName() +
+                                    "' has no technique for scheme '" +
+                                    (materials ? materials->getActiveScheme() : String()) + "'"
+                              : "no material called '" + entity.getMaterialName() + "'"),
+                LML_CRITICAL);
+        return;
+    }
+
+    mAutoParams.setCurrentRenderable(&entity);
+    LightList objectLights;
+    _populateLightList(entity.getWorldTransform().getTrans(), objectLights);
+    for (unsigned short i = 0; i < technique->getNumPasses(); ++i)
+        renderPass(entity, *technique->getPass(i), objectLights);
+}
+
+void SceneManager::renderPass(Entity& entity, Pass& pass, const LightList& objectLights)
+{
+    // The pass's window of the object's lights.
+    LightList window;
+    for (size_t i = pass.getStartLight();
+         i < objectLights.size() && window.size() < pass.getMaxSimultaneousLights(); ++i)
+        window.push_back(objectLights[i]);
+
+    if (!pass.getIteratePerLight())
+    {
+        renderSingle(entity, pass, window, 0);
+        return;
+    }
+    LightList candidates;
+    for (Light* light : window)
+        if (!pass.getRunOnlyForOneLightType() || light->getType() == pass.getOnlyLightType())
+            candidates.push_back(light);
+    const size_t perIteration = std::max<size_t>(1, pass.getLightCountPerIteration());
+    unsigned short iteration = 0;
+    for (size_t first = 0; first < candidates.size(); first += perIteration, ++iteration)
+    {
+        LightList group;
+        for (size_t i = first; i < candidates.size() && i < first + perIteration; ++i)
+            group.push_back(candidates[i]);
+        renderSingle(entity, pass, group, iteration);
+    }
+}
+
+void SceneManager::renderSingle(Entity& entity, Pass& pass, const LightList& lights,
+                                unsigned short iteration)
+{
+    mAutoParams.setCurrentPass(&pass);
+    mAutoParams.setCurrentLightList(&lights);
+    mAutoParams.setPassNumber(pass.getIndex());
+    mAutoParams.setPassIterationNumber(iteration);
+
+    PassDrawState state;
+    state.pass = &pass;
+    state.renderable = &entity;
+    state.lights = &lights;
+    state.ambientLight = mAmbientLight;
+    if (pass.getFogOverride())
+        state.fog = {pass.getFogMode(), pass.getFogColour(), pass.getFogDensity(),
+                     pass.getFogStart(), pass.getFogEnd()};
+    else
+        state.fog = {mFogMode, mFogColour, mFogDensity, mFogStart, mFogEnd};
+    state.worldMatrix = mAutoParams.getWorldMatrix();
+    state.viewMatrix = mAutoParams.getViewMatrix();
+    state.projectionMatrix = mAutoParams.getProjectionMatrix();
+    state.autoParams = &mAutoParams;
+    state.passIndex = pass.getIndex();
+    state.passIteration = iteration;
+
+    mRenderSystem->_setPass(state);
+    for (const GpuProgramParametersSharedPtr& params :
+         {pass.getVertexProgramParameters(), pass.getFragmentProgramParameters(),
+          pass.getGeometryProgramParameters()})
+        if (params)
+            params->_updateAutoParams(&mAutoParams, GPV_ALL);
+    std::vector<RenderObjectListener*> listeners = mRenderObjectListeners;
+    for (RenderObjectListener* listener : listeners)
+        listener->notifyRenderSingleObject(&entity, &pass, &mAutoParams, &lights, false);
+    mRenderSystem->_render(*entity.getMesh());
+}
+} // namespace Vesk
