@@ -9,6 +9,7 @@
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderSubRenderState.h"
 
+#include "VeskCommon.h"
 #include "VeskLight.h"
 
 #include <vector>

@@ -69,10 +69,7 @@ public:
     /// calculation method by its effects. Throws for an index beyond the list and for a unit
     /// bound to the vertex program.
     void setTextureUnit(unsigned short index, TextureUnitState* textureUnitState);
-    const TextureUnitParamsList& getTextureUnitParamsList() const
-    {
-        return mTextureUnitParamsList;
-    }
+    const TextureUnitParamsList& getTextureUnitParamsList() const { return mTextureUnitParamsList; }
 
     /// The method of the last coordinate-generating effect in effect order, none without one.
     static TexCoordCalcMethod getTexCalcMethod(TextureUnitState* textureUnitState);
@@ -100,8 +97,7 @@ protected:
     void addPSArgumentInvocations(Function* psMain, ParameterPtr arg, ParameterPtr texel,
                                   int samplerIndex, LayerBlendSource blendSrc,
                                   const ColourValue& colourValue, float alphaValue,
-                                  bool isAlphaArgument, const int groupOrder,
-                                  int& internalCounter);
+                                  bool isAlphaArgument, const int groupOrder, int& internalCounter);
     /// One blend operation into the output colour, on the target channels.
     void addPSBlendInvocations(Function* psMain, ParameterPtr arg1, ParameterPtr arg2,
                                ParameterPtr texel, int samplerIndex,

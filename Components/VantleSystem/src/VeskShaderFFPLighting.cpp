@@ -138,8 +138,7 @@ bool FFPLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, P
     renderState->getLightCount(lightCount);
 
     mTrackVertexColourType = srcPass->getVertexColourTracking();
-    mSpecularEnable =
-        srcPass->getShininess() > 0 && srcPass->getSpecular() != ColourValue::Black;
+    mSpecularEnable = srcPass->getShininess() > 0 && srcPass->getSpecular() != ColourValue::Black;
 
     // A pass iterated per light sees only the lights of one iteration, of one type.
     if (srcPass->getIteratePerLight())
@@ -220,24 +219,26 @@ bool FFPLighting::resolveParameters(ProgramSet* programSet)
     Program* vsProgram = programSet->getCpuVertexProgram();
     Function* vsMain = vsProgram->getEntryPointFunction();
 
-    const auto resolveAuto = [vsProgram](UniformParameterPtr& uniform, ACT type) {
+    const auto resolveAuto = [vsProgram](UniformParameterPtr& uniform, ACT type)
+    {
         uniform = vsProgram->resolveAutoParameterInt(type, 0);
         return static_cast<bool>(uniform);
     };
-    const auto resolvePosition = [this, vsMain]() {
-        mVSInPosition =
-            vsMain->resolveInputParameter(Parameter::SEMANTIC_POSITION, 0,
-                                          Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    const auto resolvePosition = [this, vsMain]()
+    {
+        mVSInPosition = vsMain->resolveInputParameter(
+            Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
         return static_cast<bool>(mVSInPosition);
     };
-    const auto resolveLightUniform = [vsProgram](UniformParameterPtr& uniform,
-                                                 GpuConstantType type, uint16 variability,
-                                                 const char* name) {
+    const auto resolveLightUniform = [vsProgram](UniformParameterPtr& uniform, GpuConstantType type,
+                                                 uint16 variability, const char* name)
+    {
         uniform = vsProgram->resolveParameter(type, -1, variability, name);
         return static_cast<bool>(uniform);
     };
 
-    if (!resolveAuto(mWorldViewITMatrix, GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLDVIEW_MATRIX))
+    if (!resolveAuto(mWorldViewITMatrix,
+                     GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLDVIEW_MATRIX))
         return false;
 
     if (isTracked(mTrackVertexColourType, TVC_AMBIENT))
@@ -266,15 +267,15 @@ bool FFPLighting::resolveParameters(ProgramSet* programSet)
     if (!resolveAuto(mSurfaceShininess, GpuProgramParameters::ACT_SURFACE_SHININESS))
         return false;
 
-    mVSInNormal = vsMain->resolveInputParameter(
-        Parameter::SEMANTIC_NORMAL, 0, Parameter::CONTENT_NORMAL_OBJECT_SPACE, GCT_FLOAT3);
+    mVSInNormal = vsMain->resolveInputParameter(Parameter::SEMANTIC_NORMAL, 0,
+                                                Parameter::CONTENT_NORMAL_OBJECT_SPACE, GCT_FLOAT3);
     if (!mVSInNormal)
         return false;
 
     if (mTrackVertexColourType != 0)
     {
-        mVSDiffuse = vsMain->resolveInputParameter(
-            Parameter::SEMANTIC_COLOR, 0, Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4);
+        mVSDiffuse = vsMain->resolveInputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                                   Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4);
         if (!mVSDiffuse)
             return false;
     }
@@ -324,8 +325,8 @@ bool FFPLighting::resolveParameters(ProgramSet* programSet)
             isTracked(mTrackVertexColourType, TVC_DIFFUSE)
                 ? resolveLightUniform(light.mDiffuseColour, GCT_FLOAT4, kLightVariability,
                                       "light_diffuse")
-                : resolveLightUniform(light.mDiffuseColour, GCT_FLOAT4,
-                                      kDerivedLightVariability, "derived_light_diffuse");
+                : resolveLightUniform(light.mDiffuseColour, GCT_FLOAT4, kDerivedLightVariability,
+                                      "derived_light_diffuse");
         if (!diffuseOk)
             return false;
 
@@ -544,9 +545,9 @@ void FFPLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
             break;
         case Light::LT_POINT:
             light.mPosition->setValue(transformAffine(viewMatrix, srcLight->getAs4DVector(true)));
-            light.mAttenuatParams->setValue(Vector4(
-                srcLight->getAttenuationRange(), srcLight->getAttenuationConstant(),
-                srcLight->getAttenuationLinear(), srcLight->getAttenuationQuadric()));
+            light.mAttenuatParams->setValue(
+                Vector4(srcLight->getAttenuationRange(), srcLight->getAttenuationConstant(),
+                        srcLight->getAttenuationLinear(), srcLight->getAttenuationQuadric()));
             break;
         case Light::LT_SPOTLIGHT:
         {
@@ -559,9 +560,9 @@ void FFPLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
                 direction = direction * (1.0f / length);
             light.mDirection->setValue(Vector4(-direction.x, -direction.y, -direction.z, 0.0f));
 
-            light.mAttenuatParams->setValue(Vector4(
-                srcLight->getAttenuationRange(), srcLight->getAttenuationConstant(),
-                srcLight->getAttenuationLinear(), srcLight->getAttenuationQuadric()));
+            light.mAttenuatParams->setValue(
+                Vector4(srcLight->getAttenuationRange(), srcLight->getAttenuationConstant(),
+                        srcLight->getAttenuationLinear(), srcLight->getAttenuationQuadric()));
             light.mSpotParams->setValue(
                 Vector3(Math::Cos(srcLight->getSpotlightInnerAngle() * 0.5f),
                         Math::Cos(srcLight->getSpotlightOuterAngle() * 0.5f),
@@ -574,9 +575,9 @@ void FFPLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
                                            ? srcLight->getDiffuseColour()
                                            : srcLight->getDiffuseColour() * pass->getDiffuse());
         if (mSpecularEnable)
-            light.mSpecularColour->setValue(
-                specularTracked ? srcLight->getSpecularColour()
-                                : srcLight->getSpecularColour() * pass->getSpecular());
+            light.mSpecularColour->setValue(specularTracked ? srcLight->getSpecularColour()
+                                                            : srcLight->getSpecularColour() *
+                                                                  pass->getSpecular());
     }
 }
 

@@ -54,20 +54,20 @@ struct BlendOperation
 
 /// The library call of each blend operation, indexed by the engine's LayerBlendOperationEx.
 constexpr std::array<BlendOperation, 15> kBlendOperations = {{
-    {"FFP_Assign", BlendArguments::Arg1, BlendWeight::None},           // source1
-    {"FFP_Assign", BlendArguments::Arg2, BlendWeight::None},           // source2
-    {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},     // modulate
-    {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None},   // modulate_x2
-    {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None},   // modulate_x4
-    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None},          // add
-    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None},    // add_signed
-    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None},    // add_smooth
-    {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None},     // subtract
-    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseAlpha}, // blend_diffuse_alpha
-    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::TexelAlpha},   // blend_texture_alpha
-    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::CurrentAlpha}, // blend_current_alpha
-    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::ManualFactor}, // blend_manual
-    {"FFP_DotProduct", BlendArguments::Arg2Arg1, BlendWeight::None},   // dotproduct
+    {"FFP_Assign", BlendArguments::Arg1, BlendWeight::None},            // source1
+    {"FFP_Assign", BlendArguments::Arg2, BlendWeight::None},            // source2
+    {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},      // modulate
+    {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x2
+    {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x4
+    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None},           // add
+    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_signed
+    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_smooth
+    {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None},      // subtract
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseAlpha},  // blend_diffuse_alpha
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::TexelAlpha},    // blend_texture_alpha
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::CurrentAlpha},  // blend_current_alpha
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::ManualFactor},  // blend_manual
+    {"FFP_DotProduct", BlendArguments::Arg2Arg1, BlendWeight::None},    // dotproduct
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseColour}, // blend_diffuse_colour
 }};
 static_assert(kBlendOperations.size() == LBX_BLEND_DIFFUSE_COLOUR + 1,
@@ -246,10 +246,9 @@ bool FFPTexturing::resolveUniformParams(TextureUnitParams* textureUnitParams,
     Program* vsProgram = programSet->getCpuVertexProgram();
     Program* psProgram = programSet->getCpuFragmentProgram();
 
-    textureUnitParams->mTextureSampler =
-        psProgram->resolveParameter(textureUnitParams->mTextureSamplerType,
-                                    textureUnitParams->mTextureSamplerIndex, GPV_GLOBAL,
-                                    "gTextureSampler");
+    textureUnitParams->mTextureSampler = psProgram->resolveParameter(
+        textureUnitParams->mTextureSamplerType, textureUnitParams->mTextureSamplerIndex, GPV_GLOBAL,
+        "gTextureSampler");
     if (!textureUnitParams->mTextureSampler)
         return false;
 
@@ -261,8 +260,9 @@ bool FFPTexturing::resolveUniformParams(TextureUnitParams* textureUnitParams,
             return false;
     }
 
-    const auto resolveAuto = [vsProgram](UniformParameterPtr& uniform,
-                                         GpuProgramParameters::AutoConstantType type) {
+    const auto resolveAuto =
+        [vsProgram](UniformParameterPtr& uniform, GpuProgramParameters::AutoConstantType type)
+    {
         uniform = vsProgram->resolveAutoParameterInt(type, 0);
         return static_cast<bool>(uniform);
     };
@@ -274,18 +274,20 @@ bool FFPTexturing::resolveUniformParams(TextureUnitParams* textureUnitParams,
     case TEXCALC_ENVIRONMENT_MAP:
     case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_NORMAL:
-        return resolveAuto(mWorldITMatrix, GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
+        return resolveAuto(mWorldITMatrix,
+                           GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
                resolveAuto(mViewMatrix, GpuProgramParameters::ACT_VIEW_MATRIX);
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
         return resolveAuto(mWorldMatrix, GpuProgramParameters::ACT_WORLD_MATRIX) &&
-               resolveAuto(mWorldITMatrix, GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
+               resolveAuto(mWorldITMatrix,
+                           GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
                resolveAuto(mViewMatrix, GpuProgramParameters::ACT_VIEW_MATRIX);
     case TEXCALC_PROJECTIVE_TEXTURE:
     {
         if (!resolveAuto(mWorldMatrix, GpuProgramParameters::ACT_WORLD_MATRIX))
             return false;
-        textureUnitParams->mTextureViewProjImageMatrix = vsProgram->resolveParameter(
-            GCT_MATRIX_4X4, -1, GPV_LIGHTS, "gTexViewProjImageMatrix");
+        textureUnitParams->mTextureViewProjImageMatrix =
+            vsProgram->resolveParameter(GCT_MATRIX_4X4, -1, GPV_LIGHTS, "gTexViewProjImageMatrix");
         if (!textureUnitParams->mTextureViewProjImageMatrix)
             return false;
 
@@ -309,15 +311,16 @@ bool FFPTexturing::resolveFunctionsParams(TextureUnitParams* textureUnitParams,
     const auto coordSetContent =
         static_cast<Parameter::Content>(Parameter::CONTENT_TEXTURE_COORDINATE0 + coordSet);
 
-    const auto resolveNormal = [this, vsMain]() {
+    const auto resolveNormal = [this, vsMain]()
+    {
         mVSInputNormal = vsMain->resolveInputParameter(
             Parameter::SEMANTIC_NORMAL, 0, Parameter::CONTENT_NORMAL_OBJECT_SPACE, GCT_FLOAT3);
         return static_cast<bool>(mVSInputNormal);
     };
-    const auto resolvePosition = [this, vsMain]() {
-        mVSInputPos =
-            vsMain->resolveInputParameter(Parameter::SEMANTIC_POSITION, 0,
-                                          Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    const auto resolvePosition = [this, vsMain]()
+    {
+        mVSInputPos = vsMain->resolveInputParameter(
+            Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
         return static_cast<bool>(mVSInputPos);
     };
 
@@ -367,7 +370,8 @@ bool FFPTexturing::resolveFunctionsParams(TextureUnitParams* textureUnitParams,
         return false;
 
     // The colours the colour stage declared, as inputs or as constructed locals.
-    const auto findColour = [psMain](Parameter::Content content) {
+    const auto findColour = [psMain](Parameter::Content content)
+    {
         ParameterPtr colour =
             Function::getParameterByContent(psMain->getInputParameters(), content, GCT_FLOAT4);
         if (!colour)
@@ -416,7 +420,8 @@ bool FFPTexturing::addFunctionInvocations(ProgramSet* programSet)
 bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* vsMain)
 {
     const int internalOrder = textureUnitParams->mTextureSamplerIndex;
-    const auto pushMatrixIfAny = [textureUnitParams](FunctionInvocation* invocation) {
+    const auto pushMatrixIfAny = [textureUnitParams](FunctionInvocation* invocation)
+    {
         if (textureUnitParams->mTextureMatrix)
             invocation->pushOperand(textureUnitParams->mTextureMatrix, Operand::OPSEM_IN);
     };
@@ -433,8 +438,7 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
         }
         else
         {
-            invocation =
-                new FunctionInvocation("FFP_Assign", kVertexTexturingGroup, internalOrder);
+            invocation = new FunctionInvocation("FFP_Assign", kVertexTexturingGroup, internalOrder);
         }
         invocation->pushOperand(textureUnitParams->mVSInputTexCoord, Operand::OPSEM_IN);
         break;
@@ -483,8 +487,8 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
 
 // ---- fragment program: sampling and blending ----
 
-bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams,
-                                            Function* psMain, int& internalCounter)
+bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* psMain,
+                                            int& internalCounter)
 {
     const LayerBlendModeEx& colourBlend =
         textureUnitParams->mTextureUnitState->getColourBlendMode();
@@ -493,11 +497,11 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
 
     ParameterPtr texel =
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "texel", GCT_FLOAT4);
-    auto* sample = new FunctionInvocation(
-        textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE
-            ? "FFP_SampleTextureProj"
-            : "FFP_SampleTexture",
-        kFragmentTexturingGroup, internalCounter++);
+    auto* sample =
+        new FunctionInvocation(textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE
+                                   ? "FFP_SampleTextureProj"
+                                   : "FFP_SampleTexture",
+                               kFragmentTexturingGroup, internalCounter++);
     sample->pushOperand(textureUnitParams->mTextureSampler, Operand::OPSEM_IN);
     sample->pushOperand(textureUnitParams->mPSInputTexCoord, Operand::OPSEM_IN);
     sample->pushOperand(texel, Operand::OPSEM_OUT);

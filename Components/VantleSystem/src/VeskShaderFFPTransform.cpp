@@ -31,15 +31,13 @@ bool FFPTransform::createCpuSubPrograms(ProgramSet* programSet)
     if (!wvpMatrix)
         return false;
 
-    ParameterPtr positionIn =
-        vsEntry->resolveInputParameter(Parameter::SEMANTIC_POSITION, 0,
-                                       Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    ParameterPtr positionIn = vsEntry->resolveInputParameter(
+        Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
     if (!positionIn)
         return false;
 
-    ParameterPtr positionOut =
-        vsEntry->resolveOutputParameter(Parameter::SEMANTIC_POSITION, 0,
-                                        Parameter::CONTENT_POSITION_PROJECTIVE_SPACE, GCT_FLOAT4);
+    ParameterPtr positionOut = vsEntry->resolveOutputParameter(
+        Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_PROJECTIVE_SPACE, GCT_FLOAT4);
     if (!positionOut)
         return false;
 
