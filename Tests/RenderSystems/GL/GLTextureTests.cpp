@@ -204,3 +204,29 @@ TEST_F(GLTextures, AddressingAndBorderColourApplyPerUnit)
         expectPixel(renderPlane(pass), 40, 56, c.expected);
     }
 }
+
+TEST_F(GLTextures, MipmapBiasSelectsSmallerLevels)
+{
+    // checker:64 fills the 64 x 64 view one texel per pixel; a bias of 10 reaches the 1 x 1
+    // level, the average grey, while point filtering without mipmaps keeps the cells.
+    struct Case
+    {
+        TextureFilterOptions filtering;
+        float bias;
+        bool averaged;
+    } cases[] = {{TFO_TRILINEAR, 0, false}, {TFO_TRILINEAR, 10, true}, {TFO_NONE, 10, false}};
+    for (const Case& c : cases)
+    {
+        Pass& pass = createPass();
+        pass.setLightingEnabled(false);
+        TextureUnitState* unit = pass.createTextureUnitState("checker:64");
+        unit->setTextureFiltering(c.filtering);
+        unit->setTextureMipmapBias(c.bias);
+        const Image image = renderPlane(pass);
+        SCOPED_TRACE(testing::Message() << "filtering " << c.filtering << " bias " << c.bias);
+        if (c.averaged)
+            expectPixel(image, 4, 4, ColourValue(0.5f, 0.5f, 0.5f), 3);
+        else
+            expectPixel(image, 4, 4, ColourValue(1, 1, 1), 3);
+    }
+}
