@@ -150,51 +150,62 @@ TEST(LanguageProcessors, TargetLanguages)
 
 TEST_F(ProcessorBinding, AutoConstantsAreRegisteredAndVariabilityMerged)
 {
-    Program vertex(GPT_VERTEX_PROGRAM);
-    vertex.resolveAutoParameterInt(GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
-    vertex.resolveAutoParameterInt(GpuProgramParameters::ACT_TEXTURE_MATRIX, 1);
-    vertex.resolveAutoParameterReal(GpuProgramParameters::ACT_TIME_0_X, 2.5f);
-    const UniformParameterPtr lightColour =
-        vertex.resolveParameter(GCT_FLOAT4, -1, GPV_PER_OBJECT | GPV_LIGHTS, "gLightColor");
-    vertex.resolveParameter(GCT_FLOAT4, -1, GPV_PER_OBJECT, "gRemoved");
-    const GpuProgramPtr gpuVertex =
-        gpuProgram("vs", GPT_VERTEX_PROGRAM,
-                   "worldviewproj_matrix 19\ntexture_matrix1 19\ntime_0_x2.5 "
-                   "1\ngLightColor0 4\n");
-    Program fragment(GPT_FRAGMENT_PROGRAM);
-    const GpuProgramPtr gpuFragment = gpuProgram("fs", GPT_FRAGMENT_PROGRAM, "");
-
-    CGProgramProcessor processor;
-    BorrowedProgramSet programSet(vertex, fragment, gpuVertex, gpuFragment);
-    // The uniform the compiler removed (gRemoved1) is skipped without an error.
-    ASSERT_TRUE(processor.postCreateGpuPrograms(programSet.get()));
-
-    const GpuProgramParametersSharedPtr params = gpuVertex->getDefaultParameters();
-    const GpuProgramParameters::AutoConstantList& autos = params->getAutoConstantList();
-    ASSERT_EQ(autos.size(), 3u);
-    EXPECT_EQ(autos[0].paramType, GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
-    EXPECT_EQ(autos[0].physicalIndex,
-              params->_findNamedConstantDefinition("worldviewproj_matrix")->physicalIndex);
-    EXPECT_EQ(autos[1].paramType, GpuProgramParameters::ACT_TEXTURE_MATRIX);
-    EXPECT_EQ(autos[1].data, 1u);
-    EXPECT_EQ(autos[2].paramType, GpuProgramParameters::ACT_TIME_0_X);
-    EXPECT_FLOAT_EQ(autos[2].fData, 2.5f);
-
-    const GpuConstantDefinition* lightDefinition =
-        params->_findNamedConstantDefinition(lightColour->getName());
-    ASSERT_NE(lightDefinition, nullptr);
-    EXPECT_EQ(lightDefinition->variability, GPV_GLOBAL | GPV_PER_OBJECT | GPV_LIGHTS);
-    bool foundLogicalEntry = false;
-    for (const auto& [logicalIndex, use] : params->getFloatLogicalBufferStruct()->map)
+    CGProgramProcessor cg;
+    HLSLProgramProcessor hlsl;
+    for (ProgramProcessor* processor : std::initializer_list<ProgramProcessor*>{&cg, &hlsl})
     {
-        if (use.physicalIndex == lightDefinition->physicalIndex)
+        const String& language = processor->getTargetLanguage();
+        SCOPED_TRACE(language);
+        Program vertex(GPT_VERTEX_PROGRAM);
+        vertex.resolveAutoParameterInt(GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
+        vertex.resolveAutoParameterInt(GpuProgramParameters::ACT_TEXTURE_MATRIX, 1);
+        vertex.resolveAutoParameterReal(GpuProgramParameters::ACT_TIME_0_X, 2.5f);
+        const UniformParameterPtr lightColour =
+            vertex.resolveParameter(GCT_FLOAT4, -1, GPV_PER_OBJECT | GPV_LIGHTS, "gLightColor");
+        vertex.resolveParameter(GCT_FLOAT4, -1, GPV_PER_OBJECT, "gRemoved");
+        const GpuProgramPtr gpuVertex = gpuProgram(
+            "vs_" + language, GPT_VERTEX_PROGRAM,
+            "worldviewproj_matrix 19\ntexture_matrix1 19\ntime_0_x2.5 1\ngLightColor0 4\n");
+        Program fragment(GPT_FRAGMENT_PROGRAM);
+        fragment.resolveAutoParameterInt(GpuProgramParameters::ACT_FOG_COLOUR, 0);
+        const GpuProgramPtr gpuFragment =
+            gpuProgram("fs_" + language, GPT_FRAGMENT_PROGRAM, "fog_colour 4\n");
+
+        BorrowedProgramSet programSet(vertex, fragment, gpuVertex, gpuFragment);
+        // The uniform the compiler removed (gRemoved1) is skipped without an error.
+        ASSERT_TRUE(processor->postCreateGpuPrograms(programSet.get()));
+
+        const GpuProgramParametersSharedPtr params = gpuVertex->getDefaultParameters();
+        const GpuProgramParameters::AutoConstantList& autos = params->getAutoConstantList();
+        ASSERT_EQ(autos.size(), 3u);
+        EXPECT_EQ(autos[0].paramType, GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+        EXPECT_EQ(autos[0].physicalIndex,
+                  params->_findNamedConstantDefinition("worldviewproj_matrix")->physicalIndex);
+        EXPECT_EQ(autos[1].paramType, GpuProgramParameters::ACT_TEXTURE_MATRIX);
+        EXPECT_EQ(autos[1].data, 1u);
+        EXPECT_EQ(autos[2].paramType, GpuProgramParameters::ACT_TIME_0_X);
+        EXPECT_FLOAT_EQ(autos[2].fData, 2.5f);
+
+        const GpuConstantDefinition* lightDefinition =
+            params->_findNamedConstantDefinition(lightColour->getName());
+        ASSERT_NE(lightDefinition, nullptr);
+        EXPECT_EQ(lightDefinition->variability, GPV_GLOBAL | GPV_PER_OBJECT | GPV_LIGHTS);
+        bool foundLogicalEntry = false;
+        for (const auto& [logicalIndex, use] : params->getFloatLogicalBufferStruct()->map)
         {
-            EXPECT_EQ(use.variability, GPV_GLOBAL | GPV_PER_OBJECT | GPV_LIGHTS);
-            foundLogicalEntry = true;
+            if (use.physicalIndex == lightDefinition->physicalIndex)
+            {
+                EXPECT_EQ(use.variability, GPV_GLOBAL | GPV_PER_OBJECT | GPV_LIGHTS);
+                foundLogicalEntry = true;
+            }
         }
+        EXPECT_TRUE(foundLogicalEntry);
+
+        const GpuProgramParameters::AutoConstantList& fragmentAutos =
+            gpuFragment->getDefaultParameters()->getAutoConstantList();
+        ASSERT_EQ(fragmentAutos.size(), 1u);
+        EXPECT_EQ(fragmentAutos[0].paramType, GpuProgramParameters::ACT_FOG_COLOUR);
     }
-    EXPECT_TRUE(foundLogicalEntry);
-    EXPECT_TRUE(gpuFragment->getDefaultParameters()->getAutoConstantList().empty());
 }
 
 TEST_F(ProcessorBinding, SamplerVariabilityStaysOutOfTheFloatMap)

@@ -7,7 +7,9 @@
 
 #include "VeskException.h"
 #include "VeskShaderCGProgramProcessor.h"
+#include "VeskShaderGLSLProgramProcessor.h"
 #include "VeskShaderGLSLProgramWriter.h"
+#include "VeskShaderHLSLProgramProcessor.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 
@@ -98,6 +100,28 @@ private:
 };
 
 using Names = std::vector<std::string>;
+
+/// Lends the fixture's programs to a program set for one call; the set does not own them.
+class BorrowedProgramSet
+{
+public:
+    explicit BorrowedProgramSet(VaryingPrograms& programs)
+    {
+        mSet.setCpuVertexProgram(&programs.mVertex);
+        mSet.setCpuFragmentProgram(&programs.mFragment);
+    }
+    ~BorrowedProgramSet()
+    {
+        mSet.setCpuVertexProgram(nullptr);
+        mSet.setCpuFragmentProgram(nullptr);
+    }
+    BorrowedProgramSet(const BorrowedProgramSet&) = delete;
+    BorrowedProgramSet& operator=(const BorrowedProgramSet&) = delete;
+    ProgramSet* get() { return &mSet; }
+
+private:
+    ProgramSet mSet;
+};
 
 using VertexCompaction = PackingTest;
 
@@ -269,21 +293,31 @@ TEST_F(VertexCompaction, CountsTextureCoordinateOutputsAndRejectsOtherTypes)
                  InvalidParametersException);
 }
 
-TEST_F(VertexCompaction, PreCreateFailsWhenTheOutputsExceedTheInterpolators)
+TEST_F(VertexCompaction, EveryLanguageProcessorCompactsItsProgramSetBeforeCreation)
 {
-    VaryingPrograms programs;
-    programs.addVaryings(GCT_FLOAT4, 9); // 36 floats
-    ProgramSet programSet;
-    programSet.setCpuVertexProgram(&programs.mVertex);
-    programSet.setCpuFragmentProgram(&programs.mFragment);
-
-    CGProgramProcessor processor;
-    EXPECT_FALSE(processor.preCreateGpuPrograms(&programSet));
-
-    // The programs belong to the fixture, not to the set.
-    programSet.setCpuVertexProgram(nullptr);
-    programSet.setCpuFragmentProgram(nullptr);
+    CGProgramProcessor cg;
+    HLSLProgramProcessor hlsl;
+    GLSLProgramProcessor glsl;
+    ShaderGenerator::getSingleton().setOutputPackingLevel(OPL_MODERATE);
+    for (ProgramProcessor* processor : std::initializer_list<ProgramProcessor*>{&cg, &hlsl, &glsl})
+    {
+        SCOPED_TRACE(processor->getTargetLanguage());
+        VaryingPrograms packable;
+        packable.addVaryings(GCT_FLOAT2, 2);
+        VaryingPrograms tooWide;
+        tooWide.addVaryings(GCT_FLOAT4, 9); // 36 floats
+        {
+            BorrowedProgramSet packableSet(packable);
+            EXPECT_TRUE(processor->preCreateGpuPrograms(packableSet.get()));
+            BorrowedProgramSet tooWideSet(tooWide);
+            EXPECT_FALSE(processor->preCreateGpuPrograms(tooWideSet.get()));
+        }
+        EXPECT_EQ(names(packable.mVsMain->getOutputParameters()),
+                  (Names{"oPos_0", "oTexcoord4_0"}));
+        EXPECT_EQ(names(packable.mFsMain->getInputParameters()), (Names{"iTexcoord4_0"}));
+    }
 }
+
 /// Varyings written from the vertex normal and read into the fragment colour through the
 /// library's "FFP_Assign", so that the packed programs can be compiled and linked for real.
 void addLibraryVaryings(VaryingPrograms& programs, GpuConstantType type, int count)

@@ -1,6 +1,9 @@
 // Scene blocks read into scene definitions.
 
 #include "VeskCamera.h"
+#include "VeskControllerManager.h"
+#include "VeskEntity.h"
+#include "VeskSceneManager.h"
 #include "VeskSceneScriptTranslator.h"
 #include "VeskScriptCompiler.h"
 
@@ -114,6 +117,7 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
         {"    fog thick 1 1 1 0.1 0 1", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    fog linear 1 1 1", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
         {"    object { material Only }", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
+        {"    object { mesh teapot }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    object { mesh box  tessellation 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    mirror { }", ScriptCompiler::CE_OBJECTNOTALLOWED},
         {"    camera { fov wide }", ScriptCompiler::CE_NUMBEREXPECTED},
@@ -137,10 +141,58 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
     }
 }
 
-TEST(SceneScript, SceneWithoutNameIsRefused)
+TEST(SceneScript, SceneWithoutNameOrWithRepeatedNamesIsReported)
 {
     ScriptCompilerManager manager;
     EXPECT_FALSE(manager.parseScript("scene\n{\n time 1\n}\n", "s.scene", "General"));
     EXPECT_EQ(manager.getCompiler().getErrors().at(0).code, ScriptCompiler::CE_OBJECTNAMEEXPECTED);
     EXPECT_TRUE(manager.getSceneDefinitionNames().empty());
+
+    EXPECT_FALSE(manager.parseScript("scene T\n{\n light a { type spot }\n light a { }\n"
+                                     " object o { mesh box }\n object o { mesh plane }\n}\n",
+                                     "t.scene", "General"));
+    const ScriptCompiler::ErrorList& errors = manager.getCompiler().getErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].code, ScriptCompiler::CE_OBJECTALREADYDEFINED);
+    EXPECT_EQ(errors[0].line, 4);
+    EXPECT_EQ(errors[1].line, 6);
+    const SceneDefinition* scene = manager.getSceneDefinition("T");
+    ASSERT_EQ(scene->lights.size(), 1u);
+    EXPECT_EQ(scene->lights[0].getType(), Light::LT_SPOTLIGHT);
+    ASSERT_EQ(scene->objects.size(), 1u);
+    EXPECT_EQ(scene->objects[0].mesh, "box");
+}
+
+TEST(SceneScript, BuildsTheSceneItDescribes)
+{
+    ScriptCompilerManager manager;
+    ASSERT_TRUE(manager.parseScript("scene B\n{\n ambient 0.1 0.2 0.3\n time 2.5\n"
+                                    " fog linear 0.5 0.5 0.5 0 5 50\n"
+                                    " light sun { type directional  direction 0 -1 0 }\n"
+                                    " object { mesh box  material Brick  position 1 2 3 }\n"
+                                    " object ring { mesh torus  scale 2 }\n}\n",
+                                    "b.scene", "General"))
+        << describe(manager.getCompiler().getErrors());
+    ControllerManager clock;
+    SceneManager scene("S");
+    const SceneDefinition& definition = *manager.getSceneDefinition("B");
+    definition.build(scene, "UnderTest");
+
+    EXPECT_EQ(scene.getAmbientLight(), ColourValue(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(scene.getFogMode(), FOG_LINEAR);
+    EXPECT_FLOAT_EQ(scene.getFogEnd(), 50);
+    EXPECT_FLOAT_EQ(clock.getElapsedTime(), 2.5f);
+    ASSERT_EQ(scene.getLights().size(), 1u);
+    EXPECT_EQ(scene.getLight("sun")->getType(), Light::LT_DIRECTIONAL);
+    expectVector(scene.getLight("sun")->getDirection(), Vector3(0, -1, 0));
+    ASSERT_EQ(scene.getEntities().size(), 2u);
+    EXPECT_EQ(scene.getEntity("Object0")->getMaterialName(), "Brick");
+    expectVector(scene.getEntity("Object0")->getPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(scene.getEntity("ring")->getMaterialName(), "UnderTest");
+    expectVector(scene.getEntity("ring")->getScale(), Vector3(2, 2, 2));
+
+    // Building twice into the same scene adds nothing.
+    EXPECT_THROW(definition.build(scene, "UnderTest"), ItemIdentityException);
+    EXPECT_EQ(scene.getLights().size(), 1u);
+    EXPECT_EQ(scene.getEntities().size(), 2u);
 }

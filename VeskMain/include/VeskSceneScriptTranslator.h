@@ -15,8 +15,11 @@
 //   }
 //
 // Inside scene blocks several properties may share a line: a word that names a property of the
-// block starts the next one. Angles are in degrees. The translator keeps what it reads as a
-// SceneDefinition in the ScriptCompilerManager; applying it to a scene is up to the caller.
+// block starts the next one, once the current property has the fewest values it takes (so
+// "type spot" is one property). Angles are in degrees. Light and object names are unique
+// within a scene; unnamed ones are called LightN and ObjectN by their position. The translator
+// keeps what it reads as a SceneDefinition in the ScriptCompilerManager; applying it to a scene is
+// up to the caller.
 //
 // Engine values of a definition (what a script that leaves a property out gets): ambient black,
 // time 0, no fog (colour white, density 0.001, start 0, end 1), camera at (0, 1, 6) looking at
@@ -27,6 +30,7 @@
 #include "VeskCommon.h"
 #include "VeskLight.h"
 #include "VeskMath.h"
+#include "VeskMesh.h"
 #include "VeskScriptTranslator.h"
 #include "VeskVector.h"
 
@@ -56,13 +60,13 @@ public:
     struct ObjectSettings
     {
         String name;
-        /// "plane", "box", "sphere", "torus" or the name of a mesh.
+        /// "plane", "box", "sphere" or "torus".
         String mesh;
         /// Empty: the material under test.
         String material;
         Vector3 position = Vector3(0, 0, 0);
         Vector3 scale = Vector3(1, 1, 1);
-        unsigned tessellation = 16;
+        unsigned tessellation = Mesh::DEFAULT_TESSELLATION;
         String file;
         uint32 line = 0;
     };
@@ -78,6 +82,11 @@ public:
 
     /// Sets the camera's position, direction, field of view and clip distances.
     void applyCamera(Camera& camera) const;
+    /// Gives the scene the ambient light, fog, lights and entities of the definition (objects
+    /// without a material get materialUnderTest) and sets the engine clock to the time when a
+    /// ControllerManager exists. A light or entity name the scene already has raises
+    /// ItemIdentityException before anything of the definition is added.
+    void build(SceneManager& scene, const String& materialUnderTest) const;
 };
 
 class SceneScriptTranslator : public ScriptTranslator

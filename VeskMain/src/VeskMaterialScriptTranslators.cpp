@@ -222,7 +222,10 @@ void readIteration(const PropertyReader& reader, Pass& pass)
     if (first == "once")
     {
         if (reader.expectCount(1, 1))
+        {
             pass.setIteratePerLight(false);
+            pass.setLightCountPerIteration(1);
+        }
         return;
     }
     size_t typeAt = 1;

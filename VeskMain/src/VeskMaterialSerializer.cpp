@@ -370,7 +370,7 @@ void MaterialSerializer::writeTextureUnit(const TextureUnitState& unit)
     writeAttribute(3, "{");
     raise(MSE_WRITE_BEGIN, &unit);
 
-    if (!unit.getTextureName().empty())
+    if (!unit.getTextureName().empty() || unit.getTextureType() != TEX_TYPE_2D)
         line("texture " + formatWord(unit.getTextureName()) +
              (all || unit.getTextureType() != TEX_TYPE_2D
                   ? " " + word(TEXTURE_TYPES, unit.getTextureType())

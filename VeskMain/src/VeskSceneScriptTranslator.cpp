@@ -1,6 +1,11 @@
 #include "VeskSceneScriptTranslator.h"
 
 #include "VeskCamera.h"
+#include "VeskControllerManager.h"
+#include "VeskEntity.h"
+#include "VeskException.h"
+#include "VeskMesh.h"
+#include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
 
 #include <algorithm>
@@ -299,14 +304,28 @@ void readLight(ScriptCompiler* compiler, const ObjectAbstractNode& object, Light
              });
 }
 
-void readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
+/// False when the object has no usable mesh (already reported).
+bool readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                 SceneDefinition::ObjectSettings& settings)
 {
+    bool meshReported = false;
     readBody(compiler, object, OBJECT_PROPERTIES,
              [&](const SceneLine& line, const LineReader& reader)
              {
                  if (line.name == "mesh")
-                     reader.word(&settings.mesh);
+                 {
+                     String mesh;
+                     if (!reader.word(&mesh))
+                         return;
+                     if (Mesh::isProceduralShape(mesh))
+                         settings.mesh = mesh;
+                     else
+                     {
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "'" + mesh + "' is not plane, box, sphere or torus");
+                         meshReported = true;
+                     }
+                 }
                  else if (line.name == "material")
                      reader.word(&settings.material);
                  else if (line.name == "position")
@@ -343,6 +362,11 @@ void readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                  else
                      reader.unknown();
              });
+    if (settings.mesh.empty() && !meshReported)
+        compiler->addError(ScriptCompiler::CE_MOREPARAMETERSEXPECTED, object.file,
+                           static_cast<int>(object.line),
+                           "object '" + settings.name + "' has no mesh");
+    return !settings.mesh.empty();
 }
 } // namespace
 
@@ -354,6 +378,49 @@ void SceneDefinition::applyCamera(Camera& target) const
     target.setFOVy(Radian(camera.fieldOfView));
     target.setNearClipDistance(camera.nearClip);
     target.setFarClipDistance(camera.farClip);
+}
+
+void SceneDefinition::build(SceneManager& scene, const String& materialUnderTest) const
+{
+    for (const Light& light : lights)
+        if (scene.hasLight(light.getName()))
+            VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                        "scene '" + scene.getName() + "' already has a light '" + light.getName() +
+                            "'",
+                        "SceneDefinition::build");
+    for (const ObjectSettings& object : objects)
+        if (scene.hasEntity(object.name))
+            VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                        "scene '" + scene.getName() + "' already has an entity '" + object.name +
+                            "'",
+                        "SceneDefinition::build");
+
+    scene.setAmbientLight(ambient);
+    scene.setFog(fog.mode, fog.colour, fog.density, fog.start, fog.end);
+    if (ControllerManager* clock = ControllerManager::getSingletonPtr())
+        clock->setElapsedTime(time);
+    for (const Light& light : lights)
+    {
+        Light* created = scene.createLight(light.getName());
+        created->setType(light.getType());
+        created->setPosition(light.getPosition());
+        created->setDirection(light.getDirection());
+        created->setDiffuseColour(light.getDiffuseColour());
+        created->setSpecularColour(light.getSpecularColour());
+        created->setAttenuation(light.getAttenuationRange(), light.getAttenuationConstant(),
+                                light.getAttenuationLinear(), light.getAttenuationQuadric());
+        created->setSpotlightRange(light.getSpotlightInnerAngle(), light.getSpotlightOuterAngle(),
+                                   light.getSpotlightFalloff());
+        created->setPowerScale(light.getPowerScale());
+        created->setCastShadows(light.getCastShadows());
+    }
+    for (const ObjectSettings& object : objects)
+    {
+        Entity* entity = scene.createEntity(object.name, object.mesh, object.tessellation);
+        entity->setMaterialName(object.material.empty() ? materialUnderTest : object.material);
+        entity->setPosition(object.position);
+        entity->setScale(object.scale);
+    }
 }
 
 void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
@@ -380,6 +447,14 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
             {
                 const String lightName =
                     block.name.empty() ? "Light" + std::to_string(scene.lights.size()) : block.name;
+                if (std::any_of(scene.lights.begin(), scene.lights.end(),
+                                [&](const Light& light) { return light.getName() == lightName; }))
+                {
+                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
+                                       static_cast<int>(block.line),
+                                       "a second light '" + lightName + "' is skipped");
+                    continue;
+                }
                 scene.lights.emplace_back(lightName);
                 readLight(compiler, block, scene.lights.back());
             }
@@ -392,14 +467,18 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                                     : block.name;
                 settings.file = block.file;
                 settings.line = block.line;
-                readObject(compiler, block, settings);
-                if (settings.mesh.empty())
+                const bool duplicate = std::any_of(scene.objects.begin(), scene.objects.end() - 1,
+                                                   [&](const SceneDefinition::ObjectSettings& other)
+                                                   { return other.name == settings.name; });
+                if (duplicate)
                 {
-                    compiler->addError(ScriptCompiler::CE_MOREPARAMETERSEXPECTED, block.file,
+                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
                                        static_cast<int>(block.line),
-                                       "object '" + settings.name + "' has no mesh");
+                                       "a second object '" + settings.name + "' is skipped");
                     scene.objects.pop_back();
                 }
+                else if (!readObject(compiler, block, settings))
+                    scene.objects.pop_back();
             }
             else
                 reportObject(compiler, block, "scene");

@@ -67,7 +67,10 @@ public:
     GLSLSeparableProgram& operator=(const GLSLSeparableProgram&) = delete;
 
     GpuProgramType getType() const { return mType; }
+    const String& getName() const { return mName; }
     unsigned int getHandle() const { return mHandle; }
+    /// Unique per linked program object in this process (GL may reuse handles).
+    uint64 getSerial() const { return mSerial; }
     bool hasLinkError() const { return mLinkError; }
     const String& getLog() const { return mLog; }
 
@@ -76,6 +79,10 @@ public:
     const GpuNamedConstantsPtr& getNamedConstants() const { return mNamedConstants; }
     const GpuLogicalBufferStructPtr& getFloatLogicalIndexes() const { return mFloatLogical; }
     const GpuLogicalBufferStructPtr& getIntLogicalIndexes() const { return mIntLogical; }
+
+    /// Adopts the physical indices of another layout of the same uniforms (the program
+    /// resource's own definitions); uniforms it lacks are no longer uploaded.
+    void useLayout(const GpuNamedConstantsPtr& layout);
 
     /// Sends the values of `params` that differ from what the program holds (all of them the
     /// first time). Constants `params` does not lay out are left alone.
@@ -101,9 +108,12 @@ private:
     GpuProgramType mType;
     String mName;
     unsigned int mHandle = 0;
+    uint64 mSerial;
     bool mLinkError = false;
     String mLog;
     GpuNamedConstantsPtr mNamedConstants;
+    /// The layout parameter blocks are expected to follow (mNamedConstants unless adopted).
+    GpuNamedConstantsPtr mLayout;
     GpuLogicalBufferStructPtr mFloatLogical;
     GpuLogicalBufferStructPtr mIntLogical;
     std::vector<Uniform> mUniforms;

@@ -99,6 +99,8 @@ void writeNumberedSource(std::ostream& os, const String& source)
         os << std::setw(4) << number << ": " << line << "\n";
 }
 
+uint64 gNextProgramSerial = 1;
+
 } // namespace
 
 const char* getGLSLAttributeName(unsigned int location)
@@ -142,7 +144,8 @@ GLSLShaderObject::~GLSLShaderObject()
 
 GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& name,
                                            const std::vector<const GLSLShaderObject*>& shaders)
-    : mType(type), mName(name), mNamedConstants(std::make_shared<GpuNamedConstants>()),
+    : mType(type), mName(name), mSerial(gNextProgramSerial++),
+      mNamedConstants(std::make_shared<GpuNamedConstants>()),
       mFloatLogical(std::make_shared<GpuLogicalBufferStruct>()),
       mIntLogical(std::make_shared<GpuLogicalBufferStruct>())
 {
@@ -250,8 +253,27 @@ void GLSLSeparableProgram::introspect()
         logical.bufferSize = bufferSize;
     }
     mUniforms = std::move(found);
+    mLayout = mNamedConstants;
     mSentFloats.assign(constants.floatBufferSize, 0.0f);
     mSentInts.assign(constants.intBufferSize, 0);
+}
+
+void GLSLSeparableProgram::useLayout(const GpuNamedConstantsPtr& layout)
+{
+    std::vector<Uniform> kept;
+    for (Uniform uniform : mUniforms)
+    {
+        const auto it = layout->map.find(uniform.name);
+        if (it == layout->map.end() || it->second.isFloat() != uniform.isFloat)
+            continue;
+        uniform.physicalIndex = it->second.physicalIndex;
+        kept.push_back(uniform);
+    }
+    mUniforms = std::move(kept);
+    mLayout = layout;
+    mSentFloats.assign(layout->floatBufferSize, 0.0f);
+    mSentInts.assign(layout->intBufferSize, 0);
+    mSentOnce = false;
 }
 
 void GLSLSeparableProgram::sendUniform(const Uniform& u, const float* f, const int* i)
@@ -331,7 +353,7 @@ void GLSLSeparableProgram::upload(const GpuProgramParameters& params)
         return;
     // Blocks made from this program's own constants share its layout; others are matched by
     // name.
-    const bool sameLayout = &params.getConstantDefinitions() == mNamedConstants.get();
+    const bool sameLayout = &params.getConstantDefinitions() == mLayout.get();
     const std::vector<float>& floats = params.getFloatConstantList();
     const std::vector<int>& ints = params.getIntConstantList();
     for (const Uniform& uniform : mUniforms)

@@ -1,0 +1,97 @@
+#pragma once
+// The headless OpenGL render system: Mesa's llvmpipe through EGL's surfaceless platform, an
+// OpenGL 4.5 compatibility profile, drawing into an off-screen RGBA8 + depth 24 target that
+// tests and the tool read back as an Image.
+//
+// Creating it opens the context; when EGL, Mesa or GL 4.5 is missing the constructor raises
+// RenderingAPIException with one message saying what is missing.
+//
+// Capabilities: the syntax "glsl" (no "vs_4_0", no assembly syntaxes), the fixed-function
+// texture unit count of the driver (at most 16) and its light count (at most 8).
+//
+// Drawing: a pass without programs is drawn by GLFixedFunctionState (the reference path); a
+// pass with "glsl" programs through a program pipeline of its vertex and fragment separable
+// programs (cached per pair), with the parameters that changed uploaded at every draw. A pass
+// with only one program runs the fixed-function stage for the other. Programs of another
+// language, or that did not compile, make _setPass raise RenderingAPIException naming the pass.
+//
+// The render target: setRenderTargetSize chooses its size; without a call the first viewport
+// sizes it to its own extent. Viewport rectangles have their origin at the top left.
+
+#include "VeskGLSLProgramPipeline.h"
+#include "VeskGpuProgram.h"
+#include "VeskImage.h"
+#include "VeskRenderSystem.h"
+
+#include <memory>
+
+namespace Vesk
+{
+class GLContext;
+class GLFixedFunctionState;
+class GLRenderTexture;
+class GLSamplerBank;
+class GLSLProgram;
+class GLSLProgramFactory;
+class GLTextureFactory;
+
+class GLRenderSystem : public RenderSystem
+{
+public:
+    GLRenderSystem();
+    ~GLRenderSystem() override;
+
+    const String& getName() const override;
+    const RenderSystemCapabilities& getCapabilities() const override { return mCapabilities; }
+
+    void _initialise() override;
+    void _shutdown() override;
+    TextureFactory* _getTextureFactory() override;
+
+    void _beginViewport(Viewport* viewport) override;
+    void _endViewport(Viewport* viewport) override;
+    void _setPass(const PassDrawState& state) override;
+    void _render(const Mesh& mesh) override;
+
+    /// Re-creates the render target at this size (contents are lost).
+    void setRenderTargetSize(uint32 width, uint32 height);
+    uint32 getRenderTargetWidth() const;
+    uint32 getRenderTargetHeight() const;
+    /// Reads the render target back, top row first. Throws InvalidStateException before any
+    /// target exists.
+    Image readPixels();
+
+    /// Driver strings (vendor, renderer, version) for logs and reports.
+    String getDriverDescription() const;
+    /// Program pipelines made so far (one per vertex/fragment pair drawn).
+    size_t getPipelineCount() const { return mPipelines.size(); }
+    /// Draw calls since the render system started.
+    uint64 getDrawCount() const { return mDrawCount; }
+
+private:
+    GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,
+                                const char* stage) const;
+    void applyCommonState(const Pass& pass);
+    void bindProgramTextures(const Pass& pass);
+    void drawFixedFunction(const Mesh& mesh);
+    void drawProgrammable(const Mesh& mesh);
+
+    std::unique_ptr<GLContext> mContext;
+    std::unique_ptr<GLRenderTexture> mTarget;
+    std::unique_ptr<GLSamplerBank> mSamplers;
+    std::unique_ptr<GLFixedFunctionState> mFixedFunction;
+    std::unique_ptr<GLSLProgramFactory> mProgramFactory;
+    std::unique_ptr<GLTextureFactory> mTextureFactory;
+    GLSLProgramPipelineCache mPipelines;
+    RenderSystemCapabilities mCapabilities;
+    bool mFactoryRegistered = false;
+
+    // The pass being drawn, between _setPass and _render.
+    const Pass* mCurrentPass = nullptr;
+    GLSLProgram* mCurrentVertex = nullptr;
+    GLSLProgram* mCurrentFragment = nullptr;
+    bool mCurrentIsFixedFunction = true;
+    uint64 mDrawCount = 0;
+};
+
+} // namespace Vesk

@@ -1,0 +1,55 @@
+#pragma once
+// The "glsl" high-level program of the GL render system. Loading compiles the program's own
+// shader object; a program with a main function is then linked as a separable program together
+// with the shader objects of the programs its "attach" parameter names (library programs such
+// as "FFPLib_Common_VS", created through the HighLevelGpuProgramManager and loaded on demand).
+// A library program (no main) is only compiled. Compile and link failures leave
+// hasCompileError() true with the log; they never throw.
+
+#include "VeskGLSLProgramObject.h"
+#include "VeskHighLevelGpuProgram.h"
+
+#include <memory>
+
+namespace Vesk
+{
+class GLSLProgram : public HighLevelGpuProgram
+{
+public:
+    GLSLProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                const String& group, bool isManual);
+    ~GLSLProgram() override;
+
+    /// Relinks a loaded program with the new list.
+    void setAttach(const String& attach) override;
+
+    /// The compiled shader object (null before loading or after a compile error).
+    const GLSLShaderObject* getShaderObject() const { return mShader.get(); }
+    /// The linked separable program (null for library programs and after errors).
+    GLSLSeparableProgram* getSeparableProgram() const { return mProgram.get(); }
+    /// True when the source defines main and so is linked into a program of its own.
+    bool isLinkable() const { return mLinkable; }
+
+    /// Uploads the values of a parameter block made for this program that changed.
+    void uploadParameters(const GpuProgramParameters& params);
+
+protected:
+    bool compileImpl(String& log) override;
+    void buildConstantDefinitions() override;
+    void unloadProgramImpl() override;
+
+private:
+    std::unique_ptr<GLSLShaderObject> mShader;
+    std::unique_ptr<GLSLSeparableProgram> mProgram;
+    bool mLinkable = false;
+};
+
+class GLSLProgramFactory : public HighLevelGpuProgramFactory
+{
+public:
+    const String& getLanguage() const override;
+    HighLevelGpuProgram* create(ResourceManager* creator, const String& name, ResourceHandle handle,
+                                const String& group, bool isManual) override;
+};
+
+} // namespace Vesk

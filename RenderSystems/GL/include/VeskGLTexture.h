@@ -1,0 +1,57 @@
+#pragma once
+// Textures of the GL render system. A texture is read as PNG through the resource groups (or
+// built from a procedural name: "checker", "gradient", "noise", optionally ":SIZE") and
+// uploaded top row first, so texture coordinate v = 0 is the top of the image (the convention
+// of Matrix4::CLIPSPACE2DTOIMAGESPACE). Types:
+//  - 1D: the first row of the image;
+//  - 2D: the image;
+//  - cube map: six faces NAME_px, NAME_nx, NAME_py, NAME_ny, NAME_pz, NAME_nz with NAME's
+//    extension (sky.png -> sky_px.png ...), all the same size and square; a procedural name
+//    gives six equal faces;
+//  - 3D is not supported and raises InvalidParametersException on load.
+// Mipmaps are generated down to the requested count (the manager's default for MIP_DEFAULT).
+// Sampling state (filters, addressing, ...) is not part of the texture: the render system sets
+// it per texture unit when it binds the unit (GLSamplerState).
+
+#include "VeskImage.h"
+#include "VeskTexture.h"
+#include "VeskTextureManager.h"
+
+#include <array>
+
+namespace Vesk
+{
+class GLTexture : public Texture
+{
+public:
+    GLTexture(ResourceManager* creator, const String& name, ResourceHandle handle,
+              const String& group, bool isManual);
+    ~GLTexture() override;
+
+    /// GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP.
+    unsigned int getGLTarget() const;
+    /// The texture object (0 while unloaded).
+    unsigned int getGLHandle() const { return mHandle; }
+
+    /// File names of the six faces of a cube map named `name`, in GL face order.
+    static std::array<String, 6> getCubeFaceNames(const String& name);
+
+protected:
+    void loadImpl() override;
+    void unloadImpl() override;
+
+private:
+    Image readImage(const String& name) const;
+    void upload(const std::vector<Image>& faces);
+
+    unsigned int mHandle = 0;
+};
+
+class GLTextureFactory : public TextureFactory
+{
+public:
+    Texture* create(ResourceManager* creator, const String& name, ResourceHandle handle,
+                    const String& group, bool isManual) override;
+};
+
+} // namespace Vesk

@@ -1,0 +1,442 @@
+#include "VeskGLRenderSystem.h"
+
+#include "VeskException.h"
+#include "VeskGLContext.h"
+#include "VeskGLFixedFunction.h"
+#include "VeskGLPrerequisites.h"
+#include "VeskGLRenderTexture.h"
+#include "VeskGLSLProgram.h"
+#include "VeskGLSamplerState.h"
+#include "VeskGLTexture.h"
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskMesh.h"
+#include "VeskPass.h"
+#include "VeskTextureManager.h"
+#include "VeskTextureUnitState.h"
+#include "VeskViewport.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Vesk
+{
+namespace
+{
+static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertex arrays read Vector3 as 3 floats");
+static_assert(sizeof(Vector2) == 2 * sizeof(float), "vertex arrays read Vector2 as 2 floats");
+static_assert(sizeof(ColourValue) == 4 * sizeof(float), "vertex arrays read colours as 4 floats");
+
+constexpr unsigned short kMaxTextureUnits = 16;
+constexpr unsigned short kMaxLights = 8;
+
+// Indexed by SceneBlendFactor.
+const GLenum kBlendFactors[] = {GL_ONE,
+                                GL_ZERO,
+                                GL_DST_COLOR,
+                                GL_SRC_COLOR,
+                                GL_ONE_MINUS_DST_COLOR,
+                                GL_ONE_MINUS_SRC_COLOR,
+                                GL_DST_ALPHA,
+                                GL_SRC_ALPHA,
+                                GL_ONE_MINUS_DST_ALPHA,
+                                GL_ONE_MINUS_SRC_ALPHA};
+static_assert(std::size(kBlendFactors) == SBF_ONE_MINUS_SOURCE_ALPHA + 1,
+              "one GL factor per scene blend factor");
+
+// Indexed by CompareFunction.
+const GLenum kCompareFunctions[] = {GL_NEVER, GL_ALWAYS,   GL_LESS,   GL_LEQUAL,
+                                    GL_EQUAL, GL_NOTEQUAL, GL_GEQUAL, GL_GREATER};
+static_assert(std::size(kCompareFunctions) == CMPF_GREATER + 1,
+              "one GL function per compare function");
+
+const String kName = "GL";
+
+template <typename T> const void* arrayOrNull(const std::vector<T>& values, size_t vertexCount)
+{
+    return values.size() >= vertexCount && vertexCount > 0 ? values.data() : nullptr;
+}
+
+} // namespace
+
+GLRenderSystem::GLRenderSystem() : mContext(std::make_unique<GLContext>())
+{
+    GLint textureUnits = 0, lights = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    mCapabilities.syntaxes = {"glsl"};
+    mCapabilities.numTextureUnits =
+        static_cast<unsigned short>(std::clamp<GLint>(textureUnits, 1, kMaxTextureUnits));
+    mCapabilities.maxLights = static_cast<unsigned short>(std::clamp<GLint>(lights, 1, kMaxLights));
+    mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numTextureUnits);
+    mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
+                                                            mCapabilities.numTextureUnits);
+    mProgramFactory = std::make_unique<GLSLProgramFactory>();
+    mTextureFactory = std::make_unique<GLTextureFactory>();
+    glFrontFace(GL_CCW);
+}
+
+GLRenderSystem::~GLRenderSystem()
+{
+    if (mFactoryRegistered)
+        _shutdown();
+    mContext->makeCurrent();
+    mPipelines.clear();
+    mTarget.reset();
+    mSamplers.reset();
+}
+
+const String& GLRenderSystem::getName() const
+{
+    return kName;
+}
+
+void GLRenderSystem::_initialise()
+{
+    RenderSystem::_initialise();
+    if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
+    {
+        if (!manager->isLanguageSupported(mProgramFactory->getLanguage()))
+        {
+            manager->addFactory(mProgramFactory.get());
+            mFactoryRegistered = true;
+        }
+    }
+}
+
+void GLRenderSystem::_shutdown()
+{
+    if (mFactoryRegistered)
+        if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
+            manager->removeFactory(mProgramFactory.get());
+    mFactoryRegistered = false;
+    if (TextureManager* textures = TextureManager::getSingletonPtr())
+        if (textures->getTextureFactory() == mTextureFactory.get())
+            textures->setTextureFactory(nullptr);
+    mPipelines.clear();
+    RenderSystem::_shutdown();
+}
+
+TextureFactory* GLRenderSystem::_getTextureFactory()
+{
+    return mTextureFactory.get();
+}
+
+void GLRenderSystem::setRenderTargetSize(uint32 width, uint32 height)
+{
+    mTarget.reset();
+    mTarget = std::make_unique<GLRenderTexture>(width, height);
+    mTarget->bind();
+}
+
+uint32 GLRenderSystem::getRenderTargetWidth() const
+{
+    return mTarget ? mTarget->getWidth() : 0;
+}
+
+uint32 GLRenderSystem::getRenderTargetHeight() const
+{
+    return mTarget ? mTarget->getHeight() : 0;
+}
+
+Image GLRenderSystem::readPixels()
+{
+    if (!mTarget)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE, "no render target: nothing was rendered yet",
+                    "GLRenderSystem::readPixels");
+    return mTarget->readPixels();
+}
+
+String GLRenderSystem::getDriverDescription() const
+{
+    const GLContext::Info& info = mContext->getInfo();
+    return info.glRenderer + ", OpenGL " + info.glVersion + ", EGL " + info.eglVersion;
+}
+
+void GLRenderSystem::_beginViewport(Viewport* viewport)
+{
+    const int left = viewport->getActualLeft();
+    const int top = viewport->getActualTop();
+    const int width = viewport->getActualWidth();
+    const int height = viewport->getActualHeight();
+    if (width <= 0 || height <= 0)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "viewport size " + std::to_string(width) + "x" + std::to_string(height) +
+                        " is empty",
+                    "GLRenderSystem::_beginViewport");
+    if (!mTarget)
+        setRenderTargetSize(uint32(std::max(left, 0) + width), uint32(std::max(top, 0) + height));
+    mTarget->bind();
+    // Viewports count rows from the top, GL from the bottom.
+    const GLint bottom = GLint(mTarget->getHeight()) - top - height;
+    glViewport(left, bottom, width, height);
+    if (viewport->getClearEveryFrame())
+    {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(left, bottom, width, height);
+        const ColourValue& background = viewport->getBackgroundColour();
+        glClearColor(background.r, background.g, background.b, background.a);
+        glClearDepth(1.0);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void GLRenderSystem::_endViewport(Viewport*)
+{
+    glBindProgramPipeline(0);
+    glFlush();
+}
+
+GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const Pass& pass,
+                                            const char* stage) const
+{
+    if (!program)
+        return nullptr;
+    auto* glsl = dynamic_cast<GLSLProgram*>(program.get());
+    const String where = "pass " + std::to_string(pass.getIndex()) +
+                         (pass.getName().empty() ? String() : " '" + pass.getName() + "'");
+    if (!glsl)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    String(stage) + " program '" + program->getName() + "' of " + where +
+                        " is in language '" + program->getLanguage() +
+                        "', which the GL render system does not run",
+                    "GLRenderSystem::_setPass");
+    if (!glsl->isLoaded() && !glsl->hasCompileError())
+        glsl->load();
+    if (glsl->hasCompileError() || !glsl->getSeparableProgram())
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    String(stage) + " program '" + program->getName() + "' of " + where +
+                        " cannot be used: " +
+                        (glsl->hasCompileError() ? glsl->getCompileLog()
+                                                 : String("it has no main function")),
+                    "GLRenderSystem::_setPass");
+    return glsl;
+}
+
+void GLRenderSystem::applyCommonState(const Pass& pass)
+{
+    const SceneBlendFactor source = pass.getSourceBlendFactor();
+    const SceneBlendFactor destination = pass.getDestBlendFactor();
+    if (source == SBF_ONE && destination == SBF_ZERO)
+        glDisable(GL_BLEND);
+    else
+    {
+        glEnable(GL_BLEND);
+        glBlendFunc(kBlendFactors[source], kBlendFactors[destination]);
+    }
+    if (pass.getDepthCheckEnabled())
+    {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(kCompareFunctions[pass.getDepthFunction()]);
+    }
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthMask(pass.getDepthWriteEnabled() ? GL_TRUE : GL_FALSE);
+    if (pass.getDepthBiasConstant() != 0 || pass.getDepthBiasSlopeScale() != 0)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-pass.getDepthBiasSlopeScale(), -pass.getDepthBiasConstant());
+    }
+    else
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    if (pass.getAlphaRejectFunction() == CMPF_ALWAYS_PASS)
+        glDisable(GL_ALPHA_TEST);
+    else
+    {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(kCompareFunctions[pass.getAlphaRejectFunction()],
+                    float(pass.getAlphaRejectValue()) / 255.0f);
+    }
+    const GLboolean colourWrite = pass.getColourWriteEnabled() ? GL_TRUE : GL_FALSE;
+    glColorMask(colourWrite, colourWrite, colourWrite, colourWrite);
+    // Triangles wind counter-clockwise seen from their front; clockwise culling removes
+    // the faces turned away from the camera.
+    switch (pass.getCullingMode())
+    {
+    case CULL_NONE:
+        glDisable(GL_CULL_FACE);
+        break;
+    case CULL_CLOCKWISE:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+    case CULL_ANTICLOCKWISE:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+    }
+    switch (pass.getPolygonMode())
+    {
+    case PM_POINTS:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        break;
+    case PM_WIREFRAME:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        break;
+    case PM_SOLID:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        break;
+    }
+    glShadeModel(pass.getShadingMode() == SO_FLAT ? GL_FLAT : GL_SMOOTH);
+}
+
+void GLRenderSystem::bindProgramTextures(const Pass& pass)
+{
+    const Pass::TextureUnitStates& units = pass.getTextureUnitStates();
+    const unsigned int count =
+        static_cast<unsigned int>(std::min<size_t>(units.size(), mCapabilities.numTextureUnits));
+    for (unsigned int i = 0; i < count; ++i)
+        mSamplers->bind(i, *units[i],
+                        dynamic_cast<const GLTexture*>(units[i]->_getTexturePtr().get()));
+    mSamplers->unbindFrom(count);
+}
+
+void GLRenderSystem::_setPass(const PassDrawState& state)
+{
+    if (!state.pass)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "a draw without a pass",
+                    "GLRenderSystem::_setPass");
+    if (!mTarget)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE, "a pass was set outside a viewport",
+                    "GLRenderSystem::_setPass");
+    const Pass& pass = *state.pass;
+    mCurrentPass = &pass;
+    mCurrentVertex = requireProgram(pass.getVertexProgram(), pass, "vertex");
+    mCurrentFragment = requireProgram(pass.getFragmentProgram(), pass, "fragment");
+    mCurrentIsFixedFunction = !mCurrentVertex && !mCurrentFragment;
+    applyCommonState(pass);
+    if (mCurrentIsFixedFunction)
+    {
+        glBindProgramPipeline(0);
+        glUseProgram(0);
+        mFixedFunction->apply(state, *mSamplers);
+        return;
+    }
+    if (mCurrentVertex && mCurrentFragment)
+        mFixedFunction->disable();
+    else
+        mFixedFunction->apply(state, *mSamplers);
+    bindProgramTextures(pass);
+    glUseProgram(0);
+    glBindProgramPipeline(
+        mPipelines.acquire(mCurrentVertex ? mCurrentVertex->getSeparableProgram() : nullptr,
+                           mCurrentFragment ? mCurrentFragment->getSeparableProgram() : nullptr));
+}
+
+void GLRenderSystem::drawFixedFunction(const Mesh& mesh)
+{
+    const size_t vertices = mesh.getVertexCount();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
+    const void* normals = arrayOrNull(mesh.normals, vertices);
+    if (normals)
+    {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals);
+    }
+    const void* colours = arrayOrNull(mesh.diffuseColours, vertices);
+    const bool useColours = mFixedFunction->usesVertexColours() && colours;
+    if (useColours)
+    {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, colours);
+    }
+    else if (mFixedFunction->usesVertexColours() || !mCurrentPass->getLightingEnabled())
+        glColor4f(1, 1, 1, 1);
+    const auto& units = mFixedFunction->getUnitArrays();
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        if (!units[i].enabled || units[i].coordSet >= Mesh::MAX_TEXTURE_COORD_SETS)
+            continue;
+        const void* coords = arrayOrNull(mesh.textureCoords[units[i].coordSet], vertices);
+        if (!coords)
+            continue;
+        glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_INT,
+                   mesh.indices.data());
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void GLRenderSystem::drawProgrammable(const Mesh& mesh)
+{
+    if (mCurrentVertex)
+        if (const GpuProgramParametersSharedPtr params = mCurrentPass->getVertexProgramParameters())
+            mCurrentVertex->uploadParameters(*params);
+    if (mCurrentFragment)
+        if (const GpuProgramParametersSharedPtr params =
+                mCurrentPass->getFragmentProgramParameters())
+            mCurrentFragment->uploadParameters(*params);
+    if (!mCurrentVertex)
+    {
+        drawFixedFunction(mesh);
+        return;
+    }
+    const size_t vertices = mesh.getVertexCount();
+    struct Attribute
+    {
+        unsigned int location;
+        GLint size;
+        const void* data;
+    };
+    std::vector<Attribute> attributes = {
+        {GLSL_ATTRIBUTE_VERTEX, 3, arrayOrNull(mesh.positions, vertices)},
+        {GLSL_ATTRIBUTE_NORMAL, 3, arrayOrNull(mesh.normals, vertices)},
+        {GLSL_ATTRIBUTE_COLOUR, 4, arrayOrNull(mesh.diffuseColours, vertices)},
+        {GLSL_ATTRIBUTE_SECONDARY_COLOUR, 4, arrayOrNull(mesh.specularColours, vertices)},
+        {GLSL_ATTRIBUTE_TANGENT, 3, arrayOrNull(mesh.tangents, vertices)},
+        {GLSL_ATTRIBUTE_BINORMAL, 3, arrayOrNull(mesh.binormals, vertices)},
+    };
+    for (unsigned int set = 0; set < Mesh::MAX_TEXTURE_COORD_SETS; ++set)
+        attributes.push_back(
+            {GLSL_ATTRIBUTE_UV0 + set, 2, arrayOrNull(mesh.textureCoords[set], vertices)});
+    for (const Attribute& attribute : attributes)
+    {
+        if (!attribute.data)
+            continue;
+        glEnableVertexAttribArray(attribute.location);
+        glVertexAttribPointer(attribute.location, attribute.size, GL_FLOAT, GL_FALSE, 0,
+                              attribute.data);
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_INT,
+                   mesh.indices.data());
+    for (const Attribute& attribute : attributes)
+        if (attribute.data)
+            glDisableVertexAttribArray(attribute.location);
+}
+
+void GLRenderSystem::_render(const Mesh& mesh)
+{
+    if (!mCurrentPass)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "mesh '" + mesh.getName() + "' drawn before a pass was set",
+                    "GLRenderSystem::_render");
+    if (mesh.indices.empty() || mesh.positions.empty())
+        return;
+    if (mCurrentIsFixedFunction)
+        drawFixedFunction(mesh);
+    else
+        drawProgrammable(mesh);
+    ++mDrawCount;
+}
+
+} // namespace Vesk
+
+/// The creation function Root looks up when it loads this library by name. Raises
+/// RenderingAPIException (saying what is missing) when headless GL cannot start.
+extern "C" Vesk::RenderSystem* veskCreateRenderSystem()
+{
+    return new Vesk::GLRenderSystem();
+}

@@ -1,0 +1,125 @@
+#include "VeskGLSLProgram.h"
+
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskStringUtil.h"
+
+#include <regex>
+
+namespace Vesk
+{
+namespace
+{
+bool definesMain(const String& source)
+{
+    static const std::regex mainFunction(R"(\bvoid\s+main\s*\(\s*(void\s*)?\))");
+    return std::regex_search(source, mainFunction);
+}
+} // namespace
+
+GLSLProgram::GLSLProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
+                         const String& group, bool isManual)
+    : HighLevelGpuProgram(creator, name, handle, group, isManual)
+{
+    mSyntaxCode = "glsl";
+}
+
+GLSLProgram::~GLSLProgram() = default;
+
+void GLSLProgram::setAttach(const String& attach)
+{
+    const bool relink = isLoaded() && attach != mAttach;
+    HighLevelGpuProgram::setAttach(attach);
+    if (relink)
+        reload();
+}
+
+bool GLSLProgram::compileImpl(String& log)
+{
+    mProgram.reset();
+    mShader = std::make_unique<GLSLShaderObject>(mType, mName, mSource);
+    if (mShader->hasCompileError())
+    {
+        log = mShader->getLog();
+        mShader.reset();
+        return false;
+    }
+    mLinkable = definesMain(mSource);
+    if (!mLinkable)
+        return true;
+
+    std::vector<const GLSLShaderObject*> shaders{mShader.get()};
+    HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr();
+    for (const String& attachName : StringUtil::split(mAttach, " \t\n"))
+    {
+        HighLevelGpuProgramPtr attached = manager ? manager->getByName(attachName) : nullptr;
+        auto* library = dynamic_cast<GLSLProgram*>(attached.get());
+        if (!library)
+        {
+            log = "linking program '" + mName + "' failed: the attached program '" + attachName +
+                  "' is not a loaded glsl program";
+            return false;
+        }
+        if (!library->isLoaded())
+            library->load();
+        if (library->hasCompileError() || !library->getShaderObject())
+        {
+            log = "linking program '" + mName + "' failed: the attached program '" + attachName +
+                  "' does not compile:\n" + library->getCompileLog();
+            return false;
+        }
+        if (library->getShaderObject()->getType() != mType)
+        {
+            log = "linking program '" + mName + "' failed: the attached program '" + attachName +
+                  "' is of another program type";
+            return false;
+        }
+        shaders.push_back(library->getShaderObject());
+    }
+    mProgram = std::make_unique<GLSLSeparableProgram>(mType, mName, shaders);
+    if (mProgram->hasLinkError())
+    {
+        log = mProgram->getLog();
+        mProgram.reset();
+        return false;
+    }
+    return true;
+}
+
+void GLSLProgram::buildConstantDefinitions()
+{
+    clearConstantDefinitions();
+    if (!mProgram)
+        return;
+    // The introspected map is in name order; the engine lays the constants out in call order.
+    for (const auto& [name, definition] : mProgram->getNamedConstants()->map)
+        addConstantDefinition(name, definition.constType, definition.arraySize);
+    mProgram->useLayout(mConstantDefs);
+}
+
+void GLSLProgram::unloadProgramImpl()
+{
+    mProgram.reset();
+    mShader.reset();
+    mLinkable = false;
+}
+
+void GLSLProgram::uploadParameters(const GpuProgramParameters& params)
+{
+    if (mProgram)
+        mProgram->upload(params);
+}
+
+const String& GLSLProgramFactory::getLanguage() const
+{
+    static const String language = "glsl";
+    return language;
+}
+
+HighLevelGpuProgram* GLSLProgramFactory::create(ResourceManager* creator, const String& name,
+                                                ResourceHandle handle, const String& group,
+                                                bool isManual)
+{
+    return new GLSLProgram(creator, name, handle, group, isManual);
+}
+
+} // namespace Vesk

@@ -1,0 +1,99 @@
+#include "VeskGLSLProgramPipeline.h"
+
+#include "VeskException.h"
+#include "VeskGLPrerequisites.h"
+#include "VeskGLSLProgramObject.h"
+
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace Vesk
+{
+namespace
+{
+using Varying = std::tuple<String, GLint, GLint>; // name, type, array size
+
+// User-declared varyings of one side of the interface (built-ins are matched by GL itself).
+std::set<Varying> interfaceVaryings(GLuint program, GLenum interface)
+{
+    std::set<Varying> varyings;
+    GLint count = 0, maxName = 0;
+    glGetProgramInterfaceiv(program, interface, GL_ACTIVE_RESOURCES, &count);
+    glGetProgramInterfaceiv(program, interface, GL_MAX_NAME_LENGTH, &maxName);
+    std::vector<char> name(std::size_t(maxName > 0 ? maxName : 1) + 1);
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        glGetProgramResourceName(program, interface, GLuint(i), GLsizei(name.size()), &length,
+                                 name.data());
+        const String text(name.data(), std::size_t(length));
+        if (text.compare(0, 3, "gl_") == 0)
+            continue;
+        const GLenum properties[] = {GL_TYPE, GL_ARRAY_SIZE};
+        GLint values[2] = {0, 0};
+        glGetProgramResourceiv(program, interface, GLuint(i), 2, properties, 2, nullptr, values);
+        varyings.emplace(text, values[0], values[1]);
+    }
+    return varyings;
+}
+
+void writeVaryings(std::ostream& os, const std::set<Varying>& varyings)
+{
+    if (varyings.empty())
+        os << " (none)";
+    for (const Varying& v : varyings)
+        os << " " << std::get<0>(v);
+}
+} // namespace
+GLSLProgramPipelineCache::~GLSLProgramPipelineCache()
+{
+    clear();
+}
+
+unsigned int GLSLProgramPipelineCache::acquire(const GLSLSeparableProgram* vertex,
+                                               const GLSLSeparableProgram* fragment)
+{
+    const std::pair<uint64, uint64> key(vertex ? vertex->getSerial() : 0,
+                                        fragment ? fragment->getSerial() : 0);
+    const auto found = mPipelines.find(key);
+    if (found != mPipelines.end())
+        return found->second;
+    if (vertex && fragment)
+    {
+        // Separable programs meet by name only when both sides declare the same varyings;
+        // otherwise GL leaves the fragment inputs undefined.
+        const std::set<Varying> outputs = interfaceVaryings(vertex->getHandle(), GL_PROGRAM_OUTPUT);
+        const std::set<Varying> inputs = interfaceVaryings(fragment->getHandle(), GL_PROGRAM_INPUT);
+        if (outputs != inputs)
+        {
+            std::ostringstream os;
+            os << "the varyings of vertex program '" << vertex->getName()
+               << "' and fragment program '" << fragment->getName()
+               << "' differ (separable programs need the same names and types on both sides): "
+                  "vertex outputs";
+            writeVaryings(os, outputs);
+            os << "; fragment inputs";
+            writeVaryings(os, inputs);
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, os.str(),
+                        "GLSLProgramPipelineCache::acquire");
+        }
+    }
+    GLuint pipeline = 0;
+    glCreateProgramPipelines(1, &pipeline);
+    if (vertex)
+        glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex->getHandle());
+    if (fragment)
+        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, fragment->getHandle());
+    mPipelines.emplace(key, pipeline);
+    return pipeline;
+}
+
+void GLSLProgramPipelineCache::clear()
+{
+    for (const auto& entry : mPipelines)
+        glDeleteProgramPipelines(1, &entry.second);
+    mPipelines.clear();
+}
+
+} // namespace Vesk

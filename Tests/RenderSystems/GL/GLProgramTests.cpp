@@ -1,0 +1,202 @@
+// The programmable path: "glsl" programs created through the high-level program manager.
+#include "GLRenderFixture.h"
+
+#include "VeskGLSLProgram.h"
+#include "VeskImageDifference.h"
+#include "VeskTextureUnitState.h"
+
+using namespace Vesk;
+using VeskTest::expectPixel;
+
+namespace
+{
+const char* const kLibrary = "#version 120\n"
+                             "void Lib_Scale(in vec4 value, in vec4 tint, in float factor, "
+                             "out vec4 result)\n"
+                             "{\n"
+                             "    result = value * tint * factor;\n"
+                             "}\n";
+
+const char* const kVertex = "#version 120\n"
+                            "uniform mat4 worldviewproj_matrix;\n"
+                            "attribute vec4 vertex;\n"
+                            "attribute vec4 colour;\n"
+                            "attribute vec4 uv0;\n"
+                            "varying vec4 oColor_0;\n"
+                            "varying vec4 oTexcoord2_0;\n"
+                            "void main()\n"
+                            "{\n"
+                            "    gl_Position = worldviewproj_matrix * vertex;\n"
+                            "    oColor_0 = colour;\n"
+                            "    oTexcoord2_0 = uv0;\n"
+                            "}\n";
+
+const char* const kFragment = "#version 120\n"
+                              "void Lib_Scale(in vec4, in vec4, in float, out vec4);\n"
+                              "uniform vec4 gTint;\n"
+                              "uniform float gScale;\n"
+                              "varying vec4 oColor_0;\n"
+                              "varying vec4 oTexcoord2_0;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    Lib_Scale(oColor_0, gTint, gScale, gl_FragColor);\n"
+                              "    gl_FragColor.a = 1.0;\n"
+                              "}\n";
+
+const char* const kSampling = "#version 120\n"
+                              "uniform sampler2D gTextureSampler;\n"
+                              "varying vec4 oColor_0;\n"
+                              "varying vec4 oTexcoord2_0;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    gl_FragColor = texture2D(gTextureSampler, oTexcoord2_0.xy);\n"
+                              "}\n";
+
+class GLPrograms : public VeskTest::GLRenderFixture
+{
+protected:
+    HighLevelGpuProgramPtr createProgram(const String& name, GpuProgramType type,
+                                         const String& source, const String& attach = "")
+    {
+        HighLevelGpuProgramPtr program = mHighLevel->createProgram(
+            name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", type);
+        program->setSource(source);
+        program->setAttach(attach);
+        return program;
+    }
+
+    Pass& programPass(const String& fragment)
+    {
+        Pass& pass = createPass();
+        pass.setVertexProgram("Pair_VS");
+        pass.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
+                                                            worldViewProjection());
+        pass.setFragmentProgram(fragment);
+        return pass;
+    }
+};
+} // namespace
+
+TEST_F(GLPrograms, RenderSystemRunsGlslOnly)
+{
+    const RenderSystemCapabilities& capabilities = mRenderSystem->getCapabilities();
+    EXPECT_EQ(capabilities.syntaxes, std::set<String>{"glsl"});
+    EXPECT_TRUE(mPrograms->isSyntaxSupported("glsl"));
+    EXPECT_FALSE(mPrograms->isSyntaxSupported("vs_4_0"));
+    EXPECT_GE(capabilities.numTextureUnits, 8);
+    EXPECT_TRUE(mHighLevel->isLanguageSupported("glsl"));
+    EXPECT_FALSE(mHighLevel->isLanguageSupported("hlsl"));
+}
+
+TEST_F(GLPrograms, PairCallsAFunctionOfAnAttachedLibraryObject)
+{
+    createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("Pair_FS", GPT_FRAGMENT_PROGRAM, kFragment, "Lib_FS");
+    Pass& pass = programPass("Pair_FS");
+    ASSERT_FALSE(pass.getFragmentProgram()->hasCompileError())
+        << pass.getFragmentProgram()->getCompileLog();
+    // Named constants come from the linked program: the library declares none.
+    const GpuNamedConstants& constants = pass.getFragmentProgram()->getConstantDefinitions();
+    EXPECT_EQ(constants.map.size(), 2u);
+    EXPECT_EQ(constants.map.at("gTint").constType, GCT_FLOAT4);
+    EXPECT_EQ(constants.map.at("gScale").constType, GCT_FLOAT1);
+
+    GpuProgramParametersSharedPtr params = pass.getFragmentProgramParameters();
+    params->setNamedConstant("gTint", Vector4(1, 0.5f, 1, 1));
+    params->setNamedConstant("gScale", Real(0.5));
+    // The plane's vertex colour (0.5, 0.5, 1) x tint x 0.5.
+    const Image image = renderPlane(pass);
+    expectPixel(image, 32, 32, ColourValue(0.25f, 0.125f, 0.5f));
+    EXPECT_EQ(mRenderSystem->getPipelineCount(), 1u);
+
+    // A changed parameter reaches the next draw; the pipeline is reused.
+    params->setNamedConstant("gScale", Real(1));
+    expectPixel(renderPlane(pass), 32, 32, ColourValue(0.5f, 0.25f, 1));
+    EXPECT_EQ(mRenderSystem->getPipelineCount(), 1u);
+    EXPECT_EQ(compareImages(renderPlane(pass), renderPlane(pass)).getMaxError(), 0);
+}
+
+TEST_F(GLPrograms, SamplersReadTheUnitSetByName)
+{
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("Sampling_FS", GPT_FRAGMENT_PROGRAM, kSampling);
+    Pass& pass = programPass("Sampling_FS");
+    pass.createTextureUnitState("gradient:2")->setTextureFiltering(TFO_NONE);
+    pass.createTextureUnitState("checker:2")->setTextureFiltering(TFO_NONE);
+    pass.getFragmentProgramParameters()->setNamedConstant("gTextureSampler", 1);
+    const Image image = renderPlane(pass);
+    // Unit 1 is checker:2: white top left, black top right; v = 0 is the image's top row.
+    expectPixel(image, 16, 16, ColourValue(1, 1, 1));
+    expectPixel(image, 48, 16, ColourValue(0, 0, 0));
+    pass.getFragmentProgramParameters()->setNamedConstant("gTextureSampler", 0);
+    // gradient:2 texel (1, 0): red 255, green 0, blue 128.
+    expectPixel(renderPlane(pass), 48, 16, ColourValue(1, 0, 128.0f / 255));
+}
+
+TEST_F(GLPrograms, SyntaxErrorIsReportedWithItsLogAndDoesNotAbort)
+{
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    HighLevelGpuProgramPtr broken =
+        createProgram("Broken_FS", GPT_FRAGMENT_PROGRAM,
+                      "#version 120\nvoid main()\n{\n    gl_FragColor = 1.0 +;\n}\n");
+    broken->load();
+    EXPECT_TRUE(broken->hasCompileError());
+    EXPECT_FALSE(broken->isSupported());
+    const String& log = broken->getCompileLog();
+    EXPECT_NE(log.find("compiling fragment program 'Broken_FS' failed"), String::npos) << log;
+    EXPECT_NE(log.find("   4:     gl_FragColor = 1.0 +;"), String::npos) << log;
+
+    Pass& pass = programPass("Broken_FS");
+    try
+    {
+        renderPlane(pass);
+        FAIL() << "a pass with a broken program was drawn";
+    }
+    catch (const RenderingAPIException& e)
+    {
+        EXPECT_NE(e.getDescription().find("'Broken_FS'"), String::npos) << e.getDescription();
+    }
+    // The render system keeps working.
+    Pass& plain = createPass();
+    plain.setLightingEnabled(false);
+    expectPixel(renderPlane(plain), 32, 32, ColourValue(1, 1, 1));
+}
+
+TEST_F(GLPrograms, MissingOrBrokenAttachmentIsALinkError)
+{
+    createProgram("Lonely_FS", GPT_FRAGMENT_PROGRAM, kFragment, "No_Such_Library");
+    HighLevelGpuProgramPtr lonely = mHighLevel->getByName("Lonely_FS");
+    lonely->load();
+    EXPECT_TRUE(lonely->hasCompileError());
+    EXPECT_NE(lonely->getCompileLog().find("'No_Such_Library'"), String::npos)
+        << lonely->getCompileLog();
+
+    // Attaching the library afterwards relinks.
+    createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
+    lonely->resetCompileError();
+    lonely->setAttach("Lib_FS");
+    lonely->load();
+    EXPECT_FALSE(lonely->hasCompileError()) << lonely->getCompileLog();
+}
+
+TEST_F(GLPrograms, PairWithDifferentVaryingsIsRefusedWithBothLists)
+{
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("Partial_FS", GPT_FRAGMENT_PROGRAM,
+                  "#version 120\nvarying vec4 oTexcoord2_0;\n"
+                  "void main()\n{\n    gl_FragColor = oTexcoord2_0;\n}\n");
+    Pass& pass = programPass("Partial_FS");
+    try
+    {
+        renderPlane(pass);
+        FAIL() << "a pair with different varyings was drawn";
+    }
+    catch (const RenderingAPIException& e)
+    {
+        EXPECT_NE(e.getDescription().find("vertex outputs oColor_0 oTexcoord2_0; fragment inputs "
+                                          "oTexcoord2_0"),
+                  String::npos)
+            << e.getDescription();
+    }
+}

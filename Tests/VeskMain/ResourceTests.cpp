@@ -1,0 +1,225 @@
+// Resource groups (locations, look-ups, name safety, scripts) and the resource manager base.
+
+#include "EngineCoreTestSupport.h"
+
+namespace VeskTest
+{
+namespace
+{
+template <class ExceptionType, class Action> String messageOf(Action&& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const ExceptionType& e)
+    {
+        return e.getDescription();
+    }
+    catch (const std::exception& e)
+    {
+        return String("wrong exception: ") + e.what();
+    }
+    return "no exception";
+}
+} // namespace
+
+using ResourceGroupTest = EngineCoreTest;
+
+TEST_F(ResourceGroupTest, UnsafeNamesAreRefusedWithTheNameAndGroup)
+{
+    writeFile("media/inside.txt", "inside");
+    writeFile("outside.txt", "outside");
+    groups->addResourceLocation((scratch / "media").string(), "FileSystem", "Media");
+
+    struct Case
+    {
+        String name;
+        String reason;
+    };
+    const Case cases[] = {
+        {"../outside.txt", "'..' parts"},
+        {"sub/../../outside.txt", "'..' parts"},
+        {"..\\outside.txt", "'..' parts"},
+        {"..", "'..' parts"},
+        {(scratch / "outside.txt").string(), "absolute names"},
+        {"/etc/passwd", "absolute names"},
+        {"", "the name is empty"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const String message =
+            messageOf<InvalidParametersException>([&] { groups->openResource(c.name, "Media"); });
+        EXPECT_NE(message.find("'" + c.name + "'"), String::npos) << message;
+        EXPECT_NE(message.find("group 'Media'"), String::npos) << message;
+        EXPECT_NE(message.find(c.reason), String::npos) << message;
+        EXPECT_THROW(groups->resourceExists("Media", c.name), InvalidParametersException);
+    }
+    // Dots inside a name part are ordinary characters.
+    writeFile("media/a..b.txt", "dots");
+    EXPECT_EQ(groups->openResourceAsString("a..b.txt", "Media"), "dots");
+}
+
+TEST_F(ResourceGroupTest, LocationsAreSearchedInTheGroupThenInTheOthers)
+{
+    writeFile("one/shared.txt", "from one");
+    writeFile("two/shared.txt", "from two");
+    writeFile("two/only_two.txt", "only two");
+    groups->addResourceLocation((scratch / "one").string(), "FileSystem", "One");
+    groups->addResourceLocation((scratch / "two").string(), "FileSystem", "Two");
+
+    EXPECT_EQ(groups->openResourceAsString("shared.txt", "Two"), "from two");
+    EXPECT_EQ(groups->openResourceAsString("shared.txt", "One"), "from one");
+    EXPECT_EQ(groups->openResourceAsString("only_two.txt", "One"), "only two");
+    EXPECT_EQ(groups->openResource("only_two.txt", "One")->group, "Two");
+    EXPECT_EQ(groups->openResourceAsString("only_two.txt",
+                                           ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME),
+              "only two");
+    EXPECT_EQ(groups->findGroupContainingResource("only_two.txt"), "Two");
+    EXPECT_TRUE(groups->resourceExists("Two", "only_two.txt"));
+    EXPECT_FALSE(groups->resourceExists("One", "only_two.txt"));
+    EXPECT_TRUE(groups->resourceExistsInAnyGroup("only_two.txt"));
+
+    const String message = messageOf<FileNotFoundException>(
+        [&] { groups->openResource("only_two.txt", "One", false); });
+    EXPECT_EQ(message, "Cannot locate resource 'only_two.txt' in resource group 'One'");
+    EXPECT_THROW(groups->findGroupContainingResource("missing.txt"), ItemIdentityException);
+
+    groups->removeResourceLocation((scratch / "two").string(), "Two");
+    EXPECT_FALSE(groups->resourceExistsInAnyGroup("only_two.txt"));
+    EXPECT_THROW(groups->openResource("only_two.txt", "One"), FileNotFoundException);
+}
+
+TEST_F(ResourceGroupTest, LocationsAreKeptOnceAndCreateTheirGroup)
+{
+    const String folder = (scratch / "cache/").string();
+    std::filesystem::create_directories(folder);
+    groups->addResourceLocation(folder, "FileSystem", "Cache", false);
+    groups->addResourceLocation(folder, "FileSystem", "Cache", false);
+    EXPECT_TRUE(groups->resourceGroupExists("Cache"));
+    EXPECT_EQ(groups->getResourceLocations("Cache"), StringVector{folder});
+    EXPECT_TRUE(groups->resourceGroupExists(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME));
+
+    EXPECT_THROW(groups->addResourceLocation(folder, "Zip", "Cache"), InvalidParametersException);
+    const String file = writeFile("plain.txt", "x");
+    EXPECT_THROW(groups->addResourceLocation(file, "FileSystem", "Cache"),
+                 InvalidParametersException);
+    // A folder that does not exist yet is accepted and holds nothing until it is created.
+    groups->addResourceLocation((scratch / "later").string(), "FileSystem", "Later");
+    EXPECT_FALSE(groups->resourceExists("Later", "x.txt"));
+    writeFile("later/x.txt", "now");
+    EXPECT_EQ(groups->openResourceAsString("x.txt", "Later"), "now");
+}
+
+TEST_F(ResourceGroupTest, RecursiveLocationsAndPatterns)
+{
+    writeFile("lib/a.material", "");
+    writeFile("lib/deeper/b.material", "");
+    writeFile("lib/deeper/c.program", "");
+    groups->addResourceLocation((scratch / "lib").string(), "FileSystem", "Flat", false);
+    groups->addResourceLocation((scratch / "lib").string(), "FileSystem", "Deep", true);
+
+    EXPECT_EQ(groups->findResourceNames("Flat", "*.material"), StringVector{"a.material"});
+    EXPECT_EQ(groups->findResourceNames("Deep", "*.material"),
+              (StringVector{"a.material", "deeper/b.material"}));
+    EXPECT_EQ(groups->findResourceNames("Deep", "?.program"), StringVector{"deeper/c.program"});
+    EXPECT_TRUE(groups->resourceExists("Deep", "b.material"));
+    EXPECT_FALSE(groups->resourceExists("Flat", "b.material"));
+    EXPECT_TRUE(groups->resourceExists("Flat", "deeper/b.material"));
+}
+
+TEST_F(ResourceGroupTest, PathsMapBackToTheirLocation)
+{
+    const String cache = (scratch / "cache").string() + "/";
+    std::filesystem::create_directories(cache);
+    groups->addResourceLocation(cache, "FileSystem", "ShaderCache");
+    writeFile("cache/123_VS.testlang", "source");
+
+    String group, name;
+    ASSERT_TRUE(groups->_resolveLocationPath(cache + "123_VS.testlang", group, name));
+    EXPECT_EQ(group, "ShaderCache");
+    EXPECT_EQ(name, "123_VS.testlang");
+    EXPECT_FALSE(groups->_resolveLocationPath((scratch / "elsewhere.txt").string(), group, name));
+    EXPECT_FALSE(groups->_resolveLocationPath(cache + "../escape.txt", group, name));
+}
+
+namespace
+{
+class RecordingLoader : public ScriptLoader
+{
+public:
+    RecordingLoader(String pattern, Real order, std::vector<String>& log)
+        : mPatterns{std::move(pattern)}, mOrder(order), mLog(log)
+    {
+    }
+    const StringVector& getScriptPatterns() const override { return mPatterns; }
+    void parseScript(DataStreamPtr& stream, const String& groupName) override
+    {
+        mLog.push_back(groupName + ":" + stream->name + "=" + stream->getAsString());
+    }
+    Real getLoadingOrder() const override { return mOrder; }
+
+private:
+    StringVector mPatterns;
+    Real mOrder;
+    std::vector<String>& mLog;
+};
+} // namespace
+
+TEST_F(ResourceGroupTest, InitialisingAGroupParsesEachScriptOnceInLoaderOrder)
+{
+    writeFile("scripts/b.material", "B");
+    writeFile("scripts/a.material", "A");
+    writeFile("scripts/x.program", "X");
+    groups->addResourceLocation((scratch / "scripts").string(), "FileSystem", "Scripts");
+    std::vector<String> parsed;
+    RecordingLoader materialsLoader("*.material", 100, parsed);
+    RecordingLoader programLoader("*.program", 50, parsed);
+    groups->_registerScriptLoader(&materialsLoader);
+    groups->_registerScriptLoader(&programLoader);
+
+    groups->initialiseResourceGroup("Scripts");
+    groups->initialiseAllResourceGroups();
+    EXPECT_EQ(parsed, (std::vector<String>{"Scripts:x.program=X", "Scripts:a.material=A",
+                                           "Scripts:b.material=B"}));
+    groups->_unregisterScriptLoader(&materialsLoader);
+    groups->_unregisterScriptLoader(&programLoader);
+    EXPECT_THROW(groups->initialiseResourceGroup("Nowhere"), ItemIdentityException);
+}
+
+using ResourceManagerTest = EngineCoreTest;
+
+TEST_F(ResourceManagerTest, NamesAreUniqueAndLookUpsRespectTheGroup)
+{
+    MaterialPtr brick = materials->create("Brick", "Walls");
+    const String message =
+        messageOf<ItemIdentityException>([&] { materials->create("Brick", "General"); });
+    EXPECT_EQ(message, "Material with the name 'Brick' already exists (group 'Walls'); cannot "
+                       "create it in group 'General'");
+
+    EXPECT_EQ(materials->getByName("Brick"), brick);
+    EXPECT_EQ(materials->getByName("Brick", "Walls"), brick);
+    EXPECT_EQ(materials->getByName("Brick", "General"), nullptr);
+    EXPECT_EQ(materials->getByHandle(brick->getHandle()), brick);
+    EXPECT_TRUE(materials->resourceExists("Brick"));
+    EXPECT_FALSE(materials->resourceExists("Stone"));
+
+    materials->remove("Brick", "General"); // wrong group: nothing happens
+    EXPECT_TRUE(materials->resourceExists("Brick"));
+    materials->remove("Brick");
+    EXPECT_FALSE(materials->resourceExists("Brick"));
+    EXPECT_EQ(materials->getByHandle(brick->getHandle()), nullptr);
+    EXPECT_EQ(brick->getName(), "Brick"); // the holder keeps a valid object
+    materials->remove("Brick");           // removing again is harmless
+}
+
+TEST_F(ResourceManagerTest, TheResourceSystemKeepsAFixedNumberOfReferences)
+{
+    materials->create("Counted", "General");
+    MaterialPtr holder = materials->getByName("Counted");
+    EXPECT_EQ(holder.use_count(), ResourceGroupManager::RESOURCE_SYSTEM_NUM_REFERENCE_COUNTS + 1);
+    materials->remove("Counted");
+    EXPECT_EQ(holder.use_count(), 1);
+}
+} // namespace VeskTest
