@@ -85,7 +85,11 @@ public:
     void addSceneManager(SceneManager* sceneMgr);
     /// Unhooks a registered scene manager; unknown ones are ignored.
     void removeSceneManager(SceneManager* sceneMgr);
-    SceneManager* getActiveSceneManager() { return mActiveSceneMgr; }
+    /// The scene manager whose scene is being prepared (not owned), or null. The fog stage reads
+    /// the scene's fog from it.
+    SceneManager* getActiveSceneManager() const { return mActiveSceneMgr; }
+    /// Made active by the scene-manager listener before a viewport is prepared.
+    void setActiveSceneManager(SceneManager* sceneManager) { mActiveSceneMgr = sceneManager; }
 
     /// Registers under factory->getType(); throws when that type is taken.
     void addSubRenderStateFactory(SubRenderStateFactory* factory);
