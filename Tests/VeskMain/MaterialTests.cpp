@@ -227,8 +227,9 @@ TEST_F(MaterialTest, RemovedTechniquesStayValidUntilTheListChanges)
     generatedPass->setVertexProgram("held_VS");
 
     material->removeTechnique(1);
+    material->touch();
     EXPECT_EQ(material->getNumTechniques(), 1);
-    // The generator releases the removed technique's programs after the removal.
+    // The generator touches the material and then releases the removed technique's programs.
     generatedPass->setVertexProgram("");
     EXPECT_EQ(generatedPass->getParent(), generated);
 

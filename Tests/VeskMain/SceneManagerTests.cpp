@@ -239,6 +239,7 @@ TEST(Root, StartsAndStopsTheEngineInOrder)
     auto* renderSystem = new RecordingRenderSystem;
     renderSystem->sharedLog = &log;
     renderSystem->capabilities.syntaxes = {"glsl", "vs_4_0"};
+    LoggingListener listener(log); // outlives the scene managers it listens to
     {
         Root root(renderSystem);
         EXPECT_EQ(Root::getSingletonPtr(), &root);
@@ -248,7 +249,6 @@ TEST(Root, StartsAndStopsTheEngineInOrder)
         root.setElapsedTime(1.5f);
         EXPECT_EQ(root.getElapsedTime(), 1.5f);
 
-        LoggingListener listener(log);
         root.createSceneManager("one")->addListener(&listener);
         root.createSceneManager("two")->addListener(&listener);
         root.destroySceneManager(root.getSceneManager("one"));
@@ -268,4 +268,26 @@ TEST(Root, RefusesRenderSystemNamesThatAreNotPlainNames)
     Root::registerRenderSystemFactory("Recording", [] { return new RecordingRenderSystem; });
     std::unique_ptr<RenderSystem> made(Root::createRenderSystem("Recording"));
     EXPECT_EQ(made->getName(), "Recording");
+}
+
+TEST_F(SceneManagerTest, BlendingObjectsDrawAfterOpaqueOnesFarthestFirst)
+{
+    makeMaterial("Solid");
+    makeMaterial("Glass")->getTechnique(0)->getPass(0)->setSceneBlending(SBT_TRANSPARENT_ALPHA);
+    auto place = [&](const char* name, const char* material, Real z)
+    {
+        Entity* entity = scene->createEntity(name, "plane", 1);
+        entity->setMaterialName(material);
+        entity->setPosition(0, 0, z);
+    };
+    place("nearGlass", "Glass", 2);
+    place("solid", "Solid", 0);
+    place("farGlass", "Glass", -4);
+    place("midGlass", "Glass", 0);
+    scene->renderViewport(viewport.get());
+    StringVector order;
+    for (const String& event : log)
+        if (event.rfind("render ", 0) == 0)
+            order.push_back(event.substr(7));
+    EXPECT_EQ(order, (StringVector{"solid", "farGlass", "midGlass", "nearGlass"}));
 }

@@ -6,9 +6,9 @@
 // scheme "Default", else none. Techniques are looked at in creation order.
 //
 // A removed technique is not deleted at once: its passes stay valid until the material's
-// technique list next changes (createTechnique, removeTechnique, removeAllTechniques), the
-// material is loaded, unloaded or touched, or the material is destroyed. Callers that release
-// a removed technique's programs rely on that.
+// technique list next changes (createTechnique, removeTechnique, removeAllTechniques) or the
+// material is destroyed; loading, unloading and touching keep them. Callers that remove a
+// technique, touch the material and then release the removed technique's programs rely on that.
 
 #include "VeskResource.h"
 
@@ -51,7 +51,7 @@ public:
     void setTransparencyCastsShadows(bool enabled) { mTransparencyCastsShadows = enabled; }
     bool getTransparencyCastsShadows() const { return mTransparencyCastsShadows; }
 
-    /// Loads the material (its techniques' programs) if needed and frees removed techniques.
+    /// Loads the material (its techniques' programs) if it is not loaded.
     void touch() override;
     /// A new material of the manager holding deep copies of every technique and flag.
     SharedPtr<Material> clone(const String& newName, const String& newGroup = String()) const;

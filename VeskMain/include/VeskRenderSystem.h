@@ -1,6 +1,9 @@
 #pragma once
 // The render system interface: what the scene manager asks of a renderer.
 //
+// A render system library that Root loads by name (libRenderSystem_NAME.so, beside the engine
+// library) exports `extern "C" Vesk::RenderSystem* veskCreateRenderSystem()`.
+//
 // Life cycle (driven by Root):
 //   1. Root creates the log, resource group, material, GPU program and high-level GPU program
 //      managers, then the render system object.

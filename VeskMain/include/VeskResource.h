@@ -1,7 +1,9 @@
 #pragma once
 // A named, loadable object owned by a resource manager (materials, GPU programs, textures).
 //
-// Resources are created by their manager and handed out as SharedPtr. The manager keeps
+// Resources are created by their manager and handed out as SharedPtr. A class that acquires
+// something in loadImpl releases it in its own destructor as well: the base destructor cannot
+// call unloadImpl once the derived part is gone. The manager keeps
 // ResourceGroupManager::RESOURCE_SYSTEM_NUM_REFERENCE_COUNTS references on every resource it
 // holds; any reference beyond those is a user of the resource.
 

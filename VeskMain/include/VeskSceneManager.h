@@ -12,7 +12,9 @@
 //   5. listeners: postFindVisibleObjects(this, IRS_NONE, viewport);
 //   6. render system: _beginViewport;
 //   7. for every visible entity whose material exists and has a best technique for the
-//      scheme, for every pass of that technique, for every light iteration of the pass:
+//      scheme (entities whose technique has no blending pass first, in creation order, then
+//      the blending ones from the farthest to the nearest origin), for every pass of that
+//      technique, for every light iteration of the pass:
 //      render system _setPass, _updateAutoParams of the pass's vertex, fragment and geometry
 //      parameters (all variabilities), every render-object listener's
 //      notifyRenderSingleObject(entity, pass, source, lights, false), render system _render;
@@ -155,7 +157,9 @@ public:
     const AutoParamDataSource& getAutoParamDataSource() const { return mAutoParams; }
 
 private:
-    void renderEntity(Entity& entity);
+    /// The entity's technique for the active scheme, or null (logged once per entity).
+    Technique* findTechnique(Entity& entity);
+    void renderEntity(Entity& entity, Technique& technique);
     void renderPass(Entity& entity, Pass& pass, const LightList& objectLights);
     void renderSingle(Entity& entity, Pass& pass, const LightList& lights,
                       unsigned short iteration);

@@ -102,7 +102,6 @@ Technique* Material::getBestTechniqueForScheme(const String& schemeName) const
 
 void Material::touch()
 {
-    freeRemovedTechniques();
     Resource::touch();
 }
 
@@ -127,14 +126,12 @@ void Material::copyDetailsTo(Material& other) const
 
 void Material::loadImpl()
 {
-    freeRemovedTechniques();
     for (Technique* technique : mTechniques)
         technique->_load();
 }
 
 void Material::unloadImpl()
 {
-    freeRemovedTechniques();
     for (Technique* technique : mTechniques)
         technique->_unload();
 }

@@ -302,13 +302,35 @@ void SceneManager::renderViewport(Viewport* viewport)
     for (Listener* listener : listeners)
         listener->postFindVisibleObjects(this, IRS_NONE, viewport);
 
-    mRenderSystem->_beginViewport(viewport);
+    // Techniques are chosen after the listeners ran: they may have just built them.
+    std::vector<std::pair<Entity*, Technique*>> opaque, transparent;
     for (Entity* entity : visible)
-        renderEntity(*entity);
+    {
+        Technique* technique = findTechnique(*entity);
+        if (!technique)
+            continue;
+        bool blends = false;
+        for (unsigned short i = 0; i < technique->getNumPasses(); ++i)
+            blends = blends || technique->getPass(i)->isTransparent();
+        (blends ? transparent : opaque).emplace_back(entity, technique);
+    }
+    const Vector3 eye = camera->getDerivedPosition();
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [&](const auto& a, const auto& b)
+                     {
+                         return (a.first->getWorldTransform().getTrans() - eye).squaredLength() >
+                                (b.first->getWorldTransform().getTrans() - eye).squaredLength();
+                     });
+
+    mRenderSystem->_beginViewport(viewport);
+    for (const auto& [entity, technique] : opaque)
+        renderEntity(*entity, *technique);
+    for (const auto& [entity, technique] : transparent)
+        renderEntity(*entity, *technique);
     mRenderSystem->_endViewport(viewport);
 }
 
-void SceneManager::renderEntity(Entity& entity)
+Technique* SceneManager::findTechnique(Entity& entity)
 {
     MaterialManager* materials = MaterialManager::getSingletonPtr();
     MaterialPtr material;
@@ -317,7 +339,7 @@ void SceneManager::renderEntity(Entity& entity)
     Technique* technique = nullptr;
     if (material)
     {
-        material->touch();
+        material->load();
         technique = material->getBestTechnique(0, &entity);
     }
     if (!technique)
@@ -331,14 +353,17 @@ void SceneManager::renderEntity(Entity& entity)
                                     (materials ? materials->getActiveScheme() : String()) + "'"
                               : "no material called '" + entity.getMaterialName() + "'"),
                 LML_CRITICAL);
-        return;
     }
+    return technique;
+}
 
+void SceneManager::renderEntity(Entity& entity, Technique& technique)
+{
     mAutoParams.setCurrentRenderable(&entity);
     LightList objectLights;
     _populateLightList(entity.getWorldTransform().getTrans(), objectLights);
-    for (unsigned short i = 0; i < technique->getNumPasses(); ++i)
-        renderPass(entity, *technique->getPass(i), objectLights);
+    for (unsigned short i = 0; i < technique.getNumPasses(); ++i)
+        renderPass(entity, *technique.getPass(i), objectLights);
 }
 
 void SceneManager::renderPass(Entity& entity, Pass& pass, const LightList& objectLights)
