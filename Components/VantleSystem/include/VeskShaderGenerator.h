@@ -78,6 +78,12 @@ public:
     void setOutputPackingLevel(OutputPackingLevel level) { mOutputPackingLevel = level; }
     OutputPackingLevel getOutputPackingLevel() const { return mOutputPackingLevel; }
 
+    /// The scene manager whose scene is being prepared (not owned), or null. The fog stage reads
+    /// the scene's fog from it.
+    SceneManager* getActiveSceneManager() const { return mActiveSceneMgr; }
+    /// Made active by the scene-manager listener before a viewport is prepared.
+    void setActiveSceneManager(SceneManager* sceneManager) { mActiveSceneMgr = sceneManager; }
+
     /// Registers under factory->getType(); throws when that type is taken.
     void addSubRenderStateFactory(SubRenderStateFactory* factory);
     /// Unregisters the factory's type; the factory is not deleted.
@@ -177,8 +183,9 @@ private:
     void createSubRenderStateExFactories();
     void destroySubRenderStateExFactories();
 
-    // The active scene manager, the registered scene managers and the two listeners of the
-    // rendering hooks are held here.
+    // The registered scene managers and the two listeners of the rendering hooks are held
+    // here, after the active scene manager.
+    SceneManager* mActiveSceneMgr;
     SGScriptTranslatorManager* mScriptTranslatorManager;
     // The material serializer listener and the core translator of the vantle_system section
     // are held here, after the translator manager.

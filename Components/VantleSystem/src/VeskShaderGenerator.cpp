@@ -43,7 +43,7 @@ void ShaderGenerator::finalize()
 }
 
 ShaderGenerator::ShaderGenerator()
-    : mScriptTranslatorManager(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
+    : mActiveSceneMgr(nullptr), mScriptTranslatorManager(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
       mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
 {
     // The first language the engine runs; Cg when it runs none of them.
