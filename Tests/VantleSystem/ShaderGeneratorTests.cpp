@@ -65,6 +65,7 @@ struct NullTranslator : ScriptTranslator
 };
 
 using ShaderGeneratorTest = VantleTest::GeneratorTest;
+using ShaderGeneratorLanguageTest = VantleTest::GeneratorWithoutRenderSystemTest;
 } // namespace
 
 TEST_F(ShaderGeneratorTest, InitializeTwiceKeepsTheInstanceAndFinalizeTwiceIsHarmless)
@@ -93,7 +94,7 @@ TEST_F(ShaderGeneratorTest, StartsWithDefaultsAndTheDefaultScheme)
     EXPECT_EQ(ShaderGenerator::DEFAULT_SCHEME_NAME, "ShaderGeneratorDefaultScheme");
 }
 
-TEST_F(ShaderGeneratorTest, TargetLanguageIsTheFirstSupportedOneOrCg)
+TEST_F(ShaderGeneratorLanguageTest, TargetLanguageIsTheFirstSupportedOneOrCg)
 {
     struct Case
     {
