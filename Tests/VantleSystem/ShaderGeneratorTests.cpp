@@ -8,7 +8,9 @@
 #include "VeskException.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
+#include "VeskViewport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,7 @@ struct NullTranslator : ScriptTranslator
 };
 
 using ShaderGeneratorTest = VantleTest::GeneratorTest;
+using ShaderGeneratorLanguageTest = VantleTest::GeneratorWithoutRenderSystemTest;
 } // namespace
 
 TEST_F(ShaderGeneratorTest, InitializeTwiceKeepsTheInstanceAndFinalizeTwiceIsHarmless)
@@ -91,7 +94,7 @@ TEST_F(ShaderGeneratorTest, StartsWithDefaultsAndTheDefaultScheme)
     EXPECT_EQ(ShaderGenerator::DEFAULT_SCHEME_NAME, "ShaderGeneratorDefaultScheme");
 }
 
-TEST_F(ShaderGeneratorTest, TargetLanguageIsTheFirstSupportedOneOrCg)
+TEST_F(ShaderGeneratorLanguageTest, TargetLanguageIsTheFirstSupportedOneOrCg)
 {
     struct Case
     {
@@ -271,4 +274,47 @@ TEST_F(ShaderGeneratorTest, TheScriptCompilerAsksTheGeneratorWhileItIsInitialise
 
     ShaderGenerator::finalize();
     EXPECT_EQ(ScriptCompilerManager::getSingleton().getTranslator(object), nullptr);
+}
+
+TEST_F(ShaderGeneratorTest, SceneManagersAreKeptByNameAndTheFirstBecomesActive)
+{
+    SceneManager first("Scene");
+    SceneManager sameName("Scene");
+    SceneManager other("Other");
+    generator().addSceneManager(&first);
+    generator().addSceneManager(&sameName);
+    generator().addSceneManager(&other);
+    EXPECT_EQ(generator().getActiveSceneManager(), &first);
+
+    generator().removeSceneManager(&first);
+    EXPECT_EQ(generator().getActiveSceneManager(), nullptr);
+    generator().removeSceneManager(&first); // no longer registered: nothing happens
+
+    // The next viewport makes its scene manager active, registered or not.
+    Viewport viewport(nullptr, 0, 0, 8, 8);
+    generator().preFindVisibleObjects(&sameName, SceneManager::IRS_NONE, &viewport);
+    EXPECT_EQ(generator().getActiveSceneManager(), &sameName);
+    generator().removeSceneManager(&other);
+}
+
+TEST_F(ShaderGeneratorTest, PerObjectUpdatesFollowTheSchemeOfThePreparedViewport)
+{
+    SceneManager scene("Scene");
+    generator().addSceneManager(&scene);
+    Viewport viewport(nullptr, 0, 0, 8, 8);
+
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    generator().preFindVisibleObjects(&scene, SceneManager::IRS_NONE, &viewport);
+    EXPECT_TRUE(generator().isActiveViewportValid());
+
+    viewport.setMaterialScheme("NotRegistered");
+    generator().preFindVisibleObjects(&scene, SceneManager::IRS_NONE, &viewport);
+    EXPECT_FALSE(generator().isActiveViewportValid());
+
+    // A pass that was not generated is ignored.
+    Pass* plain = createPass();
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    generator().preFindVisibleObjects(&scene, SceneManager::IRS_NONE, &viewport);
+    generator().notifyRenderSingleObject(nullptr, plain, nullptr, nullptr, false);
+    generator().removeSceneManager(&scene);
 }

@@ -146,6 +146,11 @@ Image GLRenderSystem::readPixels()
     return mTarget->readPixels();
 }
 
+void GLRenderSystem::waitForFrame()
+{
+    glFinish();
+}
+
 String GLRenderSystem::getDriverDescription() const
 {
     const GLContext::Info& info = mContext->getInfo();
