@@ -413,3 +413,35 @@ TEST_F(ProgramManagerTest, Vs40DevicesMatchFragmentInputsToVertexOutputs)
     EXPECT_EQ(psMain->getInputParameters(), (ShaderParameterList{psTexcoord, vsColour}));
     programManager().releasePrograms(pass, target.get());
 }
+
+using DefaultProcessorTest = VantleTest::GeneratorTest;
+
+TEST_F(DefaultProcessorTest, AcquisitionCompletesWithTheDefaultProcessorOfEveryLanguage)
+{
+    TestStageFactory* transform = registerFactory("T_Transform", 650);
+    for (const char* language : {"glsl", "cg", "hlsl"})
+    {
+        SCOPED_TRACE(language);
+        generator().setTargetLanguage(language);
+
+        TargetRenderState target;
+        auto* stage =
+            static_cast<TestStage*>(generator().createSubRenderState(transform->getType()));
+        stage->contribution = [](ProgramSet* programSet)
+        {
+            programSet->getCpuVertexProgram()->resolveAutoParameterInt(
+                GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
+        };
+        target.addSubRenderStateInstance(stage);
+
+        Pass* pass = createPass();
+        ASSERT_NO_THROW(ProgramManager::getSingleton().acquirePrograms(pass, &target));
+        EXPECT_EQ(pass->getVertexProgram()->getLanguage(), language);
+        UniformParameterPtr matrix =
+            target.getProgramSet()->getCpuVertexProgram()->getParameterByName(
+                "worldviewproj_matrix");
+        ASSERT_TRUE(matrix);
+        EXPECT_EQ(matrix->getBoundParameters(), pass->getVertexProgramParameters().get());
+        ProgramManager::getSingleton().releasePrograms(pass, &target);
+    }
+}
