@@ -8,6 +8,7 @@
 #include "VeskException.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
 #include "VeskViewport.h"
@@ -65,6 +66,7 @@ struct NullTranslator : ScriptTranslator
 };
 
 using ShaderGeneratorTest = VantleTest::GeneratorTest;
+using ShaderGeneratorLanguageTest = VantleTest::GeneratorWithoutRenderSystemTest;
 } // namespace
 
 TEST_F(ShaderGeneratorTest, InitializeTwiceKeepsTheInstanceAndFinalizeTwiceIsHarmless)
@@ -93,7 +95,7 @@ TEST_F(ShaderGeneratorTest, StartsWithDefaultsAndTheDefaultScheme)
     EXPECT_EQ(ShaderGenerator::DEFAULT_SCHEME_NAME, "ShaderGeneratorDefaultScheme");
 }
 
-TEST_F(ShaderGeneratorTest, TargetLanguageIsTheFirstSupportedOneOrCg)
+TEST_F(ShaderGeneratorLanguageTest, TargetLanguageIsTheFirstSupportedOneOrCg)
 {
     struct Case
     {
@@ -316,4 +318,30 @@ TEST_F(ShaderGeneratorTest, PerObjectUpdatesFollowTheSchemeOfThePreparedViewport
     generator().preFindVisibleObjects(&scene, SceneManager::IRS_NONE, &viewport);
     generator().notifyRenderSingleObject(nullptr, plain, nullptr, nullptr, false);
     generator().removeSceneManager(&scene);
+}
+
+TEST_F(ShaderGeneratorTest, RenderingAViewportReachesTheGeneratorThroughItsListener)
+{
+    SceneManager* scene = Root::getSingleton().createSceneManager("Rendered");
+    SceneManager* other = Root::getSingleton().createSceneManager("Other");
+    Viewport viewport(scene->createCamera("Camera"), 0, 0, 8, 8);
+    generator().addSceneManager(scene);
+    generator().addSceneManager(other);
+    generator().setActiveSceneManager(other);
+
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    scene->renderViewport(&viewport);
+    EXPECT_TRUE(generator().isActiveViewportValid());
+    EXPECT_EQ(generator().getActiveSceneManager(), scene);
+
+    viewport.setMaterialScheme("Default");
+    scene->renderViewport(&viewport);
+    EXPECT_FALSE(generator().isActiveViewportValid());
+
+    // Unhooked, the scene no longer reaches the generator.
+    generator().removeSceneManager(scene);
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    scene->renderViewport(&viewport);
+    EXPECT_FALSE(generator().isActiveViewportValid());
+    generator().removeSceneManager(other);
 }
