@@ -108,10 +108,10 @@ public:
         auto* fs = new Program(GPT_FRAGMENT_PROGRAM);
         mPrograms.setCpuVertexProgram(vs);
         mPrograms.setCpuFragmentProgram(fs);
-        vs->setEntryPointFunction(vs->createFunction("main", "Vertex Program Entry point",
-                                                     Function::FUNCTION_VS_MAIN));
-        fs->setEntryPointFunction(fs->createFunction("main", "Pixel Program Entry point",
-                                                     Function::FUNCTION_PS_MAIN));
+        vs->setEntryPointFunction(
+            vs->createFunction("main", "Vertex Program Entry point", Function::FUNCTION_VS_MAIN));
+        fs->setEntryPointFunction(
+            fs->createFunction("main", "Pixel Program Entry point", Function::FUNCTION_PS_MAIN));
     }
 
     StageBench(const StageBench&) = delete;
@@ -219,6 +219,28 @@ public:
         mSize += size;
     }
 
+    /// Declares every uniform of the program that is not an auto-constant, as wide as its type.
+    void declareAll(const Program& program)
+    {
+        for (const UniformParameterPtr& uniform : program.getParameters())
+        {
+            if (uniform->isAutoConstant())
+                continue;
+            switch (uniform->getType())
+            {
+            case GCT_FLOAT3:
+                declare(uniform->getName(), GCT_FLOAT3, 3);
+                break;
+            case GCT_MATRIX_4X4:
+                declare(uniform->getName(), GCT_MATRIX_4X4, 16);
+                break;
+            default:
+                declare(uniform->getName(), uniform->getType(), 4);
+                break;
+            }
+        }
+    }
+
     /// Creates the block and binds every uniform of the program that it declares.
     GpuProgramParametersSharedPtr bind(const Program& program)
     {
@@ -236,9 +258,9 @@ public:
         if (definition == nullptr)
             return {};
         const std::vector<float>& all = mBlock->getFloatConstantList();
-        return std::vector<float>(all.begin() + static_cast<long>(definition->physicalIndex),
-                                  all.begin() + static_cast<long>(definition->physicalIndex +
-                                                                  definition->elementSize));
+        return std::vector<float>(
+            all.begin() + static_cast<long>(definition->physicalIndex),
+            all.begin() + static_cast<long>(definition->physicalIndex + definition->elementSize));
     }
 
 private:

@@ -27,9 +27,8 @@ TEST_F(TransformColourTest, TransformMultipliesThePositionByTheWorldViewProjecti
 
 TEST_F(TransformColourTest, TransformReusesAPositionInputDeclaredBefore)
 {
-    ParameterPtr declared =
-        vsMain()->resolveInputParameter(Parameter::SEMANTIC_POSITION, 0,
-                                        Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    ParameterPtr declared = vsMain()->resolveInputParameter(
+        Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
     ASSERT_TRUE(add(create<FFPTransform>(mTransformFactory)));
     ASSERT_TRUE(generate());
     ASSERT_EQ(vsMain()->getInputParameters().size(), 1u);
