@@ -138,6 +138,44 @@ TEST_F(FogTest, AnOverridingPassProvidesTheValuesWrittenForEachObject)
     EXPECT_EQ(fog->getFogMode(), FOG_LINEAR);
 }
 
+/// The statements of the written main function, without indentation and blank lines.
+Lines mainStatements(const std::string& source)
+{
+    Lines statements;
+    std::istringstream lines(source.substr(source.find("void main() {")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line != "}")
+    {
+        line.erase(0, line.find_first_not_of('\t'));
+        if (!line.empty())
+            statements.push_back(line);
+    }
+    return statements;
+}
+
+TEST_F(FogTest, TheFragmentProgramOfALitTexturedFoggedPassRunsTheStagesInOrder)
+{
+    mSrcPass.createTextureUnitState();
+    overrideFog(mSrcPass, FOG_LINEAR);
+    const int counts[3] = {0, 1, 0};
+    mRenderState.setLightCount(counts);
+    addFixedFunctionStages();
+    ASSERT_TRUE(generate());
+    const std::string source = glsl(fs());
+    // Colour begin, texturing, the specular add, then fog on the final colour.
+    EXPECT_EQ(mainStatements(source),
+              (Lines{"vec4\tlLocalParam_0;", "vec4\ttexel;", "vec4\tsource1;", "vec4\tsource2;",
+                     "FFP_Construct(0.0, 0.0, 0.0, 0.0, lLocalParam_0);",
+                     "FFP_Assign(oColor_0, gl_FragColor);",
+                     "FFP_SampleTexture(gTextureSampler0, oTexcoord2_0, texel);",
+                     "FFP_Assign(texel, source1);", "FFP_Assign(oColor_0, source2);",
+                     "FFP_Modulate(source1, source2, gl_FragColor);",
+                     "FFP_Add(gl_FragColor.xyz, lLocalParam_0.xyz, gl_FragColor.xyz);",
+                     "FFP_Lerp(gFogColor0, gl_FragColor, oTexcoord1_1, gl_FragColor);"}))
+        << source;
+}
+
 TEST_F(FogTest, CopyingTakesEveryFogSetting)
 {
     overrideFog(mSrcPass, FOG_EXP2);

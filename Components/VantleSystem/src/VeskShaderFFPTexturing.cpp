@@ -77,11 +77,6 @@ bool isManual(const LayerBlendModeEx& mode)
 {
     return mode.source1 == LBS_MANUAL || mode.source2 == LBS_MANUAL;
 }
-
-void addInvocation(Function* function, FunctionInvocation* invocation)
-{
-    function->addAtomInstace(invocation);
-}
 } // namespace
 
 const String FFPTexturing::Type = "FFP_Texturing";
@@ -480,7 +475,7 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
     if (invocation != nullptr)
     {
         invocation->pushOperand(textureUnitParams->mVSOutputTexCoord, Operand::OPSEM_OUT);
-        addInvocation(vsMain, invocation);
+        vsMain->addAtomInstace(invocation);
     }
     return true;
 }
@@ -505,7 +500,7 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
     sample->pushOperand(textureUnitParams->mTextureSampler, Operand::OPSEM_IN);
     sample->pushOperand(textureUnitParams->mPSInputTexCoord, Operand::OPSEM_IN);
     sample->pushOperand(texel, Operand::OPSEM_OUT);
-    addInvocation(psMain, sample);
+    psMain->addAtomInstace(sample);
 
     ParameterPtr source1 =
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "source1", GCT_FLOAT4);
@@ -586,7 +581,7 @@ void FFPTexturing::addPSArgumentInvocations(Function* psMain, ParameterPtr arg, 
     if (invocation == nullptr)
         return;
     invocation->pushOperand(arg, Operand::OPSEM_OUT);
-    addInvocation(psMain, invocation);
+    psMain->addAtomInstace(invocation);
 }
 
 void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, ParameterPtr arg2,
@@ -640,7 +635,7 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
         break;
     }
     invocation->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, targetChannels);
-    addInvocation(psMain, invocation);
+    psMain->addAtomInstace(invocation);
 }
 
 void FFPTexturing::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource*,
