@@ -722,4 +722,201 @@ TEST_F(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
           {0.2 * 0.3 + 0.9 * 0.7, 0.4 * 0.3 + 0.5 * 0.7, 1.0 * 0.3 + 0.1 * 0.7, 0.6 * 0.7});
 }
 
+// ---- agreement with the fixed-function reference ----
+
+/// Legacy GL state for one lit or fogged point; drawn without programs into a 1x1 target.
+struct FixedFunctionPoint
+{
+    Mat4 modelView = identity();
+    Vec4 position{0, 0, 0, 1};
+    Vec3 normal{0, 0, 1};
+    Vec4 colour{1, 1, 1, 1};
+
+    Vec4 draw() const
+    {
+        GLRenderTexture target(1, 1);
+        target.bind();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(0);
+        glBindProgramPipeline(0);
+        // Every vertex lands in the one pixel; w keeps the eye depth for fog.
+        glMatrixMode(GL_PROJECTION);
+        const GLfloat projection[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0};
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        GLfloat columns[16];
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                columns[column * 4 + row] = GLfloat(modelView[row][column]);
+        glLoadMatrixf(columns);
+        glBegin(GL_POINTS);
+        glColor4d(colour[0], colour[1], colour[2], colour[3]);
+        glNormal3d(normal[0], normal[1], normal[2]);
+        glVertex4d(position[0], position[1], position[2], position[3]);
+        glEnd();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const Image::Pixel pixel = target.readPixels().getPixel(0, 0);
+        return {pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0, pixel[3] / 255.0};
+    }
+};
+
+void setLight(GLenum light, GLenum name, const Vec4& v)
+{
+    const GLfloat values[4] = {GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3])};
+    glLightfv(light, name, values);
+}
+
+void setMaterial(GLenum name, const Vec4& v)
+{
+    const GLfloat values[4] = {GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3])};
+    glMaterialfv(GL_FRONT_AND_BACK, name, values);
+}
+
+/// The reference path's lighting model: local viewer, separate specular, no ambient or emission.
+void fixedFunctionLighting(double shininess, const Vec4& diffuse, const Vec4& specular)
+{
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHT0);
+    const Vec4 black{0, 0, 0, 1};
+    const GLfloat none[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    setMaterial(GL_AMBIENT, black);
+    setMaterial(GL_EMISSION, black);
+    setMaterial(GL_DIFFUSE, diffuse);
+    setMaterial(GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, GLfloat(shininess));
+    setLight(GL_LIGHT0, GL_AMBIENT, black);
+    setLight(GL_LIGHT0, GL_DIFFUSE, {1, 1, 1, 1});
+    setLight(GL_LIGHT0, GL_SPECULAR, {1, 1, 1, 1});
+}
+
+void fixedFunctionOff()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_FOG);
+}
+
+TEST_F(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
+{
+    const LightScene scene;
+    FixedFunctionPoint point;
+    point.modelView = scene.worldView;
+    point.position = scene.position;
+    point.normal = scene.normal;
+    const Vec3 diffuse{0.7, 0.5, 0.3};
+    const Vec3 specular{0.6, 0.8, 0.4};
+    const double shininess = 16;
+    struct Case
+    {
+        const char* name;
+        Vec4 glPosition; // view space; w = 0 for a directional light
+        Vec4 attenuation;
+    };
+    const Vec3 lightPosition = add(scene.viewPosition(), {-1.0, 2.0, 2.5});
+    const Case cases[] = {
+        {"directional", {0.4, 0.7, 0.6, 0.0}, {0, 1, 0, 0}},
+        {"point",
+         {lightPosition[0], lightPosition[1], lightPosition[2], 1.0},
+         {1e5, 0.6, 0.1, 0.03}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool directional = c.glPosition[3] == 0;
+        // GL: the diffuse light alone (black specular), then the highlight alone (black diffuse).
+        Vec4 reference[2];
+        for (int part = 0; part < 2; ++part)
+        {
+            fixedFunctionLighting(
+                shininess,
+                part == 0 ? Vec4{diffuse[0], diffuse[1], diffuse[2], 1} : Vec4{0, 0, 0, 1},
+                part == 1 ? Vec4{specular[0], specular[1], specular[2], 1} : Vec4{0, 0, 0, 1});
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            setLight(GL_LIGHT0, GL_POSITION, c.glPosition);
+            glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, GLfloat(c.attenuation[1]));
+            glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, GLfloat(c.attenuation[2]));
+            glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, GLfloat(c.attenuation[3]));
+            reference[part] = point.draw();
+            fixedFunctionOff();
+        }
+        const std::string light = glsl(xyz(c.glPosition));
+        const std::string call =
+            directional ? "FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " + light +
+                              ", " + glsl(diffuse) + ", " + glsl(specular) + ", " +
+                              literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);"
+                        : "FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " + light + ", " +
+                              glsl(c.attenuation) + ", " + glsl(diffuse) + ", " + glsl(specular) +
+                              ", " + literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);";
+        expectColour(
+            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(d, 1.0);", ""),
+            reference[0], std::string(c.name) + " diffuse");
+        expectColour(
+            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(s, 1.0);", ""),
+            reference[1], std::string(c.name) + " specular");
+    }
+}
+
+TEST_F(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
+{
+    FixedFunctionPoint point;
+    point.modelView = rigid(0.3, {0.5, 0.25, -40.0});
+    point.position = {0.5, -0.5, -12.0, 1.0};
+    point.colour = {0.9, 0.6, 0.2, 1.0};
+    const Vec4 fogColour{0.3, 0.5, 0.8, 1.0};
+    const double density = 0.025, start = 15, end = 90;
+    const Vec4 params{density, start, end, 1 / (end - start)};
+    Mat4 projection{}; // as drawn: w = -z
+    projection[3][2] = -1;
+    const std::string head =
+        glsl(multiply(projection, point.modelView)) + ", " + glsl(point.position);
+    struct Case
+    {
+        const char* name;
+        GLint glMode;
+        const char* vertexFunction;
+        const char* pixelFunction;
+    };
+    const Case cases[] = {
+        {"linear", GL_LINEAR, "FFP_VertexFog_Linear", "FFP_PixelFog_Linear"},
+        {"exp", GL_EXP, "FFP_VertexFog_Exp", "FFP_PixelFog_Exp"},
+        {"exp2", GL_EXP2, "FFP_VertexFog_Exp2", "FFP_PixelFog_Exp2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, c.glMode);
+        glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+        const GLfloat colour[4] = {GLfloat(fogColour[0]), GLfloat(fogColour[1]),
+                                   GLfloat(fogColour[2]), GLfloat(fogColour[3])};
+        glFogfv(GL_FOG_COLOR, colour);
+        glFogf(GL_FOG_DENSITY, GLfloat(density));
+        glFogf(GL_FOG_START, GLfloat(start));
+        glFogf(GL_FOG_END, GLfloat(end));
+        const Vec4 reference = point.draw();
+        fixedFunctionOff();
+        // Per vertex: the factor from the vertex program, the blend the fog stage emits.
+        const Vec4 perVertex =
+            evaluate(VS,
+                     "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " +
+                         glsl(params) + ", f);\n    FFP_Lerp(" + glsl(fogColour) + ", " +
+                         glsl(point.colour) + ", f, result);",
+                     "");
+        expectColour(perVertex, reference, std::string(c.name) + " per vertex");
+        const Vec4 perPixel =
+            evaluate(VS,
+                     "float depth;\n    FFP_PixelFog_Depth(" + head + ", depth);\n    " +
+                         c.pixelFunction + "(depth, " + glsl(params) + ", " + glsl(fogColour) +
+                         ", " + glsl(point.colour) + ", result);",
+                     "");
+        expectColour(perPixel, reference, std::string(c.name) + " per pixel");
+    }
+}
+
 } // namespace

@@ -123,6 +123,7 @@ TextureFactory* GLRenderSystem::_getTextureFactory()
 
 void GLRenderSystem::setRenderTargetSize(uint32 width, uint32 height)
 {
+    mContext->ensureCurrent();
     mTarget.reset();
     mTarget = std::make_unique<GLRenderTexture>(width, height);
     mTarget->bind();
@@ -143,6 +144,7 @@ Image GLRenderSystem::readPixels()
     if (!mTarget)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "no render target: nothing was rendered yet",
                     "GLRenderSystem::readPixels");
+    mContext->ensureCurrent();
     return mTarget->readPixels();
 }
 
@@ -168,6 +170,7 @@ void GLRenderSystem::_beginViewport(Viewport* viewport)
                     "viewport size " + std::to_string(width) + "x" + std::to_string(height) +
                         " is empty",
                     "GLRenderSystem::_beginViewport");
+    mContext->ensureCurrent();
     if (!mTarget)
         setRenderTargetSize(uint32(std::max(left, 0) + width), uint32(std::max(top, 0) + height));
     mTarget->bind();
