@@ -2,6 +2,16 @@
 // FFPLib_Common.glsl
 // Common helpers of the fixed-function emulation: assignment, construction and arithmetic.
 // GLSL 1.20 shader object; compiled on its own and attached to the generated programs that call it.
+//
+// Every operation has an overload per operand width (float to vec4): the stages call them on
+// whole colours, on the colour channels (xyz) and on the alpha channel (w) alone.
+//
+// Where GL clamps: the texture combiner clamps each unit's result to 0..1 and lit colours are
+// clamped too, so the operations that can leave 0..1 with inputs inside it (add, add signed,
+// add smooth, modulate x2 and x4, dot product) clamp their result. Modulate and lerp stay inside
+// 0..1 on their own and must not clamp: the lighting stage modulates light colours brighter
+// than 1 before they are scaled down. Subtract clamps like GL except on vec3, which also serves
+// vector arithmetic (directions from one point to another) where negative results are needed.
 
 void FFP_Assign(in float vIn, out float vOut)
 {
@@ -21,4 +31,247 @@ void FFP_Assign(in vec3 vIn, out vec3 vOut)
 void FFP_Assign(in vec4 vIn, out vec4 vOut)
 {
     vOut = vIn;
+}
+
+// Construction from scalars (constants of the colour stage and manual blend sources).
+void FFP_Construct(in float x, in float y, out vec2 vOut)
+{
+    vOut = vec2(x, y);
+}
+
+void FFP_Construct(in float x, in float y, in float z, out vec3 vOut)
+{
+    vOut = vec3(x, y, z);
+}
+
+void FFP_Construct(in float x, in float y, in float z, in float w, out vec4 vOut)
+{
+    vOut = vec4(x, y, z, w);
+}
+
+// A manual alpha argument: one value, read through the alpha channel.
+void FFP_Construct(in float value, out vec4 vOut)
+{
+    vOut = vec4(value);
+}
+
+// vIn0 * vIn1
+void FFP_Modulate(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = vIn0 * vIn1;
+}
+
+void FFP_Modulate(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = vIn0 * vIn1;
+}
+
+void FFP_Modulate(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = vIn0 * vIn1;
+}
+
+void FFP_Modulate(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = vIn0 * vIn1;
+}
+
+// vIn0 * vIn1 * 2, clamped
+void FFP_ModulateX2(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 2.0, 0.0, 1.0);
+}
+
+void FFP_ModulateX2(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 2.0, 0.0, 1.0);
+}
+
+void FFP_ModulateX2(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 2.0, 0.0, 1.0);
+}
+
+void FFP_ModulateX2(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 2.0, 0.0, 1.0);
+}
+
+// vIn0 * vIn1 * 4, clamped
+void FFP_ModulateX4(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 4.0, 0.0, 1.0);
+}
+
+void FFP_ModulateX4(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 4.0, 0.0, 1.0);
+}
+
+void FFP_ModulateX4(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 4.0, 0.0, 1.0);
+}
+
+void FFP_ModulateX4(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = clamp(vIn0 * vIn1 * 4.0, 0.0, 1.0);
+}
+
+// vIn0 + vIn1, clamped
+void FFP_Add(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
+}
+
+void FFP_Add(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
+}
+
+void FFP_Add(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
+}
+
+void FFP_Add(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
+}
+
+// vIn0 + vIn1 - 0.5, clamped
+void FFP_AddSigned(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - 0.5, 0.0, 1.0);
+}
+
+void FFP_AddSigned(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - 0.5, 0.0, 1.0);
+}
+
+void FFP_AddSigned(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - 0.5, 0.0, 1.0);
+}
+
+void FFP_AddSigned(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - 0.5, 0.0, 1.0);
+}
+
+// vIn0 + vIn1 - vIn0 * vIn1, clamped
+void FFP_AddSmooth(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - vIn0 * vIn1, 0.0, 1.0);
+}
+
+void FFP_AddSmooth(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - vIn0 * vIn1, 0.0, 1.0);
+}
+
+void FFP_AddSmooth(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - vIn0 * vIn1, 0.0, 1.0);
+}
+
+void FFP_AddSmooth(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = clamp(vIn0 + vIn1 - vIn0 * vIn1, 0.0, 1.0);
+}
+
+// vIn0 - vIn1; clamped except on vec3 (see the top of the file)
+void FFP_Subtract(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
+}
+
+void FFP_Subtract(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
+}
+
+void FFP_Subtract(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = vIn0 - vIn1;
+}
+
+void FFP_Subtract(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
+}
+
+// GL's dot3 combine: 4 * ((r0 - 0.5)(r1 - 0.5) + (g0 - 0.5)(g1 - 0.5) + (b0 - 0.5)(b1 - 0.5)),
+// clamped, in every selected channel (GL_DOT3_RGBA for whole colours, GL_DOT3_RGB for the colour
+// channels). GL has no dot product for the alpha channel alone; a one-component dot product is
+// the product of the two values, as in the reference path.
+void FFP_DotProduct(in float vIn0, in float vIn1, out float vOut)
+{
+    vOut = clamp(vIn0 * vIn1, 0.0, 1.0);
+}
+
+void FFP_DotProduct(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
+{
+    vOut = vec2(clamp(4.0 * dot(vIn0 - 0.5, vIn1 - 0.5), 0.0, 1.0));
+}
+
+void FFP_DotProduct(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
+{
+    vOut = vec3(clamp(4.0 * dot(vIn0 - 0.5, vIn1 - 0.5), 0.0, 1.0));
+}
+
+void FFP_DotProduct(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
+{
+    vOut = vec4(clamp(4.0 * dot(vIn0.rgb - 0.5, vIn1.rgb - 0.5), 0.0, 1.0));
+}
+
+// mix(vIn0, vIn1, t): vIn1 where t is 1. The texture blends pass source 2 first and source 1
+// second (GL's interpolate gives source 1 * t + source 2 * (1 - t)); fog passes the fog colour
+// first and the colour second (the factor is 1 where there is no fog). The factor is a scalar
+// (an alpha channel or a manual factor), a vector of the same width, or a whole colour whose
+// matching channels blend (blend by diffuse colour): xyz for the colour channels, w for alpha.
+void FFP_Lerp(in float vIn0, in float vIn1, in float t, out float vOut)
+{
+    vOut = mix(vIn0, vIn1, t);
+}
+
+void FFP_Lerp(in vec2 vIn0, in vec2 vIn1, in float t, out vec2 vOut)
+{
+    vOut = mix(vIn0, vIn1, t);
+}
+
+void FFP_Lerp(in vec2 vIn0, in vec2 vIn1, in vec2 t, out vec2 vOut)
+{
+    vOut = mix(vIn0, vIn1, t);
+}
+
+void FFP_Lerp(in vec3 vIn0, in vec3 vIn1, in float t, out vec3 vOut)
+{
+    vOut = mix(vIn0, vIn1, t);
+}
+
+void FFP_Lerp(in vec3 vIn0, in vec3 vIn1, in vec3 t, out vec3 vOut)
+{
+    vOut = mix(vIn0, vIn1, t);
+}
+
+void FFP_Lerp(in vec4 vIn0, in vec4 vIn1, in float t, out vec4 vOut)
+{
+    vOut = mix(vIn0, vIn1, t);
+}
+
+void FFP_Lerp(in vec4 vIn0, in vec4 vIn1, in vec4 t, out vec4 vOut)
+{
+    vOut = mix(vIn0, vIn1, t);
+}
+
+void FFP_Lerp(in float vIn0, in float vIn1, in vec4 t, out float vOut)
+{
+    vOut = mix(vIn0, vIn1, t.w);
+}
+
+void FFP_Lerp(in vec3 vIn0, in vec3 vIn1, in vec4 t, out vec3 vOut)
+{
+    vOut = mix(vIn0, vIn1, t.xyz);
 }

@@ -2,3 +2,70 @@
 // FFPLib_Fog.glsl
 // Fixed-function fog: linear, exponential and squared exponential, per vertex or per pixel.
 // GLSL 1.20 shader object; compiled on its own and attached to the generated programs that call it.
+//
+// The fog depth is GL's eye-space depth, which is the clip-space w of a perspective projection.
+// Fog parameters = (density, start, end, 1 / (end - start)), the last 0 when start equals end.
+// The factors are GL's, clamped to 0..1; 1 means no fog. The final colour is
+// mix(fog colour, colour, factor) on the colour channels; GL leaves alpha alone.
+
+float FFPFog_Linear(in float fDepth, in vec4 vFogParams)
+{
+    return clamp((vFogParams.z - fDepth) * vFogParams.w, 0.0, 1.0);
+}
+
+float FFPFog_Exp(in float fDepth, in vec4 vFogParams)
+{
+    return clamp(exp(-vFogParams.x * fDepth), 0.0, 1.0);
+}
+
+float FFPFog_Exp2(in float fDepth, in vec4 vFogParams)
+{
+    float x = vFogParams.x * fDepth;
+    return clamp(exp(-x * x), 0.0, 1.0);
+}
+
+vec4 FFPFog_Apply(in float fFogFactor, in vec4 vFogColour, in vec4 vColour)
+{
+    return vec4(mix(vFogColour.rgb, clamp(vColour.rgb, 0.0, 1.0), fFogFactor), vColour.a);
+}
+
+void FFP_VertexFog_Linear(in mat4 mWorldViewProj, in vec4 vPos, in vec4 vFogParams,
+                          out float fFogFactor)
+{
+    fFogFactor = FFPFog_Linear((mWorldViewProj * vPos).w, vFogParams);
+}
+
+void FFP_VertexFog_Exp(in mat4 mWorldViewProj, in vec4 vPos, in vec4 vFogParams,
+                       out float fFogFactor)
+{
+    fFogFactor = FFPFog_Exp((mWorldViewProj * vPos).w, vFogParams);
+}
+
+void FFP_VertexFog_Exp2(in mat4 mWorldViewProj, in vec4 vPos, in vec4 vFogParams,
+                        out float fFogFactor)
+{
+    fFogFactor = FFPFog_Exp2((mWorldViewProj * vPos).w, vFogParams);
+}
+
+void FFP_PixelFog_Depth(in mat4 mWorldViewProj, in vec4 vPos, out float fDepth)
+{
+    fDepth = (mWorldViewProj * vPos).w;
+}
+
+void FFP_PixelFog_Linear(in float fDepth, in vec4 vFogParams, in vec4 vFogColour, in vec4 vColour,
+                         out vec4 vOutColour)
+{
+    vOutColour = FFPFog_Apply(FFPFog_Linear(fDepth, vFogParams), vFogColour, vColour);
+}
+
+void FFP_PixelFog_Exp(in float fDepth, in vec4 vFogParams, in vec4 vFogColour, in vec4 vColour,
+                      out vec4 vOutColour)
+{
+    vOutColour = FFPFog_Apply(FFPFog_Exp(fDepth, vFogParams), vFogColour, vColour);
+}
+
+void FFP_PixelFog_Exp2(in float fDepth, in vec4 vFogParams, in vec4 vFogColour, in vec4 vColour,
+                       out vec4 vOutColour)
+{
+    vOutColour = FFPFog_Apply(FFPFog_Exp2(fDepth, vFogParams), vFogColour, vColour);
+}

@@ -260,17 +260,25 @@ TEST_F(ProgramManagerTest, UnwritableCacheFolderFailsAndLeavesNoProgramBehind)
 
 TEST_F(ProgramManagerTest, CompileErrorFailsAndLeavesNoProgramBehind)
 {
-    injectCompileErrors(true);
     Pass* pass = createPass();
+    auto probe = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, probe.get());
+    const String vsName = pass->getVertexProgramName();
+    programManager().releasePrograms(pass, probe.get());
+
+    renderSystem().injectCompileError(vsName, "injected error");
     auto target = targetWithUniform("gValue");
     expectAcquireFailure(pass, target.get(), "Could not create gpu programs from render state ");
+    EXPECT_FALSE(pass->hasVertexProgram());
     EXPECT_EQ(generator().getVertexShaderCount(), 0u);
-    EXPECT_EQ(engineManager().getNumResources(), 0u);
+    EXPECT_FALSE(engineManager().resourceExists(vsName)) << "a broken program stayed";
 
-    injectCompileErrors(false);
+    // Once the source compiles again, the same request succeeds instead of finding the broken
+    // program by name.
+    renderSystem().clearInjectedCompileErrors();
     auto again = targetWithUniform("gValue");
     programManager().acquirePrograms(pass, again.get());
-    EXPECT_TRUE(pass->hasVertexProgram());
+    EXPECT_EQ(pass->getVertexProgramName(), vsName);
     programManager().releasePrograms(pass, again.get());
 }
 
@@ -356,10 +364,8 @@ TEST_F(ProgramManagerTest, ProcessorRegistryRefusesASecondProcessorOfALanguage)
 
 TEST_F(ProgramManagerTest, HlslProgramsTargetTheFirstSupportedProfile)
 {
-    GpuProgramManager::getSingleton()._addSupportedSyntax("vs_2_0");
-    GpuProgramManager::getSingleton()._addSupportedSyntax("vs_3_0");
-    GpuProgramManager::getSingleton()._addSupportedSyntax("ps_2_0");
-    GpuProgramManager::getSingleton()._addSupportedSyntax("ps_3_0");
+    // The no-GPU render system runs vs_2_0, vs_3_0, ps_2_0 and ps_3_0; the lists name the 3_0
+    // profiles first.
     usePassThroughProcessor("hlsl");
     generator().setTargetLanguage("hlsl");
 
@@ -376,7 +382,7 @@ TEST_F(ProgramManagerTest, HlslProgramsTargetTheFirstSupportedProfile)
 
 TEST_F(ProgramManagerTest, Vs40DevicesMatchFragmentInputsToVertexOutputs)
 {
-    GpuProgramManager::getSingleton()._addSupportedSyntax("vs_4_0");
+    renderSystem().addSupportedSyntax("vs_4_0");
     TestStageFactory* io = registerFactory("T_Interface", 650);
     auto target = std::make_unique<TargetRenderState>();
     auto* stage = static_cast<TestStage*>(generator().createSubRenderState(io->getType()));
@@ -406,4 +412,36 @@ TEST_F(ProgramManagerTest, Vs40DevicesMatchFragmentInputsToVertexOutputs)
     // itself, and the specular input no vertex output feeds is gone.
     EXPECT_EQ(psMain->getInputParameters(), (ShaderParameterList{psTexcoord, vsColour}));
     programManager().releasePrograms(pass, target.get());
+}
+
+using DefaultProcessorTest = VantleTest::GeneratorTest;
+
+TEST_F(DefaultProcessorTest, AcquisitionCompletesWithTheDefaultProcessorOfEveryLanguage)
+{
+    TestStageFactory* transform = registerFactory("T_Transform", 650);
+    for (const char* language : {"glsl", "cg", "hlsl"})
+    {
+        SCOPED_TRACE(language);
+        generator().setTargetLanguage(language);
+
+        TargetRenderState target;
+        auto* stage =
+            static_cast<TestStage*>(generator().createSubRenderState(transform->getType()));
+        stage->contribution = [](ProgramSet* programSet)
+        {
+            programSet->getCpuVertexProgram()->resolveAutoParameterInt(
+                GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
+        };
+        target.addSubRenderStateInstance(stage);
+
+        Pass* pass = createPass();
+        ASSERT_NO_THROW(ProgramManager::getSingleton().acquirePrograms(pass, &target));
+        EXPECT_EQ(pass->getVertexProgram()->getLanguage(), language);
+        UniformParameterPtr matrix =
+            target.getProgramSet()->getCpuVertexProgram()->getParameterByName(
+                "worldviewproj_matrix");
+        ASSERT_TRUE(matrix);
+        EXPECT_EQ(matrix->getBoundParameters(), pass->getVertexProgramParameters().get());
+        ProgramManager::getSingleton().releasePrograms(pass, &target);
+    }
 }

@@ -7,6 +7,7 @@
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
 
+#include "VeskException.h"
 #include "VeskLogManager.h"
 
 #include <gtest/gtest.h>
@@ -243,4 +244,18 @@ TEST(TargetRenderStateCompare, OrdersByExecutionOrder)
     EXPECT_LT(TargetRenderState::sSubRenderStateCompare(&low, &high), 0);
     EXPECT_GT(TargetRenderState::sSubRenderStateCompare(&high, &low), 0);
     EXPECT_EQ(TargetRenderState::sSubRenderStateCompare(&low, &low), 0);
+}
+
+TEST_F(RenderStateTest, LinkingATemplateWithoutFactoryThrowsAndAddsNothing)
+{
+    TestStageFactory* kept = registerFactory("T_Kept", 600);
+    TestStageFactory orphanFactory("T_Orphan", 700);
+    RenderState templates;
+    templateOf(kept, templates);
+    templates.addTemplateSubRenderState(orphanFactory.createInstance());
+
+    TargetRenderState target;
+    EXPECT_THROW(target.link(templates, nullptr, nullptr), ItemIdentityException);
+    EXPECT_TRUE(target.getTemplateSubRenderStateList().empty());
+    EXPECT_EQ(kept->getInstances().size(), 1u) << "the copy of T_Kept was not given back";
 }

@@ -8,7 +8,10 @@
 #include "VeskException.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
+#include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
+#include "VeskViewport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,7 @@ struct NullTranslator : ScriptTranslator
 };
 
 using ShaderGeneratorTest = VantleTest::GeneratorTest;
+using ShaderGeneratorLanguageTest = VantleTest::GeneratorWithoutRenderSystemTest;
 } // namespace
 
 TEST_F(ShaderGeneratorTest, InitializeTwiceKeepsTheInstanceAndFinalizeTwiceIsHarmless)
@@ -91,7 +95,7 @@ TEST_F(ShaderGeneratorTest, StartsWithDefaultsAndTheDefaultScheme)
     EXPECT_EQ(ShaderGenerator::DEFAULT_SCHEME_NAME, "ShaderGeneratorDefaultScheme");
 }
 
-TEST_F(ShaderGeneratorTest, TargetLanguageIsTheFirstSupportedOneOrCg)
+TEST_F(ShaderGeneratorLanguageTest, TargetLanguageIsTheFirstSupportedOneOrCg)
 {
     struct Case
     {
@@ -271,4 +275,73 @@ TEST_F(ShaderGeneratorTest, TheScriptCompilerAsksTheGeneratorWhileItIsInitialise
 
     ShaderGenerator::finalize();
     EXPECT_EQ(ScriptCompilerManager::getSingleton().getTranslator(object), nullptr);
+}
+
+TEST_F(ShaderGeneratorTest, SceneManagersAreKeptByNameAndTheFirstBecomesActive)
+{
+    SceneManager first("Scene");
+    SceneManager sameName("Scene");
+    SceneManager other("Other");
+    generator().addSceneManager(&first);
+    generator().addSceneManager(&sameName);
+    generator().addSceneManager(&other);
+    EXPECT_EQ(generator().getActiveSceneManager(), &first);
+
+    generator().removeSceneManager(&first);
+    EXPECT_EQ(generator().getActiveSceneManager(), nullptr);
+    generator().removeSceneManager(&first); // no longer registered: nothing happens
+
+    // The next viewport makes its scene manager active, registered or not.
+    Viewport viewport(nullptr, 0, 0, 8, 8);
+    generator().preFindVisibleObjects(&sameName, SceneManager::IRS_NONE, &viewport);
+    EXPECT_EQ(generator().getActiveSceneManager(), &sameName);
+    generator().removeSceneManager(&other);
+}
+
+TEST_F(ShaderGeneratorTest, PerObjectUpdatesFollowTheSchemeOfThePreparedViewport)
+{
+    SceneManager scene("Scene");
+    generator().addSceneManager(&scene);
+    Viewport viewport(nullptr, 0, 0, 8, 8);
+
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    generator().preFindVisibleObjects(&scene, SceneManager::IRS_NONE, &viewport);
+    EXPECT_TRUE(generator().isActiveViewportValid());
+
+    viewport.setMaterialScheme("NotRegistered");
+    generator().preFindVisibleObjects(&scene, SceneManager::IRS_NONE, &viewport);
+    EXPECT_FALSE(generator().isActiveViewportValid());
+
+    // A pass that was not generated is ignored.
+    Pass* plain = createPass();
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    generator().preFindVisibleObjects(&scene, SceneManager::IRS_NONE, &viewport);
+    generator().notifyRenderSingleObject(nullptr, plain, nullptr, nullptr, false);
+    generator().removeSceneManager(&scene);
+}
+
+TEST_F(ShaderGeneratorTest, RenderingAViewportReachesTheGeneratorThroughItsListener)
+{
+    SceneManager* scene = Root::getSingleton().createSceneManager("Rendered");
+    SceneManager* other = Root::getSingleton().createSceneManager("Other");
+    Viewport viewport(scene->createCamera("Camera"), 0, 0, 8, 8);
+    generator().addSceneManager(scene);
+    generator().addSceneManager(other);
+    generator().setActiveSceneManager(other);
+
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    scene->renderViewport(&viewport);
+    EXPECT_TRUE(generator().isActiveViewportValid());
+    EXPECT_EQ(generator().getActiveSceneManager(), scene);
+
+    viewport.setMaterialScheme("Default");
+    scene->renderViewport(&viewport);
+    EXPECT_FALSE(generator().isActiveViewportValid());
+
+    // Unhooked, the scene no longer reaches the generator.
+    generator().removeSceneManager(scene);
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    scene->renderViewport(&viewport);
+    EXPECT_FALSE(generator().isActiveViewportValid());
+    generator().removeSceneManager(other);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The engine the generator's unit tests run in: the managers the generator talks to, a "glsl",
-// "cg" and "hlsl" program factory that loads programs without compiling them (unless a test
-// injects a compile error) and declares the uniforms their source names, and the generator
-// itself with test factories that are unregistered and deleted after it is finalised.
+// The engine the generator's unit tests run in. GeneratorTest starts the engine on the no-GPU
+// render system; GeneratorWithoutRenderSystemTest builds only the managers the generator talks
+// to, with program factories for the languages a test chooses (including none). Both start the
+// generator itself, with test factories that are unregistered and deleted after it is finalised.
 
 #include "VantleTestStages.h"
 
@@ -16,8 +16,10 @@
 #include "VeskLogManager.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
+#include "VeskNullRenderSystem.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
 #include "VeskScriptCompiler.h"
 #include "VeskTechnique.h"
 
@@ -117,19 +119,13 @@ private:
     Vesk::String mLanguage;
 };
 
-class GeneratorTest : public ::testing::Test
+/// What every generator test needs, whichever engine it runs in.
+class GeneratorFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        mLogManager = std::make_unique<Vesk::LogManager>();
-        mLogManager->createLog("VantleTests.log", true)->setConsoleThreshold(0);
-        mResourceGroups = std::make_unique<Vesk::ResourceGroupManager>();
-        mGpuPrograms = std::make_unique<Vesk::GpuProgramManager>();
-        mHighLevelPrograms = std::make_unique<Vesk::HighLevelGpuProgramManager>();
-        mMaterials = std::make_unique<Vesk::MaterialManager>();
-        mScripts = std::make_unique<Vesk::ScriptCompilerManager>();
-        setEngineLanguages({"glsl", "cg", "hlsl"});
+        startEngine();
         ASSERT_TRUE(Vesk::Vantle::ShaderGenerator::initialize());
         generator().setTargetLanguage("glsl");
     }
@@ -140,39 +136,18 @@ protected:
         mFactories.clear();
         mProcessors.clear();
         mMaterial.reset();
-        mScripts.reset();
-        mMaterials.reset();
-        for (auto& factory : mProgramFactories)
-            mHighLevelPrograms->removeFactory(factory.get());
-        mHighLevelPrograms.reset();
-        mProgramFactories.clear();
-        mGpuPrograms.reset();
-        mResourceGroups.reset();
-        mLogManager.reset();
+        stopEngine();
         if (!mScratch.empty())
             std::filesystem::remove_all(mScratch);
     }
+
+    virtual void startEngine() = 0;
+    virtual void stopEngine() = 0;
 
     static Vesk::Vantle::ShaderGenerator& generator()
     {
         return Vesk::Vantle::ShaderGenerator::getSingleton();
     }
-
-    /// The languages the engine's program manager creates programs for.
-    void setEngineLanguages(const std::vector<Vesk::String>& languages)
-    {
-        for (auto& factory : mProgramFactories)
-            mHighLevelPrograms->removeFactory(factory.get());
-        mProgramFactories.clear();
-        for (const Vesk::String& language : languages)
-        {
-            mProgramFactories.push_back(
-                std::make_unique<TestProgramFactory>(language, &mFailCompile));
-            mHighLevelPrograms->addFactory(mProgramFactories.back().get());
-        }
-    }
-
-    void injectCompileErrors(bool fail) { mFailCompile = fail; }
 
     /// Replaces the registered processor of a language with a pass-through one.
     PassThroughProcessor* usePassThroughProcessor(const Vesk::String& language)
@@ -200,8 +175,8 @@ protected:
     Vesk::Pass* createPass()
     {
         if (!mMaterial)
-            mMaterial = mMaterials->create("VantleTestMaterial",
-                                           Vesk::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+            mMaterial = Vesk::MaterialManager::getSingleton().create(
+                "VantleTestMaterial", Vesk::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
         return mMaterial->createTechnique()->createPass();
     }
 
@@ -221,6 +196,80 @@ protected:
     }
 
 private:
+    std::vector<std::unique_ptr<Vesk::Vantle::SubRenderStateFactory>> mFactories;
+    std::vector<std::unique_ptr<PassThroughProcessor>> mProcessors;
+    Vesk::MaterialPtr mMaterial;
+    std::filesystem::path mScratch;
+};
+
+/// The engine on the no-GPU render system.
+class GeneratorTest : public GeneratorFixture
+{
+protected:
+    void startEngine() override
+    {
+        mRenderSystem = new Vesk::NullRenderSystem;
+        mRoot = std::make_unique<Vesk::Root>(mRenderSystem);
+        Vesk::LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
+    }
+    void stopEngine() override
+    {
+        mRoot.reset();
+        mRenderSystem = nullptr;
+    }
+
+    Vesk::NullRenderSystem& renderSystem() { return *mRenderSystem; }
+
+private:
+    std::unique_ptr<Vesk::Root> mRoot;
+    Vesk::NullRenderSystem* mRenderSystem = nullptr;
+};
+
+/// Only the managers the generator talks to, with program factories for chosen languages.
+class GeneratorWithoutRenderSystemTest : public GeneratorFixture
+{
+protected:
+    void startEngine() override
+    {
+        mLogManager = std::make_unique<Vesk::LogManager>();
+        mLogManager->createLog("VantleTests.log", true)->setConsoleThreshold(0);
+        mResourceGroups = std::make_unique<Vesk::ResourceGroupManager>();
+        mGpuPrograms = std::make_unique<Vesk::GpuProgramManager>();
+        mHighLevelPrograms = std::make_unique<Vesk::HighLevelGpuProgramManager>();
+        mMaterials = std::make_unique<Vesk::MaterialManager>();
+        mScripts = std::make_unique<Vesk::ScriptCompilerManager>();
+        setEngineLanguages({"glsl", "cg", "hlsl"});
+    }
+    void stopEngine() override
+    {
+        mScripts.reset();
+        mMaterials.reset();
+        for (auto& factory : mProgramFactories)
+            mHighLevelPrograms->removeFactory(factory.get());
+        mHighLevelPrograms.reset();
+        mProgramFactories.clear();
+        mGpuPrograms.reset();
+        mResourceGroups.reset();
+        mLogManager.reset();
+    }
+
+    /// The languages the engine's program manager creates programs for.
+    void setEngineLanguages(const std::vector<Vesk::String>& languages)
+    {
+        for (auto& factory : mProgramFactories)
+            mHighLevelPrograms->removeFactory(factory.get());
+        mProgramFactories.clear();
+        for (const Vesk::String& language : languages)
+        {
+            mProgramFactories.push_back(
+                std::make_unique<TestProgramFactory>(language, &mFailCompile));
+            mHighLevelPrograms->addFactory(mProgramFactories.back().get());
+        }
+    }
+
+    void injectCompileErrors(bool fail) { mFailCompile = fail; }
+
+private:
     std::unique_ptr<Vesk::LogManager> mLogManager;
     std::unique_ptr<Vesk::ResourceGroupManager> mResourceGroups;
     std::unique_ptr<Vesk::GpuProgramManager> mGpuPrograms;
@@ -228,10 +277,6 @@ private:
     std::unique_ptr<Vesk::MaterialManager> mMaterials;
     std::unique_ptr<Vesk::ScriptCompilerManager> mScripts;
     std::vector<std::unique_ptr<TestProgramFactory>> mProgramFactories;
-    std::vector<std::unique_ptr<Vesk::Vantle::SubRenderStateFactory>> mFactories;
-    std::vector<std::unique_ptr<PassThroughProcessor>> mProcessors;
-    Vesk::MaterialPtr mMaterial;
     bool mFailCompile = false;
-    std::filesystem::path mScratch;
 };
 } // namespace VantleTest

@@ -291,3 +291,24 @@ TEST_F(SceneManagerTest, BlendingObjectsDrawAfterOpaqueOnesFarthestFirst)
             order.push_back(event.substr(7));
     EXPECT_EQ(order, (StringVector{"solid", "farGlass", "midGlass", "nearGlass"}));
 }
+
+TEST(Root, ARenderSystemThatFailsToStartLeavesNoEngineBehind)
+{
+    struct FailingRenderSystem : RecordingRenderSystem
+    {
+        void _initialise() override
+        {
+            RecordingRenderSystem::_initialise();
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, "no device", "Failing::_initialise");
+        }
+    };
+    auto* failing = new FailingRenderSystem;
+    StringVector log;
+    failing->sharedLog = &log;
+    EXPECT_THROW(Root root(failing), RenderingAPIException);
+    EXPECT_EQ(log, (StringVector{"initialise", "shutdown"}));
+    EXPECT_EQ(Root::getSingletonPtr(), nullptr);
+    EXPECT_EQ(MaterialManager::getSingletonPtr(), nullptr);
+    EXPECT_EQ(GpuProgramManager::getSingletonPtr(), nullptr);
+    EXPECT_EQ(LogManager::getSingletonPtr(), nullptr);
+}

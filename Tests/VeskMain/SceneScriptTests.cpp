@@ -121,6 +121,10 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
         {"    object { mesh box  tessellation 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    mirror { }", ScriptCompiler::CE_OBJECTNOTALLOWED},
         {"    camera { fov wide }", ScriptCompiler::CE_NUMBEREXPECTED},
+        {"    camera { fov 180 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    camera { near 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    camera { near 10   far 5 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    light a { direction 0 0 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
     };
     for (const Case& c : cases)
     {

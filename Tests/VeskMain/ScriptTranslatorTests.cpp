@@ -148,3 +148,30 @@ TEST(ScriptCompilerManager, ObjectWithoutTranslatorIsReportedAndSkipped)
     EXPECT_EQ(errors[0].file, "m.material");
     EXPECT_EQ(known.translated, StringVector{"Y"});
 }
+
+TEST(ScriptCompilerManager, EngineExceptionInATranslatorBecomesAnErrorAndTheScriptGoesOn)
+{
+    struct Refusing : ScriptTranslator, ScriptTranslatorManager
+    {
+        void translate(ScriptCompiler*, const AbstractNodePtr&) override
+        {
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "value refused", "Refusing::translate");
+        }
+        size_t getNumTranslators() const override { return 1; }
+        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
+        {
+            return node->getValue() == "refused" ? this : nullptr;
+        }
+    } refusing;
+    KeyTranslator known("known");
+    ScriptCompilerManager manager;
+    manager.addTranslatorManager(&refusing);
+    manager.addTranslatorManager(&known);
+    EXPECT_FALSE(manager.parseScript("refused R {\n}\nknown K {\n}\n", "r.material", "General"));
+    const ScriptCompiler::ErrorList& errors = manager.getCompiler().getErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, ScriptCompiler::CE_INVALIDPARAMETERS);
+    EXPECT_EQ(errors[0].line, 1);
+    EXPECT_EQ(errors[0].message, "'refused': value refused");
+    EXPECT_EQ(known.translated, StringVector{"K"});
+}

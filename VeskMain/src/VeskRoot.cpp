@@ -77,10 +77,13 @@ RenderSystem* Root::createRenderSystem(const String& name)
     if (!library)
         library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
+    {
+        const char* reason = dlerror();
         VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND,
                     "No render system called '" + name + "': no registered factory and " +
-                        fileName + " cannot be loaded (" + dlerror() + ")",
+                        fileName + " cannot be loaded (" + (reason ? reason : "unknown") + ")",
                     "Root::createRenderSystem");
+    }
     using CreateFunction = RenderSystem* (*)();
     auto create = reinterpret_cast<CreateFunction>(dlsym(library, "veskCreateRenderSystem"));
     if (!create)

@@ -211,13 +211,24 @@ void readCamera(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                      reader.vector3(&camera.lookAt);
                  else if (line.name == "fov")
                  {
-                     if (reader.reals(&value, 1))
+                     if (!reader.reals(&value, 1))
+                         return;
+                     if (value > 0 && value < 180)
                          camera.fieldOfView = Degree(value);
+                     else
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "a field of view between 0 and 180 degrees");
                  }
-                 else if (line.name == "near")
-                     reader.reals(&camera.nearClip, 1);
-                 else if (line.name == "far")
-                     reader.reals(&camera.farClip, 1);
+                 else if (line.name == "near" || line.name == "far")
+                 {
+                     if (!reader.reals(&value, 1))
+                         return;
+                     if (value <= 0)
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "a clip distance greater than 0");
+                     else
+                         (line.name == "near" ? camera.nearClip : camera.farClip) = value;
+                 }
                  else
                      reader.unknown();
              });
@@ -251,7 +262,12 @@ void readLight(ScriptCompiler* compiler, const ObjectAbstractNode& object, Light
                  }
                  else if (line.name == "direction")
                  {
-                     if (reader.vector3(&vector))
+                     if (!reader.vector3(&vector))
+                         return;
+                     if (vector.squaredLength() == 0)
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "a direction cannot be 0 0 0");
+                     else
                          light.setDirection(vector);
                  }
                  else if (line.name == "diffuse")
@@ -442,7 +458,18 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
         {
             const auto& block = static_cast<const ObjectAbstractNode&>(*child);
             if (block.cls == "camera")
+            {
                 readCamera(compiler, block, scene.camera);
+                if (scene.camera.farClip <= scene.camera.nearClip)
+                {
+                    compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, block.file,
+                                       static_cast<int>(block.line),
+                                       "the far clip distance must exceed the near one; the "
+                                       "camera keeps 0.5 and 100");
+                    scene.camera.nearClip = SceneDefinition::CameraSettings().nearClip;
+                    scene.camera.farClip = SceneDefinition::CameraSettings().farClip;
+                }
+            }
             else if (block.cls == "light")
             {
                 const String lightName =

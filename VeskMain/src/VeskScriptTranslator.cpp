@@ -1,5 +1,6 @@
 #include "VeskScriptTranslator.h"
 
+#include "VeskException.h"
 #include "VeskScriptCompiler.h"
 #include "VeskStringConverter.h"
 
@@ -29,7 +30,18 @@ void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodeP
         translator = manager->getTranslator(node);
     if (translator)
     {
-        translator->translate(compiler, node);
+        // An engine object that refuses a value read from a script is a mistake in the script,
+        // not a reason to abandon the rest of it.
+        try
+        {
+            translator->translate(compiler, node);
+        }
+        catch (const Exception& e)
+        {
+            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, node->file,
+                               static_cast<int>(node->line),
+                               "'" + node->getValue() + "': " + e.getDescription());
+        }
         return;
     }
     const auto* object = static_cast<const ObjectAbstractNode*>(node.get());

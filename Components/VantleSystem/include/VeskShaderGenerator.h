@@ -12,6 +12,7 @@
 #include "VeskShaderProgramProcessor.h"
 
 #include "VeskMemoryAllocatorConfig.h"
+#include "VeskSceneManager.h"
 #include "VeskScriptTranslator.h"
 #include "VeskSingleton.h"
 
@@ -37,6 +38,7 @@ public:
     using SGSchemeMap = std::map<String, SGScheme*>;
     using SGTechniqueSet = std::set<SGTechnique*>;
     using SubRenderStateFactoryMap = std::map<String, SubRenderStateFactory*>;
+    using SceneManagerMap = std::map<String, SceneManager*>;
     using ScriptTranslatorMap = std::map<String, ScriptTranslator*>;
 
     /// The scheme initialisation creates; the usual destination scheme.
@@ -78,6 +80,17 @@ public:
     void setOutputPackingLevel(OutputPackingLevel level) { mOutputPackingLevel = level; }
     OutputPackingLevel getOutputPackingLevel() const { return mOutputPackingLevel; }
 
+    /// Hooks the generator's listeners into a scene manager; a second scene manager of the same
+    /// name is ignored. The first one added becomes the active one.
+    void addSceneManager(SceneManager* sceneMgr);
+    /// Unhooks a registered scene manager; unknown ones are ignored.
+    void removeSceneManager(SceneManager* sceneMgr);
+    /// The scene manager whose scene is being prepared (not owned), or null. The fog stage reads
+    /// the scene's fog from it.
+    SceneManager* getActiveSceneManager() const { return mActiveSceneMgr; }
+    /// Made active by the scene-manager listener before a viewport is prepared.
+    void setActiveSceneManager(SceneManager* sceneManager) { mActiveSceneMgr = sceneManager; }
+
     /// Registers under factory->getType(); throws when that type is taken.
     void addSubRenderStateFactory(SubRenderStateFactory* factory);
     /// Unregisters the factory's type; the factory is not deleted.
@@ -118,6 +131,19 @@ public:
     ScriptTranslator* getTranslator(const AbstractNodePtr& node);
     size_t getNumTranslators() const { return mScriptTranslatorsMap.size(); }
 
+    /// Called before the engine finds the visible objects of a viewport: the calling scene
+    /// manager becomes the active one, and per-object updates run only while the viewport
+    /// renders a registered scheme.
+    void preFindVisibleObjects(SceneManager* source, SceneManager::IlluminationRenderStage irs,
+                               Viewport* v);
+    /// Called before each object is rendered with a pass; generated passes update their
+    /// stages' per-object uniforms.
+    void notifyRenderSingleObject(Renderable* rend, const Pass* pass,
+                                  const AutoParamDataSource* source, const LightList* pLightList,
+                                  bool suppressRenderStateChanges);
+    /// True while the viewport being rendered uses a registered scheme.
+    bool isActiveViewportValid() const { return mActiveViewportValid; }
+
     /// A scheme entry: the destination scheme's technique entries and its global render state.
     class SGScheme : public GeneralAllocatedObject
     {
@@ -153,6 +179,37 @@ public:
     };
 
 private:
+    class SGRenderObjectListener : public RenderObjectListener, public GeneralAllocatedObject
+    {
+    public:
+        explicit SGRenderObjectListener(ShaderGenerator* owner) : mOwner(owner) {}
+        void notifyRenderSingleObject(Renderable* rend, const Pass* pass,
+                                      const AutoParamDataSource* source,
+                                      const LightList* pLightList,
+                                      bool suppressRenderStateChanges) override;
+
+    private:
+        ShaderGenerator* mOwner;
+    };
+
+    class SGSceneManagerListener : public SceneManager::Listener, public GeneralAllocatedObject
+    {
+    public:
+        explicit SGSceneManagerListener(ShaderGenerator* owner) : mOwner(owner) {}
+        void preFindVisibleObjects(SceneManager* source, SceneManager::IlluminationRenderStage irs,
+                                   Viewport* v) override;
+        void postFindVisibleObjects(SceneManager*, SceneManager::IlluminationRenderStage,
+                                    Viewport*) override
+        {
+        }
+        void shadowTexturesUpdated(size_t) override {}
+        void shadowTextureCasterPreViewProj(Light*, Camera*, size_t) override {}
+        void shadowTextureReceiverPreViewProj(Light*, Frustum*) override {}
+
+    private:
+        ShaderGenerator* mOwner;
+    };
+
     /// Answers the engine's script compiler with the generator's translators.
     class SGScriptTranslatorManager : public ScriptTranslatorManager, public GeneralAllocatedObject
     {
@@ -174,11 +231,14 @@ private:
     bool _initialize();
     void _finalize();
 
+    void unhookSceneManager(SceneManagerMap::iterator entry);
     void createSubRenderStateExFactories();
     void destroySubRenderStateExFactories();
 
-    // The active scene manager, the registered scene managers and the two listeners of the
-    // rendering hooks are held here.
+    SceneManager* mActiveSceneMgr;
+    SceneManagerMap mSceneManagerMap;
+    SGRenderObjectListener* mRenderObjectListener;
+    SGSceneManagerListener* mSceneManagerListener;
     SGScriptTranslatorManager* mScriptTranslatorManager;
     // The material serializer listener and the core translator of the vantle_system section
     // are held here, after the translator manager.

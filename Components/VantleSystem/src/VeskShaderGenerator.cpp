@@ -10,6 +10,7 @@
 #include "VeskResourceGroupManager.h"
 #include "VeskScriptCompiler.h"
 #include "VeskStringUtil.h"
+#include "VeskViewport.h"
 
 #include <algorithm>
 
@@ -43,7 +44,8 @@ void ShaderGenerator::finalize()
 }
 
 ShaderGenerator::ShaderGenerator()
-    : mScriptTranslatorManager(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
+    : mActiveSceneMgr(nullptr), mRenderObjectListener(nullptr), mSceneManagerListener(nullptr),
+      mScriptTranslatorManager(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
       mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
 {
     // The first language the engine runs; Cg when it runs none of them.
@@ -119,7 +121,13 @@ void ShaderGenerator::_finalize()
 
     // The material serializer listener is deleted here.
 
-    // The scene managers are unhooked here, then the two listeners are deleted.
+    while (!mSceneManagerMap.empty())
+        unhookSceneManager(mSceneManagerMap.begin());
+
+    delete mRenderObjectListener;
+    mRenderObjectListener = nullptr;
+    delete mSceneManagerListener;
+    mSceneManagerListener = nullptr;
 }
 
 void ShaderGenerator::createSubRenderStateExFactories()
@@ -179,6 +187,44 @@ void ShaderGenerator::setShaderCachePath(const String& cachePath)
     if (!mShaderCachePath.empty())
         resourceGroupManager.addResourceLocation(mShaderCachePath, "FileSystem",
                                                  CACHE_RESOURCE_GROUP_NAME, false);
+}
+
+void ShaderGenerator::addSceneManager(SceneManager* sceneMgr)
+{
+    if (mSceneManagerMap.count(sceneMgr->getName()) > 0)
+        return;
+
+    // One pair of listeners serves every scene manager.
+    if (!mRenderObjectListener)
+        mRenderObjectListener = new SGRenderObjectListener(this);
+    if (!mSceneManagerListener)
+        mSceneManagerListener = new SGSceneManagerListener(this);
+
+    sceneMgr->addRenderObjectListener(mRenderObjectListener);
+    sceneMgr->addListener(mSceneManagerListener);
+    mSceneManagerMap[sceneMgr->getName()] = sceneMgr;
+
+    if (!mActiveSceneMgr)
+        mActiveSceneMgr = sceneMgr;
+}
+
+void ShaderGenerator::removeSceneManager(SceneManager* sceneMgr)
+{
+    auto it = mSceneManagerMap.find(sceneMgr->getName());
+    if (it != mSceneManagerMap.end())
+        unhookSceneManager(it);
+}
+
+void ShaderGenerator::unhookSceneManager(SceneManagerMap::iterator entry)
+{
+    // The registered scene manager is unhooked; another one of the same name was never hooked.
+    SceneManager* registered = entry->second;
+    registered->removeRenderObjectListener(mRenderObjectListener);
+    registered->removeListener(mSceneManagerListener);
+    mSceneManagerMap.erase(entry);
+
+    if (mActiveSceneMgr == registered)
+        mActiveSceneMgr = nullptr;
 }
 
 void ShaderGenerator::addSubRenderStateFactory(SubRenderStateFactory* factory)
@@ -296,6 +342,45 @@ ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
     const auto* objectNode = static_cast<const ObjectAbstractNode*>(node.get());
     auto it = mScriptTranslatorsMap.find(objectNode->cls);
     return it == mScriptTranslatorsMap.end() ? nullptr : it->second;
+}
+
+void ShaderGenerator::preFindVisibleObjects(SceneManager* source,
+                                            SceneManager::IlluminationRenderStage, Viewport* v)
+{
+    mActiveSceneMgr = source;
+
+    auto it = mSchemeEntriesMap.find(v->getMaterialScheme());
+    if (it == mSchemeEntriesMap.end())
+    {
+        mActiveViewportValid = false;
+        return;
+    }
+    // The scheme is validated here (light and fog synchronisation with the now active scene
+    // manager, rebuild of marked techniques, program acquisition) before anything is drawn.
+    mActiveViewportValid = true;
+}
+
+void ShaderGenerator::notifyRenderSingleObject(Renderable*, const Pass*, const AutoParamDataSource*,
+                                               const LightList*, bool)
+{
+    if (!mActiveViewportValid)
+        return;
+    // A generated destination pass carries its pass entry under "SGPass"; the entry's target
+    // render state lets its stages write their per-object uniforms here. Other passes are
+    // left alone.
+}
+
+void ShaderGenerator::SGRenderObjectListener::notifyRenderSingleObject(
+    Renderable* rend, const Pass* pass, const AutoParamDataSource* source,
+    const LightList* pLightList, bool suppressRenderStateChanges)
+{
+    mOwner->notifyRenderSingleObject(rend, pass, source, pLightList, suppressRenderStateChanges);
+}
+
+void ShaderGenerator::SGSceneManagerListener::preFindVisibleObjects(
+    SceneManager* source, SceneManager::IlluminationRenderStage irs, Viewport* v)
+{
+    mOwner->preFindVisibleObjects(source, irs, v);
 }
 
 ShaderGenerator::SGScheme::SGScheme(const String& schemeName)

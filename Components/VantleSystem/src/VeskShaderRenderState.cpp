@@ -90,7 +90,18 @@ void TargetRenderState::link(const RenderState& templates, Pass* srcPass, Pass* 
         if (typePresent)
             continue;
 
-        SubRenderState* instance = ShaderGenerator::getSingleton().createSubRenderState(type);
+        SubRenderState* instance = nullptr;
+        try
+        {
+            instance = ShaderGenerator::getSingleton().createSubRenderState(type);
+        }
+        catch (...)
+        {
+            // A template whose factory is gone: the copies made so far go back, nothing joins.
+            for (SubRenderState* collected : newInstances)
+                destroyThroughGenerator(collected);
+            throw;
+        }
         *instance = *templateSubRenderState;
         newInstances.push_back(instance);
     }

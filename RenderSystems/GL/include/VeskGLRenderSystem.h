@@ -61,6 +61,9 @@ public:
     /// target exists.
     Image readPixels();
 
+    /// Blocks until the GPU finished every draw so far (frame timing).
+    void waitForFrame();
+
     /// Driver strings (vendor, renderer, version) for logs and reports.
     String getDriverDescription() const;
     /// Program pipelines made so far (one per vertex/fragment pair drawn).

@@ -107,10 +107,11 @@ TEST_F(GLTextures, CubeFaceNamesKeepTheExtension)
     EXPECT_EQ(GLTexture::getCubeFaceNames("sky")[2], "sky_py");
 }
 
-TEST_F(GLTextures, NormalMapLooksUpTheWorldSpaceNormal)
+TEST_F(GLTextures, NormalAndReflectionMapsLookUpWorldSpaceVectors)
 {
     // The plane's normal is +Z in object space; turned to face +X it must pick the +X face
-    // even though in view space (camera looking at it) the normal is always +Z.
+    // even though in view space (camera looking at it) the normal is always +Z. Seen head-on
+    // the reflection of the view ray is the normal too.
     writeCubeFaces("room.png");
     struct Case
     {
@@ -122,19 +123,21 @@ TEST_F(GLTextures, NormalMapLooksUpTheWorldSpaceNormal)
         {Matrix3(0, 0, 1, 0, 1, 0, -1, 0, 0), Vector3(2.4142f, 0, 0), 0},
         {Matrix3(-1, 0, 0, 0, 1, 0, 0, 0, -1), Vector3(0, 0, -2.4142f), 5},
     };
-    for (const Case& c : cases)
-    {
-        Pass& pass = createPass();
-        pass.setLightingEnabled(false);
-        TextureUnitState* unit = pass.createTextureUnitState();
-        unit->setTextureName("room.png", TEX_TYPE_CUBE_MAP);
-        unit->setEnvironmentMap(true, TextureUnitState::ENV_NORMAL);
-        mCamera->setPosition(c.cameraPosition);
-        mCamera->lookAt(0, 0, 0);
-        const Image image = render({{&pass, mPlane.get(), Matrix4(c.orientation)}});
-        SCOPED_TRACE(testing::Message() << "face " << c.face);
-        expectPixel(image, 32, 32, toColour(kFaceColours[c.face]));
-    }
+    for (TextureUnitState::EnvMapType type :
+         {TextureUnitState::ENV_NORMAL, TextureUnitState::ENV_REFLECTION})
+        for (const Case& c : cases)
+        {
+            Pass& pass = createPass();
+            pass.setLightingEnabled(false);
+            TextureUnitState* unit = pass.createTextureUnitState();
+            unit->setTextureName("room.png", TEX_TYPE_CUBE_MAP);
+            unit->setEnvironmentMap(true, type);
+            mCamera->setPosition(c.cameraPosition);
+            mCamera->lookAt(0, 0, 0);
+            const Image image = render({{&pass, mPlane.get(), Matrix4(c.orientation)}});
+            SCOPED_TRACE(testing::Message() << "map " << type << " face " << c.face);
+            expectPixel(image, 32, 32, toColour(kFaceColours[c.face]));
+        }
 }
 
 TEST_F(GLTextures, ScrollAnimationMovesTheTextureWithTheClock)
@@ -199,5 +202,31 @@ TEST_F(GLTextures, AddressingAndBorderColourApplyPerUnit)
         unit->setTextureBorderColour(border);
         SCOPED_TRACE(testing::Message() << "addressing " << c.mode);
         expectPixel(renderPlane(pass), 40, 56, c.expected);
+    }
+}
+
+TEST_F(GLTextures, MipmapBiasSelectsSmallerLevels)
+{
+    // checker:64 fills the 64 x 64 view one texel per pixel; a bias of 10 reaches the 1 x 1
+    // level, the average grey, while point filtering without mipmaps keeps the cells.
+    struct Case
+    {
+        TextureFilterOptions filtering;
+        float bias;
+        bool averaged;
+    } cases[] = {{TFO_TRILINEAR, 0, false}, {TFO_TRILINEAR, 10, true}, {TFO_NONE, 10, false}};
+    for (const Case& c : cases)
+    {
+        Pass& pass = createPass();
+        pass.setLightingEnabled(false);
+        TextureUnitState* unit = pass.createTextureUnitState("checker:64");
+        unit->setTextureFiltering(c.filtering);
+        unit->setTextureMipmapBias(c.bias);
+        const Image image = renderPlane(pass);
+        SCOPED_TRACE(testing::Message() << "filtering " << c.filtering << " bias " << c.bias);
+        if (c.averaged)
+            expectPixel(image, 4, 4, ColourValue(0.5f, 0.5f, 0.5f), 3);
+        else
+            expectPixel(image, 4, 4, ColourValue(1, 1, 1), 3);
     }
 }

@@ -1,0 +1,118 @@
+#pragma once
+// The fixed-function lighting stage: per-vertex lighting in the generated vertex program. It
+// starts the lit diffuse colour from the scene ambient and emissive terms and adds, light by
+// light, each light's diffuse (and, with a specular highlight, specular) term into the vertex
+// colour outputs the colour stage carries on. The stage serves a fixed number of lights of each
+// type, decided when it joins a pass; while rendering it writes the per-light uniforms of every
+// object from the lights the engine chose for that object.
+
+#include "VeskShaderPrerequisites.h"
+#include "VeskShaderSubRenderState.h"
+
+#include "VeskCommon.h"
+#include "VeskLight.h"
+
+#include <vector>
+
+namespace Vesk::Vantle
+{
+class FFPLighting : public SubRenderState
+{
+public:
+    /// The uniforms of one served light slot.
+    struct LightParams
+    {
+        Light::LightTypes mType;
+        UniformParameterPtr mPosition;
+        UniformParameterPtr mDirection;
+        UniformParameterPtr mAttenuatParams;
+        UniformParameterPtr mSpotParams;
+        UniformParameterPtr mDiffuseColour;
+        UniformParameterPtr mSpecularColour;
+    };
+    using LightParamsList = std::vector<LightParams>;
+
+    /// "FFP_Lighting"
+    static const String Type;
+    /// Feeds light slots that have no matching scene light: black colours and attenuation
+    /// (range 0, constant 1, linear 0, quadratic 0), so such a slot adds nothing.
+    static Light msBlankLight;
+
+    /// Resets msBlankLight to its black, unattenuated state.
+    FFPLighting();
+
+    const String& getType() const override;
+    /// FSO_LIGHTING (300).
+    int getExecutionOrder() const override;
+    /// Appends the other stage's light counts; tracking and specular are set when the stage
+    /// joins a pass.
+    void copyFrom(const SubRenderState& rhs) override;
+    /// Declines a pass without lighting. Takes the light counts of the render state (or, for a
+    /// pass iterating per light of one type, that type's count per iteration), the vertex
+    /// colour tracking and whether the pass has a specular highlight. Throws for a pass that
+    /// iterates per light without naming a light type.
+    bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;
+    /// Writes each slot's light uniforms from the object's lights, matched by type in order.
+    void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
+                                 const AutoParamDataSource* source,
+                                 const HashedVector<Light*>* lightList) override;
+
+    /// Appends the counts (point, directional, spot) as slots, point slots first; slots already
+    /// held stay.
+    void setLightCount(const int lightCount[3]);
+    /// The number of slots of each type (point, directional, spot).
+    void getLightCount(int lightCount[3]) const;
+
+    const LightParamsList& getLightParamsList() const { return mLightParamsList; }
+    TrackVertexColourType getTrackVertexColourType() const { return mTrackVertexColourType; }
+    bool getSpecularEnable() const { return mSpecularEnable; }
+
+protected:
+    bool resolveParameters(ProgramSet* programSet) override;
+    /// FFPLib_Common and FFPLib_Lighting in the vertex program.
+    bool resolveDependencies(ProgramSet* programSet) override;
+    bool addFunctionInvocations(ProgramSet* programSet) override;
+
+    /// The ambient and emissive start of the lighting sum.
+    bool addGlobalIlluminationInvocation(Function* vsMain, const int groupOrder,
+                                         int& internalCounter);
+    /// One light's contribution, added onto the output colours.
+    bool addIlluminationInvocation(LightParams* curLightParams, Function* vsMain,
+                                   const int groupOrder, int& internalCounter);
+
+    TrackVertexColourType mTrackVertexColourType;
+    bool mSpecularEnable;
+    LightParamsList mLightParamsList;
+    UniformParameterPtr mWorldViewMatrix;
+    UniformParameterPtr mWorldViewITMatrix;
+    ParameterPtr mVSInPosition;
+    ParameterPtr mVSInNormal;
+    ParameterPtr mVSDiffuse;
+    ParameterPtr mVSOutDiffuse;
+    ParameterPtr mVSOutSpecular;
+    UniformParameterPtr mDerivedSceneColour;
+    UniformParameterPtr mLightAmbientColour;
+    UniformParameterPtr mDerivedAmbientLightColour;
+    UniformParameterPtr mSurfaceAmbientColour;
+    UniformParameterPtr mSurfaceDiffuseColour;
+    UniformParameterPtr mSurfaceSpecularColour;
+    UniformParameterPtr mSurfaceEmissiveColour;
+    UniformParameterPtr mSurfaceShininess;
+};
+
+class FFPLightingFactory : public SubRenderStateFactory
+{
+public:
+    const String& getType() const override;
+    /// Accepts the line "lighting_stage ffp".
+    SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
+                                   Pass* pass) override;
+    using SubRenderStateFactory::createInstance;
+    /// Writes "lighting_stage ffp".
+    void writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState, Pass* srcPass,
+                       Pass* dstPass) override;
+
+protected:
+    SubRenderState* createInstanceImpl() override;
+};
+} // namespace Vesk::Vantle

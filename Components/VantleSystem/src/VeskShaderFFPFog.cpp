@@ -1,0 +1,344 @@
+#include "VeskShaderFFPFog.h"
+
+#include "VeskPass.h"
+#include "VeskSceneManager.h"
+#include "VeskShaderFFPScriptProperty.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderGenerator.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramSet.h"
+
+namespace Vesk::Vantle
+{
+namespace
+{
+// Group execution orders: vertex fog, and fragment fog after the colour stage's end (300).
+constexpr int kVertexFogGroup = 500;
+constexpr int kFragmentFogGroup = 400;
+
+/// The fog values of a pass or a scene manager.
+struct FogValues
+{
+    FogMode mode = FOG_NONE;
+    ColourValue colour = ColourValue::White;
+    float start = 0;
+    float end = 0;
+    float density = 0;
+};
+
+FogValues passFog(const Pass& pass)
+{
+    return {pass.getFogMode(), pass.getFogColour(), pass.getFogStart(), pass.getFogEnd(),
+            pass.getFogDensity()};
+}
+
+/// The active scene manager of the generator, or null.
+SceneManager* activeSceneManager()
+{
+    ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
+    return generator != nullptr ? generator->getActiveSceneManager() : nullptr;
+}
+
+FogValues sceneFog(const SceneManager& sceneManager)
+{
+    return {sceneManager.getFogMode(), sceneManager.getFogColour(), sceneManager.getFogStart(),
+            sceneManager.getFogEnd(), sceneManager.getFogDensity()};
+}
+
+Vector4 fogParameters(float fogStart, float fogEnd, float fogDensity)
+{
+    // Equal start and end would divide by zero; the linear factor then has no range to scale.
+    const float rangeInverse = fogStart == fogEnd ? 0.0f : 1.0f / (fogEnd - fogStart);
+    return {fogDensity, fogStart, fogEnd, rangeInverse};
+}
+
+const char* vertexFogFunction(FogMode fogMode)
+{
+    switch (fogMode)
+    {
+    case FOG_EXP:
+        return "FFP_VertexFog_Exp";
+    case FOG_EXP2:
+        return "FFP_VertexFog_Exp2";
+    case FOG_LINEAR:
+        return "FFP_VertexFog_Linear";
+    case FOG_NONE:
+        break;
+    }
+    return nullptr;
+}
+
+const char* pixelFogFunction(FogMode fogMode)
+{
+    switch (fogMode)
+    {
+    case FOG_EXP:
+        return "FFP_PixelFog_Exp";
+    case FOG_EXP2:
+        return "FFP_PixelFog_Exp2";
+    case FOG_LINEAR:
+        return "FFP_PixelFog_Linear";
+    case FOG_NONE:
+        break;
+    }
+    return nullptr;
+}
+} // namespace
+
+const String FFPFog::Type = "FFP_Fog";
+
+FFPFog::FFPFog()
+    : mCalcMode(CM_PER_VERTEX), mFogMode(FOG_NONE), mFogColourValue(ColourValue::White),
+      mFogParamsValue(0, 0, 0, 0), mPassOverrideParams(false)
+{
+}
+
+const String& FFPFog::getType() const
+{
+    return Type;
+}
+
+int FFPFog::getExecutionOrder() const
+{
+    return FSO_FOG;
+}
+
+void FFPFog::copyFrom(const SubRenderState& rhs)
+{
+    const auto& other = static_cast<const FFPFog&>(rhs);
+    mCalcMode = other.mCalcMode;
+    mFogMode = other.mFogMode;
+    mFogColourValue = other.mFogColourValue;
+    mFogParamsValue = other.mFogParamsValue;
+    mPassOverrideParams = other.mPassOverrideParams;
+}
+
+void FFPFog::setFogProperties(FogMode fogMode, const ColourValue& fogColour, float fogStart,
+                              float fogEnd, float fogDensity)
+{
+    mFogMode = fogMode;
+    mFogColourValue = fogColour;
+    mFogParamsValue = fogParameters(fogStart, fogEnd, fogDensity);
+}
+
+bool FFPFog::preAddToRenderState(RenderState*, Pass* srcPass, Pass* dstPass)
+{
+    FogValues fog;
+    if (srcPass->getFogOverride())
+    {
+        fog = passFog(*srcPass);
+        mPassOverrideParams = true;
+    }
+    else
+    {
+        if (const SceneManager* sceneManager = activeSceneManager())
+            fog = sceneFog(*sceneManager);
+        mPassOverrideParams = false;
+    }
+    setFogProperties(fog.mode, fog.colour, fog.start, fog.end, fog.density);
+
+    // The generated programs fog the pass; the engine's own fog must not add to it. The values
+    // stay on the pass for the per-object update.
+    dstPass->setFog(true, FOG_NONE, fog.colour, fog.density, fog.start, fog.end);
+    return true;
+}
+
+bool FFPFog::resolveParameters(ProgramSet* programSet)
+{
+    if (mFogMode == FOG_NONE)
+        return true;
+
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    Function* vsMain = vsProgram->getEntryPointFunction();
+    Function* psMain = psProgram->getEntryPointFunction();
+
+    mWorldViewProjMatrix =
+        vsProgram->resolveAutoParameterInt(GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
+    if (!mWorldViewProjMatrix)
+        return false;
+    mVSInPos = vsMain->resolveInputParameter(Parameter::SEMANTIC_POSITION, 0,
+                                             Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    if (!mVSInPos)
+        return false;
+    mFogColour = psProgram->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "gFogColor");
+    if (!mFogColour)
+        return false;
+    mPSOutDiffuse = psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                                   Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4);
+    if (!mPSOutDiffuse)
+        return false;
+
+    if (mCalcMode == CM_PER_PIXEL)
+    {
+        mFogParams = psProgram->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "gFogParams");
+        if (!mFogParams)
+            return false;
+        mVSOutDepth =
+            vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                           Parameter::CONTENT_DEPTH_VIEW_SPACE, GCT_FLOAT1);
+        if (!mVSOutDepth)
+            return false;
+        mPSInDepth = psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                   mVSOutDepth->getIndex(),
+                                                   mVSOutDepth->getContent(), GCT_FLOAT1);
+        return static_cast<bool>(mPSInDepth);
+    }
+
+    mFogParams = vsProgram->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "gFogParams");
+    if (!mFogParams)
+        return false;
+    mVSOutFogFactor = vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                                     Parameter::CONTENT_NONE, GCT_FLOAT1);
+    if (!mVSOutFogFactor)
+        return false;
+    mPSInFogFactor = psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                   mVSOutFogFactor->getIndex(),
+                                                   mVSOutFogFactor->getContent(), GCT_FLOAT1);
+    return static_cast<bool>(mPSInFogFactor);
+}
+
+bool FFPFog::resolveDependencies(ProgramSet* programSet)
+{
+    if (mFogMode == FOG_NONE)
+        return true;
+    programSet->getCpuVertexProgram()->addDependency("FFPLib_Fog");
+    programSet->getCpuFragmentProgram()->addDependency("FFPLib_Common");
+    if (mCalcMode == CM_PER_PIXEL)
+        programSet->getCpuFragmentProgram()->addDependency("FFPLib_Fog");
+    return true;
+}
+
+bool FFPFog::addFunctionInvocations(ProgramSet* programSet)
+{
+    if (mFogMode == FOG_NONE)
+        return true;
+
+    Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
+    Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
+
+    FunctionInvocation* vsFog = nullptr;
+    FunctionInvocation* psFog = nullptr;
+    if (mCalcMode == CM_PER_PIXEL)
+    {
+        vsFog = new FunctionInvocation("FFP_PixelFog_Depth", kVertexFogGroup, 0);
+        vsFog->pushOperand(mWorldViewProjMatrix, Operand::OPSEM_IN);
+        vsFog->pushOperand(mVSInPos, Operand::OPSEM_IN);
+        vsFog->pushOperand(mVSOutDepth, Operand::OPSEM_OUT);
+
+        psFog = new FunctionInvocation(pixelFogFunction(mFogMode), kFragmentFogGroup, 0);
+        psFog->pushOperand(mPSInDepth, Operand::OPSEM_IN);
+        psFog->pushOperand(mFogParams, Operand::OPSEM_IN);
+        psFog->pushOperand(mFogColour, Operand::OPSEM_IN);
+        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN);
+        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT);
+    }
+    else
+    {
+        vsFog = new FunctionInvocation(vertexFogFunction(mFogMode), kVertexFogGroup, 0);
+        vsFog->pushOperand(mWorldViewProjMatrix, Operand::OPSEM_IN);
+        vsFog->pushOperand(mVSInPos, Operand::OPSEM_IN);
+        vsFog->pushOperand(mFogParams, Operand::OPSEM_IN);
+        vsFog->pushOperand(mVSOutFogFactor, Operand::OPSEM_OUT);
+
+        psFog = new FunctionInvocation("FFP_Lerp", kFragmentFogGroup, 0);
+        psFog->pushOperand(mFogColour, Operand::OPSEM_IN);
+        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN);
+        psFog->pushOperand(mPSInFogFactor, Operand::OPSEM_IN);
+        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT);
+    }
+    vsMain->addAtomInstace(vsFog);
+    psMain->addAtomInstace(psFog);
+    return true;
+}
+
+void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDataSource*,
+                                     const HashedVector<Light*>*)
+{
+    if (mFogMode == FOG_NONE)
+        return;
+
+    FogValues fog;
+    if (mPassOverrideParams)
+    {
+        fog = passFog(*pass);
+    }
+    else
+    {
+        // Without a scene to read, the values written last stay in the programs.
+        const SceneManager* sceneManager = activeSceneManager();
+        if (sceneManager == nullptr)
+            return;
+        fog = sceneFog(*sceneManager);
+    }
+
+    mFogParamsValue = fogParameters(fog.start, fog.end, fog.density);
+    mFogColourValue = fog.colour;
+    mFogParams->setValue(mFogParamsValue);
+    mFogColour->setValue(mFogColourValue);
+}
+
+const String& FFPFogFactory::getType() const
+{
+    return FFPFog::Type;
+}
+
+SubRenderState* FFPFogFactory::createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
+                                              Pass*)
+{
+    if (prop == nullptr || prop->name != "fog_stage" || prop->values.empty())
+        return nullptr;
+
+    String word;
+    if (!FFPScriptProperty::readWord(compiler, *prop, 0, ScriptCompiler::CE_INVALIDPARAMETERS,
+                                     word) ||
+        word != "ffp")
+        return nullptr;
+
+    FFPFog::CalcMode calcMode = FFPFog::CM_PER_VERTEX;
+    bool calcModeGiven = false;
+    if (prop->values.size() > 1)
+    {
+        if (!FFPScriptProperty::readWord(compiler, *prop, 1, ScriptCompiler::CE_STRINGEXPECTED,
+                                         word))
+            return nullptr;
+        if (word == "per_vertex")
+        {
+            calcMode = FFPFog::CM_PER_VERTEX;
+            calcModeGiven = true;
+        }
+        else if (word == "per_pixel")
+        {
+            calcMode = FFPFog::CM_PER_PIXEL;
+            calcModeGiven = true;
+        }
+    }
+
+    auto* fog = static_cast<FFPFog*>(SubRenderStateFactory::createInstance());
+    if (calcModeGiven)
+        fog->setCalcMode(calcMode);
+    return fog;
+}
+
+void FFPFogFactory::writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState, Pass*,
+                                  Pass*)
+{
+    const auto* fog = static_cast<const FFPFog*>(subRenderState);
+    switch (fog->getCalcMode())
+    {
+    case FFPFog::CM_PER_VERTEX:
+        FFPScriptProperty::writeLine(ser, "fog_stage", {"ffp", "per_vertex"});
+        return;
+    case FFPFog::CM_PER_PIXEL:
+        FFPScriptProperty::writeLine(ser, "fog_stage", {"ffp", "per_pixel"});
+        return;
+    }
+    // A mode outside the two writes the keyword and "ffp" only.
+    FFPScriptProperty::writeLine(ser, "fog_stage", {"ffp"});
+}
+
+SubRenderState* FFPFogFactory::createInstanceImpl()
+{
+    return new FFPFog;
+}
+} // namespace Vesk::Vantle

@@ -1,0 +1,678 @@
+#include "VeskShaderFFPTexturing.h"
+
+#include "VeskException.h"
+#include "VeskFrustum.h"
+#include "VeskPass.h"
+#include "VeskShaderFFPScriptProperty.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderParameterFactory.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskTextureUnitState.h"
+
+#include <array>
+
+namespace Vesk::Vantle
+{
+namespace
+{
+// Group execution orders: vertex texturing, and fragment texturing between the colour stage's
+// begin (100) and end (300) groups.
+constexpr int kVertexTexturingGroup = 400;
+constexpr int kFragmentTexturingGroup = 200;
+
+constexpr int kXYZ = Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z;
+
+/// How a blend operation orders its two arguments.
+enum class BlendArguments
+{
+    Arg1,
+    Arg2,
+    /// Arithmetic: argument 1, argument 2.
+    Arg1Arg2,
+    /// Interpolation and dot product: argument 2, argument 1.
+    Arg2Arg1
+};
+
+/// The interpolation weight after the arguments, if any.
+enum class BlendWeight
+{
+    None,
+    DiffuseAlpha,
+    TexelAlpha,
+    CurrentAlpha,
+    ManualFactor,
+    DiffuseColour
+};
+
+struct BlendOperation
+{
+    const char* function;
+    BlendArguments arguments;
+    BlendWeight weight;
+};
+
+/// The library call of each blend operation, indexed by the engine's LayerBlendOperationEx.
+constexpr std::array<BlendOperation, 15> kBlendOperations = {{
+    {"FFP_Assign", BlendArguments::Arg1, BlendWeight::None},            // source1
+    {"FFP_Assign", BlendArguments::Arg2, BlendWeight::None},            // source2
+    {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},      // modulate
+    {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x2
+    {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x4
+    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None},           // add
+    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_signed
+    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_smooth
+    {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None},      // subtract
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseAlpha},  // blend_diffuse_alpha
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::TexelAlpha},    // blend_texture_alpha
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::CurrentAlpha},  // blend_current_alpha
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::ManualFactor},  // blend_manual
+    {"FFP_DotProduct", BlendArguments::Arg2Arg1, BlendWeight::None},    // dotproduct
+    {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseColour}, // blend_diffuse_colour
+}};
+static_assert(kBlendOperations.size() == LBX_BLEND_DIFFUSE_COLOUR + 1,
+              "one entry per layer blend operation");
+
+bool isManual(const LayerBlendModeEx& mode)
+{
+    return mode.source1 == LBS_MANUAL || mode.source2 == LBS_MANUAL;
+}
+} // namespace
+
+const String FFPTexturing::Type = "FFP_Texturing";
+
+const String& FFPTexturing::getType() const
+{
+    return Type;
+}
+
+int FFPTexturing::getExecutionOrder() const
+{
+    return FSO_TEXTURING;
+}
+
+void FFPTexturing::copyFrom(const SubRenderState& rhs)
+{
+    const auto& other = static_cast<const FFPTexturing&>(rhs);
+    setTextureUnitCount(static_cast<unsigned int>(other.mTextureUnitParamsList.size()));
+    for (unsigned short i = 0; i < other.mTextureUnitParamsList.size(); ++i)
+        setTextureUnit(i, other.mTextureUnitParamsList[i].mTextureUnitState);
+}
+
+bool FFPTexturing::preAddToRenderState(RenderState*, Pass* srcPass, Pass*)
+{
+    setTextureUnitCount(srcPass->getNumTextureUnitStates());
+    for (unsigned short i = 0; i < srcPass->getNumTextureUnitStates(); ++i)
+        setTextureUnit(i, srcPass->getTextureUnitState(i));
+    return true;
+}
+
+void FFPTexturing::setTextureUnitCount(unsigned int count)
+{
+    mTextureUnitParamsList.resize(count);
+    for (TextureUnitParams& params : mTextureUnitParamsList)
+    {
+        params.mTextureUnitState = nullptr;
+        params.mTextureProjector = nullptr;
+        params.mTextureSamplerIndex = 0;
+        params.mTextureSamplerType = GCT_SAMPLER2D;
+        params.mVSInTextureCoordinateType = GCT_FLOAT2;
+        params.mVSOutTextureCoordinateType = GCT_FLOAT2;
+    }
+}
+
+void FFPTexturing::setTextureUnit(unsigned short index, TextureUnitState* textureUnitState)
+{
+    if (index >= mTextureUnitParamsList.size())
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "FFPTexturing unit index out of bounds !!!",
+                    "FFPTexturing::setTextureUnit");
+    if (textureUnitState->getBindingType() == TextureUnitState::BT_VERTEX)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "FFP Texture unit does not support vertex texture fetch !!!",
+                    "FFPTexturing::setTextureUnit");
+
+    TextureUnitParams& params = mTextureUnitParamsList[index];
+    params.mTextureUnitState = textureUnitState;
+    params.mTextureSamplerIndex = index;
+
+    // A value outside the engine's texture types keeps the sampler and input types.
+    switch (textureUnitState->getTextureType())
+    {
+    case TEX_TYPE_1D:
+        params.mTextureSamplerType = GCT_SAMPLER1D;
+        params.mVSInTextureCoordinateType = GCT_FLOAT1;
+        break;
+    case TEX_TYPE_2D:
+        params.mTextureSamplerType = GCT_SAMPLER2D;
+        params.mVSInTextureCoordinateType = GCT_FLOAT2;
+        break;
+    case TEX_TYPE_3D:
+        params.mTextureSamplerType = GCT_SAMPLER3D;
+        params.mVSInTextureCoordinateType = GCT_FLOAT3;
+        break;
+    case TEX_TYPE_CUBE_MAP:
+        params.mTextureSamplerType = GCT_SAMPLERCUBE;
+        params.mVSInTextureCoordinateType = GCT_FLOAT3;
+        break;
+    }
+    // Every type outputs as many components as it reads.
+    params.mVSOutTextureCoordinateType = params.mVSInTextureCoordinateType;
+
+    params.mTexCoordCalcMethod = getTexCalcMethod(textureUnitState);
+    // Projected coordinates keep their q component for the division while sampling.
+    if (params.mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE)
+        params.mVSOutTextureCoordinateType = GCT_FLOAT3;
+}
+
+TexCoordCalcMethod FFPTexturing::getTexCalcMethod(TextureUnitState* textureUnitState)
+{
+    TexCoordCalcMethod texCoordCalcMethod = TEXCALC_NONE;
+    for (const auto& [type, effect] : textureUnitState->getEffects())
+    {
+        switch (type)
+        {
+        case TextureUnitState::ET_ENVIRONMENT_MAP:
+            switch (effect.subtype)
+            {
+            case TextureUnitState::ENV_PLANAR:
+                texCoordCalcMethod = TEXCALC_ENVIRONMENT_MAP_PLANAR;
+                break;
+            case TextureUnitState::ENV_CURVED:
+                texCoordCalcMethod = TEXCALC_ENVIRONMENT_MAP;
+                break;
+            case TextureUnitState::ENV_REFLECTION:
+                texCoordCalcMethod = TEXCALC_ENVIRONMENT_MAP_REFLECTION;
+                break;
+            case TextureUnitState::ENV_NORMAL:
+                texCoordCalcMethod = TEXCALC_ENVIRONMENT_MAP_NORMAL;
+                break;
+            default:
+                break;
+            }
+            break;
+        case TextureUnitState::ET_PROJECTIVE_TEXTURE:
+            texCoordCalcMethod = TEXCALC_PROJECTIVE_TEXTURE;
+            break;
+        case TextureUnitState::ET_UVSCROLL:
+        case TextureUnitState::ET_USCROLL:
+        case TextureUnitState::ET_VSCROLL:
+        case TextureUnitState::ET_ROTATE:
+        case TextureUnitState::ET_TRANSFORM:
+            break;
+        }
+    }
+    return texCoordCalcMethod;
+}
+
+bool FFPTexturing::needsTextureMatrix(TextureUnitState* textureUnitState)
+{
+    for (const auto& [type, effect] : textureUnitState->getEffects())
+    {
+        switch (type)
+        {
+        case TextureUnitState::ET_ENVIRONMENT_MAP:
+        case TextureUnitState::ET_PROJECTIVE_TEXTURE:
+        case TextureUnitState::ET_UVSCROLL:
+        case TextureUnitState::ET_USCROLL:
+        case TextureUnitState::ET_VSCROLL:
+        case TextureUnitState::ET_ROTATE:
+        case TextureUnitState::ET_TRANSFORM:
+            return true;
+        }
+    }
+    return textureUnitState->getTextureTransform() != Matrix4::IDENTITY;
+}
+
+bool FFPTexturing::resolveParameters(ProgramSet* programSet)
+{
+    for (TextureUnitParams& params : mTextureUnitParamsList)
+    {
+        if (!resolveUniformParams(&params, programSet))
+            return false;
+        if (!resolveFunctionsParams(&params, programSet))
+            return false;
+    }
+    return true;
+}
+
+bool FFPTexturing::resolveUniformParams(TextureUnitParams* textureUnitParams,
+                                        ProgramSet* programSet)
+{
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+
+    textureUnitParams->mTextureSampler = psProgram->resolveParameter(
+        textureUnitParams->mTextureSamplerType, textureUnitParams->mTextureSamplerIndex, GPV_GLOBAL,
+        "gTextureSampler");
+    if (!textureUnitParams->mTextureSampler)
+        return false;
+
+    if (needsTextureMatrix(textureUnitParams->mTextureUnitState))
+    {
+        textureUnitParams->mTextureMatrix = vsProgram->resolveAutoParameterInt(
+            GpuProgramParameters::ACT_TEXTURE_MATRIX, textureUnitParams->mTextureSamplerIndex);
+        if (!textureUnitParams->mTextureMatrix)
+            return false;
+    }
+
+    const auto resolveAuto =
+        [vsProgram](UniformParameterPtr& uniform, GpuProgramParameters::AutoConstantType type)
+    {
+        uniform = vsProgram->resolveAutoParameterInt(type, 0);
+        return static_cast<bool>(uniform);
+    };
+
+    switch (textureUnitParams->mTexCoordCalcMethod)
+    {
+    case TEXCALC_NONE:
+        return true;
+    case TEXCALC_ENVIRONMENT_MAP:
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
+        return resolveAuto(mWorldITMatrix,
+                           GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
+               resolveAuto(mViewMatrix, GpuProgramParameters::ACT_VIEW_MATRIX);
+    case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
+        return resolveAuto(mWorldMatrix, GpuProgramParameters::ACT_WORLD_MATRIX) &&
+               resolveAuto(mWorldITMatrix,
+                           GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
+               resolveAuto(mViewMatrix, GpuProgramParameters::ACT_VIEW_MATRIX);
+    case TEXCALC_PROJECTIVE_TEXTURE:
+    {
+        if (!resolveAuto(mWorldMatrix, GpuProgramParameters::ACT_WORLD_MATRIX))
+            return false;
+        textureUnitParams->mTextureViewProjImageMatrix =
+            vsProgram->resolveParameter(GCT_MATRIX_4X4, -1, GPV_LIGHTS, "gTexViewProjImageMatrix");
+        if (!textureUnitParams->mTextureViewProjImageMatrix)
+            return false;
+
+        const TextureUnitState::EffectMap& effects =
+            textureUnitParams->mTextureUnitState->getEffects();
+        const auto projective = effects.find(TextureUnitState::ET_PROJECTIVE_TEXTURE);
+        if (projective != effects.end())
+            textureUnitParams->mTextureProjector = projective->second.frustum;
+        return textureUnitParams->mTextureProjector != nullptr;
+    }
+    }
+    return true;
+}
+
+bool FFPTexturing::resolveFunctionsParams(TextureUnitParams* textureUnitParams,
+                                          ProgramSet* programSet)
+{
+    Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
+    Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
+    const unsigned int coordSet = textureUnitParams->mTextureUnitState->getTextureCoordSet();
+    const auto coordSetContent =
+        static_cast<Parameter::Content>(Parameter::CONTENT_TEXTURE_COORDINATE0 + coordSet);
+
+    const auto resolveNormal = [this, vsMain]()
+    {
+        mVSInputNormal = vsMain->resolveInputParameter(
+            Parameter::SEMANTIC_NORMAL, 0, Parameter::CONTENT_NORMAL_OBJECT_SPACE, GCT_FLOAT3);
+        return static_cast<bool>(mVSInputNormal);
+    };
+    const auto resolvePosition = [this, vsMain]()
+    {
+        mVSInputPos = vsMain->resolveInputParameter(
+            Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+        return static_cast<bool>(mVSInputPos);
+    };
+
+    switch (textureUnitParams->mTexCoordCalcMethod)
+    {
+    case TEXCALC_NONE:
+        textureUnitParams->mVSInputTexCoord = vsMain->resolveInputParameter(
+            Parameter::SEMANTIC_TEXTURE_COORDINATES, static_cast<int>(coordSet), coordSetContent,
+            textureUnitParams->mVSInTextureCoordinateType);
+        if (!textureUnitParams->mVSInputTexCoord)
+            return false;
+        break;
+    case TEXCALC_ENVIRONMENT_MAP:
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
+        if (!resolveNormal())
+            return false;
+        break;
+    case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
+        if (!resolveNormal() || !resolvePosition())
+            return false;
+        break;
+    case TEXCALC_PROJECTIVE_TEXTURE:
+        if (!resolvePosition())
+            return false;
+        break;
+    }
+
+    // Only untransformed copies of a coordinate set carry its content: such outputs are shared
+    // between units reading the same set.
+    const Parameter::Content outputContent =
+        textureUnitParams->mTexCoordCalcMethod == TEXCALC_NONE && !textureUnitParams->mTextureMatrix
+            ? coordSetContent
+            : Parameter::CONTENT_NONE;
+
+    textureUnitParams->mVSOutputTexCoord =
+        vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1, outputContent,
+                                       textureUnitParams->mVSOutTextureCoordinateType);
+    if (!textureUnitParams->mVSOutputTexCoord)
+        return false;
+
+    textureUnitParams->mPSInputTexCoord = psMain->resolveInputParameter(
+        Parameter::SEMANTIC_TEXTURE_COORDINATES, textureUnitParams->mVSOutputTexCoord->getIndex(),
+        textureUnitParams->mVSOutputTexCoord->getContent(),
+        textureUnitParams->mVSOutTextureCoordinateType);
+    if (!textureUnitParams->mPSInputTexCoord)
+        return false;
+
+    // The colours the colour stage declared, as inputs or as constructed locals.
+    const auto findColour = [psMain](Parameter::Content content)
+    {
+        ParameterPtr colour =
+            Function::getParameterByContent(psMain->getInputParameters(), content, GCT_FLOAT4);
+        if (!colour)
+            colour =
+                Function::getParameterByContent(psMain->getLocalParameters(), content, GCT_FLOAT4);
+        return colour;
+    };
+    mPSDiffuse = findColour(Parameter::CONTENT_COLOR_DIFFUSE);
+    if (!mPSDiffuse)
+        return false;
+    mPSSpecular = findColour(Parameter::CONTENT_COLOR_SPECULAR);
+    if (!mPSSpecular)
+        return false;
+
+    mPSOutDiffuse = psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                                   Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4);
+    return static_cast<bool>(mPSOutDiffuse);
+}
+
+bool FFPTexturing::resolveDependencies(ProgramSet* programSet)
+{
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    vsProgram->addDependency("FFPLib_Common");
+    vsProgram->addDependency("FFPLib_Texturing");
+    psProgram->addDependency("FFPLib_Common");
+    psProgram->addDependency("FFPLib_Texturing");
+    return true;
+}
+
+bool FFPTexturing::addFunctionInvocations(ProgramSet* programSet)
+{
+    Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
+    Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
+    int internalCounter = 0;
+    for (TextureUnitParams& params : mTextureUnitParamsList)
+    {
+        if (!addVSFunctionInvocations(&params, vsMain))
+            return false;
+        if (!addPSFunctionInvocations(&params, psMain, internalCounter))
+            return false;
+    }
+    return true;
+}
+
+bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* vsMain)
+{
+    const int internalOrder = textureUnitParams->mTextureSamplerIndex;
+    const auto pushMatrixIfAny = [textureUnitParams](FunctionInvocation* invocation)
+    {
+        if (textureUnitParams->mTextureMatrix)
+            invocation->pushOperand(textureUnitParams->mTextureMatrix, Operand::OPSEM_IN);
+    };
+
+    FunctionInvocation* invocation = nullptr;
+    switch (textureUnitParams->mTexCoordCalcMethod)
+    {
+    case TEXCALC_NONE:
+        if (textureUnitParams->mTextureMatrix)
+        {
+            invocation = new FunctionInvocation("FFP_TransformTexCoord", kVertexTexturingGroup,
+                                                internalOrder);
+            invocation->pushOperand(textureUnitParams->mTextureMatrix, Operand::OPSEM_IN);
+        }
+        else
+        {
+            invocation = new FunctionInvocation("FFP_Assign", kVertexTexturingGroup, internalOrder);
+        }
+        invocation->pushOperand(textureUnitParams->mVSInputTexCoord, Operand::OPSEM_IN);
+        break;
+    case TEXCALC_ENVIRONMENT_MAP:
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
+        invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Sphere",
+                                            kVertexTexturingGroup, internalOrder);
+        invocation->pushOperand(mWorldITMatrix, Operand::OPSEM_IN);
+        invocation->pushOperand(mViewMatrix, Operand::OPSEM_IN);
+        pushMatrixIfAny(invocation);
+        invocation->pushOperand(mVSInputNormal, Operand::OPSEM_IN);
+        break;
+    case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
+        invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Reflect",
+                                            kVertexTexturingGroup, internalOrder);
+        invocation->pushOperand(mWorldMatrix, Operand::OPSEM_IN);
+        invocation->pushOperand(mWorldITMatrix, Operand::OPSEM_IN);
+        invocation->pushOperand(mViewMatrix, Operand::OPSEM_IN);
+        pushMatrixIfAny(invocation);
+        invocation->pushOperand(mVSInputNormal, Operand::OPSEM_IN);
+        invocation->pushOperand(mVSInputPos, Operand::OPSEM_IN);
+        break;
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
+        invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Normal",
+                                            kVertexTexturingGroup, internalOrder);
+        invocation->pushOperand(mWorldITMatrix, Operand::OPSEM_IN);
+        invocation->pushOperand(mViewMatrix, Operand::OPSEM_IN);
+        pushMatrixIfAny(invocation);
+        invocation->pushOperand(mVSInputNormal, Operand::OPSEM_IN);
+        break;
+    case TEXCALC_PROJECTIVE_TEXTURE:
+        invocation = new FunctionInvocation("FFP_GenerateTexCoord_Projection",
+                                            kVertexTexturingGroup, internalOrder);
+        invocation->pushOperand(mWorldMatrix, Operand::OPSEM_IN);
+        invocation->pushOperand(textureUnitParams->mTextureViewProjImageMatrix, Operand::OPSEM_IN);
+        invocation->pushOperand(mVSInputPos, Operand::OPSEM_IN);
+        break;
+    }
+    if (invocation != nullptr)
+    {
+        invocation->pushOperand(textureUnitParams->mVSOutputTexCoord, Operand::OPSEM_OUT);
+        vsMain->addAtomInstace(invocation);
+    }
+    return true;
+}
+
+// ---- fragment program: sampling and blending ----
+
+bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* psMain,
+                                            int& internalCounter)
+{
+    const LayerBlendModeEx& colourBlend =
+        textureUnitParams->mTextureUnitState->getColourBlendMode();
+    const LayerBlendModeEx& alphaBlend = textureUnitParams->mTextureUnitState->getAlphaBlendMode();
+    const int samplerIndex = textureUnitParams->mTextureSamplerIndex;
+
+    ParameterPtr texel =
+        psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "texel", GCT_FLOAT4);
+    auto* sample =
+        new FunctionInvocation(textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE
+                                   ? "FFP_SampleTextureProj"
+                                   : "FFP_SampleTexture",
+                               kFragmentTexturingGroup, internalCounter++);
+    sample->pushOperand(textureUnitParams->mTextureSampler, Operand::OPSEM_IN);
+    sample->pushOperand(textureUnitParams->mPSInputTexCoord, Operand::OPSEM_IN);
+    sample->pushOperand(texel, Operand::OPSEM_OUT);
+    psMain->addAtomInstace(sample);
+
+    ParameterPtr source1 =
+        psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "source1", GCT_FLOAT4);
+    addPSArgumentInvocations(psMain, source1, texel, samplerIndex, colourBlend.source1,
+                             colourBlend.colourArg1, colourBlend.alphaArg1, false,
+                             kFragmentTexturingGroup, internalCounter);
+    ParameterPtr source2 =
+        psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "source2", GCT_FLOAT4);
+    addPSArgumentInvocations(psMain, source2, texel, samplerIndex, colourBlend.source2,
+                             colourBlend.colourArg2, colourBlend.alphaArg2, false,
+                             kFragmentTexturingGroup, internalCounter);
+
+    // One blend serves colour and alpha when both would compute the same from the same
+    // sources; manual sources carry different values for the two, so they always split.
+    const bool sameBlend = colourBlend.operation == alphaBlend.operation &&
+                           colourBlend.source1 == alphaBlend.source1 &&
+                           colourBlend.source2 == alphaBlend.source2 && !isManual(colourBlend) &&
+                           !isManual(alphaBlend);
+
+    addPSBlendInvocations(psMain, source1, source2, texel, samplerIndex, colourBlend,
+                          kFragmentTexturingGroup, internalCounter,
+                          sameBlend ? static_cast<int>(Operand::MASK_ALL) : kXYZ);
+    if (!sameBlend)
+    {
+        addPSArgumentInvocations(psMain, source1, texel, samplerIndex, alphaBlend.source1,
+                                 alphaBlend.colourArg1, alphaBlend.alphaArg1, true,
+                                 kFragmentTexturingGroup, internalCounter);
+        addPSArgumentInvocations(psMain, source2, texel, samplerIndex, alphaBlend.source2,
+                                 alphaBlend.colourArg2, alphaBlend.alphaArg2, true,
+                                 kFragmentTexturingGroup, internalCounter);
+        addPSBlendInvocations(psMain, source1, source2, texel, samplerIndex, alphaBlend,
+                              kFragmentTexturingGroup, internalCounter, Operand::MASK_W);
+    }
+    return true;
+}
+
+void FFPTexturing::addPSArgumentInvocations(Function* psMain, ParameterPtr arg, ParameterPtr texel,
+                                            int samplerIndex, LayerBlendSource blendSrc,
+                                            const ColourValue& colourValue, float alphaValue,
+                                            bool isAlphaArgument, const int groupOrder,
+                                            int& internalCounter)
+{
+    FunctionInvocation* invocation = nullptr;
+    switch (blendSrc)
+    {
+    case LBS_CURRENT:
+        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
+        invocation->pushOperand(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse, Operand::OPSEM_IN);
+        break;
+    case LBS_TEXTURE:
+        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
+        invocation->pushOperand(texel, Operand::OPSEM_IN);
+        break;
+    case LBS_DIFFUSE:
+        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
+        invocation->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
+        break;
+    case LBS_SPECULAR:
+        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
+        invocation->pushOperand(mPSSpecular, Operand::OPSEM_IN);
+        break;
+    case LBS_MANUAL:
+        invocation = new FunctionInvocation("FFP_Construct", groupOrder, internalCounter++);
+        if (isAlphaArgument)
+        {
+            invocation->pushOperand(ParameterFactory::createConstParamFloat(alphaValue),
+                                    Operand::OPSEM_IN);
+        }
+        else
+        {
+            for (float component : {colourValue.r, colourValue.g, colourValue.b, colourValue.a})
+                invocation->pushOperand(ParameterFactory::createConstParamFloat(component),
+                                        Operand::OPSEM_IN);
+        }
+        break;
+    }
+    // A value outside the engine's blend sources leaves the argument as it is.
+    if (invocation == nullptr)
+        return;
+    invocation->pushOperand(arg, Operand::OPSEM_OUT);
+    psMain->addAtomInstace(invocation);
+}
+
+void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, ParameterPtr arg2,
+                                         ParameterPtr texel, int samplerIndex,
+                                         const LayerBlendModeEx& blendMode, const int groupOrder,
+                                         int& internalCounter, int targetChannels)
+{
+    const auto operationIndex = static_cast<size_t>(blendMode.operation);
+    if (operationIndex >= kBlendOperations.size())
+        return;
+    const BlendOperation& operation = kBlendOperations[operationIndex];
+
+    auto* invocation = new FunctionInvocation(operation.function, groupOrder, internalCounter++);
+    switch (operation.arguments)
+    {
+    case BlendArguments::Arg1:
+        invocation->pushOperand(arg1, Operand::OPSEM_IN, targetChannels);
+        break;
+    case BlendArguments::Arg2:
+        invocation->pushOperand(arg2, Operand::OPSEM_IN, targetChannels);
+        break;
+    case BlendArguments::Arg1Arg2:
+        invocation->pushOperand(arg1, Operand::OPSEM_IN, targetChannels);
+        invocation->pushOperand(arg2, Operand::OPSEM_IN, targetChannels);
+        break;
+    case BlendArguments::Arg2Arg1:
+        invocation->pushOperand(arg2, Operand::OPSEM_IN, targetChannels);
+        invocation->pushOperand(arg1, Operand::OPSEM_IN, targetChannels);
+        break;
+    }
+    switch (operation.weight)
+    {
+    case BlendWeight::None:
+        break;
+    case BlendWeight::DiffuseAlpha:
+        invocation->pushOperand(mPSDiffuse, Operand::OPSEM_IN, Operand::MASK_W);
+        break;
+    case BlendWeight::TexelAlpha:
+        invocation->pushOperand(texel, Operand::OPSEM_IN, Operand::MASK_W);
+        break;
+    case BlendWeight::CurrentAlpha:
+        invocation->pushOperand(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse, Operand::OPSEM_IN,
+                                Operand::MASK_W);
+        break;
+    case BlendWeight::ManualFactor:
+        invocation->pushOperand(ParameterFactory::createConstParamFloat(blendMode.factor),
+                                Operand::OPSEM_IN);
+        break;
+    case BlendWeight::DiffuseColour:
+        invocation->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
+        break;
+    }
+    invocation->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, targetChannels);
+    psMain->addAtomInstace(invocation);
+}
+
+void FFPTexturing::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource*,
+                                           const HashedVector<Light*>*)
+{
+    for (TextureUnitParams& params : mTextureUnitParamsList)
+    {
+        if (params.mTextureProjector == nullptr || !params.mTextureViewProjImageMatrix)
+            continue;
+        // The projector may move between objects, so the matrix is built from it each time.
+        const Matrix4 viewProjImage = Matrix4::CLIPSPACE2DTOIMAGESPACE *
+                                      params.mTextureProjector->getProjectionMatrix() *
+                                      params.mTextureProjector->getViewMatrix();
+        params.mTextureViewProjImageMatrix->setValue(viewProjImage);
+    }
+}
+
+const String& FFPTexturingFactory::getType() const
+{
+    return FFPTexturing::Type;
+}
+
+SubRenderState* FFPTexturingFactory::createInstance(ScriptCompiler* compiler,
+                                                    PropertyAbstractNode* prop, Pass*)
+{
+    if (FFPScriptProperty::isSingleFfpLine(compiler, prop, "texturing_stage"))
+        return SubRenderStateFactory::createInstance();
+    return nullptr;
+}
+
+void FFPTexturingFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
+{
+    FFPScriptProperty::writeLine(ser, "texturing_stage", {"ffp"});
+}
+
+SubRenderState* FFPTexturingFactory::createInstanceImpl()
+{
+    return new FFPTexturing;
+}
+} // namespace Vesk::Vantle

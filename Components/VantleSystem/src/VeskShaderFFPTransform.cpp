@@ -1,0 +1,76 @@
+#include "VeskShaderFFPTransform.h"
+
+#include "VeskShaderFFPScriptProperty.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramSet.h"
+
+namespace Vesk::Vantle
+{
+const String FFPTransform::Type = "FFP_Transform";
+
+const String& FFPTransform::getType() const
+{
+    return Type;
+}
+
+int FFPTransform::getExecutionOrder() const
+{
+    return FSO_TRANSFORM;
+}
+
+void FFPTransform::copyFrom(const SubRenderState&) {}
+
+bool FFPTransform::createCpuSubPrograms(ProgramSet* programSet)
+{
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Function* vsEntry = vsProgram->getEntryPointFunction();
+
+    UniformParameterPtr wvpMatrix =
+        vsProgram->resolveAutoParameterInt(GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
+    if (!wvpMatrix)
+        return false;
+
+    ParameterPtr positionIn = vsEntry->resolveInputParameter(
+        Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    if (!positionIn)
+        return false;
+
+    ParameterPtr positionOut = vsEntry->resolveOutputParameter(
+        Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_PROJECTIVE_SPACE, GCT_FLOAT4);
+    if (!positionOut)
+        return false;
+
+    vsProgram->addDependency("FFPLib_Transform");
+
+    auto* transform = new FunctionInvocation("FFP_Transform", FSO_TRANSFORM, 0);
+    transform->pushOperand(wvpMatrix, Operand::OPSEM_IN);
+    transform->pushOperand(positionIn, Operand::OPSEM_IN);
+    transform->pushOperand(positionOut, Operand::OPSEM_OUT);
+    vsEntry->addAtomInstace(transform);
+    return true;
+}
+
+const String& FFPTransformFactory::getType() const
+{
+    return FFPTransform::Type;
+}
+
+SubRenderState* FFPTransformFactory::createInstance(ScriptCompiler* compiler,
+                                                    PropertyAbstractNode* prop, Pass*)
+{
+    if (FFPScriptProperty::isSingleFfpLine(compiler, prop, "transform_stage"))
+        return SubRenderStateFactory::createInstance();
+    return nullptr;
+}
+
+void FFPTransformFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
+{
+    FFPScriptProperty::writeLine(ser, "transform_stage", {"ffp"});
+}
+
+SubRenderState* FFPTransformFactory::createInstanceImpl()
+{
+    return new FFPTransform;
+}
+} // namespace Vesk::Vantle

@@ -1,0 +1,922 @@
+// The GLSL shader library on the GL renderer: every fixed-function library file compiles as a
+// vertex and a fragment shader object under Mesa, and the functions compute the fixed-function
+// formulas. Each case runs a few library calls with constant operands in a vertex or fragment
+// program that links the library objects as generated programs do, draws one point into a 1x1
+// target and compares the colour with the formula evaluated here.
+
+#include "VeskException.h"
+#include "VeskGLContext.h"
+#include "VeskGLPrerequisites.h"
+#include "VeskGLRenderTexture.h"
+#include "VeskGLSLProgramObject.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Vesk;
+
+using Vec3 = std::array<double, 3>;
+using Vec4 = std::array<double, 4>;
+/// Row-major, applied to column vectors (m * v), as the engine's matrices and GLSL's m * v.
+using Mat4 = std::array<std::array<double, 4>, 4>;
+
+const char* const kLibraries[] = {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting",
+                                  "FFPLib_Texturing", "FFPLib_Fog"};
+
+std::string readLibrary(const std::string& name)
+{
+    std::ifstream file(std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib" / (name + ".glsl"));
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/// A prototype for every FFP_ function the library files define, so test bodies may call any.
+std::string libraryPrototypes()
+{
+    std::string prototypes;
+    const std::regex definition(R"(void\s+(FFP_\w+\s*\([^)]*\))\s*\{)");
+    for (const char* library : kLibraries)
+    {
+        const std::string text = readLibrary(library);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
+             it != std::sregex_iterator(); ++it)
+            prototypes += "void " + (*it)[1].str() + ";\n";
+    }
+    return prototypes;
+}
+
+// ---- GLSL literals and the formulas on the CPU ----
+
+std::string literal(double value)
+{
+    std::ostringstream text;
+    text.precision(9);
+    text << std::showpoint << value;
+    return text.str();
+}
+
+std::string glsl(const Vec3& v)
+{
+    return "vec3(" + literal(v[0]) + ", " + literal(v[1]) + ", " + literal(v[2]) + ")";
+}
+
+std::string glsl(const Vec4& v)
+{
+    return "vec4(" + literal(v[0]) + ", " + literal(v[1]) + ", " + literal(v[2]) + ", " +
+           literal(v[3]) + ")";
+}
+
+/// GLSL matrices are built column by column.
+std::string glsl(const Mat4& m)
+{
+    std::string text = "mat4(";
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            text += literal(m[row][column]) + (column == 3 && row == 3 ? ")" : ", ");
+    return text;
+}
+
+Mat4 identity()
+{
+    return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+}
+
+Mat4 multiply(const Mat4& a, const Mat4& b)
+{
+    Mat4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r[i][j] += a[i][k] * b[k][j];
+    return r;
+}
+
+Vec4 times(const Mat4& m, const Vec4& v)
+{
+    Vec4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            r[i] += m[i][k] * v[k];
+    return r;
+}
+
+Vec3 times3(const Mat4& m, const Vec3& v)
+{
+    Vec3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            r[i] += m[i][k] * v[k];
+    return r;
+}
+
+Mat4 transpose(const Mat4& m)
+{
+    Mat4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i][j] = m[j][i];
+    return r;
+}
+
+/// A rotation about y followed by a translation: rigid, so its inverse transpose is the rotation
+/// with the translation moved to the bottom row.
+Mat4 rigid(double angle, const Vec3& translation)
+{
+    Mat4 m = identity();
+    m[0][0] = std::cos(angle);
+    m[0][2] = std::sin(angle);
+    m[2][0] = -std::sin(angle);
+    m[2][2] = std::cos(angle);
+    for (int i = 0; i < 3; ++i)
+        m[i][3] = translation[i];
+    return m;
+}
+
+Mat4 inverseTransposeRigid(const Mat4& m)
+{
+    // (R t; 0 1)^-T = (R 0; -t^T R 1)
+    Mat4 r = identity();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = m[i][j];
+    for (int j = 0; j < 3; ++j)
+    {
+        r[3][j] = 0;
+        for (int i = 0; i < 3; ++i)
+            r[3][j] -= m[i][3] * m[i][j];
+    }
+    return r;
+}
+
+double dot(const Vec3& a, const Vec3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vec3 add(const Vec3& a, const Vec3& b)
+{
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
+Vec3 scale(const Vec3& a, double s)
+{
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+
+Vec3 normalize(const Vec3& v)
+{
+    return scale(v, 1.0 / std::sqrt(dot(v, v)));
+}
+
+Vec3 reflect(const Vec3& u, const Vec3& n)
+{
+    return add(u, scale(n, -2.0 * dot(n, u)));
+}
+
+Vec3 xyz(const Vec4& v)
+{
+    return {v[0], v[1], v[2]};
+}
+
+double saturate(double v)
+{
+    return std::min(1.0, std::max(0.0, v));
+}
+
+/// A signed vector shown in 0..1 (the target stores 0..1 only).
+Vec4 signedToColour(const Vec3& v)
+{
+    return {v[0] * 0.5 + 0.5, v[1] * 0.5 + 0.5, v[2] * 0.5 + 0.5, 1};
+}
+const char* const kSignedToColour = "vec4(r * 0.5 + 0.5, 1.0)";
+
+// ---- the GL side ----
+
+class ShaderLibraryNumeric : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        try
+        {
+            sContext = std::make_unique<GLContext>();
+        }
+        catch (const RenderingAPIException& e)
+        {
+            sSkipReason = e.getDescription();
+            return;
+        }
+        for (GpuProgramType type : {GPT_VERTEX_PROGRAM, GPT_FRAGMENT_PROGRAM})
+            for (const char* library : kLibraries)
+                sLibraryObjects.push_back(std::make_unique<GLSLShaderObject>(
+                    type, std::string(library) + (type == GPT_VERTEX_PROGRAM ? "_VS" : "_FS"),
+                    readLibrary(library)));
+        sPrototypes = libraryPrototypes();
+    }
+
+    static void TearDownTestSuite()
+    {
+        sLibraryObjects.clear();
+        sContext.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!sContext)
+            GTEST_SKIP() << "EGL cannot start here: " << sSkipReason;
+    }
+
+    static std::vector<const GLSLShaderObject*> libraryObjects(GpuProgramType type)
+    {
+        std::vector<const GLSLShaderObject*> objects;
+        for (const auto& object : sLibraryObjects)
+            if (object->getType() == type)
+                objects.push_back(object.get());
+        return objects;
+    }
+
+    /// Runs `body`, which sets the vec4 `result`, in the vertex or fragment program (with
+    /// `globals` declared before it) and returns the colour written (0..1 per channel, 8 bits).
+    Vec4 evaluate(GpuProgramType stage, const std::string& body, const std::string& globals)
+    {
+        const bool inVertex = stage == GPT_VERTEX_PROGRAM;
+        const std::string vertexSource =
+            "#version 120\n" + (inVertex ? sPrototypes + globals : std::string()) +
+            "attribute vec4 vertex;\nvarying vec4 vResult;\nvoid main()\n{\n"
+            "    gl_Position = vertex;\n    vec4 result = vec4(0.0);\n" +
+            (inVertex ? body : std::string()) + "\n    vResult = result;\n}\n";
+        const std::string fragmentSource =
+            "#version 120\n" + (inVertex ? std::string() : sPrototypes + globals) +
+            "varying vec4 vResult;\nvoid main()\n{\n    vec4 result = vResult;\n" +
+            (inVertex ? std::string() : body) + "\n    gl_FragColor = result;\n}\n";
+
+        const GLSLShaderObject vertexShader(GPT_VERTEX_PROGRAM, "Numeric_VS", vertexSource);
+        const GLSLShaderObject fragmentShader(GPT_FRAGMENT_PROGRAM, "Numeric_FS", fragmentSource);
+        EXPECT_FALSE(vertexShader.hasCompileError()) << vertexShader.getLog();
+        EXPECT_FALSE(fragmentShader.hasCompileError()) << fragmentShader.getLog();
+        std::vector<const GLSLShaderObject*> vertexObjects = {&vertexShader};
+        std::vector<const GLSLShaderObject*> fragmentObjects = {&fragmentShader};
+        for (const GLSLShaderObject* object : libraryObjects(stage))
+            (inVertex ? vertexObjects : fragmentObjects).push_back(object);
+        const GLSLSeparableProgram vertex(GPT_VERTEX_PROGRAM, "Numeric_VS", vertexObjects);
+        const GLSLSeparableProgram fragment(GPT_FRAGMENT_PROGRAM, "Numeric_FS", fragmentObjects);
+        EXPECT_FALSE(vertex.hasLinkError()) << vertex.getLog();
+        EXPECT_FALSE(fragment.hasLinkError()) << fragment.getLog();
+        if (vertex.hasLinkError() || fragment.hasLinkError())
+            return {-1, -1, -1, -1};
+
+        GLRenderTexture target(1, 1);
+        target.bind();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLuint pipeline = 0;
+        glCreateProgramPipelines(1, &pipeline);
+        glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex.getHandle());
+        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, fragment.getHandle());
+        glBindProgramPipeline(pipeline);
+        const float position[] = {0, 0, 0, 1};
+        glEnableVertexAttribArray(GLSL_ATTRIBUTE_VERTEX);
+        glVertexAttribPointer(GLSL_ATTRIBUTE_VERTEX, 4, GL_FLOAT, GL_FALSE, 0, position);
+        glDrawArrays(GL_POINTS, 0, 1);
+        glDisableVertexAttribArray(GLSL_ATTRIBUTE_VERTEX);
+        glBindProgramPipeline(0);
+        glDeleteProgramPipelines(1, &pipeline);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        const Image::Pixel pixel = target.readPixels().getPixel(0, 0);
+        return {pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0, pixel[3] / 255.0};
+    }
+
+    /// Within one and a half steps of the 8-bit target.
+    static void expectColour(const Vec4& actual, const Vec4& expected, const std::string& what)
+    {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1.5 / 255) << what << " channel " << i;
+    }
+
+    void check(GpuProgramType stage, const std::string& what, const std::string& body,
+               const Vec4& expected, const std::string& globals = "")
+    {
+        SCOPED_TRACE(what);
+        expectColour(evaluate(stage, body, globals), expected, what + "\n" + body);
+    }
+
+    static std::unique_ptr<GLContext> sContext;
+    static std::string sSkipReason;
+    static std::vector<std::unique_ptr<GLSLShaderObject>> sLibraryObjects;
+    static std::string sPrototypes;
+};
+
+std::unique_ptr<GLContext> ShaderLibraryNumeric::sContext;
+std::string ShaderLibraryNumeric::sSkipReason;
+std::vector<std::unique_ptr<GLSLShaderObject>> ShaderLibraryNumeric::sLibraryObjects;
+std::string ShaderLibraryNumeric::sPrototypes;
+
+constexpr GpuProgramType VS = GPT_VERTEX_PROGRAM;
+constexpr GpuProgramType FS = GPT_FRAGMENT_PROGRAM;
+
+TEST_F(ShaderLibraryNumeric, EveryLibraryFileCompilesUnderMesaForBothStages)
+{
+    for (const auto& object : sLibraryObjects)
+        EXPECT_FALSE(object->hasCompileError()) << object->getName() << "\n" << object->getLog();
+}
+
+// ---- colour arithmetic and texture combine ----
+
+TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
+{
+    const Vec4 a{0.8, 0.3, 0.6, 0.9};
+    const Vec4 b{0.5, 0.2, 0.9, 0.4};
+    auto each = [&](auto f)
+    {
+        Vec4 r{};
+        for (int i = 0; i < 4; ++i)
+            r[i] = saturate(f(a[i], b[i]));
+        return r;
+    };
+    const std::string args = glsl(a) + ", " + glsl(b) + ", r";
+    struct Case
+    {
+        const char* function;
+        Vec4 expected;
+    };
+    const Case cases[] = {
+        {"FFP_Modulate", each([](double x, double y) { return x * y; })},
+        {"FFP_ModulateX2", each([](double x, double y) { return 2 * x * y; })},
+        {"FFP_ModulateX4", each([](double x, double y) { return 4 * x * y; })},
+        {"FFP_Add", each([](double x, double y) { return x + y; })},
+        {"FFP_AddSigned", each([](double x, double y) { return x + y - 0.5; })},
+        {"FFP_AddSmooth", each([](double x, double y) { return x + y - x * y; })},
+        {"FFP_Subtract", each([](double x, double y) { return x - y; })},
+    };
+    // Shown as r / 2 + 1/4, so that a result outside 0..1 would not be clamped by the target.
+    auto shown = [](const Vec4& v) {
+        return Vec4{v[0] / 2 + 0.25, v[1] / 2 + 0.25, v[2] / 2 + 0.25, v[3] / 2 + 0.25};
+    };
+    for (const Case& c : cases)
+        check(FS, c.function,
+              "vec4 r;\n    " + std::string(c.function) + "(" + args +
+                  ");\n    result = r * 0.5 + 0.25;",
+              shown(c.expected));
+
+    // The colour channels and the alpha channel alone, as blends with separate alpha run.
+    check(FS, "channels apart",
+          "vec4 r;\n    FFP_ModulateX4(" + glsl(xyz(a)) + ", " + glsl(xyz(b)) +
+              ", r.xyz);\n    FFP_Subtract(0.25, 0.5, r.w);\n    result = r * 0.5 + 0.25;",
+          shown({saturate(4 * a[0] * b[0]), saturate(4 * a[1] * b[1]), saturate(4 * a[2] * b[2]),
+                 0}));
+    // On vec3 subtract also serves vector arithmetic and keeps its sign.
+    check(FS, "vec3 subtract is not clamped",
+          "vec3 r;\n    FFP_Subtract(vec3(0.1, 0.6, 0.2), vec3(0.5, 0.2, 0.2), r);\n"
+          "    result = " +
+              std::string(kSignedToColour) + ";",
+          signedToColour({-0.4, 0.4, 0.0}));
+}
+
+TEST_F(ShaderLibraryNumeric, DotProductIsGLsDot3InEverySelectedChannel)
+{
+    const Vec4 a{0.9, 0.5, 0.7, 0.1};
+    const Vec4 b{0.8, 0.3, 0.9, 0.2};
+    const double d = saturate(4 * ((a[0] - 0.5) * (b[0] - 0.5) + (a[1] - 0.5) * (b[1] - 0.5) +
+                                   (a[2] - 0.5) * (b[2] - 0.5)));
+    check(FS, "whole colour (GL_DOT3_RGBA)",
+          "FFP_DotProduct(" + glsl(a) + ", " + glsl(b) + ", result);", {d, d, d, d});
+    check(FS, "colour channels (GL_DOT3_RGB) and a one-component alpha",
+          "FFP_DotProduct(" + glsl(xyz(a)) + ", " + glsl(xyz(b)) +
+              ", result.xyz);\n    FFP_DotProduct(0.5, 0.4, result.w);",
+          {d, d, d, 0.2});
+}
+
+TEST_F(ShaderLibraryNumeric, LerpGivesTheSecondOperandWhereTheFactorIsOne)
+{
+    const Vec4 first{0.2, 0.4, 0.6, 0.8};
+    const Vec4 second{1.0, 0.0, 0.5, 0.0};
+    auto mix = [](double x, double y, double t) { return x * (1 - t) + y * t; };
+    Vec4 scalar{};
+    for (int i = 0; i < 4; ++i)
+        scalar[i] = mix(first[i], second[i], 0.25);
+    check(FS, "scalar factor", "FFP_Lerp(" + glsl(first) + ", " + glsl(second) + ", 0.25, result);",
+          scalar);
+    // Blend by diffuse colour on the channels apart: xyz by the colour, w by its alpha.
+    const Vec4 factor{0.0, 0.5, 1.0, 0.75};
+    check(FS, "colour factor, channels apart",
+          "FFP_Lerp(" + glsl(xyz(first)) + ", " + glsl(xyz(second)) + ", " + glsl(factor) +
+              ", result.xyz);\n    FFP_Lerp(0.8, 0.0, " + glsl(factor) + ", result.w);",
+          {mix(first[0], second[0], 0), mix(first[1], second[1], 0.5), mix(first[2], second[2], 1),
+           mix(0.8, 0.0, 0.75)});
+    check(FS, "construction from one value and from four",
+          "vec4 a;\n    FFP_Construct(0.25, a);\n    FFP_Construct(0.1, 0.2, 0.3, a.w, result);",
+          {0.1, 0.2, 0.3, 0.25});
+}
+
+// ---- lighting ----
+
+struct LightScene
+{
+    Mat4 worldView = rigid(0.6, {0.5, -0.25, -6.0});
+    Vec4 position{0.3, 0.2, 0.4, 1.0};
+    Vec3 normal = normalize({0.2, 0.3, 0.9});
+    Vec3 viewPosition() const { return xyz(times(worldView, position)); }
+    Vec3 viewNormal() const { return normalize(times3(worldView, normal)); }
+    std::string head() const
+    {
+        return glsl(worldView) + ", " + glsl(position) + ", " +
+               glsl(inverseTransposeRigid(worldView)) + ", " + glsl(normal);
+    }
+};
+
+double highlight(const Vec3& n, const Vec3& toLight, const Vec3& viewPos, double shininess)
+{
+    const Vec3 half = normalize(add(toLight, normalize(scale(viewPos, -1))));
+    const double nDotH = dot(n, half);
+    return nDotH > 0 ? std::pow(nDotH, shininess) : 0;
+}
+
+Vec4 lit(const Vec3& base, const Vec3& colour, double factor)
+{
+    return {saturate(base[0] + colour[0] * factor), saturate(base[1] + colour[1] * factor),
+            saturate(base[2] + colour[2] * factor), 1};
+}
+
+TEST_F(ShaderLibraryNumeric, DirectionalLightsAreLambertAndBlinnPhongInViewSpace)
+{
+    const LightScene scene;
+    const Vec3 toLight = normalize({0.3, 0.8, 0.5}); // the uniform is not normalised
+    const Vec3 diffuse{0.6, 0.5, 0.4};
+    const Vec3 specular{0.7, 0.7, 0.2};
+    const Vec3 base{0.1, 0.2, 0.05};
+    const double nDotL = dot(scene.viewNormal(), toLight);
+    ASSERT_GT(nDotL, 0.2);
+    const std::string light = glsl(scale(toLight, 3.0));
+    check(VS, "diffuse",
+          "FFP_Light_Directional_Diffuse(" + glsl(inverseTransposeRigid(scene.worldView)) + ", " +
+              glsl(scene.normal) + ", " + light + ", " + glsl(diffuse) + ", " + glsl(base) +
+              ", result.xyz);\n    result.w = 1.0;",
+          lit(base, diffuse, nDotL));
+    const double h = highlight(scene.viewNormal(), toLight, scene.viewPosition(), 12.0);
+    const std::string call = "FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " +
+                             light + ", " + glsl(diffuse) + ", " + glsl(specular) + ", 12.0, " +
+                             glsl(base) + ", vec3(0.05), d, s);\n";
+    check(VS, "diffuse of the diffuse-specular light",
+          "vec3 d; vec3 s;\n    " + call + "    result = vec4(d, 1.0);", lit(base, diffuse, nDotL));
+    check(VS, "specular", "vec3 d; vec3 s;\n    " + call + "    result = vec4(s, 1.0);",
+          lit({0.05, 0.05, 0.05}, specular, h));
+    // Facing away: no diffuse and no highlight, and the sums come back clamped.
+    check(VS, "light behind the surface",
+          "vec3 d; vec3 s;\n    FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " +
+              glsl(scale(toLight, -1)) + ", vec3(1.0), vec3(1.0), 12.0, vec3(1.5, 0.2, -0.5), " +
+              "vec3(0.3), d, s);\n    result = vec4(d.xy, s.x, 1.0);",
+          {1.0, 0.2, 0.3, 1});
+}
+
+TEST_F(ShaderLibraryNumeric, PointLightsAttenuateAndStopAtTheirRange)
+{
+    const LightScene scene;
+    const Vec3 lightPosition = add(scene.viewPosition(), {1.0, 2.0, 1.5});
+    const Vec3 toLight = add(lightPosition, scale(scene.viewPosition(), -1));
+    const double d = std::sqrt(dot(toLight, toLight));
+    const Vec3 l = scale(toLight, 1 / d);
+    const Vec4 attenuation{100.0, 0.5, 0.1, 0.02};
+    const double att = 1 / (attenuation[1] + attenuation[2] * d + attenuation[3] * d * d);
+    const Vec3 diffuse{0.9, 0.8, 0.7};
+    const Vec3 specular{0.5, 0.6, 0.9};
+    const double nDotL = dot(scene.viewNormal(), l);
+    ASSERT_GT(nDotL, 0.2);
+    check(VS, "diffuse",
+          "FFP_Light_Point_Diffuse(" + scene.head() + ", " + glsl(lightPosition) + ", " +
+              glsl(attenuation) + ", " + glsl(diffuse) +
+              ", vec3(0.1), result.xyz);\n"
+              "    result.w = 1.0;",
+          lit({0.1, 0.1, 0.1}, diffuse, nDotL * att));
+    const double h = highlight(scene.viewNormal(), l, scene.viewPosition(), 30.0);
+    check(VS, "specular",
+          "vec3 d; vec3 s;\n    FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " +
+              glsl(lightPosition) + ", " + glsl(attenuation) + ", " + glsl(diffuse) + ", " +
+              glsl(specular) +
+              ", 30.0, vec3(0.0), vec3(0.0), d, s);\n"
+              "    result = vec4(s, 1.0);",
+          lit({0, 0, 0}, specular, h * att));
+    Vec4 shortRange = attenuation;
+    shortRange[0] = d * 0.9;
+    check(VS, "beyond the range",
+          "vec3 d; vec3 s;\n    FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " +
+              glsl(lightPosition) + ", " + glsl(shortRange) + ", vec3(1.0), vec3(1.0), 30.0, " +
+              "vec3(0.25), vec3(0.5), d, s);\n    result = vec4(d.x, s.x, 0.0, 1.0);",
+          {0.25, 0.5, 0, 1});
+}
+
+TEST_F(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
+{
+    const LightScene scene;
+    const Vec3 lightPosition = add(scene.viewPosition(), {0.0, 3.0, 2.0});
+    const Vec3 toLight = add(lightPosition, scale(scene.viewPosition(), -1));
+    const double d = std::sqrt(dot(toLight, toLight));
+    const Vec3 l = scale(toLight, 1 / d);
+    const Vec4 attenuation{100.0, 1.0, 0.0, 0.0};
+    const double nDotL = dot(scene.viewNormal(), l);
+    ASSERT_GT(nDotL, 0.2);
+    // The spot points at the vertex turned by 20 degrees; the uniform holds -direction.
+    const double angle = 20.0 * M_PI / 180.0;
+    const Vec3 towardVertex = scale(l, -1);
+    const Vec3 side = normalize({1.0, 0.0, 0.0});
+    const Vec3 direction =
+        normalize(add(scale(towardVertex, std::cos(angle)),
+                      scale(normalize(add(side, scale(towardVertex, -dot(side, towardVertex)))),
+                            std::sin(angle))));
+    const double cosAngle = dot(towardVertex, direction);
+    struct Case
+    {
+        const char* name;
+        double inner, outer, falloff, expectedSpot;
+    };
+    auto spot = [&](double inner, double outer, double falloff)
+    {
+        const double ci = std::cos(inner * M_PI / 360), co = std::cos(outer * M_PI / 360);
+        return std::pow(saturate((cosAngle - co) / (ci - co)), falloff);
+    };
+    const Case cases[] = {
+        {"inside the inner cone", 50, 60, 1, 1},
+        {"in the penumbra", 30, 60, 1, spot(30, 60, 1)},
+        {"in the penumbra with falloff", 30, 60, 2.5, spot(30, 60, 2.5)},
+        {"outside the outer cone", 10, 30, 1, 0},
+        {"outside the outer cone without falloff", 10, 30, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const Vec3 params{std::cos(c.inner * M_PI / 360), std::cos(c.outer * M_PI / 360),
+                          c.falloff};
+        check(VS, c.name,
+              "FFP_Light_Spot_Diffuse(" + scene.head() + ", " + glsl(lightPosition) + ", " +
+                  glsl(scale(direction, -2.0)) + ", " + glsl(attenuation) + ", " + glsl(params) +
+                  ", vec3(0.8), vec3(0.1), result.xyz);\n    result.w = 1.0;",
+              lit({0.1, 0.1, 0.1}, {0.8, 0.8, 0.8}, nDotL * c.expectedSpot));
+    }
+    const Vec3 params{std::cos(30 * M_PI / 360), std::cos(60 * M_PI / 360), 1};
+    const double h = highlight(scene.viewNormal(), l, scene.viewPosition(), 8.0);
+    check(VS, "specular in the penumbra",
+          "vec3 d; vec3 s;\n    FFP_Light_Spot_DiffuseSpecular(" + scene.head() + ", " +
+              glsl(lightPosition) + ", " + glsl(scale(direction, -1.0)) + ", " + glsl(attenuation) +
+              ", " + glsl(params) +
+              ", vec3(0.5), vec3(0.9), 8.0, vec3(0.0), vec3(0.0), d, s);\n"
+              "    result = vec4(s, d.x);",
+          {saturate(0.9 * h * spot(30, 60, 1)), saturate(0.9 * h * spot(30, 60, 1)),
+           saturate(0.9 * h * spot(30, 60, 1)), saturate(0.5 * nDotL * spot(30, 60, 1))});
+}
+
+// ---- texture coordinates and sampling ----
+
+TEST_F(ShaderLibraryNumeric, TextureMatricesTransformCoordinatesWithRZeroAndQOne)
+{
+    Mat4 m = identity();
+    m[0][0] = 0.5;
+    m[0][3] = 0.25; // u scale and scroll
+    m[1][1] = -0.5;
+    m[1][3] = 0.75;
+    m[0][2] = 10.0; // must not matter: r is 0 for 2D coordinates
+    check(VS, "2D", "FFP_TransformTexCoord(" + glsl(m) + ", vec2(0.5, 0.5), result.xy);",
+          {0.5, 0.5, 0, 0});
+    m[0][2] = 0.25;
+    check(VS, "3D", "FFP_TransformTexCoord(" + glsl(m) + ", vec3(0.5, 0.5, 0.4), result.xyz);",
+          {0.6, 0.5, 0.4, 0});
+}
+
+TEST_F(ShaderLibraryNumeric, EnvironmentMapsMatchGLsSphereReflectionAndNormalMaps)
+{
+    const Mat4 world = rigid(0.4, {1.0, 0.5, -2.0});
+    const Mat4 view = rigid(-0.3, {0.25, -0.5, -5.0});
+    const Mat4 worldIT = inverseTransposeRigid(world);
+    const Vec4 position{0.4, -0.3, 0.2, 1};
+    const Vec3 normal = normalize({0.3, 0.2, 0.9});
+    const Vec3 viewNormal = normalize(times3(view, times3(world, normal)));
+    const Vec3 eyeToVertex = normalize(xyz(times(multiply(view, world), position)));
+    auto sphere = [](const Vec3& u, const Vec3& n)
+    {
+        const Vec3 r = reflect(u, n);
+        const double m = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
+        return Vec4{r[0] / m + 0.5, r[1] / m + 0.5, 0, 0};
+    };
+    const std::string matrices = glsl(worldIT) + ", " + glsl(view);
+    check(VS, "sphere map from the normal, on the line of sight",
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + glsl(normal) + ", result.xy);",
+          sphere({0, 0, -1}, viewNormal));
+    check(VS, "sphere map at the vertex position",
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + glsl(world) + ", " + matrices + ", " +
+              glsl(normal) + ", " + glsl(position) + ", result.xy);",
+          sphere(eyeToVertex, viewNormal));
+    Mat4 textureMatrix = identity();
+    textureMatrix[0][0] = 0.5;
+    textureMatrix[1][3] = 0.25;
+    const Vec4 plain = sphere({0, 0, -1}, viewNormal);
+    check(VS, "sphere map through the texture matrix",
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + glsl(textureMatrix) + ", " +
+              glsl(normal) + ", result.xy);",
+          {plain[0] * 0.5, plain[1] + 0.25, 0, 0});
+
+    // World-space vectors: GL's view-space vectors turned by the inverse view rotation.
+    const Mat4 inverseViewRotation = transpose(view); // its 3x3 part is R^T
+    const Vec3 reflected = times3(inverseViewRotation, reflect(eyeToVertex, viewNormal));
+    check(VS, "reflection map",
+          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + glsl(world) + ", " + matrices +
+              ", " + glsl(normal) + ", " + glsl(position) +
+              ", r);\n    result = " + kSignedToColour + ";",
+          signedToColour(reflected));
+    check(VS, "normal map",
+          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Normal(" + matrices + ", " + glsl(normal) +
+              ", r);\n    result = " + kSignedToColour + ";",
+          signedToColour(normalize(times3(world, normal))));
+}
+
+TEST_F(ShaderLibraryNumeric, ProjectionKeepsSTAndQOfTheProjectedWorldPosition)
+{
+    const Mat4 world = rigid(0.2, {0.5, 0.0, -1.0});
+    Mat4 projector = identity();
+    projector[0][0] = 0.5;
+    projector[1][1] = 0.25;
+    projector[3][2] = -0.25; // q = -z / 4
+    projector[3][3] = 0.0;
+    const Vec4 position{0.2, 0.4, -1.0, 1};
+    const Vec4 p = times(projector, times(world, position));
+    check(VS, "s, t, q",
+          "FFP_GenerateTexCoord_Projection(" + glsl(world) + ", " + glsl(projector) + ", " +
+              glsl(position) + ", result.xyz);",
+          {p[0], p[1], p[3], 0});
+}
+
+TEST_F(ShaderLibraryNumeric, ProjectiveSamplingDividesByQ)
+{
+    // Two texels, red then green, sampled nearest.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    // An unset sampler uniform reads unit 0.
+    const std::string sampler = "uniform sampler2D gTextureSampler0;\n";
+    check(FS, "s / q = 0.75 is the second texel",
+          "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 2.0), result);", {0, 1, 0, 1},
+          sampler);
+    check(FS, "s / q = 0.25 is the first texel",
+          "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 6.0), result);", {1, 0, 0, 1},
+          sampler);
+    check(FS, "plain sampling", "FFP_SampleTexture(gTextureSampler0, vec2(0.8, 0.5), result);",
+          {0, 1, 0, 1}, sampler);
+    glDeleteTextures(1, &texture);
+}
+
+// ---- fog ----
+
+TEST_F(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
+{
+    // A perspective-like matrix: w = -z, so a vertex at z = -50 is 50 deep.
+    Mat4 projection = identity();
+    projection[3][2] = -1;
+    projection[3][3] = 0;
+    const Mat4 worldViewProj = multiply(projection, rigid(0.0, {0.0, 0.0, -30.0}));
+    const std::string head = glsl(worldViewProj) + ", vec4(1.0, 2.0, -20.0, 1.0)";
+    const Vec4 params{0.02, 10.0, 110.0, 0.01}; // density, start, end, 1 / (end - start)
+    const double depth = 50;
+    const double linear = (110 - depth) / 100, exp1 = std::exp(-0.02 * depth),
+                 exp2 = std::exp(-(0.02 * depth) * (0.02 * depth));
+    check(VS, "vertex factors and pixel depth",
+          "FFP_VertexFog_Linear(" + head + ", " + glsl(params) + ", result.x);\n" +
+              "    FFP_VertexFog_Exp(" + head + ", " + glsl(params) + ", result.y);\n" +
+              "    FFP_VertexFog_Exp2(" + head + ", " + glsl(params) + ", result.z);\n" +
+              "    FFP_PixelFog_Depth(" + head + ", result.w);\n    result.w /= 100.0;",
+          {linear, exp1, exp2, depth / 100});
+    Vec4 near = params;
+    near[2] = 40; // end before the vertex: fully fogged
+    check(VS, "clamped beyond the end",
+          "FFP_VertexFog_Linear(" + head + ", " + glsl(near) + ", result.x);", {0, 0, 0, 0});
+
+    const Vec4 fogColour{0.2, 0.4, 1.0, 0.0};
+    const Vec4 colour{0.9, 0.5, 0.1, 0.6};
+    auto fogged = [&](double f)
+    {
+        return Vec4{fogColour[0] * (1 - f) + colour[0] * f, fogColour[1] * (1 - f) + colour[1] * f,
+                    fogColour[2] * (1 - f) + colour[2] * f, colour[3]};
+    };
+    const std::string tail =
+        glsl(params) + ", " + glsl(fogColour) + ", " + glsl(colour) + ", result);";
+    check(FS, "pixel linear", "FFP_PixelFog_Linear(50.0, " + tail, fogged(linear));
+    check(FS, "pixel exp", "FFP_PixelFog_Exp(50.0, " + tail, fogged(exp1));
+    check(FS, "pixel exp2", "FFP_PixelFog_Exp2(50.0, " + tail, fogged(exp2));
+    // Per vertex the fog stage blends with lerp: fog colour first, the colour where f is 1.
+    check(FS, "vertex fog blend",
+          "FFP_Lerp(" + glsl(fogColour) + ", " + glsl(colour) + ", 0.7, result);",
+          {0.2 * 0.3 + 0.9 * 0.7, 0.4 * 0.3 + 0.5 * 0.7, 1.0 * 0.3 + 0.1 * 0.7, 0.6 * 0.7});
+}
+
+// ---- agreement with the fixed-function reference ----
+
+/// Legacy GL state for one lit or fogged point; drawn without programs into a 1x1 target.
+struct FixedFunctionPoint
+{
+    Mat4 modelView = identity();
+    Vec4 position{0, 0, 0, 1};
+    Vec3 normal{0, 0, 1};
+    Vec4 colour{1, 1, 1, 1};
+
+    Vec4 draw() const
+    {
+        GLRenderTexture target(1, 1);
+        target.bind();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(0);
+        glBindProgramPipeline(0);
+        // Every vertex lands in the one pixel; w keeps the eye depth for fog.
+        glMatrixMode(GL_PROJECTION);
+        const GLfloat projection[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0};
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        GLfloat columns[16];
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                columns[column * 4 + row] = GLfloat(modelView[row][column]);
+        glLoadMatrixf(columns);
+        glBegin(GL_POINTS);
+        glColor4d(colour[0], colour[1], colour[2], colour[3]);
+        glNormal3d(normal[0], normal[1], normal[2]);
+        glVertex4d(position[0], position[1], position[2], position[3]);
+        glEnd();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const Image::Pixel pixel = target.readPixels().getPixel(0, 0);
+        return {pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0, pixel[3] / 255.0};
+    }
+};
+
+void setLight(GLenum light, GLenum name, const Vec4& v)
+{
+    const GLfloat values[4] = {GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3])};
+    glLightfv(light, name, values);
+}
+
+void setMaterial(GLenum name, const Vec4& v)
+{
+    const GLfloat values[4] = {GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3])};
+    glMaterialfv(GL_FRONT_AND_BACK, name, values);
+}
+
+/// The reference path's lighting model: local viewer, separate specular, no ambient or emission.
+void fixedFunctionLighting(double shininess, const Vec4& diffuse, const Vec4& specular)
+{
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHT0);
+    const Vec4 black{0, 0, 0, 1};
+    const GLfloat none[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    setMaterial(GL_AMBIENT, black);
+    setMaterial(GL_EMISSION, black);
+    setMaterial(GL_DIFFUSE, diffuse);
+    setMaterial(GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, GLfloat(shininess));
+    setLight(GL_LIGHT0, GL_AMBIENT, black);
+    setLight(GL_LIGHT0, GL_DIFFUSE, {1, 1, 1, 1});
+    setLight(GL_LIGHT0, GL_SPECULAR, {1, 1, 1, 1});
+}
+
+void fixedFunctionOff()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_FOG);
+}
+
+TEST_F(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
+{
+    const LightScene scene;
+    FixedFunctionPoint point;
+    point.modelView = scene.worldView;
+    point.position = scene.position;
+    point.normal = scene.normal;
+    const Vec3 diffuse{0.7, 0.5, 0.3};
+    const Vec3 specular{0.6, 0.8, 0.4};
+    const double shininess = 16;
+    struct Case
+    {
+        const char* name;
+        Vec4 glPosition; // view space; w = 0 for a directional light
+        Vec4 attenuation;
+    };
+    const Vec3 lightPosition = add(scene.viewPosition(), {-1.0, 2.0, 2.5});
+    const Case cases[] = {
+        {"directional", {0.4, 0.7, 0.6, 0.0}, {0, 1, 0, 0}},
+        {"point",
+         {lightPosition[0], lightPosition[1], lightPosition[2], 1.0},
+         {1e5, 0.6, 0.1, 0.03}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool directional = c.glPosition[3] == 0;
+        // GL: the diffuse light alone (black specular), then the highlight alone (black diffuse).
+        Vec4 reference[2];
+        for (int part = 0; part < 2; ++part)
+        {
+            fixedFunctionLighting(
+                shininess,
+                part == 0 ? Vec4{diffuse[0], diffuse[1], diffuse[2], 1} : Vec4{0, 0, 0, 1},
+                part == 1 ? Vec4{specular[0], specular[1], specular[2], 1} : Vec4{0, 0, 0, 1});
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            setLight(GL_LIGHT0, GL_POSITION, c.glPosition);
+            glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, GLfloat(c.attenuation[1]));
+            glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, GLfloat(c.attenuation[2]));
+            glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, GLfloat(c.attenuation[3]));
+            reference[part] = point.draw();
+            fixedFunctionOff();
+        }
+        const std::string light = glsl(xyz(c.glPosition));
+        const std::string call =
+            directional ? "FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " + light +
+                              ", " + glsl(diffuse) + ", " + glsl(specular) + ", " +
+                              literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);"
+                        : "FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " + light + ", " +
+                              glsl(c.attenuation) + ", " + glsl(diffuse) + ", " + glsl(specular) +
+                              ", " + literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);";
+        expectColour(
+            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(d, 1.0);", ""),
+            reference[0], std::string(c.name) + " diffuse");
+        expectColour(
+            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(s, 1.0);", ""),
+            reference[1], std::string(c.name) + " specular");
+    }
+}
+
+TEST_F(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
+{
+    FixedFunctionPoint point;
+    point.modelView = rigid(0.3, {0.5, 0.25, -40.0});
+    point.position = {0.5, -0.5, -12.0, 1.0};
+    point.colour = {0.9, 0.6, 0.2, 1.0};
+    const Vec4 fogColour{0.3, 0.5, 0.8, 1.0};
+    const double density = 0.025, start = 15, end = 90;
+    const Vec4 params{density, start, end, 1 / (end - start)};
+    Mat4 projection{}; // as drawn: w = -z
+    projection[3][2] = -1;
+    const std::string head =
+        glsl(multiply(projection, point.modelView)) + ", " + glsl(point.position);
+    struct Case
+    {
+        const char* name;
+        GLint glMode;
+        const char* vertexFunction;
+        const char* pixelFunction;
+    };
+    const Case cases[] = {
+        {"linear", GL_LINEAR, "FFP_VertexFog_Linear", "FFP_PixelFog_Linear"},
+        {"exp", GL_EXP, "FFP_VertexFog_Exp", "FFP_PixelFog_Exp"},
+        {"exp2", GL_EXP2, "FFP_VertexFog_Exp2", "FFP_PixelFog_Exp2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, c.glMode);
+        glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+        const GLfloat colour[4] = {GLfloat(fogColour[0]), GLfloat(fogColour[1]),
+                                   GLfloat(fogColour[2]), GLfloat(fogColour[3])};
+        glFogfv(GL_FOG_COLOR, colour);
+        glFogf(GL_FOG_DENSITY, GLfloat(density));
+        glFogf(GL_FOG_START, GLfloat(start));
+        glFogf(GL_FOG_END, GLfloat(end));
+        const Vec4 reference = point.draw();
+        fixedFunctionOff();
+        // Per vertex: the factor from the vertex program, the blend the fog stage emits.
+        const Vec4 perVertex =
+            evaluate(VS,
+                     "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " +
+                         glsl(params) + ", f);\n    FFP_Lerp(" + glsl(fogColour) + ", " +
+                         glsl(point.colour) + ", f, result);",
+                     "");
+        expectColour(perVertex, reference, std::string(c.name) + " per vertex");
+        const Vec4 perPixel =
+            evaluate(VS,
+                     "float depth;\n    FFP_PixelFog_Depth(" + head + ", depth);\n    " +
+                         c.pixelFunction + "(depth, " + glsl(params) + ", " + glsl(fogColour) +
+                         ", " + glsl(point.colour) + ", result);",
+                     "");
+        expectColour(perPixel, reference, std::string(c.name) + " per pixel");
+    }
+}
+
+} // namespace
