@@ -307,9 +307,13 @@ public:
         void destroySGPasses();
 
     private:
-        /// The engine's material of this entry when it still holds the source technique, else
-        /// null (the material was destroyed or rebuilt, so the source technique is gone).
+        /// The engine's material of this entry, or null when the engine destroyed it (another
+        /// material of the same name is not it).
+        Material* findMaterial(MaterialPtr& holder) const;
+        /// The same, and only while the material still holds the source technique.
         Material* findLiveMaterial(MaterialPtr& holder) const;
+        bool isDestinationTechnique(const Technique* technique,
+                                    const Technique* dstTechnique) const;
         /// Takes the destination technique out of its material; true when the material still
         /// held it, so its passes are still valid.
         bool detachDestinationTechnique(Material* material, bool unloadAndTouch);
@@ -325,6 +329,7 @@ public:
         bool mBuildDstTechnique;
         String mDstTechniqueSchemeName;
         String mSrcTechniqueSchemeName;
+        ResourceHandle mMaterialHandle;
     };
 
     /// One pass of a built destination technique: the source and destination passes and the

@@ -704,7 +704,8 @@ ShaderGenerator::SGTechnique::SGTechnique(SGMaterial* parent, Technique* srcTech
                                           const String& dstTechniqueSchemeName)
     : mParent(parent), mSrcTechnique(srcTechnique), mDstTechnique(nullptr),
       mBuildDstTechnique(true), mDstTechniqueSchemeName(dstTechniqueSchemeName),
-      mSrcTechniqueSchemeName(srcTechnique->getSchemeName())
+      mSrcTechniqueSchemeName(srcTechnique->getSchemeName()),
+      mMaterialHandle(srcTechnique->getParent()->getHandle())
 {
 }
 
@@ -714,12 +715,7 @@ ShaderGenerator::SGTechnique::~SGTechnique()
     // the same name): then its techniques and passes are freed and only the entry's own objects
     // are released.
     MaterialPtr holder;
-    Material* material = nullptr;
-    if (MaterialManager* materials = MaterialManager::getSingletonPtr())
-    {
-        holder = materials->getByName(mParent->getMaterialName());
-        material = holder.get();
-    }
+    Material* material = findMaterial(holder);
     const bool passesValid = detachDestinationTechnique(material, true);
     releasePassEntries(passesValid);
 
@@ -728,18 +724,39 @@ ShaderGenerator::SGTechnique::~SGTechnique()
     mCustomRenderStates.clear();
 }
 
-Material* ShaderGenerator::SGTechnique::findLiveMaterial(MaterialPtr& holder) const
+Material* ShaderGenerator::SGTechnique::findMaterial(MaterialPtr& holder) const
 {
     MaterialManager* materials = MaterialManager::getSingletonPtr();
     if (!materials)
         return nullptr;
+    // Handles are never reused, so a material created anew under the same name (perhaps at the
+    // same address) is not taken for this one.
     holder = materials->getByName(mParent->getMaterialName());
-    if (!holder)
+    if (!holder || holder->getHandle() != mMaterialHandle)
+        return nullptr;
+    return holder.get();
+}
+
+Material* ShaderGenerator::SGTechnique::findLiveMaterial(MaterialPtr& holder) const
+{
+    if (!findMaterial(holder))
         return nullptr;
     const Material::Techniques& techniques = holder->getTechniques();
     if (std::find(techniques.begin(), techniques.end(), mSrcTechnique) == techniques.end())
         return nullptr;
     return holder.get();
+}
+
+bool ShaderGenerator::SGTechnique::isDestinationTechnique(const Technique* technique,
+                                                          const Technique* dstTechnique) const
+{
+    // A technique the application removed may have been freed and its address reused; only
+    // the one carrying this entry is the destination technique.
+    if (technique != dstTechnique)
+        return false;
+    const Any& owner = technique->getUserObjectBindings().getUserAny(UserKey);
+    const auto* entry = any_cast<SGTechnique*>(&owner);
+    return entry && *entry == this;
 }
 
 bool ShaderGenerator::SGTechnique::detachDestinationTechnique(Material* material,
@@ -752,7 +769,7 @@ bool ShaderGenerator::SGTechnique::detachDestinationTechnique(Material* material
 
     for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
     {
-        if (material->getTechnique(i) != dstTechnique)
+        if (!isDestinationTechnique(material->getTechnique(i), dstTechnique))
             continue;
         if (unloadAndTouch)
             dstTechnique->_unload();
@@ -794,7 +811,7 @@ void ShaderGenerator::SGTechnique::buildTargetRenderState()
         {
             for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
             {
-                if (material->getTechnique(i) == previous)
+                if (isDestinationTechnique(material->getTechnique(i), previous))
                 {
                     material->removeTechnique(i);
                     break;
