@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
-# Builds the project and runs the main job: the generated programs of the worked examples, in
-# GLSL, Cg and HLSL, written into out/ and printed.
+# Builds the project and runs the main job: every material of Media/Materials/Showcase.material
+# is drawn by the fixed-function reference and by its generated GLSL programs, in the default
+# scene, and the two images are compared.
+#
+#   out/showcase/<material>_reference.png    the fixed-function reference
+#   out/showcase/<material>_generated.png    the same material through the generated programs
+#   out/showcase/<material>_difference.png   heat map: black where they agree, red where not
+#   out/programs/                            the generated program sources and manifest.json
+#
+# The figures (max and mean error per channel, PSNR, verdict) are printed. The exit status is
+# that of the comparison: 0 when every material passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +17,25 @@ scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 mkdir -p out
-build/release/bin/vantle-examples out
+
+vantle=build/release/bin/vantle
+showcase=Media/Materials/Showcase.material
+
+echo
+echo "== vantle generate $showcase"
+generated=0
+"$vantle" generate --out out/programs "$showcase" || generated=$?
+
+echo
+echo "== vantle compare $showcase"
+compared=0
+"$vantle" compare --out out/showcase "$showcase" || compared=$?
+
+echo
+if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ]; then
+  echo "demo: every showcase material renders the same through its generated programs"
+else
+  echo "demo: generate exited with $generated, compare with $compared (see the messages above)"
+fi
+echo "demo: images in out/showcase, program sources in out/programs"
+exit "$compared"

@@ -1,8 +1,75 @@
 // FFPLib_Fog.hlsl
 // Fixed-function fog: linear, exponential and squared exponential, per vertex or per pixel.
 // HLSL source; included by the generated programs that depend on it.
+//
+// The fog depth is GL's eye-space depth, which is the clip-space w of a perspective projection.
+// Fog parameters = (density, start, end, 1 / (end - start)), the last 0 when start equals end.
+// The factors are GL's, clamped to 0..1; 1 means no fog. The final colour is
+// lerp(fog colour, colour, factor) on the colour channels; GL leaves alpha alone.
 
 #ifndef FFPLIB_FOG_HLSL
 #define FFPLIB_FOG_HLSL
+
+float FFPFog_Linear(in float fDepth, in float4 vFogParams)
+{
+    return clamp((vFogParams.z - fDepth) * vFogParams.w, 0.0, 1.0);
+}
+
+float FFPFog_Exp(in float fDepth, in float4 vFogParams)
+{
+    return clamp(exp(-vFogParams.x * fDepth), 0.0, 1.0);
+}
+
+float FFPFog_Exp2(in float fDepth, in float4 vFogParams)
+{
+    float x = vFogParams.x * fDepth;
+    return clamp(exp(-x * x), 0.0, 1.0);
+}
+
+float4 FFPFog_Apply(in float fFogFactor, in float4 vFogColour, in float4 vColour)
+{
+    return float4(lerp(vFogColour.rgb, clamp(vColour.rgb, 0.0, 1.0), fFogFactor), vColour.a);
+}
+
+void FFP_VertexFog_Linear(in float4x4 mWorldViewProj, in float4 vPos, in float4 vFogParams,
+                          out float fFogFactor)
+{
+    fFogFactor = FFPFog_Linear((mul(mWorldViewProj, vPos)).w, vFogParams);
+}
+
+void FFP_VertexFog_Exp(in float4x4 mWorldViewProj, in float4 vPos, in float4 vFogParams,
+                       out float fFogFactor)
+{
+    fFogFactor = FFPFog_Exp((mul(mWorldViewProj, vPos)).w, vFogParams);
+}
+
+void FFP_VertexFog_Exp2(in float4x4 mWorldViewProj, in float4 vPos, in float4 vFogParams,
+                        out float fFogFactor)
+{
+    fFogFactor = FFPFog_Exp2((mul(mWorldViewProj, vPos)).w, vFogParams);
+}
+
+void FFP_PixelFog_Depth(in float4x4 mWorldViewProj, in float4 vPos, out float fDepth)
+{
+    fDepth = (mul(mWorldViewProj, vPos)).w;
+}
+
+void FFP_PixelFog_Linear(in float fDepth, in float4 vFogParams, in float4 vFogColour, in float4 vColour,
+                         out float4 vOutColour)
+{
+    vOutColour = FFPFog_Apply(FFPFog_Linear(fDepth, vFogParams), vFogColour, vColour);
+}
+
+void FFP_PixelFog_Exp(in float fDepth, in float4 vFogParams, in float4 vFogColour, in float4 vColour,
+                      out float4 vOutColour)
+{
+    vOutColour = FFPFog_Apply(FFPFog_Exp(fDepth, vFogParams), vFogColour, vColour);
+}
+
+void FFP_PixelFog_Exp2(in float fDepth, in float4 vFogParams, in float4 vFogColour, in float4 vColour,
+                       out float4 vOutColour)
+{
+    vOutColour = FFPFog_Apply(FFPFog_Exp2(fDepth, vFogParams), vFogColour, vColour);
+}
 
 #endif

@@ -1,8 +1,199 @@
 // FFPLib_Lighting.hlsl
 // Fixed-function per-vertex lighting: directional, point and spot lights.
 // HLSL source; included by the generated programs that depend on it.
+//
+// The fixed-function lighting model of the reference path: view space, local viewer, Blinn-Phong
+// specular with the half vector and no highlight where N.L <= 0. Each light function adds one
+// light to the diffuse and specular sums it is given and writes them back clamped to 0..1, as GL
+// clamps lit colours; the contributions are never negative, so clamping after every light equals
+// clamping the final sum.
+//
+// Uniforms as the lighting stage writes them: the light direction holds the view-space vector
+// towards a directional light ((-direction, 0) transformed), the spot direction holds the negated
+// view-space spot direction, attenuation = (range, constant, linear, quadratic) and spot
+// parameters = (cos(inner / 2), cos(outer / 2), falloff).
 
 #ifndef FFPLIB_LIGHTING_HLSL
 #define FFPLIB_LIGHTING_HLSL
+
+// Unit vector, or zero for a zero vector: unused light slots may hold zero directions, and a
+// NaN would survive their black colours.
+float3 FFPLighting_Normalize(in float3 v)
+{
+    float len = length(v);
+    return len > 0.0 ? v / len : (float3)0.0;
+}
+
+float3 FFPLighting_ViewNormal(in float4x4 mWorldViewIT, in float3 vNormal)
+{
+    return FFPLighting_Normalize(mul((float3x3)mWorldViewIT, vNormal));
+}
+
+float3 FFPLighting_ViewPosition(in float4x4 mWorldView, in float4 vPos)
+{
+    return (mul(mWorldView, vPos)).xyz;
+}
+
+// 1 / (c + l d + q d^2), zero beyond the range.
+float FFPLighting_Attenuation(in float4 vAttParams, in float fDistance)
+{
+    if (fDistance > vAttParams.x)
+        return 0.0;
+    return 1.0 / (vAttParams.y + vAttParams.z * fDistance + vAttParams.w * fDistance * fDistance);
+}
+
+// ((cos a - cos(outer / 2)) / (cos(inner / 2) - cos(outer / 2)))^falloff, clamped to 0..1, where
+// a is the angle between the spot direction and the ray from the light to the vertex. Nothing is
+// lit on or outside the outer cone, whatever the falloff (pow(0, 0) has no value in GLSL).
+float FFPLighting_Spot(in float3 vSpotParams, in float3 vToLight, in float3 vNegSpotDirection)
+{
+    float cosAngle = dot(vToLight, FFPLighting_Normalize(vNegSpotDirection));
+    float range = max(vSpotParams.x - vSpotParams.y, 1e-6);
+    float x = clamp((cosAngle - vSpotParams.y) / range, 0.0, 1.0);
+    if (x <= 0.0)
+        return 0.0;
+    return clamp(pow(x, vSpotParams.z), 0.0, 1.0);
+}
+
+// The Blinn-Phong highlight: (N.H)^shininess with H between the light and the eye (local
+// viewer: the eye vector points from the vertex to the origin of view space).
+float FFPLighting_Highlight(in float3 vNormal, in float3 vToLight, in float3 vViewPos, in float fShininess)
+{
+    float3 vHalf = FFPLighting_Normalize(vToLight + FFPLighting_Normalize(-vViewPos));
+    float nDotH = dot(vNormal, vHalf);
+    if (nDotH <= 0.0)
+        return 0.0;
+    return pow(nDotH, fShininess);
+}
+
+void FFP_Light_Directional_Diffuse(in float4x4 mWorldViewIT, in float3 vNormal, in float3 vLightDirView,
+                                   in float3 vDiffuseColour, in float3 vBaseColour,
+                                   out float3 vOutColour)
+{
+    float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+    float nDotL = max(dot(vN, FFPLighting_Normalize(vLightDirView)), 0.0);
+    vOutColour = clamp(vBaseColour + vDiffuseColour * nDotL, 0.0, 1.0);
+}
+
+void FFP_Light_Directional_DiffuseSpecular(in float4x4 mWorldView, in float4 vPos, in float4x4 mWorldViewIT,
+                                           in float3 vNormal, in float3 vLightDirView,
+                                           in float3 vDiffuseColour, in float3 vSpecularColour,
+                                           in float fSpecularPower, in float3 vBaseDiffuseColour,
+                                           in float3 vBaseSpecularColour, out float3 vOutDiffuse,
+                                           out float3 vOutSpecular)
+{
+    float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
+    float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+    float3 vL = FFPLighting_Normalize(vLightDirView);
+    float nDotL = dot(vN, vL);
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    if (nDotL > 0.0)
+    {
+        vOutDiffuse += vDiffuseColour * nDotL;
+        vOutSpecular += vSpecularColour * FFPLighting_Highlight(vN, vL, vViewPos, fSpecularPower);
+    }
+    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
+    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+}
+
+void FFP_Light_Point_Diffuse(in float4x4 mWorldView, in float4 vPos, in float4x4 mWorldViewIT,
+                             in float3 vNormal, in float3 vLightPosView, in float4 vAttParams,
+                             in float3 vDiffuseColour, in float3 vBaseColour, out float3 vOutColour)
+{
+    float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
+    float3 vToLight = vLightPosView - vViewPos;
+    float fDistance = length(vToLight);
+    vOutColour = vBaseColour;
+    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
+    if (fAtt > 0.0 && fDistance > 0.0)
+    {
+        float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+        float nDotL = max(dot(vN, vToLight / fDistance), 0.0);
+        vOutColour += vDiffuseColour * (nDotL * fAtt);
+    }
+    vOutColour = clamp(vOutColour, 0.0, 1.0);
+}
+
+void FFP_Light_Point_DiffuseSpecular(in float4x4 mWorldView, in float4 vPos, in float4x4 mWorldViewIT,
+                                     in float3 vNormal, in float3 vLightPosView, in float4 vAttParams,
+                                     in float3 vDiffuseColour, in float3 vSpecularColour,
+                                     in float fSpecularPower, in float3 vBaseDiffuseColour,
+                                     in float3 vBaseSpecularColour, out float3 vOutDiffuse,
+                                     out float3 vOutSpecular)
+{
+    float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
+    float3 vToLight = vLightPosView - vViewPos;
+    float fDistance = length(vToLight);
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
+    if (fAtt > 0.0 && fDistance > 0.0)
+    {
+        float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+        float3 vL = vToLight / fDistance;
+        float nDotL = dot(vN, vL);
+        if (nDotL > 0.0)
+        {
+            vOutDiffuse += vDiffuseColour * (nDotL * fAtt);
+            vOutSpecular +=
+                vSpecularColour * (FFPLighting_Highlight(vN, vL, vViewPos, fSpecularPower) * fAtt);
+        }
+    }
+    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
+    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+}
+
+void FFP_Light_Spot_Diffuse(in float4x4 mWorldView, in float4 vPos, in float4x4 mWorldViewIT,
+                            in float3 vNormal, in float3 vLightPosView, in float3 vNegLightDirView,
+                            in float4 vAttParams, in float3 vSpotParams, in float3 vDiffuseColour,
+                            in float3 vBaseColour, out float3 vOutColour)
+{
+    float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
+    float3 vToLight = vLightPosView - vViewPos;
+    float fDistance = length(vToLight);
+    vOutColour = vBaseColour;
+    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
+    if (fAtt > 0.0 && fDistance > 0.0)
+    {
+        float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+        float3 vL = vToLight / fDistance;
+        float fSpot = FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
+        float nDotL = max(dot(vN, vL), 0.0);
+        vOutColour += vDiffuseColour * (nDotL * fAtt * fSpot);
+    }
+    vOutColour = clamp(vOutColour, 0.0, 1.0);
+}
+
+void FFP_Light_Spot_DiffuseSpecular(in float4x4 mWorldView, in float4 vPos, in float4x4 mWorldViewIT,
+                                    in float3 vNormal, in float3 vLightPosView,
+                                    in float3 vNegLightDirView, in float4 vAttParams,
+                                    in float3 vSpotParams, in float3 vDiffuseColour,
+                                    in float3 vSpecularColour, in float fSpecularPower,
+                                    in float3 vBaseDiffuseColour, in float3 vBaseSpecularColour,
+                                    out float3 vOutDiffuse, out float3 vOutSpecular)
+{
+    float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
+    float3 vToLight = vLightPosView - vViewPos;
+    float fDistance = length(vToLight);
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
+    if (fAtt > 0.0 && fDistance > 0.0)
+    {
+        float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+        float3 vL = vToLight / fDistance;
+        float nDotL = dot(vN, vL);
+        if (nDotL > 0.0)
+        {
+            float fScale = fAtt * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
+            vOutDiffuse += vDiffuseColour * (nDotL * fScale);
+            vOutSpecular +=
+                vSpecularColour * (FFPLighting_Highlight(vN, vL, vViewPos, fSpecularPower) * fScale);
+        }
+    }
+    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
+    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+}
 
 #endif

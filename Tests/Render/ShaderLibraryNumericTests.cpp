@@ -722,4 +722,405 @@ TEST_F(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
           {0.2 * 0.3 + 0.9 * 0.7, 0.4 * 0.3 + 0.5 * 0.7, 1.0 * 0.3 + 0.1 * 0.7, 0.6 * 0.7});
 }
 
+// ---- agreement with the fixed-function reference ----
+
+/// Legacy GL state for one lit or fogged point; drawn without programs into a 1x1 target.
+struct FixedFunctionPoint
+{
+    Mat4 modelView = identity();
+    Vec4 position{0, 0, -1, 1}; // in front of the eye: clip w = 1
+    Vec3 normal{0, 0, 1};
+    Vec4 colour{1, 1, 1, 1};
+
+    Vec4 draw() const
+    {
+        GLRenderTexture target(1, 1);
+        target.bind();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(0);
+        glBindProgramPipeline(0);
+        // Every vertex lands in the one pixel; w keeps the eye depth for fog.
+        glMatrixMode(GL_PROJECTION);
+        const GLfloat projection[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0};
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        GLfloat columns[16];
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                columns[column * 4 + row] = GLfloat(modelView[row][column]);
+        glLoadMatrixf(columns);
+        glBegin(GL_POINTS);
+        glColor4d(colour[0], colour[1], colour[2], colour[3]);
+        glNormal3d(normal[0], normal[1], normal[2]);
+        glVertex4d(position[0], position[1], position[2], position[3]);
+        glEnd();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const Image::Pixel pixel = target.readPixels().getPixel(0, 0);
+        return {pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0, pixel[3] / 255.0};
+    }
+};
+
+void setLight(GLenum light, GLenum name, const Vec4& v)
+{
+    const GLfloat values[4] = {GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3])};
+    glLightfv(light, name, values);
+}
+
+void setMaterial(GLenum name, const Vec4& v)
+{
+    const GLfloat values[4] = {GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3])};
+    glMaterialfv(GL_FRONT_AND_BACK, name, values);
+}
+
+/// The reference path's lighting model: local viewer, separate specular, no ambient or emission.
+void fixedFunctionLighting(double shininess, const Vec4& diffuse, const Vec4& specular)
+{
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHT0);
+    const Vec4 black{0, 0, 0, 1};
+    const GLfloat none[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    setMaterial(GL_AMBIENT, black);
+    setMaterial(GL_EMISSION, black);
+    setMaterial(GL_DIFFUSE, diffuse);
+    setMaterial(GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, GLfloat(shininess));
+    setLight(GL_LIGHT0, GL_AMBIENT, black);
+    setLight(GL_LIGHT0, GL_DIFFUSE, {1, 1, 1, 1});
+    setLight(GL_LIGHT0, GL_SPECULAR, {1, 1, 1, 1});
+}
+
+void fixedFunctionOff()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_FOG);
+}
+
+TEST_F(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
+{
+    const LightScene scene;
+    FixedFunctionPoint point;
+    point.modelView = scene.worldView;
+    point.position = scene.position;
+    point.normal = scene.normal;
+    const Vec3 diffuse{0.7, 0.5, 0.3};
+    const Vec3 specular{0.6, 0.8, 0.4};
+    const double shininess = 16;
+    struct Case
+    {
+        const char* name;
+        Vec4 glPosition; // view space; w = 0 for a directional light
+        Vec4 attenuation;
+    };
+    const Vec3 lightPosition = add(scene.viewPosition(), {-1.0, 2.0, 2.5});
+    const Case cases[] = {
+        {"directional", {0.4, 0.7, 0.6, 0.0}, {0, 1, 0, 0}},
+        {"point",
+         {lightPosition[0], lightPosition[1], lightPosition[2], 1.0},
+         {1e5, 0.6, 0.1, 0.03}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool directional = c.glPosition[3] == 0;
+        // GL: the diffuse light alone (black specular), then the highlight alone (black diffuse).
+        Vec4 reference[2];
+        for (int part = 0; part < 2; ++part)
+        {
+            fixedFunctionLighting(
+                shininess,
+                part == 0 ? Vec4{diffuse[0], diffuse[1], diffuse[2], 1} : Vec4{0, 0, 0, 1},
+                part == 1 ? Vec4{specular[0], specular[1], specular[2], 1} : Vec4{0, 0, 0, 1});
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            setLight(GL_LIGHT0, GL_POSITION, c.glPosition);
+            glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, GLfloat(c.attenuation[1]));
+            glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, GLfloat(c.attenuation[2]));
+            glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, GLfloat(c.attenuation[3]));
+            reference[part] = point.draw();
+            fixedFunctionOff();
+        }
+        const std::string light = glsl(xyz(c.glPosition));
+        const std::string call =
+            directional ? "FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " + light +
+                              ", " + glsl(diffuse) + ", " + glsl(specular) + ", " +
+                              literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);"
+                        : "FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " + light + ", " +
+                              glsl(c.attenuation) + ", " + glsl(diffuse) + ", " + glsl(specular) +
+                              ", " + literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);";
+        expectColour(
+            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(d, 1.0);", ""),
+            reference[0], std::string(c.name) + " diffuse");
+        expectColour(
+            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(s, 1.0);", ""),
+            reference[1], std::string(c.name) + " specular");
+    }
+}
+
+TEST_F(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
+{
+    FixedFunctionPoint point;
+    point.modelView = rigid(0.3, {0.5, 0.25, -40.0});
+    point.position = {0.5, -0.5, -12.0, 1.0};
+    point.colour = {0.9, 0.6, 0.2, 1.0};
+    const Vec4 fogColour{0.3, 0.5, 0.8, 1.0};
+    const double density = 0.025, start = 15, end = 90;
+    const Vec4 params{density, start, end, 1 / (end - start)};
+    Mat4 projection{}; // as drawn: w = -z
+    projection[3][2] = -1;
+    const std::string head =
+        glsl(multiply(projection, point.modelView)) + ", " + glsl(point.position);
+    struct Case
+    {
+        const char* name;
+        GLint glMode;
+        const char* vertexFunction;
+        const char* pixelFunction;
+    };
+    const Case cases[] = {
+        {"linear", GL_LINEAR, "FFP_VertexFog_Linear", "FFP_PixelFog_Linear"},
+        {"exp", GL_EXP, "FFP_VertexFog_Exp", "FFP_PixelFog_Exp"},
+        {"exp2", GL_EXP2, "FFP_VertexFog_Exp2", "FFP_PixelFog_Exp2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, c.glMode);
+        glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+        const GLfloat colour[4] = {GLfloat(fogColour[0]), GLfloat(fogColour[1]),
+                                   GLfloat(fogColour[2]), GLfloat(fogColour[3])};
+        glFogfv(GL_FOG_COLOR, colour);
+        glFogf(GL_FOG_DENSITY, GLfloat(density));
+        glFogf(GL_FOG_START, GLfloat(start));
+        glFogf(GL_FOG_END, GLfloat(end));
+        const Vec4 reference = point.draw();
+        fixedFunctionOff();
+        // Per vertex: the factor from the vertex program, the blend the fog stage emits.
+        const Vec4 perVertex =
+            evaluate(VS,
+                     "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " +
+                         glsl(params) + ", f);\n    FFP_Lerp(" + glsl(fogColour) + ", " +
+                         glsl(point.colour) + ", f, result);",
+                     "");
+        expectColour(perVertex, reference, std::string(c.name) + " per vertex");
+        const Vec4 perPixel =
+            evaluate(VS,
+                     "float depth;\n    FFP_PixelFog_Depth(" + head + ", depth);\n    " +
+                         c.pixelFunction + "(depth, " + glsl(params) + ", " + glsl(fogColour) +
+                         ", " + glsl(point.colour) + ", result);",
+                     "");
+        expectColour(perPixel, reference, std::string(c.name) + " per pixel");
+    }
+}
+
+/// A texture of its own for one test; bound to unit 0 while it lives.
+class UnitTexture
+{
+public:
+    explicit UnitTexture(GLenum target) : mTarget(target)
+    {
+        glGenTextures(1, &mHandle);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(mTarget, mHandle);
+        glTexParameteri(mTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(mTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    }
+    ~UnitTexture()
+    {
+        glBindTexture(mTarget, 0);
+        glDeleteTextures(1, &mHandle);
+    }
+    UnitTexture(const UnitTexture&) = delete;
+    UnitTexture& operator=(const UnitTexture&) = delete;
+
+private:
+    GLenum mTarget;
+    GLuint mHandle = 0;
+};
+
+std::string bytes(const std::array<int, 4>& c)
+{
+    return glsl(Vec4{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0});
+}
+
+TEST_F(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
+{
+    // Source 1 is the texel, source 2 the primary colour, as a unit with colour_op_ex op
+    // src_texture src_diffuse and the same alpha operation blends them.
+    const std::array<int, 4> texel{200, 90, 40, 153};
+    const std::array<int, 4> primary{120, 180, 230, 77};
+    UnitTexture texture(GL_TEXTURE_2D);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 std::array<unsigned char, 4>{200, 90, 40, 153}.data());
+    struct Case
+    {
+        const char* call; // %1 = source 1, %2 = source 2
+        GLint mode;
+        GLfloat scale;
+        bool interpolateByTextureAlpha;
+    };
+    const Case cases[] = {
+        {"FFP_Modulate(%1, %2, result);", GL_MODULATE, 1, false},
+        {"FFP_ModulateX2(%1, %2, result);", GL_MODULATE, 2, false},
+        {"FFP_ModulateX4(%1, %2, result);", GL_MODULATE, 4, false},
+        {"FFP_Add(%1, %2, result);", GL_ADD, 1, false},
+        {"FFP_AddSigned(%1, %2, result);", GL_ADD_SIGNED, 1, false},
+        {"FFP_Subtract(%1, %2, result);", GL_SUBTRACT, 1, false},
+        {"FFP_Lerp(%2, %1, 0.0, result);", GL_INTERPOLATE, 1, true},
+        {"FFP_DotProduct(%2, %1, result);", GL_DOT3_RGBA, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string call = c.call;
+        call.replace(call.find("%1"), 2, bytes(texel));
+        call.replace(call.find("%2"), 2, bytes(primary));
+        if (c.interpolateByTextureAlpha)
+            call.replace(call.find("0.0, result"), 3, literal(texel[3] / 255.0));
+        SCOPED_TRACE(call);
+
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, c.mode);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, c.mode == GL_DOT3_RGBA ? GL_MODULATE : c.mode);
+        const GLenum sources[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB},
+                                      {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
+        const GLenum operands[2][3] = {{GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB},
+                                       {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA}};
+        for (int alpha = 0; alpha < 2; ++alpha)
+        {
+            glTexEnvi(GL_TEXTURE_ENV, sources[alpha][0], GL_TEXTURE);
+            glTexEnvi(GL_TEXTURE_ENV, sources[alpha][1], GL_PRIMARY_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, sources[alpha][2], GL_TEXTURE);
+            for (int i = 0; i < 2; ++i)
+                glTexEnvi(GL_TEXTURE_ENV, operands[alpha][i], alpha ? GL_SRC_ALPHA : GL_SRC_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, operands[alpha][2], GL_SRC_ALPHA);
+        }
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, c.scale);
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, c.scale);
+        FixedFunctionPoint point;
+        point.colour = {primary[0] / 255.0, primary[1] / 255.0, primary[2] / 255.0,
+                        primary[3] / 255.0};
+        Vec4 reference = point.draw();
+        glDisable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
+
+        const Vec4 generated = evaluate(FS, call, "");
+        if (c.mode == GL_DOT3_RGBA)
+            reference[3] = generated[3]; // GL_DOT3_RGBA ignores the alpha combine
+        expectColour(generated, reference, call);
+    }
+}
+
+TEST_F(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
+{
+    const Mat4 world = rigid(0.5, {-0.6, 0.4, -1.0});
+    const Mat4 view = rigid(-0.25, {0.3, -0.2, -4.0});
+    const Vec4 position{0.3, -0.2, 0.25, 1};
+    const Vec3 normal = normalize({-0.2, 0.35, 0.9});
+    FixedFunctionPoint point;
+    point.modelView = multiply(view, world);
+    point.position = position;
+    point.normal = normal;
+    const std::string sampler = "uniform sampler2D gGradient;\nuniform samplerCube gCube;\n";
+    const std::string operands = glsl(world) + ", " + glsl(inverseTransposeRigid(world)) + ", " +
+                                 glsl(view) + ", " + glsl(normal) + ", " + glsl(position);
+    glEnable(GL_NORMALIZE);
+
+    {
+        // A gradient whose texel (i, j) holds (i, j): the colour read back is the coordinate.
+        SCOPED_TRACE("sphere map");
+        UnitTexture texture(GL_TEXTURE_2D);
+        std::vector<unsigned char> gradient(256 * 256 * 4);
+        for (int j = 0; j < 256; ++j)
+            for (int i = 0; i < 256; ++i)
+            {
+                unsigned char* texel = &gradient[size_t(j * 256 + i) * 4];
+                texel[0] = static_cast<unsigned char>(i);
+                texel[1] = static_cast<unsigned char>(j);
+                texel[2] = 0;
+                texel[3] = 255;
+            }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     gradient.data());
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        const Vec4 reference = point.draw();
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        ASSERT_GT(reference[0] + reference[1], 0.1);
+        check(VS, "sphere map at the vertex position",
+              "vec2 st;\n    FFP_GenerateTexCoord_EnvMap_Sphere(" + operands +
+                  ", st);\n    FFP_SampleTexture(gGradient, st, result);",
+              reference, sampler);
+    }
+    {
+        // Each cube face a colour of its own, with a gradient across it.
+        SCOPED_TRACE("reflection map");
+        UnitTexture texture(GL_TEXTURE_CUBE_MAP);
+        std::vector<unsigned char> face(64 * 64 * 4);
+        for (int f = 0; f < 6; ++f)
+        {
+            for (int j = 0; j < 64; ++j)
+                for (int i = 0; i < 64; ++i)
+                {
+                    unsigned char* texel = &face[size_t(j * 64 + i) * 4];
+                    texel[0] = static_cast<unsigned char>(i * 4);
+                    texel[1] = static_cast<unsigned char>(j * 4);
+                    texel[2] = static_cast<unsigned char>(f * 40);
+                    texel[3] = 255;
+                }
+            glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, 64, 64, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+        }
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        for (GLenum coordinate : {GL_S, GL_T, GL_R})
+            glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_GEN_R);
+        // The fixed-function path turns the view-space vector back into world space.
+        glMatrixMode(GL_TEXTURE);
+        Mat4 inverseViewRotation = transpose(view);
+        for (int i = 0; i < 3; ++i)
+            inverseViewRotation[3][i] = inverseViewRotation[i][3] = 0;
+        GLfloat columns[16];
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                columns[column * 4 + row] = GLfloat(inverseViewRotation[row][column]);
+        glLoadMatrixf(columns);
+        const Vec4 reference = point.draw();
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        check(VS, "reflection map",
+              "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + operands +
+                  ", r);\n    FFP_SampleTexture(gCube, r, result);",
+              reference, sampler);
+    }
+    glDisable(GL_NORMALIZE);
+}
+
 } // namespace

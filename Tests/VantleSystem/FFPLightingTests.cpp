@@ -67,6 +67,30 @@ TEST_F(LightingTest, LightCountsBecomeSlotsPointsFirstAndCopiesAppend)
     EXPECT_EQ(std::vector<int>(counts, counts + 3), (std::vector<int>{2, 1, 1}));
 }
 
+TEST_F(LightingTest, AHighlightNeedsShininessAndASpecularColour)
+{
+    struct Case
+    {
+        Real shininess;
+        ColourValue specular;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {0, ColourValue::White, false},
+        {10, ColourValue::Black, false},
+        {10, ColourValue(0, 0, 0.1f, 1), true},
+    };
+    for (const Case& c : cases)
+    {
+        StageBench bench;
+        bench.mSrcPass.setShininess(c.shininess);
+        bench.mSrcPass.setSpecular(c.specular);
+        auto* lighting = bench.create<FFPLighting>(bench.mLightingFactory);
+        ASSERT_TRUE(bench.add(lighting));
+        EXPECT_EQ(lighting->getSpecularEnable(), c.enabled) << c.shininess;
+    }
+}
+
 TEST_F(LightingTest, IterationPerLightServesTheCountPerIterationOfItsOneType)
 {
     struct Case

@@ -11,6 +11,7 @@
 
 #include "VeskFrustum.h"
 #include "VeskShaderGLSLProgramWriter.h"
+#include "VeskShaderHLSLProgramWriter.h"
 #include "VeskTextureUnitState.h"
 
 #include <map>
@@ -345,10 +346,11 @@ std::vector<std::string> declaredPrototypes(const std::string& source)
 
 /// The library file's function definitions in the writer's prototype form: "void name(in T, out
 /// T);" with qualifiers and types only (a missing qualifier means in).
-std::set<std::string> definedPrototypes(const std::string& libraryName)
+std::set<std::string> definedPrototypes(const std::string& libraryName,
+                                        const std::string& language = "glsl")
 {
     std::set<std::string> prototypes;
-    const std::string text = readTextFile(libraryFile(libraryName + ".glsl"));
+    const std::string text = readTextFile(libraryFile(libraryName + "." + language));
     const std::regex definition(R"(void\s+(\w+)\s*\(([^)]*)\)\s*\{)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
          it != std::sregex_iterator(); ++it)
@@ -361,7 +363,13 @@ std::set<std::string> definedPrototypes(const std::string& libraryName)
             std::istringstream words(parameter);
             std::vector<std::string> tokens;
             for (std::string word; words >> word;)
-                tokens.push_back(word);
+            {
+                // Cg's "unsigned int" is one type word.
+                if (!tokens.empty() && tokens.back() == "unsigned")
+                    tokens.back() += " " + word;
+                else
+                    tokens.push_back(word);
+            }
             if (tokens.size() == 2)
                 tokens.insert(tokens.begin(), "in");
             EXPECT_EQ(tokens.size(), 3u) << libraryName << ": " << (*it)[0];
@@ -592,6 +600,18 @@ const std::vector<PassCase>& passCases()
     return cases;
 }
 
+/// The fixed-function stages of the case's pass build their programs.
+bool generate(const PassCase& passCase, FFPTests::StageBench& bench)
+{
+    passCase.setUp(bench);
+    bench.addFixedFunctionStages();
+    if (std::string(passCase.name) == "PixelFog")
+        for (SubRenderState* stage : bench.mStages)
+            if (stage->getType() == FFPFog::Type)
+                static_cast<FFPFog*>(stage)->setCalcMode(FFPFog::CM_PER_PIXEL);
+    return bench.generate();
+}
+
 TEST(ShaderLibrarySignatures, ProgramsOfTheStagesFindEveryCalledSignatureInTheirLibraries)
 {
     GpuProgramManager gpuProgramManager;
@@ -600,13 +620,7 @@ TEST(ShaderLibrarySignatures, ProgramsOfTheStagesFindEveryCalledSignatureInTheir
     {
         SCOPED_TRACE(passCase.name);
         FFPTests::StageBench bench;
-        passCase.setUp(bench);
-        bench.addFixedFunctionStages();
-        if (std::string(passCase.name) == "PixelFog")
-            for (SubRenderState* stage : bench.mStages)
-                if (stage->getType() == FFPFog::Type)
-                    static_cast<FFPFog*>(stage)->setCalcMode(FFPFog::CM_PER_PIXEL);
-        ASSERT_TRUE(bench.generate());
+        ASSERT_TRUE(generate(passCase, bench));
         for (Program* program : {&bench.vs(), &bench.fs()})
         {
             const std::string source = bench.glsl(*program);
@@ -627,6 +641,81 @@ TEST(ShaderLibrarySignatures, ProgramsOfTheStagesFindEveryCalledSignatureInTheir
                       0)
                 << log << "\n"
                 << source;
+        }
+    }
+}
+
+// The same programs in HLSL include the HLSL library files, and glslang's HLSL front end (the
+// renderer's HLSL compiler) resolves every call.
+TEST(ShaderLibrarySignatures, HlslProgramsOfTheStagesCompileWithTheirLibraries)
+{
+    GpuProgramManager gpuProgramManager;
+    const std::filesystem::path folder = compilerWorkFolder("StageProgramsHlsl");
+    HLSLProgramWriter writer;
+    for (const PassCase& passCase : passCases())
+    {
+        SCOPED_TRACE(passCase.name);
+        FFPTests::StageBench bench;
+        ASSERT_TRUE(generate(passCase, bench));
+        for (Program* program : {&bench.vs(), &bench.fs()})
+        {
+            const std::string source = writeSource(writer, *program);
+            const std::string name =
+                std::string(passCase.name) + "_" + stageExtension(program->getType());
+            const std::filesystem::path file = folder / (name + ".hlsl");
+            writeTextFile(file, source);
+            std::string log;
+            EXPECT_EQ(runGlslang(folder,
+                                 "-D -V -e main -S " +
+                                     std::string(stageExtension(program->getType())) + " -I" +
+                                     quoted(libraryFile("")) + " -o " +
+                                     quoted(folder / (name + ".spv")) + " " + quoted(file),
+                                 log),
+                      0)
+                << log << "\n"
+                << source;
+        }
+    }
+}
+
+/// A GLSL prototype in the type words of the Cg and HLSL writers.
+std::string inCgTypes(std::string prototype)
+{
+    const std::pair<std::regex, const char*> words[] = {
+        {std::regex(R"(\bvec([234])\b)"), "float$1"},
+        {std::regex(R"(\bmat4\b)"), "float4x4"},
+        {std::regex(R"(\bsamplerCube\b)"), "samplerCUBE"},
+    };
+    for (const auto& [word, replacement] : words)
+        prototype = std::regex_replace(prototype, word, replacement);
+    return prototype;
+}
+
+// The Cg and HLSL files implement every function the GLSL files do, with the same operands.
+// HLSL goes through glslang, which cannot tell the legacy sampler types apart: there sampling
+// has one overload per coordinate width (cube maps and 3D units share float3, every projective
+// unit samples in 2D).
+TEST(ShaderLibrarySignatures, CgAndHlslFilesDefineEverySignatureOfTheGlslFiles)
+{
+    const std::set<std::string> hlslSamplerSharing = {
+        "void FFP_SampleTexture(in sampler3D, in float3, out float4);",
+        "void FFP_SampleTextureProj(in sampler1D, in float3, out float4);",
+        "void FFP_SampleTextureProj(in sampler3D, in float3, out float4);",
+        "void FFP_SampleTextureProj(in samplerCUBE, in float3, out float4);",
+    };
+    for (const char* library :
+         {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting", "FFPLib_Texturing", "FFPLib_Fog"})
+    {
+        const std::set<std::string> cg = definedPrototypes(library, "cg");
+        const std::set<std::string> hlsl = definedPrototypes(library, "hlsl");
+        for (const std::string& glsl : definedPrototypes(library))
+        {
+            const std::string prototype = inCgTypes(glsl);
+            EXPECT_TRUE(cg.count(prototype)) << library << ".cg lacks " << prototype;
+            if (!hlslSamplerSharing.count(prototype))
+            {
+                EXPECT_TRUE(hlsl.count(prototype)) << library << ".hlsl lacks " << prototype;
+            }
         }
     }
 }

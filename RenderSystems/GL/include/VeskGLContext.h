@@ -32,6 +32,8 @@ public:
     GLContext& operator=(const GLContext&) = delete;
 
     void makeCurrent();
+    /// Makes the context current unless it already is (two render systems may coexist).
+    void ensureCurrent();
     const Info& getInfo() const { return mInfo; }
 
     /// The version the renderer needs.

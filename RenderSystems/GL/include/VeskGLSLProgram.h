@@ -34,6 +34,10 @@ public:
     void uploadParameters(const GpuProgramParameters& params);
 
 protected:
+    /// The GLSL text to compile. Languages translated to GLSL (Cg, HLSL) override this to turn
+    /// mSource into GLSL; false with a log entry when the translation fails.
+    virtual bool prepareGlslSource(String& glslSource, String& log);
+
     bool compileImpl(String& log) override;
     void buildConstantDefinitions() override;
     void unloadProgramImpl() override;

@@ -1,9 +1,10 @@
 #pragma once
 // Program pipelines of vertex and fragment separable programs, made once per pair and kept
 // until the render system shuts down. Either program may be missing: that stage then runs the
-// fixed-function pipeline (the compatibility profile allows it). Varyings meet by name, which
-// GL guarantees for separable programs only when both sides declare the same set of varyings;
-// a pair that does not is refused with both lists rather than drawn with undefined inputs.
+// fixed-function pipeline (the compatibility profile allows it). Varyings meet by name (or by
+// location where they have a location qualifier), which GL guarantees for separable programs
+// only when both sides declare the same set of varyings; a pair that does not is refused with
+// both lists rather than drawn with undefined inputs.
 
 #include "VeskPrerequisites.h"
 

@@ -150,6 +150,12 @@ void GLContext::makeCurrent()
                     "GLContext::makeCurrent");
 }
 
+void GLContext::ensureCurrent()
+{
+    if (eglGetCurrentContext() != mContext)
+        makeCurrent();
+}
+
 void GLContext::release()
 {
     if (!mDisplay)

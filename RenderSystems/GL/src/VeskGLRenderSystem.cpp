@@ -123,6 +123,7 @@ TextureFactory* GLRenderSystem::_getTextureFactory()
 
 void GLRenderSystem::setRenderTargetSize(uint32 width, uint32 height)
 {
+    mContext->ensureCurrent();
     mTarget.reset();
     mTarget = std::make_unique<GLRenderTexture>(width, height);
     mTarget->bind();
@@ -143,6 +144,7 @@ Image GLRenderSystem::readPixels()
     if (!mTarget)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "no render target: nothing was rendered yet",
                     "GLRenderSystem::readPixels");
+    mContext->ensureCurrent();
     return mTarget->readPixels();
 }
 
@@ -168,6 +170,7 @@ void GLRenderSystem::_beginViewport(Viewport* viewport)
                     "viewport size " + std::to_string(width) + "x" + std::to_string(height) +
                         " is empty",
                     "GLRenderSystem::_beginViewport");
+    mContext->ensureCurrent();
     if (!mTarget)
         setRenderTargetSize(uint32(std::max(left, 0) + width), uint32(std::max(top, 0) + height));
     mTarget->bind();
@@ -307,16 +310,25 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "a pass was set outside a viewport",
                     "GLRenderSystem::_setPass");
     const Pass& pass = *state.pass;
-    mCurrentPass = &pass;
-    mCurrentVertex = requireProgram(pass.getVertexProgram(), pass, "vertex");
-    mCurrentFragment = requireProgram(pass.getFragmentProgram(), pass, "fragment");
-    mCurrentIsFixedFunction = !mCurrentVertex && !mCurrentFragment;
+    // A pass that cannot be drawn leaves no half-set pass behind for _render.
+    mCurrentPass = nullptr;
+    GLSLProgram* vertex = requireProgram(pass.getVertexProgram(), pass, "vertex");
+    GLSLProgram* fragment = requireProgram(pass.getFragmentProgram(), pass, "fragment");
+    const unsigned int pipeline =
+        vertex || fragment
+            ? mPipelines.acquire(vertex ? vertex->getSeparableProgram() : nullptr,
+                                 fragment ? fragment->getSeparableProgram() : nullptr)
+            : 0;
+    mCurrentVertex = vertex;
+    mCurrentFragment = fragment;
+    mCurrentIsFixedFunction = !vertex && !fragment;
     applyCommonState(pass);
     if (mCurrentIsFixedFunction)
     {
         glBindProgramPipeline(0);
         glUseProgram(0);
         mFixedFunction->apply(state, *mSamplers);
+        mCurrentPass = &pass;
         return;
     }
     if (mCurrentVertex && mCurrentFragment)
@@ -325,9 +337,8 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
         mFixedFunction->apply(state, *mSamplers);
     bindProgramTextures(pass);
     glUseProgram(0);
-    glBindProgramPipeline(
-        mPipelines.acquire(mCurrentVertex ? mCurrentVertex->getSeparableProgram() : nullptr,
-                           mCurrentFragment ? mCurrentFragment->getSeparableProgram() : nullptr));
+    glBindProgramPipeline(pipeline);
+    mCurrentPass = &pass;
 }
 
 void GLRenderSystem::drawFixedFunction(const Mesh& mesh)

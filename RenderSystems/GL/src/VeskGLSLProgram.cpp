@@ -33,17 +33,27 @@ void GLSLProgram::setAttach(const String& attach)
         reload();
 }
 
+bool GLSLProgram::prepareGlslSource(String& glslSource, String&)
+{
+    glslSource = mSource;
+    return true;
+}
+
 bool GLSLProgram::compileImpl(String& log)
 {
     mProgram.reset();
-    mShader = std::make_unique<GLSLShaderObject>(mType, mName, mSource);
+    mShader.reset();
+    String glslSource;
+    if (!prepareGlslSource(glslSource, log))
+        return false;
+    mShader = std::make_unique<GLSLShaderObject>(mType, mName, glslSource);
     if (mShader->hasCompileError())
     {
         log = mShader->getLog();
         mShader.reset();
         return false;
     }
-    mLinkable = definesMain(mSource);
+    mLinkable = definesMain(glslSource);
     if (!mLinkable)
         return true;
 

@@ -12,9 +12,10 @@ namespace Vesk
 {
 namespace
 {
-using Varying = std::tuple<String, GLint, GLint>; // name, type, array size
+using Varying = std::tuple<String, GLint, GLint>; // name or location, type, array size
 
 // User-declared varyings of one side of the interface (built-ins are matched by GL itself).
+// Varyings with a location qualifier meet by location, the others by name.
 std::set<Varying> interfaceVaryings(GLuint program, GLenum interface)
 {
     std::set<Varying> varyings;
@@ -30,10 +31,11 @@ std::set<Varying> interfaceVaryings(GLuint program, GLenum interface)
         const String text(name.data(), std::size_t(length));
         if (text.compare(0, 3, "gl_") == 0)
             continue;
-        const GLenum properties[] = {GL_TYPE, GL_ARRAY_SIZE};
-        GLint values[2] = {0, 0};
-        glGetProgramResourceiv(program, interface, GLuint(i), 2, properties, 2, nullptr, values);
-        varyings.emplace(text, values[0], values[1]);
+        const GLenum properties[] = {GL_TYPE, GL_ARRAY_SIZE, GL_LOCATION};
+        GLint values[3] = {0, 0, -1};
+        glGetProgramResourceiv(program, interface, GLuint(i), 3, properties, 3, nullptr, values);
+        varyings.emplace(values[2] >= 0 ? "location " + std::to_string(values[2]) : text, values[0],
+                         values[1]);
     }
     return varyings;
 }

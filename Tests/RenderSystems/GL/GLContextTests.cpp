@@ -2,7 +2,9 @@
 #include "VeskException.h"
 #include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
+#include "VeskGLRenderSystem.h"
 #include "VeskGLRenderTexture.h"
+#include "VeskViewport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +59,34 @@ TEST(GLRenderTexture, RefusesAnEmptySize)
 {
     VESK_REQUIRE_GL_CONTEXT(context);
     EXPECT_THROW(GLRenderTexture(0, 16), InvalidParametersException);
+}
+
+TEST(GLRenderSystem, ViewportsCountFromTheTopLeftAndRenderSystemsKeepTheirTargets)
+{
+    VESK_REQUIRE_GL_CONTEXT(probe);
+    GLRenderSystem first;
+    GLRenderSystem second;
+    Viewport red(nullptr, 0, 0, 8, 8);
+    red.setBackgroundColour(ColourValue(1, 0, 0));
+    Viewport greenCorner(nullptr, 4, 0, 4, 2);
+    greenCorner.setBackgroundColour(ColourValue(0, 1, 0));
+    Viewport blue(nullptr, 0, 0, 6, 6);
+    blue.setBackgroundColour(ColourValue(0, 0, 1));
+    first._beginViewport(&red);
+    first._endViewport(&red);
+    second._beginViewport(&blue);
+    second._endViewport(&blue);
+    first._beginViewport(&greenCorner);
+    first._endViewport(&greenCorner);
+
+    // The first target sized itself to its first viewport (8 x 8); the green viewport covers
+    // the two top rows of its right half only.
+    const Image firstImage = first.readPixels();
+    ASSERT_EQ(firstImage.getWidth(), 8u);
+    EXPECT_EQ(firstImage.getPixel(5, 0), (Image::Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(firstImage.getPixel(5, 2), (Image::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(firstImage.getPixel(1, 0), (Image::Pixel{255, 0, 0, 255}));
+    const Image secondImage = second.readPixels();
+    ASSERT_EQ(secondImage.getWidth(), 6u);
+    EXPECT_EQ(secondImage.getPixel(3, 3), (Image::Pixel{0, 0, 255, 255}));
 }

@@ -153,6 +153,7 @@ TEST_F(GLFixedFunction, CombineOperationsByFormula)
     {
         LayerBlendOperationEx op;
         ColourValue expected;
+        float factor = 0;
     } cases[] = {
         {LBX_SOURCE1, ColourValue(1, 1, 1)},
         {LBX_SOURCE2, m},
@@ -163,6 +164,10 @@ TEST_F(GLFixedFunction, CombineOperationsByFormula)
         {LBX_SUBTRACT, ColourValue(0.75f, 0.5f, 0.25f)},
         {LBX_ADD_SMOOTH, ColourValue(1, 1, 1)},
         {LBX_BLEND_TEXTURE_ALPHA, ColourValue(1, 1, 1)},
+        // factor x source 1 + (1 - factor) x source 2
+        {LBX_BLEND_MANUAL, ColourValue(0.4375f, 0.625f, 0.8125f), 0.25f},
+        // GL's dot product: 4 x sum((a - 0.5)(b - 0.5)) = 4 x 0.5 x (-0.25 + 0 + 0.25) = 0.
+        {LBX_DOTPRODUCT, ColourValue(0, 0, 0)},
     };
     for (const Case& c : cases)
     {
@@ -170,7 +175,7 @@ TEST_F(GLFixedFunction, CombineOperationsByFormula)
         pass.setLightingEnabled(false);
         TextureUnitState* unit = pass.createTextureUnitState("checker:2");
         unit->setTextureFiltering(TFO_NONE);
-        unit->setColourOperationEx(c.op, LBS_TEXTURE, LBS_MANUAL, ColourValue::White, m);
+        unit->setColourOperationEx(c.op, LBS_TEXTURE, LBS_MANUAL, ColourValue::White, m, c.factor);
         const Image image = renderPlane(pass);
         SCOPED_TRACE(testing::Message() << "operation " << c.op);
         expectPixel(image, 16, 16, c.expected);
@@ -282,4 +287,21 @@ TEST_F(GLFixedFunction, SameSceneTwiceGivesIdenticalImages)
     EXPECT_EQ(compareImages(first, second).getMaxError(), 0);
     EXPECT_GT(compareImages(first, Image(kSize, kSize, {0, 0, 0, 255})).getMaxError(), 100)
         << "the torus was not drawn";
+}
+
+TEST_F(GLFixedFunction, AddSmoothWithoutManualSourcesIsExact)
+{
+    // Lit diffuse 0.5 everywhere; gradient:2 texel (1, 0) is (1, 0, 0.5):
+    // a + b - a b = (1, 0.5, 0.75), where a plain add would give (1, 0.5, 1).
+    mLight.setType(Light::LT_DIRECTIONAL);
+    mLight.setDirection(0, 0, -1);
+    const LightList lights{&mLight};
+    Pass& pass = createPass();
+    pass.setAmbient(0, 0, 0);
+    pass.setDiffuse(0.5f, 0.5f, 0.5f, 1);
+    TextureUnitState* unit = pass.createTextureUnitState("gradient:2");
+    unit->setTextureFiltering(TFO_NONE);
+    unit->setColourOperationEx(LBX_ADD_SMOOTH, LBS_TEXTURE, LBS_DIFFUSE);
+    const float blue = 128.0f / 255;
+    expectPixel(renderPlane(pass, lights), 48, 16, ColourValue(1, 0.5f, blue + 0.5f - 0.5f * blue));
 }

@@ -200,3 +200,33 @@ TEST_F(GLPrograms, PairWithDifferentVaryingsIsRefusedWithBothLists)
             << e.getDescription();
     }
 }
+
+TEST_F(GLPrograms, LocationQualifiedVaryingsMeetByLocation)
+{
+    // Translated programs (HLSL through SPIR-V) name their varyings differently on each side
+    // and match them by location.
+    createProgram("Located_VS", GPT_VERTEX_PROGRAM,
+                  "#version 410\n"
+                  "uniform mat4 worldviewproj_matrix;\n"
+                  "layout(location = 0) in vec4 vertex;\n"
+                  "layout(location = 2) in vec4 colour;\n"
+                  "layout(location = 3) out vec4 out_var_COLOR0;\n"
+                  "void main()\n{\n"
+                  "    gl_Position = worldviewproj_matrix * vertex;\n"
+                  "    out_var_COLOR0 = colour;\n}\n");
+    createProgram("Located_FS", GPT_FRAGMENT_PROGRAM,
+                  "#version 410\n"
+                  "layout(location = 3) in vec4 in_var_COLOR0;\n"
+                  "layout(location = 0) out vec4 fragColour;\n"
+                  "void main()\n{\n"
+                  "    fragColour = in_var_COLOR0 * 0.5;\n}\n");
+    Pass& pass = createPass();
+    pass.setVertexProgram("Located_VS");
+    ASSERT_FALSE(pass.getVertexProgram()->hasCompileError())
+        << pass.getVertexProgram()->getCompileLog();
+    pass.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
+                                                        worldViewProjection());
+    pass.setFragmentProgram("Located_FS");
+    // Half the plane's vertex colour (0.5, 0.5, 1).
+    expectPixel(renderPlane(pass), 32, 32, ColourValue(0.25f, 0.25f, 0.5f, 0.5f));
+}

@@ -1,0 +1,228 @@
+// compare with the GL renderer: the JSON report's shape, the images it writes, and the
+// comparer the image tests build on. Where the generator cannot register materials yet, only
+// the reference half is checked.
+#include "ToolTestSupport.h"
+
+#include "VantleComparer.h"
+
+#include "VeskException.h"
+#include "VeskMaterialManager.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Vesk;
+using namespace Vesk::Vantle::Tools;
+using VeskTest::runTool;
+using VeskTest::scratchFolder;
+using VeskTest::writeText;
+
+namespace
+{
+const char* const kTwoMaterials = "material Compare/Lit\n"
+                                  "{\n"
+                                  "    technique\n"
+                                  "    {\n"
+                                  "        pass\n"
+                                  "        {\n"
+                                  "            diffuse 1 0.5 0.25 1\n"
+                                  "            lighting on\n"
+                                  "        }\n"
+                                  "    }\n"
+                                  "}\n"
+                                  "material Compare/Unlit\n"
+                                  "{\n"
+                                  "    technique\n"
+                                  "    {\n"
+                                  "        pass\n"
+                                  "        {\n"
+                                  "            lighting off\n"
+                                  "            diffuse vertexcolour\n"
+                                  "        }\n"
+                                  "    }\n"
+                                  "}\n";
+
+/// The share of pixels that are not the black background.
+double coverage(const Image& image)
+{
+    size_t lit = 0;
+    for (uint32 y = 0; y < image.getHeight(); ++y)
+        for (uint32 x = 0; x < image.getWidth(); ++x)
+        {
+            const Image::Pixel p = image.getPixel(x, y);
+            lit += (p[0] | p[1] | p[2]) != 0 ? 1 : 0;
+        }
+    return double(lit) / double(image.getWidth() * image.getHeight());
+}
+
+class ToolComparer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SessionSettings settings;
+        settings.mediaFolder = VANTLE_MEDIA_DIR;
+        settings.logConsoleLevel = 0;
+        try
+        {
+            sComparer = new Comparer(settings);
+        }
+        catch (const RenderingAPIException& e)
+        {
+            sSkipReason = e.getDescription();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete sComparer;
+        sComparer = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!sComparer)
+            GTEST_SKIP() << "GL cannot start here: " << sSkipReason;
+    }
+
+    static Comparer* sComparer;
+    static String sSkipReason;
+};
+Comparer* ToolComparer::sComparer = nullptr;
+String ToolComparer::sSkipReason;
+} // namespace
+
+TEST_F(ToolComparer, CaseDrawsTheReferenceAndComparesTheGeneratedTechnique)
+{
+    ComparisonCase c;
+    c.name = "lit";
+    c.materialScript = kTwoMaterials;
+    c.width = 48;
+    c.height = 32;
+    const ComparisonResult result = sComparer->run(c);
+    EXPECT_EQ(result.material, "Compare/Lit");
+    ASSERT_EQ(result.reference.getWidth(), 48u);
+    ASSERT_EQ(result.reference.getHeight(), 32u);
+    // The default scene's torus fills a good part of the view.
+    EXPECT_GT(coverage(result.reference), 0.1);
+    // The cases' materials are gone again.
+    EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Compare/Lit"));
+    EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Compare/Unlit"));
+
+    if (VeskTest::generatorCannotRegister(result.error))
+        GTEST_SKIP() << result.error;
+    EXPECT_TRUE(result.passed) << result.summary();
+    EXPECT_EQ(result.generated.getWidth(), 48u);
+    EXPECT_EQ(result.heatMap.getWidth(), 48u);
+}
+
+TEST_F(ToolComparer, CasesPickTheirMaterialAndScene)
+{
+    ComparisonCase c;
+    c.name = "unlit on a plane";
+    c.materialScript = kTwoMaterials;
+    c.materialName = "Compare/Unlit";
+    c.sceneScript = "scene Flat\n"
+                    "{\n"
+                    "    camera { position 0 0 2.5   look_at 0 0 0 }\n"
+                    "    object { mesh plane }\n"
+                    "}\n";
+    c.width = c.height = 32;
+    // Run twice: the names are free again after each case.
+    for (int run = 0; run < 2; ++run)
+    {
+        const ComparisonResult result = sComparer->run(c);
+        EXPECT_EQ(result.material, "Compare/Unlit");
+        // The plane fills the view with its vertex colour (0.5, 0.5, 1).
+        const Image::Pixel centre = result.reference.getPixel(16, 16);
+        EXPECT_NEAR(centre[0], 128, 2);
+        EXPECT_NEAR(centre[2], 255, 2);
+    }
+
+    c.materialName = "Compare/Missing";
+    EXPECT_THROW(sComparer->run(c), InputError);
+    c.materialName.clear();
+    c.sceneScript = "scene Other { object { mesh sphere   material Elsewhere } }\n";
+    try
+    {
+        sComparer->run(c);
+        FAIL() << "no error";
+    }
+    catch (const InputError& e)
+    {
+        EXPECT_EQ(e.getLine(), 1) << e.what();
+        EXPECT_NE(String(e.what()).find("Elsewhere"), String::npos) << e.what();
+    }
+    EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Compare/Lit"));
+}
+
+TEST_F(ToolComparer, ImagesAreWrittenUnderSafeNames)
+{
+    ComparisonResult result;
+    result.reference = Image(4, 4, Image::Pixel{255, 0, 0, 255});
+    result.generated = Image(4, 4, Image::Pixel{250, 0, 0, 255});
+    result.heatMap = differenceHeatMap(result.reference, result.generated);
+    const std::filesystem::path folder = scratchFolder("images") / "nested";
+    const StringVector written = result.writeImages(folder.string(), "../Showcase/Lit");
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], (folder / "_._Showcase_Lit_reference.png").string());
+    EXPECT_EQ(written[1], (folder / "_._Showcase_Lit_generated.png").string());
+    EXPECT_EQ(written[2], (folder / "_._Showcase_Lit_difference.png").string());
+    EXPECT_EQ(Image::loadPNG(written[0]), result.reference);
+    EXPECT_EQ(Image::loadPNG(written[1]), result.generated);
+    EXPECT_EQ(Image::loadPNG(written[2]), result.heatMap);
+
+    // A result without a generated image writes only what it has.
+    ComparisonResult failed;
+    failed.reference = result.reference;
+    EXPECT_EQ(failed.writeImages(folder.string(), "only").size(), 1u);
+}
+
+// The tool itself, as the demo runs it: one JSON document with a verdict per material.
+TEST(ToolCompareCommand, JsonReportShape)
+{
+    const std::filesystem::path folder = scratchFolder("compare-json");
+    const std::filesystem::path out = folder / "out";
+    writeText(folder / "two.material", kTwoMaterials);
+    const VeskTest::ToolRun run = runTool({"compare", "--json", "--size", "40x30", "--out",
+                                           out.string(), (folder / "two.material").string()},
+                                          folder);
+    if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
+        GTEST_SKIP() << run.err;
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+
+    EXPECT_EQ(report["command"], "compare");
+    EXPECT_EQ(report["language"], "glsl");
+    EXPECT_EQ(report["scene"]["name"], "Default");
+    EXPECT_EQ(report["size"], (nlohmann::json{{"width", 40}, {"height", 30}}));
+    EXPECT_EQ(report["thresholds"], (nlohmann::json{{"maxChannelError", 4}, {"minPsnr", 40.0}}));
+    ASSERT_EQ(report["materials"].size(), 2u);
+    int passed = 0;
+    for (const nlohmann::json& material : report["materials"])
+    {
+        EXPECT_TRUE(material["material"].is_string());
+        EXPECT_TRUE(material["file"].get<std::string>().ends_with("two.material"));
+        EXPECT_TRUE(material["line"].is_number_integer());
+        EXPECT_TRUE(material["passed"].is_boolean());
+        passed += material["passed"].get<bool>() ? 1 : 0;
+        const std::string reference = material["images"]["reference"];
+        EXPECT_EQ(Image::loadPNG(reference).getWidth(), 40u);
+        if (material["error"].is_null())
+        {
+            EXPECT_EQ(material["maxError"].size(), 4u);
+            EXPECT_EQ(material["meanError"].size(), 4u);
+            EXPECT_TRUE(material["psnr"].is_number() || material["psnr"].is_null());
+            EXPECT_TRUE(material["overThreshold"].is_number());
+            EXPECT_TRUE(
+                std::filesystem::exists(material["images"]["generated"].get<std::string>()));
+            EXPECT_TRUE(
+                std::filesystem::exists(material["images"]["difference"].get<std::string>()));
+        }
+        else
+            EXPECT_FALSE(material["passed"].get<bool>());
+    }
+    EXPECT_EQ(report["materials"][0]["line"], 1);
+    EXPECT_EQ(report["materials"][1]["line"], 12);
+    EXPECT_EQ(report["summary"],
+              (nlohmann::json{{"total", 2}, {"passed", passed}, {"failed", 2 - passed}}));
+    EXPECT_EQ(report["allPassed"], passed == 2);
+    EXPECT_EQ(run.status, passed == 2 ? 0 : 1);
+}

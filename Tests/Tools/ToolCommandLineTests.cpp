@@ -1,0 +1,197 @@
+// The command line as a user meets it: argument mistakes and bad input end with status 2 and a
+// message that says what and where; generate writes every program's source and a manifest.
+#include "ToolTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+using VeskTest::runTool;
+using VeskTest::scratchFolder;
+using VeskTest::writeText;
+
+namespace
+{
+const char* const kLitMaterial = "material Tool/Lit\n"
+                                 "{\n"
+                                 "    technique\n"
+                                 "    {\n"
+                                 "        pass\n"
+                                 "        {\n"
+                                 "            diffuse 1 0.5 0.25 1\n"
+                                 "            lighting on\n"
+                                 "        }\n"
+                                 "    }\n"
+                                 "}\n";
+
+struct ArgumentCase
+{
+    const char* label;
+    std::vector<std::string> arguments;
+    /// Part of the message the tool must print.
+    const char* message;
+};
+} // namespace
+
+TEST(ToolCommandLine, ArgumentMistakesAreBadInput)
+{
+    const std::filesystem::path folder = scratchFolder("arguments");
+    const std::string material = (folder / "lit.material").string();
+    writeText(material, kLitMaterial);
+    const ArgumentCase cases[] = {
+        {"no command", {}, "subcommand"},
+        {"unknown command", {"render", material}, "subcommand"},
+        {"no material file", {"compare"}, "MATERIAL_FILE"},
+        {"unknown language", {"generate", "--lang", "metal", material}, "metal"},
+        {"unknown packing", {"generate", "--packing", "loose", material}, "loose"},
+        {"size without x", {"compare", "--size", "256", material}, "WxH"},
+        {"size of zero", {"compare", "--size", "0x64", material}, "WxH"},
+        {"export without --out", {"export", material}, "--out"},
+        {"unknown option", {"generate", "--colour", material}, "--colour"},
+    };
+    for (const ArgumentCase& c : cases)
+    {
+        const VeskTest::ToolRun run = runTool(c.arguments, folder);
+        EXPECT_EQ(run.status, 2) << c.label << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << "\n" << run.err;
+    }
+}
+
+TEST(ToolCommandLine, HelpSucceeds)
+{
+    const std::filesystem::path folder = scratchFolder("help");
+    const VeskTest::ToolRun run = runTool({"compare", "--help"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("--size"), std::string::npos) << run.out;
+}
+
+TEST(ToolCommandLine, BadInputNamesFileAndLine)
+{
+    const std::filesystem::path folder = scratchFolder("bad-input");
+    const std::filesystem::path out = folder / "out";
+    writeText(folder / "broken.material", "material Tool/Broken\n"
+                                          "{\n"
+                                          "    technique\n"
+                                          "    {\n"
+                                          "        pass\n"
+                                          "        {\n"
+                                          "            diffuse one 0.5 0.25\n"
+                                          "        }\n"
+                                          "    }\n"
+                                          "}\n");
+    writeText(folder / "lit.material", kLitMaterial);
+    writeText(folder / "broken.scene", "scene Broken\n"
+                                       "{\n"
+                                       "    light key { type sideways }\n"
+                                       "}\n");
+    // A regular file where the output folder should be.
+    writeText(folder / "occupied", "");
+
+    const std::string broken = (folder / "broken.material").string();
+    const std::string lit = (folder / "lit.material").string();
+    const std::string missing = (folder / "missing.material").string();
+    const std::string brokenScene = (folder / "broken.scene").string();
+    const ArgumentCase cases[] = {
+        {"script error", {"generate", "--out", out.string(), broken}, ":7: "},
+        {"script error among good files",
+         {"generate", "--out", out.string(), lit, broken},
+         "broken.material:7: "},
+        {"missing material file", {"generate", "--out", out.string(), missing}, "missing.material"},
+        {"scene error",
+         {"generate", "--out", out.string(), "--scene", brokenScene, lit},
+         "broken.scene:3: "},
+        {"missing scene file",
+         {"generate", "--out", out.string(), "--scene", (folder / "none.scene").string(), lit},
+         "none.scene"},
+        {"output folder is a file",
+         {"generate", "--out", (folder / "occupied" / "out").string(), lit},
+         "occupied"},
+        {"missing resource folder",
+         {"generate", "--out", out.string(), "--resources", (folder / "nowhere").string(), lit},
+         "nowhere"},
+        {"export into a file's folder",
+         {"export", lit, "--out", (folder / "occupied" / "all.material").string()},
+         "occupied"},
+        {"export of a broken script",
+         {"export", broken, "--out", (folder / "all.material").string()},
+         "broken.material:7: "},
+    };
+    for (const ArgumentCase& c : cases)
+    {
+        const VeskTest::ToolRun run = runTool(c.arguments, folder);
+        EXPECT_EQ(run.status, 2) << c.label << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << "\n" << run.err;
+        // Bad input stops before anything is written.
+        EXPECT_FALSE(std::filesystem::exists(out / "manifest.json")) << c.label;
+        EXPECT_FALSE(std::filesystem::exists(folder / "all.material")) << c.label;
+    }
+}
+
+TEST(ToolCommandLine, GenerateWritesSourcesAndManifest)
+{
+    const std::filesystem::path folder = scratchFolder("generate");
+    const std::filesystem::path out = folder / "out";
+    writeText(folder / "lit.material", kLitMaterial);
+    const VeskTest::ToolRun run = runTool(
+        {"generate", "--json", "--out", out.string(), (folder / "lit.material").string()}, folder);
+
+    // The manifest is written in every case and printed with --json.
+    ASSERT_TRUE(std::filesystem::exists(out / "manifest.json")) << run.err;
+    const nlohmann::json manifest =
+        nlohmann::json::parse(VeskTest::readText(out / "manifest.json"));
+    EXPECT_EQ(nlohmann::json::parse(run.out), manifest);
+    EXPECT_EQ(manifest["command"], "generate");
+    EXPECT_EQ(manifest["language"], "glsl");
+    EXPECT_EQ(manifest["scheme"], "ShaderGeneratorDefaultScheme");
+    ASSERT_EQ(manifest["materials"].size(), 1u);
+    const nlohmann::json& material = manifest["materials"][0];
+    EXPECT_EQ(material["material"], "Tool/Lit");
+    EXPECT_EQ(material["line"], 1);
+    EXPECT_NE(material["file"].get<std::string>().find("lit.material"), std::string::npos);
+
+    if (material["error"].is_string() &&
+        VeskTest::generatorCannotRegister(material["error"].get<std::string>()))
+        GTEST_SKIP() << material["error"];
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(material["error"].is_null()) << material["error"];
+    ASSERT_EQ(material["passes"].size(), 1u);
+    const nlohmann::json& pass = material["passes"][0];
+    EXPECT_EQ(pass["pass"], 0);
+    EXPECT_EQ(pass["scheme"], "ShaderGeneratorDefaultScheme");
+    EXPECT_FALSE(pass["stages"].empty()) << pass.dump(2);
+    for (const char* key : {"vertexProgram", "fragmentProgram"})
+    {
+        const nlohmann::json& program = pass[key];
+        ASSERT_TRUE(program.is_object()) << key;
+        const std::string source = VeskTest::readText(out / program["file"].get<std::string>());
+        EXPECT_NE(source.find("void main"), std::string::npos) << key << "\n" << source;
+        EXPECT_FALSE(program["dependencies"].empty()) << key;
+    }
+    EXPECT_EQ(pass["vertexProgram"]["type"], "vertex");
+    EXPECT_EQ(pass["fragmentProgram"]["type"], "fragment");
+}
+
+TEST(ToolCommandLine, GenerateWritesEveryLanguage)
+{
+    for (const std::string language : {"cg", "hlsl"})
+    {
+        const std::filesystem::path folder = scratchFolder("generate-" + language);
+        const std::filesystem::path out = folder / "out";
+        writeText(folder / "lit.material", kLitMaterial);
+        const VeskTest::ToolRun run =
+            runTool({"generate", "--lang", language, "--packing", "tight", "--out", out.string(),
+                     (folder / "lit.material").string()},
+                    folder);
+        ASSERT_TRUE(std::filesystem::exists(out / "manifest.json")) << language << run.err;
+        const nlohmann::json manifest =
+            nlohmann::json::parse(VeskTest::readText(out / "manifest.json"));
+        EXPECT_EQ(manifest["language"], language);
+        EXPECT_EQ(manifest["packing"], "tight");
+        const nlohmann::json& material = manifest["materials"][0];
+        if (material["error"].is_string() &&
+            VeskTest::generatorCannotRegister(material["error"].get<std::string>()))
+            continue;
+        EXPECT_EQ(run.status, 0) << language << run.err;
+        const std::string file = material["passes"][0]["vertexProgram"]["file"];
+        EXPECT_TRUE(file.ends_with("." + language)) << file;
+        EXPECT_TRUE(std::filesystem::exists(out / file)) << file;
+    }
+}

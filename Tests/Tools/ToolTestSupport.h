@@ -1,0 +1,80 @@
+#pragma once
+// Runs the vantle executable the way a user does and captures what it says, and makes scratch
+// folders and script files for it to read.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace VeskTest
+{
+struct ToolRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+/// A fresh, empty folder under the system's temporary folder.
+inline std::filesystem::path scratchFolder(const std::string& name)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vantle-tool-tests-" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+inline std::string quote(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+/// Runs vantle with the arguments; standard output and error go to files in `folder`.
+inline ToolRun runTool(const std::vector<std::string>& arguments,
+                       const std::filesystem::path& folder)
+{
+    std::string command = quote(VANTLE_TOOL_PATH);
+    for (const std::string& argument : arguments)
+        command += " " + quote(argument);
+    const std::filesystem::path out = folder / "stdout.txt";
+    const std::filesystem::path err = folder / "stderr.txt";
+    command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
+    ToolRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readText(out);
+    run.err = readText(err);
+    return run;
+}
+
+/// True while the generator cannot register materials (its technique entries have not
+/// landed); the generated half of a test is skipped then.
+inline bool generatorCannotRegister(const std::string& error)
+{
+    return error.find("cannot register materials yet") != std::string::npos ||
+           error.find("cannot validate schemes yet") != std::string::npos;
+}
+} // namespace VeskTest

@@ -1,0 +1,424 @@
+#include "VantleCommands.h"
+
+#include "VantleComparer.h"
+#include "VantleFiles.h"
+#include "VantleGeneratedPrograms.h"
+#include "VantleProgress.h"
+#include "VantleSession.h"
+
+#include "VeskException.h"
+#include "VeskMaterialManager.h"
+#include "VeskMaterialSerializer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <set>
+
+namespace Vesk::Vantle::Tools
+{
+namespace
+{
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+struct LoadedMaterial
+{
+    String file;
+    int line = 0;
+    String name;
+};
+
+/// Every material of every file, read before anything is generated or drawn, so a bad file
+/// stops the run before any output is written.
+std::vector<LoadedMaterial> loadMaterials(Session& session, const StringVector& files)
+{
+    std::vector<LoadedMaterial> loaded;
+    for (const String& file : files)
+        for (const String& name : session.loadMaterialFile(file))
+        {
+            const MaterialOrigin origin = session.getMaterialOrigin(name);
+            loaded.push_back(LoadedMaterial{origin.file, origin.line, name});
+        }
+    return loaded;
+}
+
+SceneDefinition loadScene(Session& session, const String& sceneFile)
+{
+    return sceneFile.empty() ? session.loadDefaultScene() : session.loadSceneFile(sceneFile);
+}
+
+OutputPackingLevel packingLevel(const String& word)
+{
+    if (word == "relaxed")
+        return OPL_RELAXED;
+    if (word == "moderate")
+        return OPL_MODERATE;
+    if (word == "tight")
+        return OPL_TIGHT;
+    throw InputError("", 0, "unknown packing level '" + word + "'");
+}
+
+SessionSettings commonSettings(const CommonOptions& options)
+{
+    SessionSettings settings;
+    settings.resourceFolders = options.resourceFolders;
+    settings.mediaFolder = options.mediaFolder;
+    settings.logConsoleLevel = options.verbose ? 2 : 0;
+    return settings;
+}
+
+Json location(const LoadedMaterial& material)
+{
+    return Json{{"file", material.file}, {"line", material.line}};
+}
+
+/// Gives each material its own image names even when two names sanitize to the same text.
+class FileNames
+{
+public:
+    String claim(const String& name)
+    {
+        const String base = sanitizeFileName(name);
+        String candidate = base;
+        for (int n = 2; !mTaken.insert(candidate).second; ++n)
+            candidate = base + "_" + std::to_string(n);
+        return candidate;
+    }
+
+private:
+    std::set<String> mTaken;
+};
+
+/// Reports an error that ends the command.
+int badInput(std::ostream& err, const String& message)
+{
+    err << "vantle: " << message << "\n";
+    return EXIT_BAD_INPUT;
+}
+
+Json programJson(const GeneratedProgram& program, const String& file)
+{
+    return Json{{"name", program.name},
+                {"type", program.type},
+                {"language", program.language},
+                {"file", file},
+                {"dependencies", program.dependencies}};
+}
+} // namespace
+
+// ---- generate ----
+
+int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream& err)
+{
+    try
+    {
+        SessionSettings settings = commonSettings(options);
+        settings.renderer = Renderer::Null;
+        settings.language = options.language;
+        settings.destinationScheme = options.scheme;
+        settings.packing = packingLevel(options.packing);
+        settings.cacheFolder = options.cacheFolder;
+        prepareOutputFolder(options.outputFolder);
+
+        Session session(settings);
+        const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
+        const SceneDefinition scene = loadScene(session, options.sceneFile);
+
+        Json manifest{{"command", "generate"},
+                      {"language", options.language},
+                      {"scheme", session.getDestinationScheme()},
+                      {"packing", options.packing},
+                      {"materials", Json::array()}};
+        std::set<String> writtenFiles;
+        bool failed = false;
+        bool badMaterial = false;
+        StringVector errors;
+        {
+            Progress progress(err, options.progress, materials.size());
+            for (const LoadedMaterial& material : materials)
+            {
+                progress.step("generate " + material.name);
+                Json entry{{"material", material.name}};
+                entry.update(location(material));
+                entry["error"] = nullptr;
+                entry["passes"] = Json::array();
+                std::vector<GeneratedPass> passes;
+                try
+                {
+                    session.buildScene(scene, material.name);
+                    passes = describeGeneratedTechnique(*session.generateTechnique(material.name));
+                }
+                catch (const InputError& e)
+                {
+                    // A material without a technique to generate from is reported with the
+                    // others; the run goes on.
+                    entry["error"] = e.what();
+                    errors.push_back(e.what());
+                    badMaterial = true;
+                }
+                catch (const Exception& e)
+                {
+                    entry["error"] = e.getDescription();
+                    errors.push_back(InputError::format(material.file, material.line,
+                                                        "material '" + material.name +
+                                                            "': " + e.getDescription()));
+                    failed = true;
+                }
+                for (const GeneratedPass& pass : passes)
+                {
+                    Json passJson{{"technique", pass.technique},
+                                  {"scheme", pass.scheme},
+                                  {"pass", pass.pass},
+                                  {"stages", pass.stages}};
+                    for (const auto* program : {&pass.vertexProgram, &pass.fragmentProgram})
+                    {
+                        const char* key =
+                            program == &pass.vertexProgram ? "vertexProgram" : "fragmentProgram";
+                        if (!*program)
+                        {
+                            passJson[key] = nullptr;
+                            continue;
+                        }
+                        const String file =
+                            sanitizeFileName((*program)->name) + "." + options.language;
+                        // Passes that share a program share its file. A file that cannot be
+                        // written ends the run (bad input: the output folder).
+                        if (writtenFiles.insert(file).second)
+                            writeTextFile((fs::path(options.outputFolder) / file).string(),
+                                          (*program)->source);
+                        passJson[key] = programJson(**program, file);
+                    }
+                    entry["passes"].push_back(std::move(passJson));
+                }
+                manifest["materials"].push_back(std::move(entry));
+            }
+        }
+        const String manifestPath = (fs::path(options.outputFolder) / "manifest.json").string();
+        writeTextFile(manifestPath, manifest.dump(2) + "\n");
+
+        if (options.json)
+            out << manifest.dump(2) << "\n";
+        else
+        {
+            for (const Json& entry : manifest["materials"])
+            {
+                if (!entry["error"].is_null())
+                    continue;
+                for (const Json& pass : entry["passes"])
+                {
+                    out << entry["material"].get<String>() << " technique "
+                        << pass["technique"].get<int>() << " pass " << pass["pass"].get<int>()
+                        << ":";
+                    for (const char* key : {"vertexProgram", "fragmentProgram"})
+                        if (!pass[key].is_null())
+                            out << " "
+                                << (fs::path(options.outputFolder) /
+                                    pass[key]["file"].get<String>())
+                                       .string();
+                    out << "\n";
+                }
+            }
+            out << "manifest: " << manifestPath << "\n";
+        }
+        for (const String& error : errors)
+            err << "vantle: " << error << "\n";
+        return badMaterial ? EXIT_BAD_INPUT : failed ? EXIT_FAILED : EXIT_ALL_PASSED;
+    }
+    catch (const InputError& e)
+    {
+        return badInput(err, e.what());
+    }
+    catch (const Exception& e)
+    {
+        return badInput(err, "cannot generate: " + e.getDescription());
+    }
+}
+
+// ---- compare ----
+
+int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& err)
+{
+    try
+    {
+        SessionSettings settings = commonSettings(options);
+        settings.language = options.language;
+        prepareOutputFolder(options.outputFolder);
+
+        Comparer comparer(settings);
+        Session& session = comparer.getSession();
+        const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
+        const SceneDefinition scene = loadScene(session, options.sceneFile);
+        const ComparisonThresholds thresholds;
+
+        Json report{{"command", "compare"},
+                    {"language", options.language},
+                    {"scene", Json{{"name", scene.name}, {"file", scene.file}}},
+                    {"size", Json{{"width", options.width}, {"height", options.height}}},
+                    {"thresholds", Json{{"maxChannelError", thresholds.maxChannelError},
+                                        {"minPsnr", thresholds.minPsnr}}},
+                    {"materials", Json::array()}};
+        FileNames names;
+        size_t passed = 0;
+        bool badMaterial = false;
+        StringVector lines;
+        StringVector errors;
+        {
+            Progress progress(err, options.progress, materials.size());
+            for (const LoadedMaterial& material : materials)
+            {
+                progress.step("compare " + material.name);
+                Json entry{{"material", material.name}};
+                entry.update(location(material));
+                ComparisonResult result;
+                try
+                {
+                    result = comparer.compare(material.name, scene, options.width, options.height,
+                                              thresholds);
+                }
+                catch (const InputError& e)
+                {
+                    result.material = material.name;
+                    result.error = e.what();
+                    badMaterial = true;
+                }
+                if (!result.error.empty())
+                    errors.push_back(
+                        InputError::format(material.file, material.line,
+                                           "material '" + material.name + "': " + result.error));
+                const StringVector images =
+                    result.writeImages(options.outputFolder, names.claim(material.name));
+                passed += result.passed ? 1 : 0;
+
+                entry["passed"] = result.passed;
+                entry["error"] = result.error.empty() ? Json(nullptr) : Json(result.error);
+                const ImageDifference& difference = result.difference;
+                const bool measured = !result.generated.isEmpty();
+                entry["maxError"] = measured ? Json(difference.maxError) : Json(nullptr);
+                entry["meanError"] = measured ? Json(difference.meanError) : Json(nullptr);
+                // JSON has no infinity: identical images have a PSNR of null.
+                entry["psnr"] = measured && std::isfinite(difference.psnr) ? Json(difference.psnr)
+                                                                           : Json(nullptr);
+                entry["overThreshold"] =
+                    measured ? Json(difference.overThresholdShare) : Json(nullptr);
+                Json imageJson = Json::object();
+                for (const String& path : images)
+                {
+                    const String fileName = fs::path(path).filename().string();
+                    const char* kind = fileName.ends_with("_reference.png")   ? "reference"
+                                       : fileName.ends_with("_generated.png") ? "generated"
+                                                                              : "difference";
+                    imageJson[kind] = path;
+                }
+                entry["images"] = std::move(imageJson);
+                report["materials"].push_back(std::move(entry));
+
+                String line = result.summary();
+                for (const String& path : images)
+                    line += "\n    " + path;
+                lines.push_back(line);
+            }
+        }
+        const size_t total = materials.size();
+        report["summary"] = Json{{"total", total}, {"passed", passed}, {"failed", total - passed}};
+        report["allPassed"] = passed == total;
+
+        if (options.json)
+            out << report.dump(2) << "\n";
+        else
+        {
+            out << "scene " << scene.name << " (" << scene.file << "), " << options.width << "x"
+                << options.height << ", " << options.language
+                << "; pass: max error <= " << int(thresholds.maxChannelError)
+                << "/255 and PSNR >= " << thresholds.minPsnr << " dB\n";
+            for (const String& line : lines)
+                out << line << "\n";
+            out << passed << " of " << total << " materials passed\n";
+        }
+        for (const String& error : errors)
+            err << "vantle: " << error << "\n";
+        if (badMaterial)
+            return EXIT_BAD_INPUT;
+        return passed == total ? EXIT_ALL_PASSED : EXIT_FAILED;
+    }
+    catch (const InputError& e)
+    {
+        return badInput(err, e.what());
+    }
+    catch (const Exception& e)
+    {
+        return badInput(err, "cannot compare: " + e.getDescription());
+    }
+}
+
+// ---- export ----
+
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err)
+{
+    try
+    {
+        SessionSettings settings = commonSettings(options);
+        settings.renderer = Renderer::Null;
+        fs::path folder = fs::path(options.outputFile).parent_path();
+        prepareOutputFolder(folder.empty() ? String(".") : folder.string());
+
+        Session session(settings);
+        const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
+
+        MaterialSerializer serializer;
+        // The generator writes each pass's stage settings back as its script section and
+        // leaves its own generated techniques out; that needs the techniques to be built.
+        // Without the generator's listener the generated techniques would be exported too,
+        // so nothing is generated then.
+        MaterialSerializer::Listener* listener = session.getGeneratorExportListener();
+        if (listener)
+        {
+            serializer.addListener(listener);
+            const SceneDefinition scene = session.loadDefaultScene();
+            for (const LoadedMaterial& material : materials)
+            {
+                try
+                {
+                    session.buildScene(scene, material.name);
+                    session.generateTechnique(material.name);
+                }
+                catch (const Exception& e)
+                {
+                    err << "vantle: "
+                        << InputError::format(material.file, material.line,
+                                              "material '" + material.name +
+                                                  "' is exported without its generator "
+                                                  "section: " +
+                                                  e.getDescription())
+                        << "\n";
+                }
+            }
+        }
+        for (const LoadedMaterial& material : materials)
+            serializer.queueForExport(MaterialManager::getSingleton().getByName(material.name));
+        try
+        {
+            serializer.exportQueued(options.outputFile);
+        }
+        catch (const Exception& e)
+        {
+            throw InputError(options.outputFile, 0, "cannot write: " + e.getDescription());
+        }
+        if (listener)
+            serializer.removeListener(listener);
+        out << "exported " << materials.size() << " material" << (materials.size() == 1 ? "" : "s")
+            << " to " << options.outputFile << "\n";
+        return EXIT_ALL_PASSED;
+    }
+    catch (const InputError& e)
+    {
+        return badInput(err, e.what());
+    }
+    catch (const Exception& e)
+    {
+        return badInput(err, "cannot export: " + e.getDescription());
+    }
+}
+} // namespace Vesk::Vantle::Tools

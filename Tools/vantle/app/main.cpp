@@ -1,0 +1,142 @@
+// vantle: generates the shader programs of fixed-function materials and compares what they
+// draw with the fixed-function reference.
+//
+//   vantle generate [--lang glsl|cg|hlsl] [--scheme NAME] [--packing relaxed|moderate|tight]
+//                   [--cache DIR] [--out DIR] [--json] MATERIAL_FILE...
+//   vantle compare  [--lang ...] [--scene SCENE_FILE] [--size WxH] [--out DIR] [--json]
+//                   MATERIAL_FILE...
+//   vantle export   MATERIAL_FILE... --out FILE
+//
+// Every command takes --resources DIR (repeatable) for further resource locations, --media DIR
+// for another media folder and --verbose for the engine's log. Exit status: 0 all passed, 1 a
+// comparison failed, 2 bad input (see VantleCommands.h).
+
+#include "VantleCommands.h"
+#include "VantleProgress.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <iostream>
+
+using namespace Vesk::Vantle::Tools;
+
+namespace
+{
+const std::vector<std::string> kLanguages{"glsl", "cg", "hlsl"};
+const std::vector<std::string> kPackings{"relaxed", "moderate", "tight"};
+
+/// "WxH" with both sides 1..4096.
+bool parseSize(const std::string& text, Vesk::uint32& width, Vesk::uint32& height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    auto parse = [](const char* first, const char* last, Vesk::uint32& value)
+    {
+        auto [end, error] = std::from_chars(first, last, value);
+        return error == std::errc() && end == last && first != last && value >= 1 && value <= 4096;
+    };
+    return parse(text.data(), text.data() + x, width) &&
+           parse(text.data() + x + 1, text.data() + text.size(), height);
+}
+
+void addCommon(CLI::App& command, CommonOptions& options)
+{
+    command.add_option("--resources", options.resourceFolders,
+                       "Further folder to find textures and scripts in (repeatable)");
+    command.add_option("--media", options.mediaFolder,
+                       "Media folder with VantleLib, Textures and Scenes");
+    command.add_flag("--verbose", options.verbose, "Print the engine's log on standard error");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"vantle: shader programs for fixed-function materials, compared with the "
+                 "fixed-function reference"};
+    app.require_subcommand(1);
+
+    GenerateOptions generate;
+    CLI::App* generateCommand = app.add_subcommand(
+        "generate", "Validate every material in the destination scheme and write each GPU "
+                    "program's source and a manifest");
+    generateCommand->add_option("--lang", generate.language, "Language of the programs")
+        ->check(CLI::IsMember(kLanguages));
+    generateCommand->add_option("--scheme", generate.scheme,
+                                "Destination scheme (default: the generator's default scheme)");
+    generateCommand->add_option("--packing", generate.packing, "Vertex output packing")
+        ->check(CLI::IsMember(kPackings));
+    generateCommand->add_option("--cache", generate.cacheFolder,
+                                "Folder the generator caches program sources in");
+    generateCommand->add_option("--out", generate.outputFolder, "Output folder")
+        ->capture_default_str();
+    generateCommand->add_option("--scene", generate.sceneFile,
+                                "Scene whose lights the programs are generated for "
+                                "(default: the default scene)");
+    generateCommand->add_flag("--json", generate.json, "Print the manifest as JSON");
+    addCommon(*generateCommand, generate);
+    generateCommand->add_option("MATERIAL_FILE", generate.materialFiles, "Material scripts")
+        ->required();
+
+    CompareOptions compare;
+    std::string size = "256x256";
+    CLI::App* compareCommand = app.add_subcommand(
+        "compare", "Render every material with the fixed-function reference and with its "
+                   "generated technique, write the images and compare them");
+    compareCommand->add_option("--lang", compare.language, "Language of the programs")
+        ->check(CLI::IsMember(kLanguages));
+    compareCommand->add_option("--scene", compare.sceneFile,
+                               "Scene script (default: Media/Scenes/Default.scene)");
+    compareCommand->add_option("--size", size, "Size of the images, WxH")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [&](std::string& text)
+            {
+                return parseSize(text, compare.width, compare.height)
+                           ? std::string()
+                           : "expected WxH with sides 1 to 4096, got '" + text + "'";
+            },
+            "WxH"));
+    compareCommand->add_option("--out", compare.outputFolder, "Output folder for the images")
+        ->capture_default_str();
+    compareCommand->add_flag("--json", compare.json, "Print the report as one JSON document");
+    addCommon(*compareCommand, compare);
+    compareCommand->add_option("MATERIAL_FILE", compare.materialFiles, "Material scripts")
+        ->required();
+
+    ExportOptions exportOptions;
+    CLI::App* exportCommand = app.add_subcommand(
+        "export", "Write the materials of the files, with the generator's script section, "
+                  "into one material script");
+    exportCommand->add_option("MATERIAL_FILE", exportOptions.materialFiles, "Material scripts")
+        ->required();
+    exportCommand->add_option("--out", exportOptions.outputFile, "Material script to write")
+        ->required();
+    addCommon(*exportCommand, exportOptions);
+
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        // Help is a success; every argument mistake is bad input.
+        return app.exit(e) == 0 ? EXIT_ALL_PASSED : EXIT_BAD_INPUT;
+    }
+
+    const bool interactive = Progress::isInteractive();
+    if (generateCommand->parsed())
+    {
+        generate.progress = interactive;
+        return runGenerate(generate, std::cout, std::cerr);
+    }
+    if (compareCommand->parsed())
+    {
+        parseSize(size, compare.width, compare.height);
+        compare.progress = interactive;
+        return runCompare(compare, std::cout, std::cerr);
+    }
+    exportOptions.progress = interactive;
+    return runExport(exportOptions, std::cout, std::cerr);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// One running engine for the tool and the image comparison tests: the engine core with a render
+// system, the shader generator, the resource locations, a scene manager hooked into the
+// generator, and a camera. It reads material and scene scripts, registers materials with the
+// generator, builds scenes and renders them.
+//
+// Only one Session exists at a time in a process (the engine core and the generator are one per
+// process); constructing a second one while the first lives raises InvalidStateException.
+//
+// How a material reaches the generated technique, as an application does it:
+//   ShaderGenerator::initialize(), the scene manager added with addSceneManager (the
+//   constructor); createShaderBasedTechnique(material, "Default", destination scheme) and
+//   validateScheme(destination scheme) (generateTechnique); rendering a viewport whose material
+//   scheme is the destination scheme then draws every object with the generated programs
+//   (render), while a viewport of scheme "Default" draws the material's own fixed-function
+//   technique.
+//
+// Resource locations (group "General"): the shader library folder Media/VantleLib and
+// Media/Textures of the media folder, the folder of every material or scene file read, and the
+// extra folders of the settings. Materials are created in "General".
+
+#include "VantleInputError.h"
+
+#include "VeskImage.h"
+#include "VeskMaterialSerializer.h"
+#include "VeskSceneScriptTranslator.h"
+#include "VeskShaderProgramProcessor.h"
+
+#include <map>
+#include <memory>
+
+namespace Vesk
+{
+class Camera;
+class GLRenderSystem;
+class Root;
+class Technique;
+} // namespace Vesk
+
+namespace Vesk::Vantle::Tools
+{
+enum class Renderer
+{
+    /// The headless OpenGL renderer: draws, compiles "glsl" programs.
+    GL,
+    /// No GPU: programs of every language are created without compiling; nothing is drawn.
+    Null
+};
+
+struct SessionSettings
+{
+    Renderer renderer = Renderer::GL;
+    /// Language of the generated programs: "glsl", "cg" or "hlsl".
+    String language = "glsl";
+    /// Scheme of the generated techniques; empty means the generator's default scheme
+    /// ("ShaderGeneratorDefaultScheme").
+    String destinationScheme;
+    OutputPackingLevel packing = OPL_RELAXED;
+    /// Folder for the generator's source cache; empty: none.
+    String cacheFolder;
+    /// Further resource locations.
+    std::vector<String> resourceFolders;
+    /// Holds VantleLib, Textures and Scenes; empty: the media folder of the source tree the
+    /// library was built from.
+    String mediaFolder;
+    /// Engine log messages at or above this level are printed to stderr (0: none).
+    int logConsoleLevel = 3;
+};
+
+/// Where a material was defined.
+struct MaterialOrigin
+{
+    String file;
+    int line = 0;
+};
+
+class Session
+{
+public:
+    /// Starts the engine and the generator. A renderer that cannot start raises
+    /// RenderingAPIException; a language the renderer cannot run, a media folder without the
+    /// shader library, or a resource folder that does not exist raises InputError.
+    explicit Session(const SessionSettings& settings = SessionSettings());
+    /// Finalises the generator, then the engine.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const SessionSettings& getSettings() const { return mSettings; }
+    /// The scheme generated techniques are given.
+    const String& getDestinationScheme() const { return mDestinationScheme; }
+    /// The scheme of the fixed-function techniques that are compared and generated from.
+    static const String& getSourceScheme();
+
+    // ---- materials ----
+    /// Compiles a material script file; returns the names of the materials it defines, in the
+    /// order of the file. Script errors raise InputError naming the file and line of the first
+    /// error (the message lists every error); a file that cannot be read raises InputError.
+    /// Nothing of a script with errors stays loaded.
+    StringVector loadMaterialFile(const String& path);
+    /// The same for script text; `sourceName` labels the errors.
+    StringVector loadMaterialScript(const String& text, const String& sourceName);
+    /// Where a loaded material was defined (empty file when it was not loaded by the session).
+    MaterialOrigin getMaterialOrigin(const String& materialName) const;
+    /// Forgets the generated techniques of the material and removes it from the engine.
+    void unloadMaterial(const String& materialName);
+    /// The generator's export listener (writes each generated pass's stage settings back as
+    /// the script section and leaves generated techniques out), or null while the generator
+    /// has none.
+    MaterialSerializer::Listener* getGeneratorExportListener();
+
+    /// Registers the material with the generator (source scheme "Default", the destination
+    /// scheme), validates the scheme and returns the generated technique. A material without a
+    /// fixed-function technique in "Default" raises InputError at the material's definition;
+    /// a generator that builds no technique, or fails building it, raises Vesk::Exception
+    /// (the material's comparison fails).
+    Technique* generateTechnique(const String& materialName);
+
+    // ---- scenes ----
+    /// Reads a scene script file that defines exactly one scene. Errors as for materials.
+    SceneDefinition loadSceneFile(const String& path);
+    SceneDefinition loadSceneScript(const String& text, const String& sourceName);
+    /// Media/Scenes/Default.scene: a torus, a key directional and a fill point light, ambient
+    /// light.
+    SceneDefinition loadDefaultScene();
+    /// Empties the scene (lights and entities) and builds the definition into it; objects
+    /// without a material get the material under test. The camera follows the definition.
+    void buildScene(const SceneDefinition& scene, const String& materialUnderTest);
+
+    // ---- rendering ----
+    /// True when the renderer draws (GL).
+    bool canRender() const { return mGL != nullptr; }
+    /// Renders the scene into a width x height target through a viewport of the material
+    /// scheme and reads it back. Raises InvalidStateException without a drawing renderer.
+    Image render(const String& materialScheme, uint32 width, uint32 height);
+
+    SceneManager& getSceneManager() { return *mSceneManager; }
+    Camera& getCamera() { return *mCamera; }
+
+private:
+    StringVector compileMaterials(const String& text, const String& sourceName);
+    SceneDefinition compileScene(const String& text, const String& sourceName);
+    void addFolderOf(const String& path);
+    static String readFile(const String& path);
+
+    SessionSettings mSettings;
+    String mDestinationScheme;
+    std::unique_ptr<Root> mRoot;
+    GLRenderSystem* mGL = nullptr;
+    SceneManager* mSceneManager = nullptr;
+    Camera* mCamera = nullptr;
+    bool mGeneratorFollowsScene = false;
+    std::map<String, MaterialOrigin> mMaterialOrigins;
+};
+
+/// The media folder of the source tree the library was built from.
+String defaultMediaFolder();
+} // namespace Vesk::Vantle::Tools

@@ -1,0 +1,192 @@
+#include "VantleComparer.h"
+
+#include "VantleFiles.h"
+
+#include "VeskException.h"
+#include "VeskMaterialManager.h"
+
+#include <cmath>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+namespace Vesk::Vantle::Tools
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+SessionSettings forGL(SessionSettings settings)
+{
+    settings.renderer = Renderer::GL;
+    return settings;
+}
+
+/// Materials named by the scene's objects are drawn in both schemes too; without a generated
+/// technique of their own they would draw their fixed-function technique in both images.
+StringVector sceneMaterials(const SceneDefinition& scene, const String& materialUnderTest)
+{
+    StringVector names;
+    for (const SceneDefinition::ObjectSettings& object : scene.objects)
+        if (!object.material.empty() && object.material != materialUnderTest &&
+            std::find(names.begin(), names.end(), object.material) == names.end())
+            names.push_back(object.material);
+    return names;
+}
+} // namespace
+
+bool meetsThresholds(const ImageDifference& difference, const ComparisonThresholds& thresholds)
+{
+    return difference.getMaxError() <= thresholds.maxChannelError &&
+           difference.psnr >= thresholds.minPsnr;
+}
+
+String ComparisonResult::summary() const
+{
+    std::ostringstream text;
+    text << material << ": ";
+    if (!error.empty())
+    {
+        text << "FAILED: " << error;
+        return text.str();
+    }
+    text << (passed ? "passed" : "FAILED") << "  max " << int(difference.maxError[0]) << '/'
+         << int(difference.maxError[1]) << '/' << int(difference.maxError[2]) << '/'
+         << int(difference.maxError[3]) << "  mean " << std::fixed << std::setprecision(3)
+         << difference.meanError[0] << '/' << difference.meanError[1] << '/'
+         << difference.meanError[2] << '/' << difference.meanError[3] << "  PSNR ";
+    if (std::isinf(difference.psnr))
+        text << "inf";
+    else
+        text << std::setprecision(2) << difference.psnr;
+    text << " dB  over " << int(thresholds.maxChannelError) << ": " << std::setprecision(2)
+         << difference.overThresholdShare * 100 << "%";
+    return text.str();
+}
+
+StringVector ComparisonResult::writeImages(const String& folder, const String& name) const
+{
+    prepareOutputFolder(folder);
+    const String base = sanitizeFileName(name);
+    StringVector written;
+    auto write = [&](const Image& image, const char* suffix)
+    {
+        if (image.isEmpty())
+            return;
+        const String path = (fs::path(folder) / (base + suffix)).string();
+        try
+        {
+            image.savePNG(path);
+        }
+        catch (const Exception& e)
+        {
+            throw InputError(path, 0, "cannot write the image: " + e.getDescription());
+        }
+        written.push_back(path);
+    };
+    write(reference, "_reference.png");
+    write(generated, "_generated.png");
+    write(heatMap, "_difference.png");
+    return written;
+}
+
+Comparer::Comparer(SessionSettings settings) : mSession(forGL(std::move(settings))) {}
+
+ComparisonResult Comparer::compare(const String& materialName, const SceneDefinition& scene,
+                                   uint32 width, uint32 height,
+                                   const ComparisonThresholds& thresholds)
+{
+    ComparisonResult result;
+    result.material = materialName;
+    result.thresholds = thresholds;
+
+    for (const String& other : sceneMaterials(scene, materialName))
+        if (!MaterialManager::getSingleton().resourceExists(other))
+        {
+            const SceneDefinition::ObjectSettings* object = nullptr;
+            for (const auto& candidate : scene.objects)
+                if (candidate.material == other)
+                    object = &candidate;
+            throw InputError(object->file, int(object->line),
+                             "the scene's object uses material '" + other +
+                                 "', which no material file defines");
+        }
+
+    mSession.buildScene(scene, materialName);
+    try
+    {
+        result.reference = mSession.render(Session::getSourceScheme(), width, height);
+    }
+    catch (const Exception& e)
+    {
+        // The reference is the renderer's own path: a failure here is a fault of the material
+        // setup or of the renderer, and nothing can be compared.
+        result.error = "the fixed-function reference could not be drawn: " + e.getDescription();
+        return result;
+    }
+
+    try
+    {
+        mSession.generateTechnique(materialName);
+        for (const String& other : sceneMaterials(scene, materialName))
+            mSession.generateTechnique(other);
+        result.generated = mSession.render(mSession.getDestinationScheme(), width, height);
+    }
+    catch (const Exception& e)
+    {
+        result.error = e.getDescription();
+        return result;
+    }
+
+    result.difference =
+        compareImages(result.reference, result.generated, thresholds.maxChannelError);
+    result.heatMap =
+        differenceHeatMap(result.reference, result.generated, thresholds.heatMapFullScale);
+    result.passed = meetsThresholds(result.difference, thresholds);
+    return result;
+}
+
+ComparisonResult Comparer::run(const ComparisonCase& comparisonCase)
+{
+    const String label = comparisonCase.name.empty() ? String("case") : comparisonCase.name;
+    const StringVector names =
+        comparisonCase.materialScript.empty()
+            ? mSession.loadMaterialFile(comparisonCase.materialFile)
+            : mSession.loadMaterialScript(comparisonCase.materialScript, label + ".material");
+
+    auto unload = [&]
+    {
+        for (const String& name : names)
+            mSession.unloadMaterial(name);
+    };
+    try
+    {
+        String materialName =
+            comparisonCase.materialName.empty() ? names.front() : comparisonCase.materialName;
+        if (std::find(names.begin(), names.end(), materialName) == names.end())
+            throw InputError(label, 0,
+                             "the case's script defines no material '" + materialName + "'");
+
+        SceneDefinition scene;
+        if (!comparisonCase.sceneScript.empty())
+            scene = mSession.loadSceneScript(comparisonCase.sceneScript, label + ".scene");
+        else if (!comparisonCase.sceneFile.empty())
+            scene = mSession.loadSceneFile(comparisonCase.sceneFile);
+        else
+        {
+            if (!mDefaultScene)
+                mDefaultScene = mSession.loadDefaultScene();
+            scene = *mDefaultScene;
+        }
+        ComparisonResult result = compare(materialName, scene, comparisonCase.width,
+                                          comparisonCase.height, comparisonCase.thresholds);
+        unload();
+        return result;
+    }
+    catch (...)
+    {
+        unload();
+        throw;
+    }
+}
+} // namespace Vesk::Vantle::Tools

@@ -1,0 +1,73 @@
+#include "VantleGeneratedPrograms.h"
+
+#include "VantleGeneratorAccess.h"
+
+#include "VeskGpuProgram.h"
+#include "VeskMaterial.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskShaderSubRenderState.h"
+#include "VeskTechnique.h"
+
+namespace Vesk::Vantle::Tools
+{
+namespace
+{
+std::optional<GeneratedProgram> describeProgram(const GpuProgramPtr& gpuProgram,
+                                                const Program* cpuProgram)
+{
+    if (!gpuProgram)
+        return std::nullopt;
+    GeneratedProgram program;
+    program.name = gpuProgram->getName();
+    program.type = gpuProgram->getType() == GPT_VERTEX_PROGRAM ? "vertex" : "fragment";
+    program.language = gpuProgram->getLanguage();
+    program.source = gpuProgram->getSource();
+    if (cpuProgram)
+        for (size_t i = 0; i < cpuProgram->getDependencyCount(); ++i)
+            program.dependencies.push_back(cpuProgram->getDependency(unsigned(i)));
+    return program;
+}
+
+unsigned short techniqueIndex(const Technique& technique)
+{
+    const Material* material = technique.getParent();
+    if (material)
+        for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
+            if (material->getTechnique(i) == &technique)
+                return i;
+    return 0;
+}
+} // namespace
+
+std::vector<GeneratedPass> describeGeneratedTechnique(const Technique& technique)
+{
+    std::vector<GeneratedPass> passes;
+    for (unsigned short i = 0; i < technique.getNumPasses(); ++i)
+    {
+        const Pass& pass = *technique.getPass(i);
+        GeneratedPass described;
+        described.material = technique.getParent() ? technique.getParent()->getName() : String();
+        described.technique = techniqueIndex(technique);
+        described.scheme = technique.getSchemeName();
+        described.pass = i;
+
+        const Program* cpuVertex = nullptr;
+        const Program* cpuFragment = nullptr;
+        if (TargetRenderState* state = GeneratorAccess::findTargetRenderState(pass))
+        {
+            for (const SubRenderState* stage : state->getTemplateSubRenderStateList())
+                described.stages.push_back(stage->getType());
+            if (const ProgramSet* programs = state->getProgramSet())
+            {
+                cpuVertex = programs->getCpuVertexProgram();
+                cpuFragment = programs->getCpuFragmentProgram();
+            }
+        }
+        described.vertexProgram = describeProgram(pass.getVertexProgram(), cpuVertex);
+        described.fragmentProgram = describeProgram(pass.getFragmentProgram(), cpuFragment);
+        passes.push_back(std::move(described));
+    }
+    return passes;
+}
+} // namespace Vesk::Vantle::Tools

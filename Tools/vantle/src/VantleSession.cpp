@@ -1,0 +1,359 @@
+#include "VantleSession.h"
+
+#include "VantleGeneratorAccess.h"
+
+#include "VeskCamera.h"
+#include "VeskEntity.h"
+#include "VeskException.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskLogManager.h"
+#include "VeskMaterial.h"
+#include "VeskMaterialManager.h"
+#include "VeskNullRenderSystem.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
+#include "VeskSceneManager.h"
+#include "VeskScriptCompiler.h"
+#include "VeskTechnique.h"
+#include "VeskViewport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace Vesk::Vantle::Tools
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+const String kSourceScheme = "Default";
+const String kSceneManagerName = "VantleScene";
+const String kCameraName = "VantleCamera";
+
+bool sSessionActive = false;
+
+/// The first error with its location, every error in the message (one per line, each with its
+/// own location) so that one run shows every mistake of a script.
+InputError scriptError(const ScriptCompiler::ErrorList& errors)
+{
+    auto describe = [](const ScriptCompiler::Error& error)
+    {
+        String text = ScriptCompiler::formatErrorCode(error.code);
+        if (!error.message.empty())
+            text += ": " + error.message;
+        return text;
+    };
+    const ScriptCompiler::Error& first = errors.front();
+    String message = describe(first);
+    for (size_t i = 1; i < errors.size(); ++i)
+        message += "\n" + InputError::format(errors[i].file, errors[i].line, describe(errors[i]));
+    return InputError(first.file, first.line, message);
+}
+
+RenderSystem* createRenderSystem(Renderer renderer)
+{
+    switch (renderer)
+    {
+    case Renderer::GL:
+        return new GLRenderSystem();
+    case Renderer::Null:
+        return new NullRenderSystem();
+    }
+    return nullptr;
+}
+} // namespace
+
+String defaultMediaFolder()
+{
+    return VANTLE_TOOL_MEDIA_DIR;
+}
+
+const String& Session::getSourceScheme()
+{
+    return kSourceScheme;
+}
+
+Session::Session(const SessionSettings& settings) : mSettings(settings)
+{
+    if (sSessionActive)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE, "only one session can run at a time",
+                    "Session::Session");
+    if (mSettings.mediaFolder.empty())
+        mSettings.mediaFolder = defaultMediaFolder();
+    mDestinationScheme = mSettings.destinationScheme.empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME
+                                                             : mSettings.destinationScheme;
+
+    const fs::path media(mSettings.mediaFolder);
+    if (!fs::is_regular_file(media / "VantleLib" / "FFPLib_Common.glsl"))
+        throw InputError(mSettings.mediaFolder, 0,
+                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl)");
+    for (const String& folder : mSettings.resourceFolders)
+        if (!fs::is_directory(folder))
+            throw InputError(folder, 0, "resource folder does not exist");
+
+    // The render system opens its device before the engine starts, so a machine without one
+    // fails here with the device's own message and nothing to undo.
+    std::unique_ptr<RenderSystem> renderSystem(createRenderSystem(mSettings.renderer));
+    mGL = dynamic_cast<GLRenderSystem*>(renderSystem.get());
+    mRoot = std::make_unique<Root>(renderSystem.release());
+    sSessionActive = true;
+    if (Log* log = LogManager::getSingleton().getDefaultLog())
+        log->setConsoleThreshold(mSettings.logConsoleLevel);
+
+    try
+    {
+        ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
+        resources.addResourceLocation((media / "VantleLib").string(), "FileSystem");
+        if (fs::is_directory(media / "Textures"))
+            resources.addResourceLocation((media / "Textures").string(), "FileSystem");
+        for (const String& folder : mSettings.resourceFolders)
+            resources.addResourceLocation(folder, "FileSystem");
+
+        if (!HighLevelGpuProgramManager::getSingleton().isLanguageSupported(mSettings.language))
+            throw InputError("", 0,
+                             "the " + mRoot->getRenderSystem()->getName() + " renderer runs no '" +
+                                 mSettings.language + "' programs");
+        if (!ShaderGenerator::initialize())
+            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
+                        "Session::Session");
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        generator.setTargetLanguage(mSettings.language);
+        generator.setOutputPackingLevel(mSettings.packing);
+        if (!mSettings.cacheFolder.empty())
+        {
+            std::error_code error;
+            fs::create_directories(mSettings.cacheFolder, error);
+            if (!fs::is_directory(mSettings.cacheFolder))
+                throw InputError(mSettings.cacheFolder, 0,
+                                 "cannot create the cache folder: " + error.message());
+            // The generator appends file names to the path as it stands.
+            generator.setShaderCachePath((fs::path(mSettings.cacheFolder) / "").string());
+        }
+        generator.createScheme(mDestinationScheme);
+
+        mSceneManager = mRoot->createSceneManager(kSceneManagerName);
+        mCamera = mSceneManager->createCamera(kCameraName);
+        mGeneratorFollowsScene = GeneratorAccess::addSceneManager(generator, mSceneManager);
+    }
+    catch (...)
+    {
+        ShaderGenerator::finalize();
+        mRoot.reset();
+        sSessionActive = false;
+        throw;
+    }
+}
+
+Session::~Session()
+{
+    if (mSceneManager)
+    {
+        mSceneManager->destroyAllEntities();
+        mSceneManager->destroyAllLights();
+    }
+    // Generated techniques leave their materials before the engine destroys the materials.
+    ShaderGenerator::finalize();
+    mRoot.reset();
+    sSessionActive = false;
+}
+
+// ---- materials ----
+
+String Session::readFile(const String& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw InputError(path, 0, "cannot open the file");
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        throw InputError(path, 0, "cannot read the file");
+    return text.str();
+}
+
+void Session::addFolderOf(const String& path)
+{
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    ResourceGroupManager::getSingleton().addResourceLocation(folder.string(), "FileSystem");
+}
+
+StringVector Session::loadMaterialFile(const String& path)
+{
+    const String text = readFile(path);
+    addFolderOf(path);
+    return compileMaterials(text, path);
+}
+
+StringVector Session::loadMaterialScript(const String& text, const String& sourceName)
+{
+    return compileMaterials(text, sourceName);
+}
+
+StringVector Session::compileMaterials(const String& text, const String& sourceName)
+{
+    MaterialManager& materials = MaterialManager::getSingleton();
+    ScriptCompiler& compiler = ScriptCompilerManager::getSingleton().getCompiler();
+    compiler.clearErrors();
+    const AbstractNodeListPtr nodes = compiler.parse(text, sourceName);
+
+    StringVector names;
+    std::map<String, MaterialOrigin> origins;
+    for (const AbstractNodePtr& node : *nodes)
+    {
+        if (node->type != ANT_OBJECT)
+            continue;
+        const auto& object = static_cast<const ObjectAbstractNode&>(*node);
+        if (object.cls != "material" || object.name.empty())
+            continue;
+        // A second definition of a known name is the script's error, not a new material.
+        if (materials.resourceExists(object.name) || origins.count(object.name))
+            continue;
+        names.push_back(object.name);
+        origins[object.name] = MaterialOrigin{object.file, static_cast<int>(object.line)};
+    }
+    if (nodes->empty() && compiler.getErrors().empty())
+        compiler.addError(ScriptCompiler::CE_EMPTYSCRIPT, sourceName, 1,
+                          "the script defines nothing");
+    compiler.compile(nodes, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+
+    if (!compiler.getErrors().empty())
+    {
+        for (const String& name : names)
+            if (materials.resourceExists(name))
+                materials.remove(name);
+        throw scriptError(compiler.getErrors());
+    }
+    if (names.empty())
+        throw InputError(sourceName, 0, "the script defines no material");
+    mMaterialOrigins.insert(origins.begin(), origins.end());
+    return names;
+}
+
+MaterialOrigin Session::getMaterialOrigin(const String& materialName) const
+{
+    auto found = mMaterialOrigins.find(materialName);
+    return found == mMaterialOrigins.end() ? MaterialOrigin() : found->second;
+}
+
+void Session::unloadMaterial(const String& materialName)
+{
+    // Entities keep their material by name; none may draw with a material that is gone.
+    for (Entity* entity : std::vector<Entity*>(mSceneManager->getEntities()))
+        if (entity->getMaterialName() == materialName)
+            mSceneManager->destroyEntity(entity->getName());
+    GeneratorAccess::removeAllShaderBasedTechniques(ShaderGenerator::getSingleton(), materialName);
+    MaterialManager& materials = MaterialManager::getSingleton();
+    if (materials.resourceExists(materialName))
+        materials.remove(materialName);
+    mMaterialOrigins.erase(materialName);
+}
+
+MaterialSerializer::Listener* Session::getGeneratorExportListener()
+{
+    return GeneratorAccess::getMaterialSerializerListener(ShaderGenerator::getSingleton());
+}
+
+Technique* Session::generateTechnique(const String& materialName)
+{
+    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
+    const MaterialOrigin origin = getMaterialOrigin(materialName);
+    if (!material)
+        throw InputError(origin.file, origin.line, "no material '" + materialName + "'");
+
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const std::optional<bool> registered = GeneratorAccess::createShaderBasedTechnique(
+        generator, materialName, kSourceScheme, mDestinationScheme);
+    if (!registered)
+        VESK_EXCEPT(Exception::ERR_NOT_IMPLEMENTED,
+                    "this shader generator cannot register materials yet "
+                    "(createShaderBasedTechnique)",
+                    "Session::generateTechnique");
+    if (!*registered)
+        throw InputError(origin.file, origin.line,
+                         "material '" + materialName +
+                             "' has no fixed-function technique in scheme \"" + kSourceScheme +
+                             "\" to generate from");
+    const std::optional<bool> validated =
+        GeneratorAccess::validateScheme(generator, mDestinationScheme);
+    if (!validated)
+        VESK_EXCEPT(Exception::ERR_NOT_IMPLEMENTED,
+                    "this shader generator cannot validate schemes yet (validateScheme)",
+                    "Session::generateTechnique");
+
+    for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
+        if (Technique* technique = material->getTechnique(i);
+            technique->getSchemeName() == mDestinationScheme)
+            return technique;
+    VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
+                "the shader generator built no technique of scheme '" + mDestinationScheme +
+                    "' for material '" + materialName + "'",
+                "Session::generateTechnique");
+}
+
+// ---- scenes ----
+
+SceneDefinition Session::loadSceneFile(const String& path)
+{
+    const String text = readFile(path);
+    addFolderOf(path);
+    return compileScene(text, path);
+}
+
+SceneDefinition Session::loadSceneScript(const String& text, const String& sourceName)
+{
+    return compileScene(text, sourceName);
+}
+
+SceneDefinition Session::loadDefaultScene()
+{
+    return loadSceneFile((fs::path(mSettings.mediaFolder) / "Scenes" / "Default.scene").string());
+}
+
+SceneDefinition Session::compileScene(const String& text, const String& sourceName)
+{
+    ScriptCompilerManager& manager = ScriptCompilerManager::getSingleton();
+    manager.removeAllSceneDefinitions();
+    ScriptCompiler& compiler = manager.getCompiler();
+    if (!compiler.compile(text, sourceName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
+        throw scriptError(compiler.getErrors());
+    const StringVector names = manager.getSceneDefinitionNames();
+    if (names.size() != 1)
+        throw InputError(sourceName, 0,
+                         "a scene file defines exactly one scene; this one defines " +
+                             std::to_string(names.size()));
+    SceneDefinition scene = *manager.getSceneDefinition(names.front());
+    manager.removeAllSceneDefinitions();
+    return scene;
+}
+
+void Session::buildScene(const SceneDefinition& scene, const String& materialUnderTest)
+{
+    mSceneManager->destroyAllEntities();
+    mSceneManager->destroyAllLights();
+    scene.build(*mSceneManager, materialUnderTest);
+    scene.applyCamera(*mCamera);
+}
+
+// ---- rendering ----
+
+Image Session::render(const String& materialScheme, uint32 width, uint32 height)
+{
+    if (!mGL)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "the " + mRoot->getRenderSystem()->getName() + " renderer draws nothing",
+                    "Session::render");
+    if (width == 0 || height == 0)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "a render target needs a size",
+                    "Session::render");
+    if (mGL->getRenderTargetWidth() != width || mGL->getRenderTargetHeight() != height)
+        mGL->setRenderTargetSize(width, height);
+    Viewport viewport(mCamera, 0, 0, int(width), int(height));
+    viewport.setMaterialScheme(materialScheme);
+    mSceneManager->renderViewport(&viewport);
+    return mGL->readPixels();
+}
+} // namespace Vesk::Vantle::Tools
