@@ -2,13 +2,17 @@
 // vertex and a fragment shader object under Mesa, and the functions compute the fixed-function
 // formulas. Each case runs a few library calls with constant operands in a vertex or fragment
 // program that links the library objects as generated programs do, draws one point into a 1x1
-// target and compares the colour with the formula evaluated here.
+// target and compares the colour with the formula evaluated here, or with the fixed-function
+// path given the same state. The programs the stages generate compile and link under Mesa.
+
+#include "ShaderLibraryPassCases.h"
 
 #include "VeskException.h"
 #include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgramObject.h"
+#include "VeskGpuProgramManager.h"
 
 #include <gtest/gtest.h>
 
@@ -1121,6 +1125,37 @@ TEST_F(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
               reference, sampler);
     }
     glDisable(GL_NORMALIZE);
+}
+
+// What the stages generate for the pass table compiles under Mesa and links with the library
+// objects of its dependencies, as the GLSL processor attaches them.
+TEST_F(ShaderLibraryNumeric, ProgramsOfTheStagesLinkWithTheLibraryUnderMesa)
+{
+    GpuProgramManager gpuProgramManager;
+    for (const ShaderLibraryCases::PassCase& passCase : ShaderLibraryCases::passCases())
+    {
+        SCOPED_TRACE(passCase.name);
+        FFPTests::StageBench bench;
+        ASSERT_TRUE(ShaderLibraryCases::generate(passCase, bench));
+        for (Vantle::Program* program : {&bench.vs(), &bench.fs()})
+        {
+            const GpuProgramType type = program->getType();
+            const std::string source = bench.glsl(*program);
+            const GLSLShaderObject shader(type, passCase.name, source);
+            ASSERT_FALSE(shader.hasCompileError()) << shader.getLog();
+            std::vector<const GLSLShaderObject*> objects = {&shader};
+            for (unsigned int i = 0; i < program->getDependencyCount(); ++i)
+            {
+                const std::string suffix = type == GPT_VERTEX_PROGRAM ? "_VS" : "_FS";
+                for (const auto& object : sLibraryObjects)
+                    if (object->getName() == program->getDependency(i) + suffix)
+                        objects.push_back(object.get());
+            }
+            EXPECT_EQ(objects.size(), program->getDependencyCount() + 1);
+            const GLSLSeparableProgram linked(type, passCase.name, objects);
+            EXPECT_FALSE(linked.hasLinkError()) << linked.getLog() << "\n" << source;
+        }
+    }
 }
 
 } // namespace
