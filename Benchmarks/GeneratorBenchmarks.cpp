@@ -411,9 +411,21 @@ ObjectDraws objectDraws(VantleBench::BenchmarkScene& scene)
     return draws;
 }
 
+/// Which light values the objects of BM_NotifyRenderSingleObject see.
+enum class ObjectLights
+{
+    /// The scene's three lights for every object, as in a frame whose lights are the same for
+    /// all objects: every uniform value repeats from one object to the next.
+    Shared,
+    /// Every other object gets three other lights (moved and recoloured copies), so that every
+    /// light uniform changes from one object to the next.
+    Alternating
+};
+
 /// One object per iteration, cycling over the scene's objects: the hook's cost per object for
-/// a pass with three lights and two texture units.
-void BM_NotifyRenderSingleObject(benchmark::State& state, bool generatedPass)
+/// a pass with three lights and two texture units. The fixed-function pass shows the cost of
+/// an object the generator does not update.
+void BM_NotifyRenderSingleObject(benchmark::State& state, bool generatedPass, ObjectLights lights)
 {
     VantleBench::BenchmarkScene& scene = gEngine->scene();
     MaterialPtr material =
@@ -427,7 +439,21 @@ void BM_NotifyRenderSingleObject(benchmark::State& state, bool generatedPass)
         return;
     }
     const Pass* pass = technique->getPass(0);
-    const ObjectDraws draws = objectDraws(scene);
+    ObjectDraws draws = objectDraws(scene);
+    std::vector<std::unique_ptr<Light>> otherLights;
+    if (lights == ObjectLights::Alternating)
+    {
+        LightList others;
+        for (Light* light : draws.lights.front())
+        {
+            otherLights.push_back(std::make_unique<Light>(*light));
+            otherLights.back()->setPosition(light->getPosition() + Vector3(1, 0.5f, -1));
+            otherLights.back()->setDiffuseColour(light->getDiffuseColour() * 0.75f);
+            others.push_back(otherLights.back().get());
+        }
+        for (size_t i = 1; i < draws.lights.size(); i += 2)
+            draws.lights[i] = others;
+    }
     const AutoParamDataSource& source = scene.getSceneManager()->getAutoParamDataSource();
     ShaderGenerator& generator = GeneratorEngine::generator();
     if (!generator.isActiveViewportValid())
@@ -461,16 +487,23 @@ void registerBenchmarks()
         benchmark::RegisterBenchmark((String("BM_AcquirePrograms/") + recipe.name).c_str(),
                                      BM_AcquirePrograms, &recipe)
             ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_NotifyRenderSingleObject/generated_3lights_2tex",
-                                 BM_NotifyRenderSingleObject, true)
-        ->Unit(benchmark::kNanosecond)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BM_NotifyRenderSingleObject/fixed_function_pass",
-                                 BM_NotifyRenderSingleObject, false)
-        ->Unit(benchmark::kNanosecond)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true);
+    const struct
+    {
+        const char* name;
+        bool generatedPass;
+        ObjectLights lights;
+    } notifyCases[] = {
+        {"BM_NotifyRenderSingleObject/generated_3lights_2tex", true, ObjectLights::Shared},
+        {"BM_NotifyRenderSingleObject/generated_3lights_2tex_alternating_lights", true,
+         ObjectLights::Alternating},
+        {"BM_NotifyRenderSingleObject/fixed_function_pass", false, ObjectLights::Shared},
+    };
+    for (const auto& notifyCase : notifyCases)
+        benchmark::RegisterBenchmark(notifyCase.name, BM_NotifyRenderSingleObject,
+                                     notifyCase.generatedPass, notifyCase.lights)
+            ->Unit(benchmark::kNanosecond)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
 }
 
 } // namespace
