@@ -2,13 +2,17 @@
 // vertex and a fragment shader object under Mesa, and the functions compute the fixed-function
 // formulas. Each case runs a few library calls with constant operands in a vertex or fragment
 // program that links the library objects as generated programs do, draws one point into a 1x1
-// target and compares the colour with the formula evaluated here.
+// target and compares the colour with the formula evaluated here, or with the fixed-function
+// path given the same state. The programs the stages generate compile and link under Mesa.
+
+#include "ShaderLibraryPassCases.h"
 
 #include "VeskException.h"
 #include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgramObject.h"
+#include "VeskGpuProgramManager.h"
 
 #include <gtest/gtest.h>
 
@@ -728,7 +732,7 @@ TEST_F(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
 struct FixedFunctionPoint
 {
     Mat4 modelView = identity();
-    Vec4 position{0, 0, 0, 1};
+    Vec4 position{0, 0, -1, 1}; // in front of the eye: clip w = 1
     Vec3 normal{0, 0, 1};
     Vec4 colour{1, 1, 1, 1};
 
@@ -916,6 +920,241 @@ TEST_F(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
                          ", " + glsl(point.colour) + ", result);",
                      "");
         expectColour(perPixel, reference, std::string(c.name) + " per pixel");
+    }
+}
+
+/// A texture of its own for one test; bound to unit 0 while it lives.
+class UnitTexture
+{
+public:
+    explicit UnitTexture(GLenum target) : mTarget(target)
+    {
+        glGenTextures(1, &mHandle);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(mTarget, mHandle);
+        glTexParameteri(mTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(mTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    }
+    ~UnitTexture()
+    {
+        glBindTexture(mTarget, 0);
+        glDeleteTextures(1, &mHandle);
+    }
+    UnitTexture(const UnitTexture&) = delete;
+    UnitTexture& operator=(const UnitTexture&) = delete;
+
+private:
+    GLenum mTarget;
+    GLuint mHandle = 0;
+};
+
+std::string bytes(const std::array<int, 4>& c)
+{
+    return glsl(Vec4{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0});
+}
+
+TEST_F(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
+{
+    // Source 1 is the texel, source 2 the primary colour, as a unit with colour_op_ex op
+    // src_texture src_diffuse and the same alpha operation blends them.
+    const std::array<int, 4> texel{200, 90, 40, 153};
+    const std::array<int, 4> primary{120, 180, 230, 77};
+    UnitTexture texture(GL_TEXTURE_2D);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 std::array<unsigned char, 4>{200, 90, 40, 153}.data());
+    struct Case
+    {
+        const char* call; // %1 = source 1, %2 = source 2
+        GLint mode;
+        GLfloat scale;
+        bool interpolateByTextureAlpha;
+    };
+    const Case cases[] = {
+        {"FFP_Modulate(%1, %2, result);", GL_MODULATE, 1, false},
+        {"FFP_ModulateX2(%1, %2, result);", GL_MODULATE, 2, false},
+        {"FFP_ModulateX4(%1, %2, result);", GL_MODULATE, 4, false},
+        {"FFP_Add(%1, %2, result);", GL_ADD, 1, false},
+        {"FFP_AddSigned(%1, %2, result);", GL_ADD_SIGNED, 1, false},
+        {"FFP_Subtract(%1, %2, result);", GL_SUBTRACT, 1, false},
+        {"FFP_Lerp(%2, %1, 0.0, result);", GL_INTERPOLATE, 1, true},
+        {"FFP_DotProduct(%2, %1, result);", GL_DOT3_RGBA, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string call = c.call;
+        call.replace(call.find("%1"), 2, bytes(texel));
+        call.replace(call.find("%2"), 2, bytes(primary));
+        if (c.interpolateByTextureAlpha)
+            call.replace(call.find("0.0, result"), 3, literal(texel[3] / 255.0));
+        SCOPED_TRACE(call);
+
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, c.mode);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, c.mode == GL_DOT3_RGBA ? GL_MODULATE : c.mode);
+        const GLenum sources[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB},
+                                      {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
+        const GLenum operands[2][3] = {{GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB},
+                                       {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA}};
+        for (int alpha = 0; alpha < 2; ++alpha)
+        {
+            glTexEnvi(GL_TEXTURE_ENV, sources[alpha][0], GL_TEXTURE);
+            glTexEnvi(GL_TEXTURE_ENV, sources[alpha][1], GL_PRIMARY_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, sources[alpha][2], GL_TEXTURE);
+            for (int i = 0; i < 2; ++i)
+                glTexEnvi(GL_TEXTURE_ENV, operands[alpha][i], alpha ? GL_SRC_ALPHA : GL_SRC_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, operands[alpha][2], GL_SRC_ALPHA);
+        }
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, c.scale);
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, c.scale);
+        FixedFunctionPoint point;
+        point.colour = {primary[0] / 255.0, primary[1] / 255.0, primary[2] / 255.0,
+                        primary[3] / 255.0};
+        Vec4 reference = point.draw();
+        glDisable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
+
+        const Vec4 generated = evaluate(FS, call, "");
+        if (c.mode == GL_DOT3_RGBA)
+            reference[3] = generated[3]; // GL_DOT3_RGBA ignores the alpha combine
+        expectColour(generated, reference, call);
+    }
+}
+
+TEST_F(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
+{
+    const Mat4 world = rigid(0.5, {-0.6, 0.4, -1.0});
+    const Mat4 view = rigid(-0.25, {0.3, -0.2, -4.0});
+    const Vec4 position{0.3, -0.2, 0.25, 1};
+    const Vec3 normal = normalize({-0.2, 0.35, 0.9});
+    FixedFunctionPoint point;
+    point.modelView = multiply(view, world);
+    point.position = position;
+    point.normal = normal;
+    const std::string sampler = "uniform sampler2D gGradient;\nuniform samplerCube gCube;\n";
+    const std::string operands = glsl(world) + ", " + glsl(inverseTransposeRigid(world)) + ", " +
+                                 glsl(view) + ", " + glsl(normal) + ", " + glsl(position);
+    glEnable(GL_NORMALIZE);
+
+    {
+        // A gradient whose texel (i, j) holds (i, j): the colour read back is the coordinate.
+        SCOPED_TRACE("sphere map");
+        UnitTexture texture(GL_TEXTURE_2D);
+        std::vector<unsigned char> gradient(256 * 256 * 4);
+        for (int j = 0; j < 256; ++j)
+            for (int i = 0; i < 256; ++i)
+            {
+                unsigned char* texel = &gradient[size_t(j * 256 + i) * 4];
+                texel[0] = static_cast<unsigned char>(i);
+                texel[1] = static_cast<unsigned char>(j);
+                texel[2] = 0;
+                texel[3] = 255;
+            }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     gradient.data());
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        const Vec4 reference = point.draw();
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        ASSERT_GT(reference[0] + reference[1], 0.1);
+        check(VS, "sphere map at the vertex position",
+              "vec2 st;\n    FFP_GenerateTexCoord_EnvMap_Sphere(" + operands +
+                  ", st);\n    FFP_SampleTexture(gGradient, st, result);",
+              reference, sampler);
+    }
+    {
+        // Each cube face a colour of its own, with a gradient across it.
+        SCOPED_TRACE("reflection map");
+        UnitTexture texture(GL_TEXTURE_CUBE_MAP);
+        std::vector<unsigned char> face(64 * 64 * 4);
+        for (int f = 0; f < 6; ++f)
+        {
+            for (int j = 0; j < 64; ++j)
+                for (int i = 0; i < 64; ++i)
+                {
+                    unsigned char* texel = &face[size_t(j * 64 + i) * 4];
+                    texel[0] = static_cast<unsigned char>(i * 4);
+                    texel[1] = static_cast<unsigned char>(j * 4);
+                    texel[2] = static_cast<unsigned char>(f * 40);
+                    texel[3] = 255;
+                }
+            glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, 64, 64, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+        }
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        for (GLenum coordinate : {GL_S, GL_T, GL_R})
+            glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_GEN_R);
+        // The fixed-function path turns the view-space vector back into world space.
+        glMatrixMode(GL_TEXTURE);
+        Mat4 inverseViewRotation = transpose(view);
+        for (int i = 0; i < 3; ++i)
+            inverseViewRotation[3][i] = inverseViewRotation[i][3] = 0;
+        GLfloat columns[16];
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                columns[column * 4 + row] = GLfloat(inverseViewRotation[row][column]);
+        glLoadMatrixf(columns);
+        const Vec4 reference = point.draw();
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        check(VS, "reflection map",
+              "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + operands +
+                  ", r);\n    FFP_SampleTexture(gCube, r, result);",
+              reference, sampler);
+    }
+    glDisable(GL_NORMALIZE);
+}
+
+// What the stages generate for the pass table compiles under Mesa and links with the library
+// objects of its dependencies, as the GLSL processor attaches them.
+TEST_F(ShaderLibraryNumeric, ProgramsOfTheStagesLinkWithTheLibraryUnderMesa)
+{
+    GpuProgramManager gpuProgramManager;
+    for (const ShaderLibraryCases::PassCase& passCase : ShaderLibraryCases::passCases())
+    {
+        SCOPED_TRACE(passCase.name);
+        FFPTests::StageBench bench;
+        ASSERT_TRUE(ShaderLibraryCases::generate(passCase, bench));
+        for (Vantle::Program* program : {&bench.vs(), &bench.fs()})
+        {
+            const GpuProgramType type = program->getType();
+            const std::string source = bench.glsl(*program);
+            const GLSLShaderObject shader(type, passCase.name, source);
+            ASSERT_FALSE(shader.hasCompileError()) << shader.getLog();
+            std::vector<const GLSLShaderObject*> objects = {&shader};
+            for (unsigned int i = 0; i < program->getDependencyCount(); ++i)
+            {
+                const std::string suffix = type == GPT_VERTEX_PROGRAM ? "_VS" : "_FS";
+                for (const auto& object : sLibraryObjects)
+                    if (object->getName() == program->getDependency(i) + suffix)
+                        objects.push_back(object.get());
+            }
+            EXPECT_EQ(objects.size(), program->getDependencyCount() + 1);
+            const GLSLSeparableProgram linked(type, passCase.name, objects);
+            EXPECT_FALSE(linked.hasLinkError()) << linked.getLog() << "\n" << source;
+        }
     }
 }
 

@@ -6,13 +6,11 @@
 // programs must link with their library objects. The same holds for the programs the stages
 // themselves generate for a table of passes.
 
-#include "FFPStageTestSupport.h"
+#include "ShaderLibraryPassCases.h"
 #include "WriterTestSupport.h"
 
-#include "VeskFrustum.h"
 #include "VeskShaderGLSLProgramWriter.h"
 #include "VeskShaderHLSLProgramWriter.h"
-#include "VeskTextureUnitState.h"
 
 #include <map>
 #include <regex>
@@ -468,159 +466,15 @@ TEST(ShaderLibrarySignatures, AllFixedFunctionLibrariesLinkTogetherInBothStages)
     }
 }
 
-/// A pass set up for one case of the stage table.
-struct PassCase
-{
-    const char* name;
-    std::function<void(FFPTests::StageBench&)> setUp;
-};
-
-TextureUnitState* addUnit(Pass& pass, TextureType type)
-{
-    // A coordinate set per unit: one set cannot be read at two widths.
-    TextureUnitState* unit = pass.createTextureUnitState();
-    unit->setTextureType(type);
-    unit->setTextureCoordSet(static_cast<unsigned int>(pass.getNumTextureUnitStates() - 1) % 8);
-    return unit;
-}
-
-void lit(Pass& pass, TrackVertexColourType tracking, bool specular)
-{
-    pass.setLightingEnabled(true);
-    pass.setVertexColourTracking(tracking);
-    pass.setShininess(specular ? 20.0f : 0.0f);
-    pass.setSpecular(specular ? ColourValue::White : ColourValue::Black);
-}
-
-void lights(FFPTests::StageBench& bench, int point, int directional, int spot)
-{
-    const int counts[3] = {point, directional, spot};
-    bench.mRenderState.setLightCount(counts);
-}
-
-const std::vector<PassCase>& passCases()
-{
-    static Frustum projector;
-    static const std::vector<PassCase> cases = {
-        {"Unlit", [](FFPTests::StageBench& b) { b.mSrcPass.setLightingEnabled(false); }},
-        {"UnlitVertexColour",
-         [](FFPTests::StageBench& b)
-         {
-             b.mSrcPass.setLightingEnabled(false);
-             b.mSrcPass.setVertexColourTracking(TVC_DIFFUSE);
-         }},
-        {"LitEveryLightType",
-         [](FFPTests::StageBench& b)
-         {
-             lit(b.mSrcPass, TVC_NONE, false);
-             lights(b, 2, 1, 1);
-         }},
-        {"LitSpecularEveryLightType",
-         [](FFPTests::StageBench& b)
-         {
-             lit(b.mSrcPass, TVC_NONE, true);
-             lights(b, 1, 2, 1);
-         }},
-        {"LitTrackingEverything",
-         [](FFPTests::StageBench& b)
-         {
-             lit(b.mSrcPass,
-                 TrackVertexColourType(TVC_AMBIENT | TVC_DIFFUSE | TVC_SPECULAR | TVC_EMISSIVE),
-                 true);
-             lights(b, 1, 1, 1);
-         }},
-        {"LitTrackingEmissive",
-         [](FFPTests::StageBench& b)
-         {
-             lit(b.mSrcPass, TVC_EMISSIVE, false);
-             lights(b, 0, 1, 1);
-         }},
-        {"TextureTypesAndMatrices",
-         [](FFPTests::StageBench& b)
-         {
-             addUnit(b.mSrcPass, TEX_TYPE_1D);
-             addUnit(b.mSrcPass, TEX_TYPE_2D)->setTextureScroll(0.25f, 0.5f);
-             addUnit(b.mSrcPass, TEX_TYPE_3D)->setTextureScale(2.0f, 2.0f);
-             addUnit(b.mSrcPass, TEX_TYPE_CUBE_MAP);
-         }},
-        {"EnvironmentMaps",
-         [](FFPTests::StageBench& b)
-         {
-             lit(b.mSrcPass, TVC_NONE, true);
-             lights(b, 1, 0, 0);
-             addUnit(b.mSrcPass, TEX_TYPE_2D)
-                 ->setEnvironmentMap(true, TextureUnitState::ENV_CURVED);
-             addUnit(b.mSrcPass, TEX_TYPE_2D)
-                 ->setEnvironmentMap(true, TextureUnitState::ENV_PLANAR);
-             addUnit(b.mSrcPass, TEX_TYPE_CUBE_MAP)
-                 ->setEnvironmentMap(true, TextureUnitState::ENV_REFLECTION);
-             addUnit(b.mSrcPass, TEX_TYPE_CUBE_MAP)
-                 ->setEnvironmentMap(true, TextureUnitState::ENV_NORMAL);
-         }},
-        {"Projective",
-         [](FFPTests::StageBench& b)
-         {
-             addUnit(b.mSrcPass, TEX_TYPE_2D)->setProjectiveTexturing(true, &projector);
-             addUnit(b.mSrcPass, TEX_TYPE_1D)->setProjectiveTexturing(true, &projector);
-         }},
-        {"EveryBlendOperationApart",
-         [](FFPTests::StageBench& b)
-         {
-             for (int op = LBX_SOURCE1; op <= LBX_BLEND_DIFFUSE_COLOUR; ++op)
-             {
-                 TextureUnitState* unit = addUnit(b.mSrcPass, TEX_TYPE_2D);
-                 unit->setColourOperationEx(LayerBlendOperationEx(op), LBS_TEXTURE, LBS_CURRENT);
-                 unit->setAlphaOperation(LayerBlendOperationEx(op), LBS_DIFFUSE, LBS_SPECULAR);
-             }
-         }},
-        {"EveryBlendOperationTogether",
-         [](FFPTests::StageBench& b)
-         {
-             for (int op = LBX_SOURCE1; op <= LBX_BLEND_DIFFUSE_COLOUR; ++op)
-             {
-                 TextureUnitState* unit = addUnit(b.mSrcPass, TEX_TYPE_2D);
-                 unit->setColourOperationEx(LayerBlendOperationEx(op), LBS_TEXTURE, LBS_DIFFUSE);
-                 unit->setAlphaOperation(LayerBlendOperationEx(op), LBS_TEXTURE, LBS_DIFFUSE);
-             }
-         }},
-        {"ManualSources",
-         [](FFPTests::StageBench& b)
-         {
-             TextureUnitState* unit = addUnit(b.mSrcPass, TEX_TYPE_2D);
-             unit->setColourOperationEx(LBX_BLEND_MANUAL, LBS_MANUAL, LBS_TEXTURE,
-                                        ColourValue(0.2f, 0.4f, 0.6f, 1.0f), ColourValue::White,
-                                        0.3f);
-             unit->setAlphaOperation(LBX_ADD, LBS_MANUAL, LBS_CURRENT, 0.5f);
-         }},
-        {"VertexFog", [](FFPTests::StageBench& b)
-         { b.mSrcPass.setFog(true, FOG_LINEAR, ColourValue::White, 0.01f, 10.0f, 110.0f); }},
-        {"PixelFog", [](FFPTests::StageBench& b)
-         { b.mSrcPass.setFog(true, FOG_EXP2, ColourValue::White, 0.01f, 10.0f, 110.0f); }},
-    };
-    return cases;
-}
-
-/// The fixed-function stages of the case's pass build their programs.
-bool generate(const PassCase& passCase, FFPTests::StageBench& bench)
-{
-    passCase.setUp(bench);
-    bench.addFixedFunctionStages();
-    if (std::string(passCase.name) == "PixelFog")
-        for (SubRenderState* stage : bench.mStages)
-            if (stage->getType() == FFPFog::Type)
-                static_cast<FFPFog*>(stage)->setCalcMode(FFPFog::CM_PER_PIXEL);
-    return bench.generate();
-}
-
 TEST(ShaderLibrarySignatures, ProgramsOfTheStagesFindEveryCalledSignatureInTheirLibraries)
 {
     GpuProgramManager gpuProgramManager;
     const std::filesystem::path folder = compilerWorkFolder("StagePrograms");
-    for (const PassCase& passCase : passCases())
+    for (const ShaderLibraryCases::PassCase& passCase : ShaderLibraryCases::passCases())
     {
         SCOPED_TRACE(passCase.name);
         FFPTests::StageBench bench;
-        ASSERT_TRUE(generate(passCase, bench));
+        ASSERT_TRUE(ShaderLibraryCases::generate(passCase, bench));
         for (Program* program : {&bench.vs(), &bench.fs()})
         {
             const std::string source = bench.glsl(*program);
@@ -652,11 +506,11 @@ TEST(ShaderLibrarySignatures, HlslProgramsOfTheStagesCompileWithTheirLibraries)
     GpuProgramManager gpuProgramManager;
     const std::filesystem::path folder = compilerWorkFolder("StageProgramsHlsl");
     HLSLProgramWriter writer;
-    for (const PassCase& passCase : passCases())
+    for (const ShaderLibraryCases::PassCase& passCase : ShaderLibraryCases::passCases())
     {
         SCOPED_TRACE(passCase.name);
         FFPTests::StageBench bench;
-        ASSERT_TRUE(generate(passCase, bench));
+        ASSERT_TRUE(ShaderLibraryCases::generate(passCase, bench));
         for (Program* program : {&bench.vs(), &bench.fs()})
         {
             const std::string source = writeSource(writer, *program);

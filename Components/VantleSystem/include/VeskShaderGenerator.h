@@ -11,6 +11,7 @@
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramProcessor.h"
 
+#include "VeskMaterial.h"
 #include "VeskMemoryAllocatorConfig.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptTranslator.h"
@@ -25,8 +26,7 @@ namespace Vesk::Vantle
 class ShaderGenerator : public Singleton<ShaderGenerator>, public GeneralAllocatedObject
 {
 public:
-    // Material, technique and pass entries are the per-material bookkeeping; until they are
-    // built the registries below stay empty.
+    // Scheme, material, technique and pass entries are the per-material bookkeeping.
     class SGPass;
     class SGTechnique;
     class SGMaterial;
@@ -37,6 +37,7 @@ public:
     using SGMaterialMap = std::map<String, SGMaterial*>;
     using SGSchemeMap = std::map<String, SGScheme*>;
     using SGTechniqueSet = std::set<SGTechnique*>;
+    using RenderStateList = std::vector<RenderState*>;
     using SubRenderStateFactoryMap = std::map<String, SubRenderStateFactory*>;
     using SceneManagerMap = std::map<String, SceneManager*>;
     using ScriptTranslatorMap = std::map<String, ScriptTranslator*>;
@@ -118,6 +119,45 @@ public:
     RenderState* getRenderState(const String& schemeName, const String& materialName,
                                 unsigned short passIndex);
 
+    /// Registers a material: at the next validation of the destination scheme, the material's
+    /// first technique of the source scheme is copied into a technique of the destination scheme
+    /// whose passes run generated programs. False for an unknown material, for a destination
+    /// scheme the material already maps from another source scheme, and when that source
+    /// technique has a programmable pass. Registering the same mapping again is harmless.
+    bool createShaderBasedTechnique(const String& materialName,
+                                    const String& srcTechniqueSchemeName,
+                                    const String& dstTechniqueSchemeName);
+    /// Removes the generated technique of one mapping; false when it is not registered.
+    bool removeShaderBasedTechnique(const String& materialName,
+                                    const String& srcTechniqueSchemeName,
+                                    const String& dstTechniqueSchemeName);
+    /// Removes every mapping of the material and forgets the material; false when unknown.
+    bool removeAllShaderBasedTechniques(const String& materialName);
+    /// Removes every mapping of every material.
+    void removeAllShaderBasedTechniques();
+
+    /// Brings the scheme in step with the active scene's lights and fog and rebuilds its marked
+    /// techniques, acquiring their programs. False for an unregistered scheme.
+    bool validateScheme(const String& schemeName);
+    /// The same for the first marked technique of one material; false when there is none.
+    bool validateMaterial(const String& schemeName, const String& materialName);
+    /// Marks every technique of the scheme for rebuild; unregistered schemes are ignored.
+    void invalidateScheme(const String& schemeName);
+    /// Marks the material's first technique of the scheme for rebuild, and the scheme out of
+    /// date even when the material has none in it.
+    void invalidateMaterial(const String& schemeName, const String& materialName);
+
+    /// The material's first technique of the scheme when none of its passes is programmable,
+    /// else null (later techniques of the scheme are not considered).
+    Technique* findSourceTechnique(const String& materialName,
+                                   const String& srcTechniqueSchemeName);
+
+    /// The scheme entry of that name, or null.
+    SGScheme* getSchemeEntry(const String& schemeName) const;
+    /// The material entry of that name, or null.
+    SGMaterial* getMaterialEntry(const String& materialName) const;
+    size_t getNumTechniqueEntries() const { return mTechniqueEntriesMap.size(); }
+
     /// Drops every generated program and marks every technique for rebuild.
     void flushShaderCache();
     size_t getVertexShaderCount() const;
@@ -166,9 +206,28 @@ public:
         void removeTechniqueEntry(SGTechnique* techEntry);
         const SGTechniqueList& getTechniqueEntries() const { return mTechniqueEntries; }
 
+        /// The custom render state of a pass of the first technique entry of that material, or
+        /// null when the material has none in the scheme.
+        RenderState* getRenderState(const String& materialName, unsigned short passIndex);
+
+        /// Light and fog synchronisation, then, when out of date, the rebuild of every marked
+        /// technique entry followed by their program acquisition. Flags are cleared only after
+        /// every acquisition succeeded, so a failed validation is retried by the next one.
+        void validate();
+        /// The same for the first marked technique entry of one material; false when there is
+        /// none. The scheme's out-of-date flag is left as it is.
+        bool validate(const String& materialName);
         /// Marks every technique entry for rebuild and the scheme out of date.
         void invalidate();
+        /// Marks the first technique entry of the material (if any) and the scheme out of date.
+        void invalidate(const String& materialName);
         bool isOutOfDate() const { return mOutOfDate; }
+
+        /// A change of the number of lights of any type in the active scene marks every
+        /// technique entry for rebuild.
+        void synchronizeWithLightSettings();
+        /// A change of the active scene's fog mode marks every technique entry for rebuild.
+        void synchronizeWithFogSettings();
 
     private:
         String mName;
@@ -176,6 +235,148 @@ public:
         bool mOutOfDate;
         RenderState* mRenderState;
         int mFogMode;
+    };
+
+    /// A registered material: its name and its technique entries (not owned).
+    class SGMaterial : public GeneralAllocatedObject
+    {
+    public:
+        explicit SGMaterial(const String& materialName) : mName(materialName) {}
+
+        SGMaterial(const SGMaterial&) = delete;
+        SGMaterial& operator=(const SGMaterial&) = delete;
+
+        const String& getMaterialName() const { return mName; }
+        SGTechniqueList& getTechniqueList() { return mTechniqueEntries; }
+        const SGTechniqueList& getTechniqueList() const { return mTechniqueEntries; }
+
+    private:
+        String mName;
+        SGTechniqueList mTechniqueEntries;
+    };
+
+    /// One source technique generated into one destination scheme. It owns its pass entries and
+    /// the custom render states of its passes; the destination technique belongs to the material.
+    class SGTechnique : public GeneralAllocatedObject
+    {
+    public:
+        /// Key of the entry in the destination technique's user object bindings.
+        static const String UserKey;
+
+        SGTechnique(SGMaterial* parent, Technique* srcTechnique,
+                    const String& dstTechniqueSchemeName);
+        /// Removes the destination technique from its material, releases the programs and
+        /// destroys the pass entries and custom render states. A material the engine already
+        /// destroyed is left alone: nothing of its freed passes is touched.
+        ~SGTechnique();
+
+        SGTechnique(const SGTechnique&) = delete;
+        SGTechnique& operator=(const SGTechnique&) = delete;
+
+        const SGMaterial* getParent() const { return mParent; }
+        Technique* getSourceTechnique() const { return mSrcTechnique; }
+        /// Null until built, and after releasePrograms.
+        Technique* getDestinationTechnique() const { return mDstTechnique; }
+        /// The scheme name the source technique had when it was registered.
+        const String& getSourceTechniqueSchemeName() const { return mSrcTechniqueSchemeName; }
+        const String& getDestinationTechniqueSchemeName() const { return mDstTechniqueSchemeName; }
+        const SGPassList& getPassList() const { return mPassEntries; }
+
+        /// Replaces the destination technique by a fresh copy of the source technique in the
+        /// destination scheme, with one pass entry (and target render state) per pass.
+        void buildTargetRenderState();
+        void acquirePrograms();
+        /// Removes the destination technique, releases every pass's programs and destroys the
+        /// pass entries; the caller marks the entry for rebuild.
+        void releasePrograms();
+
+        void setBuildDestinationTechnique(bool buildTechnique)
+        {
+            mBuildDstTechnique = buildTechnique;
+        }
+        bool getBuildDestinationTechnique() const { return mBuildDstTechnique; }
+
+        /// The custom render state of a pass index, created empty on first request. Pass entries
+        /// take it when they are created, so one requested later counts from the next build.
+        RenderState* getRenderState(unsigned short passIndex);
+        /// Indexed by pass index; null where none was requested.
+        const RenderStateList& getCustomRenderStates() const { return mCustomRenderStates; }
+
+    protected:
+        void createSGPasses();
+        void destroySGPasses();
+
+    private:
+        /// The engine's material of this entry, or null when the engine destroyed it (another
+        /// material of the same name is not it).
+        Material* findMaterial(MaterialPtr& holder) const;
+        /// The same, and only while the material still holds the source technique.
+        Material* findLiveMaterial(MaterialPtr& holder) const;
+        bool isDestinationTechnique(const Technique* technique,
+                                    const Technique* dstTechnique) const;
+        /// Takes the destination technique out of its material; true when the material still
+        /// held it, so its passes are still valid.
+        bool detachDestinationTechnique(Material* material, bool unloadAndTouch);
+        /// Releases every pass entry's programs, unbinding them from the destination passes only
+        /// when those still exist, then destroys the pass entries.
+        void releasePassEntries(bool passesValid);
+
+        SGMaterial* mParent;
+        Technique* mSrcTechnique;
+        Technique* mDstTechnique;
+        SGPassList mPassEntries;
+        RenderStateList mCustomRenderStates;
+        bool mBuildDstTechnique;
+        String mDstTechniqueSchemeName;
+        String mSrcTechniqueSchemeName;
+        ResourceHandle mMaterialHandle;
+    };
+
+    /// One pass of a built destination technique: the source and destination passes and the
+    /// target render state that generates the destination pass's programs.
+    class SGPass : public GeneralAllocatedObject
+    {
+    public:
+        /// Key of the entry in the destination pass's user object bindings.
+        static const String UserKey;
+
+        /// Stores itself in the destination pass's bindings under UserKey.
+        SGPass(SGTechnique* parent, Pass* srcPass, Pass* dstPass, RenderState* customRenderState);
+        /// Deletes the target render state.
+        ~SGPass();
+
+        SGPass(const SGPass&) = delete;
+        SGPass& operator=(const SGPass&) = delete;
+
+        SGTechnique* getParent() const { return mParent; }
+        Pass* getSrcPass() const { return mSrcPass; }
+        Pass* getDstPass() const { return mDstPass; }
+        RenderState* getCustomRenderState() const { return mCustomRenderState; }
+        TargetRenderState* getTargetRenderState() const { return mTargetRenderState; }
+
+        /// A new target render state with the pass's light counts, the fixed-function stages and
+        /// the linked stages of the custom render state, then of the scheme's render state.
+        void buildTargetRenderState();
+        void acquirePrograms();
+        void releasePrograms();
+
+        /// Per-object uniform update of every stage, unless render state changes are
+        /// suppressed.
+        void notifyRenderSingleObject(Renderable* rend, const AutoParamDataSource* source,
+                                      const LightList* pLightList, bool suppressRenderStateChanges);
+
+        /// A copy of the first template of that execution order in the custom render state, else
+        /// in the scheme's render state; null when neither has one.
+        SubRenderState* getCustomFFPSubState(int subStateOrder);
+        /// The same search in one render state (null finds nothing).
+        SubRenderState* getCustomFFPSubState(int subStateOrder, const RenderState* renderState);
+
+    private:
+        SGTechnique* mParent;
+        Pass* mSrcPass;
+        Pass* mDstPass;
+        RenderState* mCustomRenderState;
+        TargetRenderState* mTargetRenderState;
     };
 
 private:
@@ -251,7 +452,7 @@ private:
     String mShaderCachePath;
     ProgramManager* mProgramManager;
     ProgramWriterManager* mProgramWriterManager;
-    // The fixed-function render state builder is owned here, after the program writer manager.
+    FFPRenderStateBuilder* mFFPRenderStateBuilder;
     SGMaterialMap mMaterialEntriesMap;
     SGSchemeMap mSchemeEntriesMap;
     SGTechniqueSet mTechniqueEntriesMap;

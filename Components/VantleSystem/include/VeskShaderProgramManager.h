@@ -36,7 +36,8 @@ public:
     /// then keeps its previous programs.
     void acquirePrograms(Pass* pass, TargetRenderState* targetRenderState);
     /// Unbinds the pass's programs, destroys the program set, and removes a cached GPU program
-    /// from the engine once no other pass uses it.
+    /// from the engine once no other pass uses it. A null pass (of a destroyed material) is
+    /// not unbound.
     void releasePrograms(Pass* pass, TargetRenderState* targetRenderState);
 
     /// Removes every cached GPU program from the engine, in use or not.

@@ -1,5 +1,6 @@
 #include "VeskShaderGenerator.h"
 
+#include "VeskShaderFFPRenderStateBuilder.h"
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramWriterManager.h"
 #include "VeskShaderRenderState.h"
@@ -7,9 +8,13 @@
 
 #include "VeskException.h"
 #include "VeskHighLevelGpuProgramManager.h"
+#include "VeskLight.h"
+#include "VeskMaterialManager.h"
+#include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskScriptCompiler.h"
 #include "VeskStringUtil.h"
+#include "VeskTechnique.h"
 #include "VeskViewport.h"
 
 #include <algorithm>
@@ -18,6 +23,8 @@ namespace Vesk::Vantle
 {
 const String ShaderGenerator::DEFAULT_SCHEME_NAME = "ShaderGeneratorDefaultScheme";
 const String ShaderGenerator::CACHE_RESOURCE_GROUP_NAME = "ShaderGeneratorResourceGroup";
+const String ShaderGenerator::SGTechnique::UserKey = "SGTechnique";
+const String ShaderGenerator::SGPass::UserKey = "SGPass";
 
 bool ShaderGenerator::initialize()
 {
@@ -46,7 +53,7 @@ void ShaderGenerator::finalize()
 ShaderGenerator::ShaderGenerator()
     : mActiveSceneMgr(nullptr), mRenderObjectListener(nullptr), mSceneManagerListener(nullptr),
       mScriptTranslatorManager(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
-      mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
+      mFFPRenderStateBuilder(nullptr), mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
@@ -76,9 +83,9 @@ bool ShaderGenerator::_initialize()
 {
     mProgramWriterManager = new ProgramWriterManager;
     mProgramManager = new ProgramManager;
-
-    // The fixed-function render state builder is created and initialised here; its result
-    // decides whether initialisation goes on. It registers the five fixed-function factories.
+    mFFPRenderStateBuilder = new FFPRenderStateBuilder;
+    if (!mFFPRenderStateBuilder->initialize())
+        return false;
 
     createSubRenderStateExFactories();
 
@@ -93,8 +100,15 @@ bool ShaderGenerator::_initialize()
 
 void ShaderGenerator::_finalize()
 {
-    // Technique entries are destroyed first (each removes its destination technique and
-    // releases its programs), then material entries.
+    // Each technique entry removes its destination technique and releases its programs while
+    // the program manager and the stage factories still exist.
+    for (SGTechnique* techEntry : mTechniqueEntriesMap)
+        delete techEntry;
+    mTechniqueEntriesMap.clear();
+
+    for (auto& [name, material] : mMaterialEntriesMap)
+        delete material;
+    mMaterialEntriesMap.clear();
 
     for (auto& [name, scheme] : mSchemeEntriesMap)
         delete scheme;
@@ -102,8 +116,12 @@ void ShaderGenerator::_finalize()
 
     destroySubRenderStateExFactories();
 
-    // The fixed-function render state builder is finalised (unregistering its factories) and
-    // deleted here.
+    if (mFFPRenderStateBuilder)
+    {
+        mFFPRenderStateBuilder->finalize();
+        delete mFFPRenderStateBuilder;
+        mFFPRenderStateBuilder = nullptr;
+    }
 
     delete mProgramManager;
     mProgramManager = nullptr;
@@ -156,10 +174,7 @@ void ShaderGenerator::setTargetLanguage(const String& shaderLanguage)
         return;
 
     mShaderLanguage = shaderLanguage;
-    // Every technique entry releases its programs here, before the caches are flushed.
-    mProgramManager->flushGpuProgramsCache();
-    for (auto& [name, scheme] : mSchemeEntriesMap)
-        scheme->invalidate();
+    flushShaderCache();
 }
 
 void ShaderGenerator::setVertexShaderProfiles(const String& vertexShaderProfiles)
@@ -300,16 +315,175 @@ RenderState* ShaderGenerator::getRenderState(const String& schemeName, const Str
         VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND,
                     "A scheme named'" + schemeName + "' doesn't exists.",
                     "ShaderGenerator::getRenderState");
-    // The custom render state of the first technique entry of the material in the scheme is
-    // returned here; a scheme without such an entry has none.
-    (void)materialName;
-    (void)passIndex;
+    return it->second->getRenderState(materialName, passIndex);
+}
+
+bool ShaderGenerator::createShaderBasedTechnique(const String& materialName,
+                                                 const String& srcTechniqueSchemeName,
+                                                 const String& dstTechniqueSchemeName)
+{
+    if (!MaterialManager::getSingleton().resourceExists(materialName))
+        return false;
+
+    // One generated technique per destination scheme and material.
+    auto materialIt = mMaterialEntriesMap.find(materialName);
+    if (materialIt != mMaterialEntriesMap.end())
+    {
+        for (const SGTechnique* techEntry : materialIt->second->getTechniqueList())
+        {
+            if (techEntry->getDestinationTechniqueSchemeName() == dstTechniqueSchemeName)
+                return techEntry->getSourceTechniqueSchemeName() == srcTechniqueSchemeName;
+        }
+    }
+
+    Technique* srcTechnique = findSourceTechnique(materialName, srcTechniqueSchemeName);
+    if (!srcTechnique)
+        return false;
+
+    SGMaterial* materialEntry = nullptr;
+    if (materialIt != mMaterialEntriesMap.end())
+        materialEntry = materialIt->second;
+    else
+        materialEntry = mMaterialEntriesMap[materialName] = new SGMaterial(materialName);
+
+    auto* techEntry = new SGTechnique(materialEntry, srcTechnique, dstTechniqueSchemeName);
+    materialEntry->getTechniqueList().push_back(techEntry);
+    mTechniqueEntriesMap.insert(techEntry);
+
+    createScheme(dstTechniqueSchemeName);
+    mSchemeEntriesMap[dstTechniqueSchemeName]->addTechniqueEntry(techEntry);
+    return true;
+}
+
+bool ShaderGenerator::removeShaderBasedTechnique(const String& materialName,
+                                                 const String& srcTechniqueSchemeName,
+                                                 const String& dstTechniqueSchemeName)
+{
+    auto schemeIt = mSchemeEntriesMap.find(dstTechniqueSchemeName);
+    if (schemeIt == mSchemeEntriesMap.end())
+        return false;
+    auto materialIt = mMaterialEntriesMap.find(materialName);
+    if (materialIt == mMaterialEntriesMap.end())
+        return false;
+
+    SGTechniqueList& techniques = materialIt->second->getTechniqueList();
+    auto techIt = std::find_if(
+        techniques.begin(), techniques.end(),
+        [&](const SGTechnique* entry)
+        {
+            return entry->getSourceTechniqueSchemeName() == srcTechniqueSchemeName &&
+                   entry->getDestinationTechniqueSchemeName() == dstTechniqueSchemeName;
+        });
+    if (techIt == techniques.end())
+        return false;
+
+    SGTechnique* techEntry = *techIt;
+    techniques.erase(techIt);
+    schemeIt->second->removeTechniqueEntry(techEntry);
+    mTechniqueEntriesMap.erase(techEntry);
+    delete techEntry;
+    return true;
+}
+
+bool ShaderGenerator::removeAllShaderBasedTechniques(const String& materialName)
+{
+    auto materialIt = mMaterialEntriesMap.find(materialName);
+    if (materialIt == mMaterialEntriesMap.end())
+        return false;
+
+    SGMaterial* materialEntry = materialIt->second;
+    SGTechniqueList& techniques = materialEntry->getTechniqueList();
+    while (!techniques.empty())
+    {
+        // Copies: the entry whose names these are is destroyed by the call.
+        const String srcScheme = techniques.front()->getSourceTechniqueSchemeName();
+        const String dstScheme = techniques.front()->getDestinationTechniqueSchemeName();
+        removeShaderBasedTechnique(materialName, srcScheme, dstScheme);
+    }
+    mMaterialEntriesMap.erase(materialIt);
+    delete materialEntry;
+    return true;
+}
+
+void ShaderGenerator::removeAllShaderBasedTechniques()
+{
+    while (!mMaterialEntriesMap.empty())
+    {
+        const String materialName = mMaterialEntriesMap.begin()->first;
+        removeAllShaderBasedTechniques(materialName);
+    }
+}
+
+Technique* ShaderGenerator::findSourceTechnique(const String& materialName,
+                                                const String& srcTechniqueSchemeName)
+{
+    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
+    if (!material)
+        return nullptr;
+
+    for (Technique* technique : material->getTechniques())
+    {
+        if (technique->getSchemeName() != srcTechniqueSchemeName)
+            continue;
+        // Only the first technique of the scheme counts; a programmable one is not generated.
+        for (const Pass* pass : technique->getPasses())
+        {
+            if (pass->hasVertexProgram() || pass->hasFragmentProgram() ||
+                pass->hasGeometryProgram())
+                return nullptr;
+        }
+        return technique;
+    }
     return nullptr;
+}
+
+bool ShaderGenerator::validateScheme(const String& schemeName)
+{
+    auto it = mSchemeEntriesMap.find(schemeName);
+    if (it == mSchemeEntriesMap.end())
+        return false;
+    it->second->validate();
+    return true;
+}
+
+bool ShaderGenerator::validateMaterial(const String& schemeName, const String& materialName)
+{
+    auto it = mSchemeEntriesMap.find(schemeName);
+    if (it == mSchemeEntriesMap.end())
+        return false;
+    return it->second->validate(materialName);
+}
+
+void ShaderGenerator::invalidateScheme(const String& schemeName)
+{
+    auto it = mSchemeEntriesMap.find(schemeName);
+    if (it != mSchemeEntriesMap.end())
+        it->second->invalidate();
+}
+
+void ShaderGenerator::invalidateMaterial(const String& schemeName, const String& materialName)
+{
+    auto it = mSchemeEntriesMap.find(schemeName);
+    if (it != mSchemeEntriesMap.end())
+        it->second->invalidate(materialName);
+}
+
+ShaderGenerator::SGScheme* ShaderGenerator::getSchemeEntry(const String& schemeName) const
+{
+    auto it = mSchemeEntriesMap.find(schemeName);
+    return it == mSchemeEntriesMap.end() ? nullptr : it->second;
+}
+
+ShaderGenerator::SGMaterial* ShaderGenerator::getMaterialEntry(const String& materialName) const
+{
+    auto it = mMaterialEntriesMap.find(materialName);
+    return it == mMaterialEntriesMap.end() ? nullptr : it->second;
 }
 
 void ShaderGenerator::flushShaderCache()
 {
-    // Every technique entry releases its programs here, before the caches are flushed.
+    for (SGTechnique* techEntry : mTechniqueEntriesMap)
+        techEntry->releasePrograms();
     mProgramManager->flushGpuProgramsCache();
     for (auto& [name, scheme] : mSchemeEntriesMap)
         scheme->invalidate();
@@ -355,19 +529,25 @@ void ShaderGenerator::preFindVisibleObjects(SceneManager* source,
         mActiveViewportValid = false;
         return;
     }
-    // The scheme is validated here (light and fog synchronisation with the now active scene
-    // manager, rebuild of marked techniques, program acquisition) before anything is drawn.
+    // Techniques are rebuilt and their programs acquired before anything of the viewport is
+    // drawn.
+    it->second->validate();
     mActiveViewportValid = true;
 }
 
-void ShaderGenerator::notifyRenderSingleObject(Renderable*, const Pass*, const AutoParamDataSource*,
-                                               const LightList*, bool)
+void ShaderGenerator::notifyRenderSingleObject(Renderable* rend, const Pass* pass,
+                                               const AutoParamDataSource* source,
+                                               const LightList* pLightList,
+                                               bool suppressRenderStateChanges)
 {
     if (!mActiveViewportValid)
         return;
-    // A generated destination pass carries its pass entry under "SGPass"; the entry's target
-    // render state lets its stages write their per-object uniforms here. Other passes are
-    // left alone.
+    // Only generated destination passes carry a pass entry.
+    const Any& passEntry = pass->getUserObjectBindings().getUserAny(SGPass::UserKey);
+    if (passEntry.isEmpty())
+        return;
+    any_cast<SGPass*>(passEntry)->notifyRenderSingleObject(rend, source, pLightList,
+                                                           suppressRenderStateChanges);
 }
 
 void ShaderGenerator::SGRenderObjectListener::notifyRenderSingleObject(
@@ -413,10 +593,370 @@ void ShaderGenerator::SGScheme::removeTechniqueEntry(SGTechnique* techEntry)
         mTechniqueEntries.erase(it);
 }
 
+RenderState* ShaderGenerator::SGScheme::getRenderState(const String& materialName,
+                                                       unsigned short passIndex)
+{
+    for (SGTechnique* techEntry : mTechniqueEntries)
+    {
+        if (techEntry->getParent()->getMaterialName() == materialName)
+            return techEntry->getRenderState(passIndex);
+    }
+    return nullptr;
+}
+
+void ShaderGenerator::SGScheme::validate()
+{
+    synchronizeWithLightSettings();
+    synchronizeWithFogSettings();
+    if (!mOutOfDate)
+        return;
+
+    // Every build finishes before the first acquisition.
+    for (SGTechnique* techEntry : mTechniqueEntries)
+    {
+        if (techEntry->getBuildDestinationTechnique())
+            techEntry->buildTargetRenderState();
+    }
+    for (SGTechnique* techEntry : mTechniqueEntries)
+    {
+        if (techEntry->getBuildDestinationTechnique())
+            techEntry->acquirePrograms();
+    }
+
+    for (SGTechnique* techEntry : mTechniqueEntries)
+        techEntry->setBuildDestinationTechnique(false);
+    mOutOfDate = false;
+}
+
+bool ShaderGenerator::SGScheme::validate(const String& materialName)
+{
+    synchronizeWithLightSettings();
+    synchronizeWithFogSettings();
+
+    for (SGTechnique* techEntry : mTechniqueEntries)
+    {
+        if (techEntry->getParent()->getMaterialName() == materialName &&
+            techEntry->getBuildDestinationTechnique())
+        {
+            techEntry->buildTargetRenderState();
+            techEntry->acquirePrograms();
+            techEntry->setBuildDestinationTechnique(false);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ShaderGenerator::SGScheme::invalidate()
 {
-    // Every technique entry's rebuild flag is set here.
+    for (SGTechnique* techEntry : mTechniqueEntries)
+        techEntry->setBuildDestinationTechnique(true);
     mOutOfDate = true;
+}
+
+void ShaderGenerator::SGScheme::invalidate(const String& materialName)
+{
+    for (SGTechnique* techEntry : mTechniqueEntries)
+    {
+        if (techEntry->getParent()->getMaterialName() == materialName)
+        {
+            techEntry->setBuildDestinationTechnique(true);
+            break;
+        }
+    }
+    mOutOfDate = true;
+}
+
+void ShaderGenerator::SGScheme::synchronizeWithLightSettings()
+{
+    SceneManager* sceneManager = ShaderGenerator::getSingleton().getActiveSceneManager();
+    if (!sceneManager)
+        return;
+
+    const LightList& lights = sceneManager->_getLightsAffectingFrustum();
+    RenderState* renderState = getRenderState();
+
+    int sceneLightCount[3] = {0, 0, 0};
+    for (const Light* light : lights)
+        ++sceneLightCount[light->getType()];
+
+    int currentLightCount[3] = {0, 0, 0};
+    if (renderState->getLightCountAutoUpdate())
+        renderState->getLightCount(currentLightCount);
+
+    if (std::equal(sceneLightCount, sceneLightCount + 3, currentLightCount))
+        return;
+
+    renderState->setLightCount(sceneLightCount);
+    invalidate();
+}
+
+void ShaderGenerator::SGScheme::synchronizeWithFogSettings()
+{
+    SceneManager* sceneManager = ShaderGenerator::getSingleton().getActiveSceneManager();
+    if (!sceneManager || static_cast<int>(sceneManager->getFogMode()) == mFogMode)
+        return;
+    mFogMode = static_cast<int>(sceneManager->getFogMode());
+    invalidate();
+}
+
+ShaderGenerator::SGTechnique::SGTechnique(SGMaterial* parent, Technique* srcTechnique,
+                                          const String& dstTechniqueSchemeName)
+    : mParent(parent), mSrcTechnique(srcTechnique), mDstTechnique(nullptr),
+      mBuildDstTechnique(true), mDstTechniqueSchemeName(dstTechniqueSchemeName),
+      mSrcTechniqueSchemeName(srcTechnique->getSchemeName()),
+      mMaterialHandle(srcTechnique->getParent()->getHandle())
+{
+}
+
+ShaderGenerator::SGTechnique::~SGTechnique()
+{
+    // The material may be gone already (destroyed by the engine, or replaced by another one of
+    // the same name): then its techniques and passes are freed and only the entry's own objects
+    // are released.
+    MaterialPtr holder;
+    Material* material = findMaterial(holder);
+    const bool passesValid = detachDestinationTechnique(material, true);
+    releasePassEntries(passesValid);
+
+    for (RenderState* renderState : mCustomRenderStates)
+        delete renderState;
+    mCustomRenderStates.clear();
+}
+
+Material* ShaderGenerator::SGTechnique::findMaterial(MaterialPtr& holder) const
+{
+    MaterialManager* materials = MaterialManager::getSingletonPtr();
+    if (!materials)
+        return nullptr;
+    // Handles are never reused, so a material created anew under the same name (perhaps at the
+    // same address) is not taken for this one.
+    holder = materials->getByName(mParent->getMaterialName());
+    if (!holder || holder->getHandle() != mMaterialHandle)
+        return nullptr;
+    return holder.get();
+}
+
+Material* ShaderGenerator::SGTechnique::findLiveMaterial(MaterialPtr& holder) const
+{
+    if (!findMaterial(holder))
+        return nullptr;
+    const Material::Techniques& techniques = holder->getTechniques();
+    if (std::find(techniques.begin(), techniques.end(), mSrcTechnique) == techniques.end())
+        return nullptr;
+    return holder.get();
+}
+
+bool ShaderGenerator::SGTechnique::isDestinationTechnique(const Technique* technique,
+                                                          const Technique* dstTechnique) const
+{
+    // A technique the application removed may have been freed and its address reused; only
+    // the one carrying this entry is the destination technique.
+    if (technique != dstTechnique)
+        return false;
+    const Any& owner = technique->getUserObjectBindings().getUserAny(UserKey);
+    const auto* entry = any_cast<SGTechnique*>(&owner);
+    return entry && *entry == this;
+}
+
+bool ShaderGenerator::SGTechnique::detachDestinationTechnique(Material* material,
+                                                              bool unloadAndTouch)
+{
+    Technique* dstTechnique = mDstTechnique;
+    mDstTechnique = nullptr;
+    if (!material || !dstTechnique)
+        return false;
+
+    for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
+    {
+        if (!isDestinationTechnique(material->getTechnique(i), dstTechnique))
+            continue;
+        if (unloadAndTouch)
+            dstTechnique->_unload();
+        // The material keeps the removed technique's passes until its technique list changes
+        // again, so they can still be unbound below.
+        material->removeTechnique(i);
+        if (unloadAndTouch)
+            material->touch();
+        return true;
+    }
+    return false;
+}
+
+void ShaderGenerator::SGTechnique::releasePassEntries(bool passesValid)
+{
+    ProgramManager* programManager = ProgramManager::getSingletonPtr();
+    for (SGPass* passEntry : mPassEntries)
+    {
+        // Without valid passes only the program set and the cached programs are released.
+        if (programManager && passEntry->getTargetRenderState())
+            programManager->releasePrograms(passesValid ? passEntry->getDstPass() : nullptr,
+                                            passEntry->getTargetRenderState());
+    }
+    destroySGPasses();
+}
+
+void ShaderGenerator::SGTechnique::buildTargetRenderState()
+{
+    MaterialPtr holder;
+    Material* material = findLiveMaterial(holder);
+
+    // The previous destination technique goes; its programs are not released here (a rebuild
+    // usually generates the same programs again).
+    if (mDstTechnique)
+    {
+        Technique* previous = mDstTechnique;
+        mDstTechnique = nullptr;
+        if (material)
+        {
+            for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
+            {
+                if (isDestinationTechnique(material->getTechnique(i), previous))
+                {
+                    material->removeTechnique(i);
+                    break;
+                }
+            }
+        }
+    }
+    destroySGPasses();
+
+    // A destroyed material has no source technique left to copy.
+    if (!material)
+        return;
+
+    mDstTechnique = material->createTechnique();
+    mDstTechnique->getUserObjectBindings().setUserAny(UserKey, Any(this));
+    *mDstTechnique = *mSrcTechnique;
+    mDstTechnique->setSchemeName(mDstTechniqueSchemeName);
+
+    createSGPasses();
+    for (SGPass* passEntry : mPassEntries)
+        passEntry->buildTargetRenderState();
+}
+
+void ShaderGenerator::SGTechnique::acquirePrograms()
+{
+    for (SGPass* passEntry : mPassEntries)
+        passEntry->acquirePrograms();
+}
+
+void ShaderGenerator::SGTechnique::releasePrograms()
+{
+    MaterialPtr holder;
+    Material* material = findLiveMaterial(holder);
+    const bool passesValid = detachDestinationTechnique(material, false);
+    releasePassEntries(passesValid);
+}
+
+RenderState* ShaderGenerator::SGTechnique::getRenderState(unsigned short passIndex)
+{
+    if (mCustomRenderStates.size() < static_cast<size_t>(passIndex) + 1)
+        mCustomRenderStates.resize(static_cast<size_t>(passIndex) + 1, nullptr);
+    RenderState*& renderState = mCustomRenderStates[passIndex];
+    if (!renderState)
+        renderState = new RenderState;
+    return renderState;
+}
+
+void ShaderGenerator::SGTechnique::createSGPasses()
+{
+    for (unsigned short i = 0; i < mSrcTechnique->getNumPasses(); ++i)
+    {
+        RenderState* customRenderState =
+            i < mCustomRenderStates.size() ? mCustomRenderStates[i] : nullptr;
+        mPassEntries.push_back(new SGPass(this, mSrcTechnique->getPass(i),
+                                          mDstTechnique->getPass(i), customRenderState));
+    }
+}
+
+void ShaderGenerator::SGTechnique::destroySGPasses()
+{
+    for (SGPass* passEntry : mPassEntries)
+        delete passEntry;
+    mPassEntries.clear();
+}
+
+ShaderGenerator::SGPass::SGPass(SGTechnique* parent, Pass* srcPass, Pass* dstPass,
+                                RenderState* customRenderState)
+    : mParent(parent), mSrcPass(srcPass), mDstPass(dstPass), mCustomRenderState(customRenderState),
+      mTargetRenderState(nullptr)
+{
+    mDstPass->getUserObjectBindings().setUserAny(UserKey, Any(this));
+}
+
+ShaderGenerator::SGPass::~SGPass()
+{
+    delete mTargetRenderState;
+}
+
+void ShaderGenerator::SGPass::buildTargetRenderState()
+{
+    RenderState* schemeRenderState = ShaderGenerator::getSingleton().getRenderState(
+        mParent->getDestinationTechniqueSchemeName());
+
+    delete mTargetRenderState;
+    mTargetRenderState = new TargetRenderState;
+
+    // A custom render state that does not follow the scene imposes its own light counts.
+    int lightCount[3] = {0, 0, 0};
+    if (mCustomRenderState && !mCustomRenderState->getLightCountAutoUpdate())
+        mCustomRenderState->getLightCount(lightCount);
+    else if (schemeRenderState)
+        schemeRenderState->getLightCount(lightCount);
+    mTargetRenderState->setLightCount(lightCount);
+
+    FFPRenderStateBuilder::getSingleton().buildRenderState(this, mTargetRenderState);
+
+    // The custom render state is linked first, so its stages win over the scheme's of a type.
+    if (mCustomRenderState)
+        mTargetRenderState->link(*mCustomRenderState, mSrcPass, mDstPass);
+    if (schemeRenderState)
+        mTargetRenderState->link(*schemeRenderState, mSrcPass, mDstPass);
+}
+
+void ShaderGenerator::SGPass::acquirePrograms()
+{
+    ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState);
+}
+
+void ShaderGenerator::SGPass::releasePrograms()
+{
+    ProgramManager::getSingleton().releasePrograms(mDstPass, mTargetRenderState);
+}
+
+void ShaderGenerator::SGPass::notifyRenderSingleObject(Renderable* rend,
+                                                       const AutoParamDataSource* source,
+                                                       const LightList* pLightList,
+                                                       bool suppressRenderStateChanges)
+{
+    if (mTargetRenderState && !suppressRenderStateChanges)
+        mTargetRenderState->updateGpuProgramsParams(rend, mDstPass, source, pLightList);
+}
+
+SubRenderState* ShaderGenerator::SGPass::getCustomFFPSubState(int subStateOrder)
+{
+    if (SubRenderState* custom = getCustomFFPSubState(subStateOrder, mCustomRenderState))
+        return custom;
+    return getCustomFFPSubState(subStateOrder, ShaderGenerator::getSingleton().getRenderState(
+                                                   mParent->getDestinationTechniqueSchemeName()));
+}
+
+SubRenderState* ShaderGenerator::SGPass::getCustomFFPSubState(int subStateOrder,
+                                                              const RenderState* renderState)
+{
+    if (!renderState)
+        return nullptr;
+    for (SubRenderState* templateSubRenderState : renderState->getTemplateSubRenderStateList())
+    {
+        if (templateSubRenderState->getExecutionOrder() != subStateOrder)
+            continue;
+        SubRenderState* instance =
+            ShaderGenerator::getSingleton().createSubRenderState(templateSubRenderState->getType());
+        *instance = *templateSubRenderState;
+        return instance;
+    }
+    return nullptr;
 }
 
 } // namespace Vesk::Vantle

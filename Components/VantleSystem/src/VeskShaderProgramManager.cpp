@@ -68,8 +68,13 @@ void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRender
 
 void ProgramManager::releasePrograms(Pass* pass, TargetRenderState* targetRenderState)
 {
-    pass->setVertexProgram(StringUtil::BLANK, true);
-    pass->setFragmentProgram(StringUtil::BLANK, true);
+    // A null pass belonged to a material the engine has already destroyed: there is nothing to
+    // unbind, only the program set and the cached programs to release.
+    if (pass)
+    {
+        pass->setVertexProgram(StringUtil::BLANK, true);
+        pass->setFragmentProgram(StringUtil::BLANK, true);
+    }
 
     // Entries are remembered as iterators, not as handles: a copied handle would add a
     // reference and defeat the reference-count test below.

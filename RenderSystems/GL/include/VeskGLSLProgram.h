@@ -29,6 +29,9 @@ public:
     GLSLSeparableProgram* getSeparableProgram() const { return mProgram.get(); }
     /// True when the source defines main and so is linked into a program of its own.
     bool isLinkable() const { return mLinkable; }
+    /// The log of a link that failed while no attach list was set; it is retried when one is
+    /// set. Empty otherwise.
+    const String& getPendingLinkLog() const { return mPendingLinkLog; }
 
     /// Uploads the values of a parameter block made for this program that changed.
     void uploadParameters(const GpuProgramParameters& params);
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<GLSLShaderObject> mShader;
     std::unique_ptr<GLSLSeparableProgram> mProgram;
     bool mLinkable = false;
+    String mPendingLinkLog;
 };
 
 class GLSLProgramFactory : public HighLevelGpuProgramFactory

@@ -217,8 +217,9 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     String(stage) + " program '" + program->getName() + "' of " + where +
                         " cannot be used: " +
-                        (glsl->hasCompileError() ? glsl->getCompileLog()
-                                                 : String("it has no main function")),
+                        (glsl->hasCompileError()              ? glsl->getCompileLog()
+                         : !glsl->getPendingLinkLog().empty() ? glsl->getPendingLinkLog()
+                                                              : String("it has no main function")),
                     "GLRenderSystem::_setPass");
     return glsl;
 }

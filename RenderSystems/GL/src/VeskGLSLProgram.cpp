@@ -43,6 +43,7 @@ bool GLSLProgram::compileImpl(String& log)
 {
     mProgram.reset();
     mShader.reset();
+    mPendingLinkLog.clear();
     String glslSource;
     if (!prepareGlslSource(glslSource, log))
         return false;
@@ -88,6 +89,15 @@ bool GLSLProgram::compileImpl(String& log)
     mProgram = std::make_unique<GLSLSeparableProgram>(mType, mName, shaders);
     if (mProgram->hasLinkError())
     {
+        // The generator's processor names the library programs only after the program is
+        // created and loaded: without an attach list an unresolved link waits for setAttach,
+        // and a draw before that reports this log.
+        if (mAttach.empty())
+        {
+            mPendingLinkLog = mProgram->getLog();
+            mProgram.reset();
+            return true;
+        }
         log = mProgram->getLog();
         mProgram.reset();
         return false;

@@ -1,0 +1,124 @@
+#include "VeskShaderFFPRenderStateBuilder.h"
+
+#include "VeskShaderFFPColour.h"
+#include "VeskShaderFFPFog.h"
+#include "VeskShaderFFPLighting.h"
+#include "VeskShaderFFPTexturing.h"
+#include "VeskShaderFFPTransform.h"
+#include "VeskShaderRenderState.h"
+#include "VeskShaderSubRenderState.h"
+
+#include "VeskColourValue.h"
+#include "VeskPass.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Vesk::Vantle
+{
+namespace
+{
+/// The fixed-function positions in the order they are filled, with the stage used when no
+/// custom template replaces them.
+struct FFPPosition
+{
+    int order;
+    const String* type;
+};
+const FFPPosition kFFPPositions[] = {
+    {FSO_TRANSFORM, &FFPTransform::Type},
+    {FSO_COLOUR, &FFPColour::Type},
+    {FSO_LIGHTING, &FFPLighting::Type},
+    {FSO_TEXTURING, &FFPTexturing::Type},
+    {FSO_FOG, &FFPFog::Type},
+};
+static_assert(std::size(kFFPPositions) == 5);
+
+SubRenderState* findFirstOfType(const TargetRenderState* renderState, const String& type)
+{
+    const SubRenderStateList& stages = renderState->getTemplateSubRenderStateList();
+    auto it =
+        std::find_if(stages.begin(), stages.end(),
+                     [&type](const SubRenderState* stage) { return stage->getType() == type; });
+    return it == stages.end() ? nullptr : *it;
+}
+} // namespace
+
+FFPRenderStateBuilder::FFPRenderStateBuilder() = default;
+
+FFPRenderStateBuilder::~FFPRenderStateBuilder()
+{
+    for (SubRenderStateFactory* factory : mFFPSubRenderStateFactoryList)
+        delete factory;
+}
+
+bool FFPRenderStateBuilder::initialize()
+{
+    // Each factory is recorded as soon as it exists, so that finalize() deletes it even if a
+    // later registration throws.
+    auto add = [this](SubRenderStateFactory* factory)
+    {
+        mFFPSubRenderStateFactoryList.push_back(factory);
+        ShaderGenerator::getSingleton().addSubRenderStateFactory(factory);
+    };
+    add(new FFPTransformFactory);
+    add(new FFPColourFactory);
+    add(new FFPLightingFactory);
+    add(new FFPTexturingFactory);
+    add(new FFPFogFactory);
+    return true;
+}
+
+void FFPRenderStateBuilder::finalize()
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    for (SubRenderStateFactory* factory : mFFPSubRenderStateFactoryList)
+    {
+        generator.removeSubRenderStateFactory(factory);
+        delete factory;
+    }
+    mFFPSubRenderStateFactoryList.clear();
+}
+
+void FFPRenderStateBuilder::buildRenderState(ShaderGenerator::SGPass* sgPass,
+                                             TargetRenderState* renderState)
+{
+    renderState->reset();
+    for (const FFPPosition& position : kFFPPositions)
+        buildFFPSubRenderState(position.order, *position.type, sgPass, renderState);
+    resolveColourStageFlags(sgPass, renderState);
+}
+
+void FFPRenderStateBuilder::buildFFPSubRenderState(int subRenderStateOrder,
+                                                   const String& subRenderStateType,
+                                                   ShaderGenerator::SGPass* sgPass,
+                                                   TargetRenderState* renderState)
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    SubRenderState* subRenderState = sgPass->getCustomFFPSubState(subRenderStateOrder);
+    if (!subRenderState)
+        subRenderState = generator.createSubRenderState(subRenderStateType);
+
+    if (subRenderState->preAddToRenderState(renderState, sgPass->getSrcPass(),
+                                            sgPass->getDstPass()))
+        renderState->addSubRenderStateInstance(subRenderState);
+    else
+        generator.destroySubRenderState(subRenderState);
+}
+
+void FFPRenderStateBuilder::resolveColourStageFlags(ShaderGenerator::SGPass* sgPass,
+                                                    TargetRenderState* renderState)
+{
+    // A replacement of another type at either position does its own colour work.
+    auto* colour = static_cast<FFPColour*>(findFirstOfType(renderState, FFPColour::Type));
+    SubRenderState* lighting = findFirstOfType(renderState, FFPLighting::Type);
+    if (!colour || !lighting)
+        return;
+
+    colour->addResolveStageMask(FFPColour::VsOutputDiffuse);
+    const Pass* srcPass = sgPass->getSrcPass();
+    if (srcPass->getShininess() > 0 && srcPass->getSpecular() != ColourValue::Black)
+        colour->addResolveStageMask(FFPColour::VsOutputSpecular);
+}
+
+} // namespace Vesk::Vantle
