@@ -135,7 +135,7 @@ TEST(GeneratedStageOnGL, SchemeStageIsCompiledAttachedDrawnAndShared)
     registration.schemeState->addTemplateSubRenderState(stage);
     registration.stage = stage;
 
-    const StringVector names =
+    registration.materials =
         session.loadMaterialScript("material TintLeft { technique { pass { lighting off } } }\n"
                                    "material TintRight { technique { pass { lighting off } } }\n",
                                    "tint.material");

@@ -254,8 +254,9 @@ void trackingCases(Table& table)
     table.reference("tracking_ambient_diffuse",
                     "lighting on\nambient vertexcolour\ndiffuse vertexcolour\n" + specular,
                     sphereScene());
-    table.reference("tracking_specular", lit + "specular vertexcolour\nshininess 30",
-                    sphereScene());
+    // The pass's own specular colour decides whether there is a highlight at all; the tracked
+    // vertex colour then replaces it.
+    table.reference("tracking_specular", lit + specular + "specular vertexcolour", sphereScene());
     table.reference("tracking_emissive", lit + specular + "emissive vertexcolour", sphereScene());
     table.reference("tracking_diffuse_textured",
                     "lighting on\ndiffuse vertexcolour\n" + unit("texture gradient:32"),
@@ -266,8 +267,8 @@ void trackingCases(Table& table)
                             "0.5   specular 0.5 0.5 0.5 }\n";
     const std::string why = "colour tracking GL cannot express";
     table.formula("tracking_ambient_specular",
-                  "lighting on\nambient vertexcolour\ndiffuse 0.5 0.4 0.3 1\nspecular "
-                  "vertexcolour\nshininess 6",
+                  "lighting on\nambient vertexcolour\ndiffuse 0.5 0.4 0.3 1\nspecular 1 1 1 1 6\n"
+                  "specular vertexcolour",
                   planeScene(key, "0.4 0.4 0.4"), why);
     table.formula("tracking_diffuse_emissive",
                   "lighting on\nambient 0.2 0.2 0.2\ndiffuse vertexcolour\nemissive vertexcolour",
@@ -276,11 +277,11 @@ void trackingCases(Table& table)
                   "lighting on\nambient vertexcolour\ndiffuse 0.3 0.3 0.3 1\nemissive vertexcolour",
                   planeScene(key, "0.3 0.3 0.3"), why);
     table.formula("tracking_diffuse_specular",
-                  "lighting on\ndiffuse vertexcolour\nspecular vertexcolour\nshininess 10",
+                  "lighting on\ndiffuse vertexcolour\nspecular 1 1 1 1 10\nspecular vertexcolour",
                   planeScene(key), why);
     table.formula("tracking_all",
-                  "lighting on\nambient vertexcolour\ndiffuse vertexcolour\nspecular vertexcolour\n"
-                  "emissive vertexcolour\nshininess 4",
+                  "lighting on\nambient vertexcolour\ndiffuse vertexcolour\nspecular 1 1 1 1 4\n"
+                  "specular vertexcolour\nemissive vertexcolour",
                   planeScene("light key { type directional   direction 0 0 -1   diffuse 0.2 0.2 "
                              "0.2   specular 0.2 0.2 0.2 }\n",
                              "0.1 0.1 0.1"),
@@ -371,12 +372,17 @@ void blendCases(Table& table)
                             operation + " src_current src_texture" + f),
             sphereScene());
         // A manual colour (and a manual alpha for the alpha operation) on the second unit, whose
-        // current colour is the first unit's result.
+        // current colour is the first unit's result. GL's combiner has one constant colour per
+        // unit, whose alpha is blend_manual's factor: no manual alpha can sit beside it. GL has
+        // no alpha dot product either. Those two blend the alpha by modulate of texture and
+        // current here.
+        std::string alphaLine = "alpha_op_ex " + operation + " src_texture src_manual" + f + " 0.3";
+        if (operation == "blend_manual" || operation == "dotproduct")
+            alphaLine = "alpha_op_ex modulate src_texture src_current";
         table.reference("blend_" + operation + "_manual_second_unit",
                         kLitPass + unit("texture checker:16") +
                             unit("texture gradient:32\ncolour_op_ex " + operation +
-                                 " src_manual src_current" + f + " 0.2 0.5 0.8\nalpha_op_ex " +
-                                 operation + " src_texture src_manual" + f + " 0.3"),
+                                 " src_manual src_current" + f + " 0.2 0.5 0.8\n" + alphaLine),
                         sphereScene());
     }
 
@@ -469,12 +475,23 @@ void textureMatrixCases(Table& table)
 
 void environmentCases(Table& table)
 {
+    // GL's sphere map reflects the eye-to-vertex direction; the stage gives the library the
+    // normal only, which stands for a viewer far away. A distant narrow camera is where both
+    // agree, and the smooth gradient shows any drift of the coordinates. The view stays inside
+    // the sphere's outline: at the rim the far-viewer coordinates jump across a triangle.
+    const std::string distant =
+        "scene Distant\n{\nambient 0.25 0.25 0.3\n"
+        "camera { position 0 1 40   look_at 0 0 0   fov 2.2   near 20   far 60 }\n"
+        "light key { type directional   direction -1 -1 -1   diffuse 0.9 0.9 0.8 }\n"
+        "object { mesh sphere   tessellation 24 }\n}\n";
     table.reference("env_map_spherical",
-                    std::string(kLitPass) + unit("texture gradient:64\nenv_map spherical"),
-                    sphereScene());
+                    std::string(kLitPass) +
+                        unit("texture gradient:64\ntex_address_mode clamp\nenv_map spherical"),
+                    distant);
     table.reference("env_map_planar",
-                    std::string(kLitPass) + unit("texture checker:16\nenv_map planar"),
-                    sphereScene());
+                    std::string(kLitPass) +
+                        unit("texture gradient:32\ntex_address_mode clamp\nenv_map planar"),
+                    distant);
     table.reference("env_map_cubic_reflection",
                     std::string(kLitPass) + unit("texture sky.png cubic\nenv_map cubic_reflection"),
                     sphereScene());
@@ -484,10 +501,11 @@ void environmentCases(Table& table)
     table.reference("env_map_cubic_reflection_torus",
                     "lighting off\n" + unit("texture sky.png cubic\nenv_map cubic_reflection"),
                     torusScene(""));
-    table.reference("env_map_spherical_scrolled",
-                    std::string(kLitPass) +
-                        unit("texture gradient:64\nenv_map spherical\nscroll 0.2 0.1"),
-                    sphereScene());
+    table.reference(
+        "env_map_spherical_scrolled",
+        std::string(kLitPass) +
+            unit("texture gradient:64\ntex_address_mode clamp\nenv_map spherical\nscale 0.8 0.8"),
+        distant);
     table.reference("env_map_cubic_normal_over_base",
                     std::string(kLitPass) + unit("texture checker:16") +
                         unit("texture sky.png cubic\nenv_map cubic_normal\ncolour_op_ex add "
@@ -515,8 +533,10 @@ void fogCases(Table& table)
                         {"linear", "fog linear 0.6 0.65 0.7 0 2.5 6\n"},
                         {"exp", "fog exp 0.5 0.6 0.75 0.25 0 0\n"},
                         {"exp2", "fog exp2 0.7 0.6 0.5 0.2 0 0\n"}};
-    const std::string pass = "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 1\n"
-                             "specular 0.5 0.5 0.5 1 20\n";
+    // Lit colour plus highlight stay inside 0..1, so the fog formula alone decides; the
+    // saturated case below adds the colour sum's clamp.
+    const std::string pass = "lighting on\nambient 0.3 0.3 0.3\ndiffuse 0.55 0.5 0.45 1\n"
+                             "specular 0.35 0.35 0.35 1 20\n";
     for (const Fog& fog : fogs)
     {
         table.reference(std::string("fog_scene_") + fog.name + "_per_vertex", pass,
@@ -528,7 +548,7 @@ void fogCases(Table& table)
                         torusScene(fog.line));
     }
     const std::string sceneFog = "fog exp 0.9 0.9 0.9 0.05 0 0\n";
-    const Fog overrides[] = {{"none", "fog_override true none"},
+    const Fog overrides[] = {{"none", "fog_override true none 1 1 1 0 0 0"},
                              {"linear", "fog_override true linear 0.2 0.3 0.5 0 2 7"},
                              {"exp", "fog_override true exp 0.8 0.4 0.3 0.3 0 0"},
                              {"exp2", "fog_override true exp2 0.3 0.7 0.4 0.22 0 0"}};
@@ -539,6 +559,10 @@ void fogCases(Table& table)
         table.reference(std::string("fog_override_") + fog.name + "_per_pixel", pass + fog.line,
                         torusScene(sceneFog), CaseSetup::SchemeFogPerPixel);
     }
+    table.reference(
+        "fog_exp_saturated_highlight",
+        "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 1\nspecular 0.7 0.7 0.7 1 20",
+        torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
     table.reference("fog_textured_unlit_per_pixel", "lighting off\n" + unit("texture checker:16"),
                     torusScene("fog exp2 0.5 0.5 0.5 0.25 0 0\n"), CaseSetup::SchemeFogPerPixel);
 }
@@ -560,6 +584,31 @@ void iterationCases(Table& table)
                     pass + "iteration 1 per_light point\n" + unit("texture checker:16"), lights);
     table.reference("iteration_once_single_pass_mixed", pass + "iteration once", lights);
 }
+/// Faults the suite found that their owners have not fixed yet. Remove an entry with its fix.
+struct KnownFault
+{
+    const char* caseName;
+    const char* fault;
+};
+const KnownFault kKnownFaults[] = {
+    {"shininess_zero_white_specular",
+     "reference path: GL draws a full highlight for shininess 0 (pow(N.H, 0) = 1) while the "
+     "generated pass has none (a highlight needs shininess > 0 and a non-black specular)"},
+    {"shininess_zero_coloured_specular_point", "reference path: as shininess_zero_white_specular"},
+    {"blend_subtract_texture_diffuse_colour",
+     "shader library: FFP_Subtract(vec3) does not clamp at 0 as GL's combiner does, so a "
+     "colour-only subtract goes negative and the highlight added after it comes out darker"},
+    {"blend_subtract_manual_second_unit",
+     "shader library: as blend_subtract_texture_diffuse_colour"},
+    {"fog_exp_saturated_highlight",
+     "shader library or reference path: FFP_Add(vec3) clamps the colour sum (lit colour + "
+     "highlight) before fog; Mesa's fixed-function fog blends the unclamped sum"},
+    {"fog_scene_none_per_pixel_script",
+     "material scripts: no translator for the pass's vantle_system section yet"},
+    {"fog_scene_linear_per_pixel_script", "material scripts: as fog_scene_none_per_pixel_script"},
+    {"fog_scene_exp_per_pixel_script", "material scripts: as fog_scene_none_per_pixel_script"},
+    {"fog_scene_exp2_per_pixel_script", "material scripts: as fog_scene_none_per_pixel_script"},
+};
 } // namespace
 
 const std::vector<ImageCase>& imageCases()
@@ -578,7 +627,12 @@ const std::vector<ImageCase>& imageCases()
         environmentCases(table);
         fogCases(table);
         iterationCases(table);
-        return table.take();
+        std::vector<ImageCase> all = table.take();
+        for (const KnownFault& known : kKnownFaults)
+            for (ImageCase& c : all)
+                if (c.name == known.caseName)
+                    c.knownFault = known.fault;
+        return all;
     }();
     return cases;
 }

@@ -233,6 +233,46 @@ void PlaneFormula::light(const Surface& surface, ColourValue& diffuseOut,
     specularOut = colourOf(highlight);
 }
 
+bool PlaneFormula::litAt(const Surface& surface, ColourValue& diffuse, ColourValue& specular) const
+{
+    // Lighting is per vertex: the colours of the plane's grid vertices around the point,
+    // interpolated across the cell. Where the two triangles of the cell would interpolate
+    // differently by more than a fraction of a level (a kink of the formula inside the cell,
+    // such as a cone's rim), the sample is left out: the rasteriser's choice decides there.
+    const SceneDefinition::ObjectSettings& plane = mScene.objects.front();
+    const double cells = plane.tessellation;
+    const double localX = surface.u * 2 - 1;
+    const double localY = 1 - surface.v * 2;
+    const double cellX = std::min(std::floor((localX + 1) * 0.5 * cells), cells - 1);
+    const double cellY = std::min(std::floor((localY + 1) * 0.5 * cells), cells - 1);
+    const double fx = (localX + 1) * 0.5 * cells - cellX;
+    const double fy = (localY + 1) * 0.5 * cells - cellY;
+    ColourValue cornerDiffuse[4], cornerSpecular[4];
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const double vx = -1 + 2 * (cellX + (corner & 1)) / cells;
+        const double vy = -1 + 2 * (cellY + (corner >> 1)) / cells;
+        Surface vertex = surface;
+        vertex.position[0] = plane.position.x + plane.scale.x * vx;
+        vertex.position[1] = plane.position.y + plane.scale.y * vy;
+        vertex.position[2] = plane.position.z;
+        light(vertex, cornerDiffuse[corner], cornerSpecular[corner]);
+    }
+    const auto interpolate = [&](const ColourValue* values, ColourValue& result)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            const double twist = values[0][c] + values[3][c] - values[1][c] - values[2][c];
+            if (std::abs(twist) > 1.0 / 255)
+                return false;
+            result[c] = float((values[0][c] * (1 - fx) + values[1][c] * fx) * (1 - fy) +
+                              (values[2][c] * (1 - fx) + values[3][c] * fx) * fy);
+        }
+        return true;
+    };
+    return interpolate(cornerDiffuse, diffuse) && interpolate(cornerSpecular, specular);
+}
+
 std::optional<FormulaPixel> PlaneFormula::at(unsigned x, unsigned y) const
 {
     const std::optional<Surface> surface = surfaceAt(x, y);
@@ -244,7 +284,8 @@ std::optional<FormulaPixel> PlaneFormula::at(unsigned x, unsigned y) const
     ColourValue specular(0, 0, 0, 0);
     if (mPass.getLightingEnabled())
     {
-        light(*surface, diffuse, specular);
+        if (!litAt(*surface, diffuse, specular))
+            return std::nullopt;
         // The lit alpha is the engine's derived alpha, which tracking of several components
         // makes engine-specific; the colour channels are what these cases are about.
         result.alphaKnown = mPass.getVertexColourTracking() == 0;

@@ -49,6 +49,10 @@ private:
         double u, v;
     };
     std::optional<Surface> surfaceAt(unsigned x, unsigned y) const;
+    /// The lit colours at the surface point as the per-vertex pipeline gives them; false where
+    /// the rasteriser's triangulation decides.
+    bool litAt(const Surface& surface, Vesk::ColourValue& diffuse,
+               Vesk::ColourValue& specular) const;
     void light(const Surface& surface, Vesk::ColourValue& diffuse,
                Vesk::ColourValue& specular) const;
 

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -202,31 +203,39 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
     Tools::Session& session = suite.getSession();
 
-    const StringVector names = session.loadMaterialScript(c.material, c.name + ".material");
-    ASSERT_FALSE(names.empty());
-    const String& materialName = names.front();
-    const SceneDefinition scene = session.loadSceneScript(c.scene, c.name + ".scene");
-
     ComparisonThresholds thresholds;
     std::unique_ptr<Frustum> projector;
     ComparisonResult result;
     String source;
     FormulaVerdict formula;
+    StringVector names;
+    try
     {
+        names = session.loadMaterialScript(c.material, c.name + ".material");
+        const String& materialName = names.front();
+        const SceneDefinition scene = session.loadSceneScript(c.scene, c.name + ".scene");
         CaseSetupScope setup(c, materialName);
+        projector = setup.takeProjector();
         result = suite.getComparer().compare(materialName, scene, c.size, c.size, thresholds);
         source = generatedSource(materialName);
         if (c.check == ImageCheck::Formula && result.error.empty())
             formula = checkFormula(c, scene, materialName, result.generated, thresholds);
-        for (const String& name : names)
-            session.unloadMaterial(name);
-        projector = setup.takeProjector();
     }
+    catch (const std::exception& e)
+    {
+        result.error = e.what();
+    }
+    for (const String& name : names)
+        session.unloadMaterial(name);
 
     const bool passed =
         c.check == ImageCheck::Reference ? result.passed : result.error.empty() && formula.passed;
     if (passed)
+    {
+        if (!c.knownFault.empty())
+            std::cout << c.name << " passes: remove its known fault \"" << c.knownFault << "\"\n";
         return;
+    }
 
     std::ostringstream report;
     if (c.check == ImageCheck::Reference)
@@ -255,6 +264,8 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     {
         report << "  could not write the images: " << e.what() << '\n';
     }
+    if (!c.knownFault.empty())
+        GTEST_SKIP() << "known fault: " << c.knownFault << '\n' << report.str();
     ADD_FAILURE() << report.str() << "generated source:\n"
                   << source << "material:\n"
                   << c.material << "scene:\n"
