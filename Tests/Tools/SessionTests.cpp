@@ -7,8 +7,12 @@
 #include "VantleFiles.h"
 #include "VantleSession.h"
 
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLight.h"
+#include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
+#include "VeskPass.h"
+#include "VeskTechnique.h"
 
 #include <functional>
 
@@ -119,6 +123,35 @@ TEST(ToolSession, FileAndSceneErrors)
             EXPECT_EQ(e.getFile(), c.file) << c.label << ": " << e.what();
             EXPECT_EQ(e.getLine(), c.line) << c.label << ": " << e.what();
         }
+    }
+}
+
+TEST(ToolSession, AMaterialWithoutAFixedFunctionTechniqueIsBadInputAtItsDefinition)
+{
+    Session session(nullSettings());
+    session.loadMaterialScript("// programs\n"
+                               "material Programmed\n"
+                               "{\n"
+                               "    technique { pass { lighting off } }\n"
+                               "}\n",
+                               "programmed.material");
+    HighLevelGpuProgramManager::getSingleton().createProgram(
+        "Own_VS", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", GPT_VERTEX_PROGRAM);
+    MaterialManager::getSingleton()
+        .getByName("Programmed")
+        ->getTechnique(0)
+        ->getPass(0)
+        ->setVertexProgram("Own_VS");
+    try
+    {
+        session.generateTechnique("Programmed");
+        FAIL() << "no error";
+    }
+    catch (const InputError& e)
+    {
+        EXPECT_EQ(e.getFile(), "programmed.material");
+        EXPECT_EQ(e.getLine(), 2);
+        EXPECT_NE(String(e.what()).find("no fixed-function technique"), String::npos) << e.what();
     }
 }
 

@@ -177,21 +177,68 @@ TEST(ToolCommandLine, GenerateWritesEveryLanguage)
         const std::filesystem::path out = folder / "out";
         writeText(folder / "lit.material", kLitMaterial);
         const VeskTest::ToolRun run =
-            runTool({"generate", "--lang", language, "--packing", "tight", "--out", out.string(),
-                     (folder / "lit.material").string()},
+            runTool({"generate", "--lang", language, "--packing", "tight", "--scheme", "Mine",
+                     "--out", out.string(), (folder / "lit.material").string()},
                     folder);
         ASSERT_TRUE(std::filesystem::exists(out / "manifest.json")) << language << run.err;
         const nlohmann::json manifest =
             nlohmann::json::parse(VeskTest::readText(out / "manifest.json"));
         EXPECT_EQ(manifest["language"], language);
         EXPECT_EQ(manifest["packing"], "tight");
+        EXPECT_EQ(manifest["scheme"], "Mine");
         const nlohmann::json& material = manifest["materials"][0];
         if (material["error"].is_string() &&
             VeskTest::generatorCannotRegister(material["error"].get<std::string>()))
             continue;
         EXPECT_EQ(run.status, 0) << language << run.err;
+        EXPECT_EQ(material["passes"][0]["scheme"], "Mine");
         const std::string file = material["passes"][0]["vertexProgram"]["file"];
         EXPECT_TRUE(file.ends_with("." + language)) << file;
         EXPECT_TRUE(std::filesystem::exists(out / file)) << file;
     }
+}
+
+TEST(ToolCommandLine, ExportWritesTheSourceTechniquesOnly)
+{
+    const std::filesystem::path folder = scratchFolder("export");
+    writeText(folder / "lit.material", kLitMaterial);
+    writeText(folder / "unlit.material", "material Tool/Unlit\n"
+                                         "{\n"
+                                         "    technique\n"
+                                         "    {\n"
+                                         "        pass\n"
+                                         "        {\n"
+                                         "            lighting off\n"
+                                         "        }\n"
+                                         "    }\n"
+                                         "}\n");
+    const std::filesystem::path exported = folder / "exported" / "all.material";
+    const VeskTest::ToolRun run =
+        runTool({"export", (folder / "lit.material").string(), (folder / "unlit.material").string(),
+                 "--out", exported.string()},
+                folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = VeskTest::readText(exported);
+    EXPECT_NE(text.find("material Tool/Lit"), std::string::npos) << text;
+    EXPECT_NE(text.find("material Tool/Unlit"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ShaderGeneratorDefaultScheme"), std::string::npos) << text;
+
+    // The export reads back as the same materials: generating from it gives the same programs.
+    const std::filesystem::path first = folder / "first";
+    const std::filesystem::path second = folder / "second";
+    runTool({"generate", "--out", first.string(), (folder / "lit.material").string(),
+             (folder / "unlit.material").string()},
+            folder);
+    const VeskTest::ToolRun again =
+        runTool({"generate", "--out", second.string(), exported.string()}, folder);
+    ASSERT_TRUE(std::filesystem::exists(second / "manifest.json")) << again.err;
+    nlohmann::json a = nlohmann::json::parse(VeskTest::readText(first / "manifest.json"));
+    nlohmann::json b = nlohmann::json::parse(VeskTest::readText(second / "manifest.json"));
+    for (nlohmann::json* manifest : {&a, &b})
+        for (nlohmann::json& material : (*manifest)["materials"])
+        {
+            material.erase("file");
+            material.erase("line");
+        }
+    EXPECT_EQ(a, b);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace VeskTest
@@ -34,11 +35,13 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
-/// A fresh, empty folder under the system's temporary folder.
+/// A fresh, empty folder under the system's temporary folder. The process id keeps test runs of
+/// several checkouts on one machine out of each other's folders.
 inline std::filesystem::path scratchFolder(const std::string& name)
 {
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vantle-tool-tests-" + name);
+        std::filesystem::temp_directory_path() /
+        ("vantle-tool-tests-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

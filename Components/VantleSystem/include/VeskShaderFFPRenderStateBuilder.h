@@ -38,7 +38,6 @@ public:
     /// lighting stage sees them.
     void buildRenderState(ShaderGenerator::SGPass* sgPass, TargetRenderState* renderState);
 
-protected:
     /// The custom stage of that order, else a new stage of the type; it joins the target render
     /// state only when its preAddToRenderState accepts, else it goes back to its factory.
     void buildFFPSubRenderState(int subRenderStateOrder, const String& subRenderStateType,

@@ -230,3 +230,38 @@ TEST_F(GLPrograms, LocationQualifiedVaryingsMeetByLocation)
     // Half the plane's vertex colour (0.5, 0.5, 1).
     expectPixel(renderPlane(pass), 32, 32, ColourValue(0.25f, 0.25f, 0.5f, 0.5f));
 }
+
+TEST_F(GLPrograms, AProgramLoadedBeforeItsLibrariesAreNamedLinksOnceTheyAre)
+{
+    // The generator loads a program first and names its library programs afterwards.
+    createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    HighLevelGpuProgramPtr waiting = createProgram("Waiting_FS", GPT_FRAGMENT_PROGRAM, kFragment);
+    waiting->load();
+    EXPECT_FALSE(waiting->hasCompileError()) << waiting->getCompileLog();
+    auto* glsl = dynamic_cast<GLSLProgram*>(waiting.get());
+    ASSERT_NE(glsl, nullptr);
+    EXPECT_EQ(glsl->getSeparableProgram(), nullptr);
+    EXPECT_NE(glsl->getPendingLinkLog().find("Lib_Scale"), String::npos)
+        << glsl->getPendingLinkLog();
+
+    // Drawn before then, it reports the link log.
+    Pass& early = programPass("Waiting_FS");
+    try
+    {
+        renderPlane(early);
+        FAIL() << "a program waiting for its libraries was drawn";
+    }
+    catch (const RenderingAPIException& e)
+    {
+        EXPECT_NE(e.getDescription().find("Lib_Scale"), String::npos) << e.getDescription();
+    }
+
+    waiting->setAttach("Lib_FS");
+    EXPECT_NE(glsl->getSeparableProgram(), nullptr);
+    EXPECT_TRUE(glsl->getPendingLinkLog().empty());
+    Pass& pass = programPass("Waiting_FS");
+    pass.getFragmentProgramParameters()->setNamedConstant("gTint", ColourValue(1, 1, 1, 1));
+    pass.getFragmentProgramParameters()->setNamedConstant("gScale", 1.0f);
+    EXPECT_NO_THROW(renderPlane(pass));
+}

@@ -226,3 +226,30 @@ TEST(ToolCompareCommand, JsonReportShape)
     EXPECT_EQ(report["allPassed"], passed == 2);
     EXPECT_EQ(run.status, passed == 2 ? 0 : 1);
 }
+
+// A comparison that fails makes the tool exit with 1. The spot light's penumbra is one of the
+// documented places where GL's fixed-function path cannot match the engine's formula, so the
+// generated image differs there by design.
+TEST(ToolCompareCommand, AFailedComparisonExitsWithOne)
+{
+    const std::filesystem::path folder = scratchFolder("compare-fails");
+    writeText(folder / "two.material", kTwoMaterials);
+    const VeskTest::ToolRun run =
+        runTool({"compare", "--json", "--size", "48x48", "--scene",
+                 std::string(VANTLE_MEDIA_DIR) + "/Scenes/Spotlight.scene", "--out",
+                 (folder / "out").string(), (folder / "two.material").string()},
+                folder);
+    if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
+        GTEST_SKIP() << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    const nlohmann::json& lit = report["materials"][0];
+    if (lit["error"].is_string() && VeskTest::generatorCannotRegister(lit["error"]))
+        GTEST_SKIP() << lit["error"];
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_FALSE(lit["passed"].get<bool>());
+    EXPECT_TRUE(lit["error"].is_null()) << lit["error"];
+    EXPECT_GT(lit["maxError"][0].get<int>(), 4);
+    // The unlit material does not see the light and still matches.
+    EXPECT_TRUE(report["materials"][1]["passed"].get<bool>()) << report["materials"][1].dump(2);
+    EXPECT_EQ(report["allPassed"], false);
+}

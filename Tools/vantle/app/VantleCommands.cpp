@@ -70,6 +70,12 @@ SessionSettings commonSettings(const CommonOptions& options)
     return settings;
 }
 
+/// "file:line" of a material's definition.
+String where(const LoadedMaterial& material)
+{
+    return material.file + ":" + std::to_string(material.line);
+}
+
 Json location(const LoadedMaterial& material)
 {
     return Json{{"file", material.file}, {"line", material.line}};
@@ -316,6 +322,8 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                 report["materials"].push_back(std::move(entry));
 
                 String line = result.summary();
+                if (!result.error.empty())
+                    line += "\n    at " + where(material);
                 for (const String& path : images)
                     line += "\n    " + path;
                 lines.push_back(line);
@@ -337,8 +345,11 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                 out << line << "\n";
             out << passed << " of " << total << " materials passed\n";
         }
-        for (const String& error : errors)
-            err << "vantle: " << error << "\n";
+        // The text report already says what failed where; a JSON document on standard output
+        // leaves the messages to standard error.
+        if (options.json)
+            for (const String& error : errors)
+                err << "vantle: " << error << "\n";
         if (badMaterial)
             return EXIT_BAD_INPUT;
         return passed == total ? EXIT_ALL_PASSED : EXIT_FAILED;

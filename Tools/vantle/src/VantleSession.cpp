@@ -285,9 +285,21 @@ Technique* Session::generateTechnique(const String& materialName)
                     "Session::generateTechnique");
 
     for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
-        if (Technique* technique = material->getTechnique(i);
-            technique->getSchemeName() == mDestinationScheme)
-            return technique;
+    {
+        Technique* technique = material->getTechnique(i);
+        if (technique->getSchemeName() != mDestinationScheme)
+            continue;
+        // A pass without its programs would draw with the fixed-function path and match the
+        // reference without proving anything.
+        for (unsigned short p = 0; p < technique->getNumPasses(); ++p)
+            if (!technique->getPass(p)->hasVertexProgram() ||
+                !technique->getPass(p)->hasFragmentProgram())
+                VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
+                            "pass " + std::to_string(p) + " of the generated technique of '" +
+                                materialName + "' has no vertex and fragment program",
+                            "Session::generateTechnique");
+        return technique;
+    }
     VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
                 "the shader generator built no technique of scheme '" + mDestinationScheme +
                     "' for material '" + materialName + "'",
