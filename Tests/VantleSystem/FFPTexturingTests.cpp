@@ -150,12 +150,12 @@ TEST_F(TexturingTest, CoordinateGenerationFollowsTextureTypeAndEffect)
         {"3d", TEX_TYPE_3D, -1, false, "[400,0] FFP_Assign(iTexcoord3_0, out oTexcoord3_0)",
          "[200,0] FFP_SampleTexture(gTextureSampler0, iTexcoord3_0, out texel)"},
         {"sphere", TEX_TYPE_2D, TextureUnitState::ENV_CURVED, false,
-         "[400,0] FFP_GenerateTexCoord_EnvMap_Sphere(inverse_transpose_world_matrix, "
-         "view_matrix, texture_matrix, iNormal_0, out oTexcoord2_0)",
+         "[400,0] FFP_GenerateTexCoord_EnvMap_Sphere(world_matrix, inverse_transpose_world_matrix, "
+         "view_matrix, texture_matrix, iNormal_0, iPos_0, out oTexcoord2_0)",
          "[200,0] FFP_SampleTexture(gTextureSampler0, iTexcoord2_0, out texel)"},
         {"planar", TEX_TYPE_2D, TextureUnitState::ENV_PLANAR, false,
-         "[400,0] FFP_GenerateTexCoord_EnvMap_Sphere(inverse_transpose_world_matrix, "
-         "view_matrix, texture_matrix, iNormal_0, out oTexcoord2_0)",
+         "[400,0] FFP_GenerateTexCoord_EnvMap_Sphere(world_matrix, inverse_transpose_world_matrix, "
+         "view_matrix, texture_matrix, iNormal_0, iPos_0, out oTexcoord2_0)",
          "[200,0] FFP_SampleTexture(gTextureSampler0, iTexcoord2_0, out texel)"},
         {"reflection", TEX_TYPE_CUBE_MAP, TextureUnitState::ENV_REFLECTION, false,
          "[400,0] FFP_GenerateTexCoord_EnvMap_Reflect(world_matrix, "

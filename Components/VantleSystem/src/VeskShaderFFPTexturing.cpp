@@ -266,12 +266,15 @@ bool FFPTexturing::resolveUniformParams(TextureUnitParams* textureUnitParams,
     {
     case TEXCALC_NONE:
         return true;
-    case TEXCALC_ENVIRONMENT_MAP:
-    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_NORMAL:
         return resolveAuto(mWorldITMatrix,
                            GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
                resolveAuto(mViewMatrix, GpuProgramParameters::ACT_VIEW_MATRIX);
+    // A sphere map reflects the eye-to-vertex direction, so it needs the world position just
+    // like a reflection map; without it the generated coordinates drift from the
+    // fixed-function ones away from the view axis.
+    case TEXCALC_ENVIRONMENT_MAP:
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
         return resolveAuto(mWorldMatrix, GpuProgramParameters::ACT_WORLD_MATRIX) &&
                resolveAuto(mWorldITMatrix,
@@ -328,12 +331,12 @@ bool FFPTexturing::resolveFunctionsParams(TextureUnitParams* textureUnitParams,
         if (!textureUnitParams->mVSInputTexCoord)
             return false;
         break;
-    case TEXCALC_ENVIRONMENT_MAP:
-    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_NORMAL:
         if (!resolveNormal())
             return false;
         break;
+    case TEXCALC_ENVIRONMENT_MAP:
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
         if (!resolveNormal() || !resolvePosition())
             return false;
@@ -441,10 +444,12 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
     case TEXCALC_ENVIRONMENT_MAP_PLANAR:
         invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Sphere",
                                             kVertexTexturingGroup, internalOrder);
+        invocation->pushOperand(mWorldMatrix, Operand::OPSEM_IN);
         invocation->pushOperand(mWorldITMatrix, Operand::OPSEM_IN);
         invocation->pushOperand(mViewMatrix, Operand::OPSEM_IN);
         pushMatrixIfAny(invocation);
         invocation->pushOperand(mVSInputNormal, Operand::OPSEM_IN);
+        invocation->pushOperand(mVSInputPos, Operand::OPSEM_IN);
         break;
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
         invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Reflect",
