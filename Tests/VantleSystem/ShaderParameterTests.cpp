@@ -340,6 +340,25 @@ TEST(UniformParameter, UnboundWritesAreDropped)
     EXPECT_EQ(block->getVersion(), version);
 }
 
+TEST(UniformParameter, RewritingTheHeldValuesLeavesTheBlockUnchanged)
+{
+    GpuProgramParametersSharedPtr block = makeBlock();
+    UniformParameter colour(GCT_FLOAT4, "gColor0", Parameter::SEMANTIC_NONE, 0,
+                            Parameter::CONTENT_NONE, 1);
+    colour.bind(block);
+    colour.setValue(Vector4(1, 2, 3, 4));
+    const uint64 written = block->getVersion();
+    colour.setValue(Vector4(1, 2, 3, 4));
+    colour.setValue(ColourValue(1, 2, 3, 4));
+    EXPECT_EQ(block->getVersion(), written) << "the same values again are no change";
+    colour.setValue(Vector4(1, 2, 3, 5));
+    EXPECT_GT(block->getVersion(), written);
+    EXPECT_EQ(floatsAt(*block, 4, 4), (std::vector<float>{1, 2, 3, 5}));
+    colour.setValue(Vector4(0.0f, 2, 3, 5));
+    colour.setValue(Vector4(-0.0f, 2, 3, 5));
+    EXPECT_TRUE(std::signbit(floatsAt(*block, 4, 1)[0])) << "a zero's sign is a change";
+}
+
 TEST(UniformParameter, RebindingMovesToTheNewBlockAndAMissBindingKeepsTheOld)
 {
     GpuProgramParametersSharedPtr first = makeBlock();

@@ -253,3 +253,18 @@ TEST(ToolCompareCommand, AFailedComparisonExitsWithOne)
     EXPECT_TRUE(report["materials"][1]["passed"].get<bool>()) << report["materials"][1].dump(2);
     EXPECT_EQ(report["allPassed"], false);
 }
+
+TEST(ToolCompareCommand, ALanguageTheRendererCannotRunIsBadInput)
+{
+    const std::filesystem::path folder = scratchFolder("compare-language");
+    writeText(folder / "two.material", kTwoMaterials);
+    const VeskTest::ToolRun run =
+        runTool({"compare", "--lang", "hlsl", "--out", (folder / "out").string(),
+                 (folder / "two.material").string()},
+                folder);
+    if (run.err.find("cannot compare") != std::string::npos)
+        GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("runs no 'hlsl' programs"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}

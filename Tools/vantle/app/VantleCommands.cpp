@@ -127,9 +127,10 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
         settings.destinationScheme = options.scheme;
         settings.packing = packingLevel(options.packing);
         settings.cacheFolder = options.cacheFolder;
-        prepareOutputFolder(options.outputFolder);
 
+        // The session checks the language and folders before any output folder is made.
         Session session(settings);
+        prepareOutputFolder(options.outputFolder);
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);
 
@@ -251,9 +252,9 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
     {
         SessionSettings settings = commonSettings(options);
         settings.language = options.language;
-        prepareOutputFolder(options.outputFolder);
 
         Comparer comparer(settings);
+        prepareOutputFolder(options.outputFolder);
         Session& session = comparer.getSession();
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);

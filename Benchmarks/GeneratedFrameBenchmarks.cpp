@@ -1,0 +1,216 @@
+// Frame time of the generated programs against the fixed-function path, on the GL render
+// system, as a ratio measured in one run: one scene of 256 objects under three lights, drawn
+// with one material of two texture units and scene fog, is rendered through two viewports of
+// the same camera, one of the material's source scheme (fixed-function technique) and one of
+// the generator's scheme (generated technique). Each iteration renders one frame of each, in
+// alternating order, and waits for the GPU after each (target: ratio at most 1.10).
+//
+// The counters: fixed_ms and generated_ms are the mean frame times, ratio is generated over
+// fixed-function; psnr_db compares the two images of the last frames, so that a generated path
+// that draws nothing cannot pass for a fast one.
+#include "BenchmarkScene.h"
+
+#include "VeskShaderGenerator.h"
+
+#include "VeskControllerManager.h"
+#include "VeskException.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskImageDifference.h"
+#include "VeskLogManager.h"
+#include "VeskViewport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+using namespace Vesk;
+using Vesk::Vantle::ShaderGenerator;
+
+namespace
+{
+constexpr int kTargetSize = 256;
+constexpr int kObjectCount = 256;
+
+class FrameEngine
+{
+public:
+    FrameEngine()
+        : mRenderSystem(new GLRenderSystem()), mRoot(std::make_unique<Root>(mRenderSystem))
+    {
+        mRenderSystem->setRenderTargetSize(kTargetSize, kTargetSize);
+        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
+        ResourceGroupManager::getSingleton().addResourceLocation(
+            String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
+        if (!ShaderGenerator::initialize())
+            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
+                        "FrameEngine::FrameEngine");
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        generator.setTargetLanguage("glsl");
+
+        mScene = std::make_unique<VantleBench::BenchmarkScene>(*mRoot, "Frame", kObjectCount);
+        generator.addSceneManager(mScene->getSceneManager());
+        if (!generator.createShaderBasedTechnique(VantleBench::kSceneMaterialName,
+                                                  MaterialManager::DEFAULT_SCHEME_NAME,
+                                                  ShaderGenerator::DEFAULT_SCHEME_NAME))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "the scene material was not registered",
+                        "FrameEngine::FrameEngine");
+
+        mFixedFunction = createViewport(MaterialManager::DEFAULT_SCHEME_NAME);
+        mGenerated = createViewport(ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+        // Textures load, programs are generated, compiled and linked outside the timing.
+        renderFrame(mFixedFunction.get(), 0);
+        renderFrame(mGenerated.get(), 0);
+        const Technique* generated =
+            MaterialManager::getSingleton()
+                .getByName(VantleBench::kSceneMaterialName)
+                ->getBestTechniqueForScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+        if (generated == nullptr || !generated->getPass(0)->hasVertexProgram() ||
+            mRenderSystem->getPipelineCount() == 0)
+            VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                        "the generated technique was not drawn through programs",
+                        "FrameEngine::FrameEngine");
+    }
+
+    ~FrameEngine()
+    {
+        ShaderGenerator::finalize();
+        mFixedFunction.reset();
+        mGenerated.reset();
+        mRoot.reset();
+    }
+
+    FrameEngine(const FrameEngine&) = delete;
+    FrameEngine& operator=(const FrameEngine&) = delete;
+
+    /// Renders one frame and waits for the GPU; returns its wall-clock time in seconds.
+    double renderFrame(Viewport* viewport, Real seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ControllerManager::getSingleton().setElapsedTime(seconds);
+        mScene->getSceneManager()->renderViewport(viewport);
+        mRenderSystem->waitForFrame();
+        const auto stop = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(stop - start).count();
+    }
+
+    Viewport* fixedFunction() { return mFixedFunction.get(); }
+    Viewport* generated() { return mGenerated.get(); }
+    GLRenderSystem& renderSystem() { return *mRenderSystem; }
+    const VantleBench::BenchmarkScene& scene() const { return *mScene; }
+
+private:
+    std::unique_ptr<Viewport> createViewport(const String& scheme)
+    {
+        auto viewport =
+            std::make_unique<Viewport>(mScene->getCamera(), 0, 0, kTargetSize, kTargetSize);
+        viewport->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
+        viewport->setMaterialScheme(scheme);
+        return viewport;
+    }
+
+    GLRenderSystem* mRenderSystem;
+    std::unique_ptr<Root> mRoot;
+    std::unique_ptr<VantleBench::BenchmarkScene> mScene;
+    std::unique_ptr<Viewport> mFixedFunction;
+    std::unique_ptr<Viewport> mGenerated;
+};
+
+FrameEngine* gEngine = nullptr;
+
+void BM_FrameRatio(benchmark::State& state)
+{
+    double fixedSeconds = 0;
+    double generatedSeconds = 0;
+    Real time = 0;
+    bool generatedFirst = false;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double fixedFrame = 0;
+        double generatedFrame = 0;
+        if (generatedFirst)
+        {
+            generatedFrame = gEngine->renderFrame(gEngine->generated(), time);
+            fixedFrame = gEngine->renderFrame(gEngine->fixedFunction(), time);
+        }
+        else
+        {
+            fixedFrame = gEngine->renderFrame(gEngine->fixedFunction(), time);
+            generatedFrame = gEngine->renderFrame(gEngine->generated(), time);
+        }
+        generatedFirst = !generatedFirst;
+        fixedSeconds += fixedFrame;
+        generatedSeconds += generatedFrame;
+        state.SetIterationTime(fixedFrame + generatedFrame);
+    }
+    const double frames = double(state.iterations());
+    state.counters["fixed_ms"] = fixedSeconds / frames * 1e3;
+    state.counters["generated_ms"] = generatedSeconds / frames * 1e3;
+    state.counters["ratio"] = generatedSeconds / fixedSeconds;
+    state.counters["objects"] = double(kObjectCount);
+    state.counters["triangles"] = double(gEngine->scene().getTriangleCount());
+
+    gEngine->renderFrame(gEngine->fixedFunction(), time);
+    const Image fixedImage = gEngine->renderSystem().readPixels();
+    gEngine->renderFrame(gEngine->generated(), time);
+    const Image generatedImage = gEngine->renderSystem().readPixels();
+    state.counters["psnr_db"] = compareImages(fixedImage, generatedImage).psnr;
+}
+
+void BM_Frame(benchmark::State& state, bool generated)
+{
+    Viewport* viewport = generated ? gEngine->generated() : gEngine->fixedFunction();
+    Real time = 0;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        state.SetIterationTime(gEngine->renderFrame(viewport, time));
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void registerBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_FrameRatio/generated_vs_fixed_function", BM_FrameRatio)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(2.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_Frame/fixed_function", BM_Frame, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("BM_Frame/generated", BM_Frame, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::unique_ptr<FrameEngine> engine;
+    try
+    {
+        engine = std::make_unique<FrameEngine>();
+    }
+    catch (const Exception& e)
+    {
+        std::cerr << "GeneratedFrameBenchmarks: the scene did not start: " << e.what() << "\n";
+        return 1;
+    }
+    gEngine = engine.get();
+    registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gEngine = nullptr;
+    engine.reset();
+    return 0;
+}
