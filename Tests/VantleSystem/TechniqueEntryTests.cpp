@@ -382,3 +382,21 @@ TEST_F(TechniqueEntryTest, FinalizingAfterTheMaterialIsGoneReleasesTheCachedProg
     ShaderGenerator::finalize();
     EXPECT_EQ(ShaderGenerator::getSingletonPtr(), nullptr);
 }
+
+TEST_F(TechniqueEntryTest, ARebuildAfterTheSourceTechniqueWasRemovedLeavesNoGeneratedTechnique)
+{
+    SceneManager* scene = createScene();
+    createMaterial("Orphaned");
+    scene->createEntity("Box", "box")->setMaterialName("Orphaned");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Orphaned", kSrcScheme, kDstScheme));
+    scene->renderViewport(&viewport());
+    ASSERT_NE(generatedTechnique("Orphaned"), nullptr);
+
+    // The generated technique would otherwise stay drawable with pass entries that are gone.
+    material("Orphaned")->removeTechnique(0);
+    generator().invalidateScheme(kDstScheme);
+    scene->renderViewport(&viewport());
+    EXPECT_EQ(material("Orphaned")->getNumTechniques(), 0);
+    EXPECT_TRUE(scheme()->getTechniqueEntries().front()->getPassList().empty());
+    EXPECT_TRUE(generator().removeAllShaderBasedTechniques("Orphaned"));
+}

@@ -310,8 +310,8 @@ public:
         /// The engine's material of this entry, or null when the engine destroyed it (another
         /// material of the same name is not it).
         Material* findMaterial(MaterialPtr& holder) const;
-        /// The same, and only while the material still holds the source technique.
-        Material* findLiveMaterial(MaterialPtr& holder) const;
+        /// False once the application removed the source technique from the material.
+        bool holdsSourceTechnique(const Material& material) const;
         bool isDestinationTechnique(const Technique* technique,
                                     const Technique* dstTechnique) const;
         /// Takes the destination technique out of its material; true when the material still

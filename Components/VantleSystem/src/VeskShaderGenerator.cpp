@@ -737,14 +737,10 @@ Material* ShaderGenerator::SGTechnique::findMaterial(MaterialPtr& holder) const
     return holder.get();
 }
 
-Material* ShaderGenerator::SGTechnique::findLiveMaterial(MaterialPtr& holder) const
+bool ShaderGenerator::SGTechnique::holdsSourceTechnique(const Material& material) const
 {
-    if (!findMaterial(holder))
-        return nullptr;
-    const Material::Techniques& techniques = holder->getTechniques();
-    if (std::find(techniques.begin(), techniques.end(), mSrcTechnique) == techniques.end())
-        return nullptr;
-    return holder.get();
+    const Material::Techniques& techniques = material.getTechniques();
+    return std::find(techniques.begin(), techniques.end(), mSrcTechnique) != techniques.end();
 }
 
 bool ShaderGenerator::SGTechnique::isDestinationTechnique(const Technique* technique,
@@ -799,7 +795,7 @@ void ShaderGenerator::SGTechnique::releasePassEntries(bool passesValid)
 void ShaderGenerator::SGTechnique::buildTargetRenderState()
 {
     MaterialPtr holder;
-    Material* material = findLiveMaterial(holder);
+    Material* material = findMaterial(holder);
 
     // The previous destination technique goes; its programs are not released here (a rebuild
     // usually generates the same programs again).
@@ -821,8 +817,9 @@ void ShaderGenerator::SGTechnique::buildTargetRenderState()
     }
     destroySGPasses();
 
-    // A destroyed material has no source technique left to copy.
-    if (!material)
+    // A destroyed material, or one that no longer holds the source technique, has nothing
+    // left to copy.
+    if (!material || !holdsSourceTechnique(*material))
         return;
 
     mDstTechnique = material->createTechnique();
@@ -844,7 +841,7 @@ void ShaderGenerator::SGTechnique::acquirePrograms()
 void ShaderGenerator::SGTechnique::releasePrograms()
 {
     MaterialPtr holder;
-    Material* material = findLiveMaterial(holder);
+    Material* material = findMaterial(holder);
     const bool passesValid = detachDestinationTechnique(material, false);
     releasePassEntries(passesValid);
 }
