@@ -543,9 +543,8 @@ void fogCases(Table& table)
                         torusScene(fog.line));
         table.reference(std::string("fog_scene_") + fog.name + "_per_pixel", pass,
                         torusScene(fog.line), CaseSetup::SchemeFogPerPixel);
-        table.reference(std::string("fog_scene_") + fog.name + "_per_pixel_script",
-                        pass + "vantle_system\n{\nfog_stage ffp per_pixel\n}",
-                        torusScene(fog.line));
+        table.reference(std::string("fog_scene_") + fog.name + "_per_pixel_pass_state", pass,
+                        torusScene(fog.line), CaseSetup::PassFogPerPixel);
     }
     const std::string sceneFog = "fog exp 0.9 0.9 0.9 0.05 0 0\n";
     const Fog overrides[] = {{"none", "fog_override true none 1 1 1 0 0 0"},
@@ -558,6 +557,8 @@ void fogCases(Table& table)
                         torusScene(sceneFog));
         table.reference(std::string("fog_override_") + fog.name + "_per_pixel", pass + fog.line,
                         torusScene(sceneFog), CaseSetup::SchemeFogPerPixel);
+        table.reference(std::string("fog_override_") + fog.name + "_per_pixel_pass_state",
+                        pass + fog.line, torusScene(sceneFog), CaseSetup::PassFogPerPixel);
     }
     table.reference(
         "fog_exp_saturated_highlight",
@@ -603,11 +604,6 @@ const KnownFault kKnownFaults[] = {
     {"fog_exp_saturated_highlight",
      "shader library or reference path: FFP_Add(vec3) clamps the colour sum (lit colour + "
      "highlight) before fog; Mesa's fixed-function fog blends the unclamped sum"},
-    {"fog_scene_none_per_pixel_script",
-     "material scripts: no translator for the pass's vantle_system section yet"},
-    {"fog_scene_linear_per_pixel_script", "material scripts: as fog_scene_none_per_pixel_script"},
-    {"fog_scene_exp_per_pixel_script", "material scripts: as fog_scene_none_per_pixel_script"},
-    {"fog_scene_exp2_per_pixel_script", "material scripts: as fog_scene_none_per_pixel_script"},
 };
 } // namespace
 

@@ -173,6 +173,19 @@ public:
             mFog = fog;
             break;
         }
+        case CaseSetup::PassFogPerPixel:
+        {
+            // The pass's custom render state belongs to the material's technique entry, which
+            // goes with the material when the case unloads it.
+            ShaderGenerator& generator = ShaderGenerator::getSingleton();
+            const String& scheme = suiteSession().getSession().getDestinationScheme();
+            generator.createShaderBasedTechnique(materialName, Tools::Session::getSourceScheme(),
+                                                 scheme);
+            auto* fog = static_cast<FFPFog*>(generator.createSubRenderState(FFPFog::Type));
+            fog->setCalcMode(FFPFog::CM_PER_PIXEL);
+            generator.getRenderState(scheme, materialName, 0)->addTemplateSubRenderState(fog);
+            break;
+        }
         }
     }
     ~CaseSetupScope()
@@ -218,6 +231,20 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
         projector = setup.takeProjector();
         result = suite.getComparer().compare(materialName, scene, c.size, c.size, thresholds);
         source = generatedSource(materialName);
+        if (c.setup == CaseSetup::Projector)
+        {
+            EXPECT_NE(source.find("FFP_GenerateTexCoord_Projection"), String::npos) << source;
+        }
+        if (c.setup == CaseSetup::SchemeFogPerPixel || c.setup == CaseSetup::PassFogPerPixel)
+        {
+            // The per-pixel setting must have reached the programs, or the case proves nothing.
+            const Pass& pass = *MaterialManager::getSingleton()
+                                    .getByName(materialName)
+                                    ->getTechnique(0)
+                                    ->getPass(0);
+            const FogMode mode = pass.getFogOverride() ? pass.getFogMode() : scene.fog.mode;
+            EXPECT_EQ(source.find("FFP_PixelFog_") != String::npos, mode != FOG_NONE) << source;
+        }
         if (c.check == ImageCheck::Formula && result.error.empty())
             formula = checkFormula(c, scene, materialName, result.generated, thresholds);
     }
