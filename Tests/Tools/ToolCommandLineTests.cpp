@@ -147,9 +147,6 @@ TEST(ToolCommandLine, GenerateWritesSourcesAndManifest)
     EXPECT_EQ(material["line"], 1);
     EXPECT_NE(material["file"].get<std::string>().find("lit.material"), std::string::npos);
 
-    if (material["error"].is_string() &&
-        VeskTest::generatorCannotRegister(material["error"].get<std::string>()))
-        GTEST_SKIP() << material["error"];
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(material["error"].is_null()) << material["error"];
     ASSERT_EQ(material["passes"].size(), 1u);
@@ -187,9 +184,6 @@ TEST(ToolCommandLine, GenerateWritesEveryLanguage)
         EXPECT_EQ(manifest["packing"], "tight");
         EXPECT_EQ(manifest["scheme"], "Mine");
         const nlohmann::json& material = manifest["materials"][0];
-        if (material["error"].is_string() &&
-            VeskTest::generatorCannotRegister(material["error"].get<std::string>()))
-            continue;
         EXPECT_EQ(run.status, 0) << language << run.err;
         EXPECT_EQ(material["passes"][0]["scheme"], "Mine");
         const std::string file = material["passes"][0]["vertexProgram"]["file"];

@@ -73,11 +73,4 @@ inline ToolRun runTool(const std::vector<std::string>& arguments,
     return run;
 }
 
-/// True while the generator cannot register materials (its technique entries have not
-/// landed); the generated half of a test is skipped then.
-inline bool generatorCannotRegister(const std::string& error)
-{
-    return error.find("cannot register materials yet") != std::string::npos ||
-           error.find("cannot validate schemes yet") != std::string::npos;
-}
 } // namespace VeskTest

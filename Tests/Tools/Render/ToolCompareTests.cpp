@@ -1,6 +1,5 @@
 // compare with the GL renderer: the JSON report's shape, the images it writes, and the
-// comparer the image tests build on. Where the generator cannot register materials yet, only
-// the reference half is checked.
+// comparer the image tests build on.
 #include "ToolTestSupport.h"
 
 #include "VantleComparer.h"
@@ -106,8 +105,6 @@ TEST_F(ToolComparer, CaseDrawsTheReferenceAndComparesTheGeneratedTechnique)
     EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Compare/Lit"));
     EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Compare/Unlit"));
 
-    if (VeskTest::generatorCannotRegister(result.error))
-        GTEST_SKIP() << result.error;
     EXPECT_TRUE(result.passed) << result.summary();
     EXPECT_EQ(result.generated.getWidth(), 48u);
     EXPECT_EQ(result.heatMap.getWidth(), 48u);
@@ -151,6 +148,25 @@ TEST_F(ToolComparer, CasesPickTheirMaterialAndScene)
         EXPECT_NE(String(e.what()).find("Elsewhere"), String::npos) << e.what();
     }
     EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Compare/Lit"));
+}
+
+// The showcase is what the demo shows a newcomer: every material of it matches its reference.
+TEST_F(ToolComparer, ShowcaseMatchesTheReference)
+{
+    Session& session = sComparer->getSession();
+    const StringVector names =
+        session.loadMaterialFile(String(VANTLE_MEDIA_DIR) + "/Materials/Showcase.material");
+    const SceneDefinition scene = session.loadDefaultScene();
+    EXPECT_GE(names.size(), 5u);
+    for (const String& name : names)
+    {
+        const ComparisonResult result = sComparer->compare(name, scene, 96, 96);
+        EXPECT_TRUE(result.passed) << result.summary();
+        if (!result.passed)
+            result.writeImages(scratchFolder("showcase").string(), name);
+    }
+    for (const String& name : names)
+        session.unloadMaterial(name);
 }
 
 TEST_F(ToolComparer, ImagesAreWrittenUnderSafeNames)
@@ -205,19 +221,15 @@ TEST(ToolCompareCommand, JsonReportShape)
         passed += material["passed"].get<bool>() ? 1 : 0;
         const std::string reference = material["images"]["reference"];
         EXPECT_EQ(Image::loadPNG(reference).getWidth(), 40u);
-        if (material["error"].is_null())
-        {
-            EXPECT_EQ(material["maxError"].size(), 4u);
-            EXPECT_EQ(material["meanError"].size(), 4u);
-            EXPECT_TRUE(material["psnr"].is_number() || material["psnr"].is_null());
-            EXPECT_TRUE(material["overThreshold"].is_number());
-            EXPECT_TRUE(
-                std::filesystem::exists(material["images"]["generated"].get<std::string>()));
-            EXPECT_TRUE(
-                std::filesystem::exists(material["images"]["difference"].get<std::string>()));
-        }
-        else
-            EXPECT_FALSE(material["passed"].get<bool>());
+        EXPECT_TRUE(material["error"].is_null()) << material["error"];
+        EXPECT_EQ(material["maxError"].size(), 4u);
+        EXPECT_EQ(material["meanError"].size(), 4u);
+        // Identical images have no finite PSNR: null.
+        EXPECT_TRUE(material["psnr"].is_number() || material["psnr"].is_null());
+        EXPECT_TRUE(material["overThreshold"].is_number());
+        for (const char* kind : {"generated", "difference"})
+            EXPECT_EQ(Image::loadPNG(material["images"][kind].get<std::string>()).getHeight(), 30u)
+                << kind;
     }
     EXPECT_EQ(report["materials"][0]["line"], 1);
     EXPECT_EQ(report["materials"][1]["line"], 12);
@@ -243,8 +255,6 @@ TEST(ToolCompareCommand, AFailedComparisonExitsWithOne)
         GTEST_SKIP() << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const nlohmann::json& lit = report["materials"][0];
-    if (lit["error"].is_string() && VeskTest::generatorCannotRegister(lit["error"]))
-        GTEST_SKIP() << lit["error"];
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_FALSE(lit["passed"].get<bool>());
     EXPECT_TRUE(lit["error"].is_null()) << lit["error"];

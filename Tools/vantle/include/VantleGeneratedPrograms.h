@@ -40,6 +40,6 @@ struct GeneratedPass
 };
 
 /// Describes every pass of a generated technique. Stages and dependencies come from the pass's
-/// target render state; they stay empty when the generator does not expose it.
+/// target render state.
 std::vector<GeneratedPass> describeGeneratedTechnique(const Technique& technique);
 } // namespace Vesk::Vantle::Tools

@@ -149,7 +149,6 @@ private:
     GLRenderSystem* mGL = nullptr;
     SceneManager* mSceneManager = nullptr;
     Camera* mCamera = nullptr;
-    bool mGeneratorFollowsScene = false;
     std::map<String, MaterialOrigin> mMaterialOrigins;
 };
 

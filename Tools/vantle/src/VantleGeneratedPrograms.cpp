@@ -1,9 +1,13 @@
 #include "VantleGeneratedPrograms.h"
 
-#include "VantleGeneratorAccess.h"
+#include "VeskShaderGenerator.h"
+#include "VeskShaderRenderState.h"
+
+#include "VeskAny.h"
 
 #include "VeskGpuProgram.h"
 #include "VeskMaterial.h"
+#include "VeskPass.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderSubRenderState.h"
@@ -27,6 +31,18 @@ std::optional<GeneratedProgram> describeProgram(const GpuProgramPtr& gpuProgram,
         for (size_t i = 0; i < cpuProgram->getDependencyCount(); ++i)
             program.dependencies.push_back(cpuProgram->getDependency(unsigned(i)));
     return program;
+}
+
+/// The render state the generator built the pass's programs from; null for a pass that is not
+/// a generated destination pass.
+TargetRenderState* findTargetRenderState(const Pass& destinationPass)
+{
+    const Any& value =
+        destinationPass.getUserObjectBindings().getUserAny(ShaderGenerator::SGPass::UserKey);
+    if (value.isEmpty())
+        return nullptr;
+    const auto* entry = any_cast<ShaderGenerator::SGPass*>(value);
+    return entry ? entry->getTargetRenderState() : nullptr;
 }
 
 unsigned short techniqueIndex(const Technique& technique)
@@ -54,7 +70,7 @@ std::vector<GeneratedPass> describeGeneratedTechnique(const Technique& technique
 
         const Program* cpuVertex = nullptr;
         const Program* cpuFragment = nullptr;
-        if (TargetRenderState* state = GeneratorAccess::findTargetRenderState(pass))
+        if (TargetRenderState* state = findTargetRenderState(pass))
         {
             for (const SubRenderState* stage : state->getTemplateSubRenderStateList())
                 described.stages.push_back(stage->getType());

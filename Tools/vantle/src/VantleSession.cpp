@@ -11,6 +11,7 @@
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskNullRenderSystem.h"
+#include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskRoot.h"
 #include "VeskSceneManager.h"
@@ -135,7 +136,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
 
         mSceneManager = mRoot->createSceneManager(kSceneManagerName);
         mCamera = mSceneManager->createCamera(kCameraName);
-        mGeneratorFollowsScene = GeneratorAccess::addSceneManager(generator, mSceneManager);
+        generator.addSceneManager(mSceneManager);
     }
     catch (...)
     {
@@ -245,7 +246,7 @@ void Session::unloadMaterial(const String& materialName)
     for (Entity* entity : std::vector<Entity*>(mSceneManager->getEntities()))
         if (entity->getMaterialName() == materialName)
             mSceneManager->destroyEntity(entity->getName());
-    GeneratorAccess::removeAllShaderBasedTechniques(ShaderGenerator::getSingleton(), materialName);
+    ShaderGenerator::getSingleton().removeAllShaderBasedTechniques(materialName);
     MaterialManager& materials = MaterialManager::getSingleton();
     if (materials.resourceExists(materialName))
         materials.remove(materialName);
@@ -265,24 +266,12 @@ Technique* Session::generateTechnique(const String& materialName)
         throw InputError(origin.file, origin.line, "no material '" + materialName + "'");
 
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    const std::optional<bool> registered = GeneratorAccess::createShaderBasedTechnique(
-        generator, materialName, kSourceScheme, mDestinationScheme);
-    if (!registered)
-        VESK_EXCEPT(Exception::ERR_NOT_IMPLEMENTED,
-                    "this shader generator cannot register materials yet "
-                    "(createShaderBasedTechnique)",
-                    "Session::generateTechnique");
-    if (!*registered)
+    if (!generator.createShaderBasedTechnique(materialName, kSourceScheme, mDestinationScheme))
         throw InputError(origin.file, origin.line,
                          "material '" + materialName +
                              "' has no fixed-function technique in scheme \"" + kSourceScheme +
                              "\" to generate from");
-    const std::optional<bool> validated =
-        GeneratorAccess::validateScheme(generator, mDestinationScheme);
-    if (!validated)
-        VESK_EXCEPT(Exception::ERR_NOT_IMPLEMENTED,
-                    "this shader generator cannot validate schemes yet (validateScheme)",
-                    "Session::generateTechnique");
+    generator.validateScheme(mDestinationScheme);
 
     for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
     {
