@@ -6,7 +6,8 @@
 // alternating order, and waits for the GPU after each (target: ratio at most 1.10).
 //
 // The counters: fixed_ms and generated_ms are the mean frame times, ratio is generated over
-// fixed-function; psnr_db compares the two images of the last frames, so that a generated path
+// fixed-function (sums), pair_ratio_median the median of the ratios of each iteration's two
+// frames; psnr_db compares the two images of the last frames, so that a generated path
 // that draws nothing cannot pass for a fast one.
 #include "BenchmarkScene.h"
 
@@ -21,9 +22,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 using namespace Vesk;
 using Vesk::Vantle::ShaderGenerator;
@@ -124,6 +127,7 @@ void BM_FrameRatio(benchmark::State& state)
 {
     double fixedSeconds = 0;
     double generatedSeconds = 0;
+    std::vector<double> pairRatios;
     Real time = 0;
     bool generatedFirst = false;
     for (auto _ : state)
@@ -142,6 +146,7 @@ void BM_FrameRatio(benchmark::State& state)
             generatedFrame = gEngine->renderFrame(gEngine->generated(), time);
         }
         generatedFirst = !generatedFirst;
+        pairRatios.push_back(generatedFrame / fixedFrame);
         fixedSeconds += fixedFrame;
         generatedSeconds += generatedFrame;
         state.SetIterationTime(fixedFrame + generatedFrame);
@@ -150,6 +155,10 @@ void BM_FrameRatio(benchmark::State& state)
     state.counters["fixed_ms"] = fixedSeconds / frames * 1e3;
     state.counters["generated_ms"] = generatedSeconds / frames * 1e3;
     state.counters["ratio"] = generatedSeconds / fixedSeconds;
+    // A frame slowed by another process on the machine moves the median of the per-pair ratios
+    // less than the ratio of the sums.
+    std::sort(pairRatios.begin(), pairRatios.end());
+    state.counters["pair_ratio_median"] = pairRatios[pairRatios.size() / 2];
     state.counters["objects"] = double(kObjectCount);
     state.counters["triangles"] = double(gEngine->scene().getTriangleCount());
 

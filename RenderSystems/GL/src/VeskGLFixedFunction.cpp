@@ -327,14 +327,19 @@ void GLFixedFunctionState::applyLighting(const PassDrawState& state)
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
 
+    // A pass has a highlight only with a positive shininess and a specular colour other than
+    // black, as the generated programs have it; GL alone would light pow(N.H, 0) = 1 in full,
+    // and a tracked specular colour would bring the highlight back.
+    const bool highlight = pass.getShininess() > 0 && !(pass.getSpecular() == ColourValue::Black);
+    const TrackVertexColourType tracked = highlight ? tracking : (tracking & ~TVC_SPECULAR);
     setColour(GL_FRONT_AND_BACK, GL_AMBIENT, pass.getAmbient());
     setColour(GL_FRONT_AND_BACK, GL_DIFFUSE, pass.getDiffuse());
-    setColour(GL_FRONT_AND_BACK, GL_SPECULAR, pass.getSpecular());
+    setColour(GL_FRONT_AND_BACK, GL_SPECULAR, highlight ? pass.getSpecular() : ColourValue::Black);
     setColour(GL_FRONT_AND_BACK, GL_EMISSION, pass.getEmissive());
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(pass.getShininess(), 0.0f, 128.0f));
-    if (mUsesVertexColours)
+    if (mUsesVertexColours && tracked != TVC_NONE)
     {
-        glColorMaterial(GL_FRONT_AND_BACK, colourMaterialMode(tracking));
+        glColorMaterial(GL_FRONT_AND_BACK, colourMaterialMode(tracked));
         glEnable(GL_COLOR_MATERIAL);
     }
 

@@ -257,6 +257,8 @@ void trackingCases(Table& table)
     // The pass's own specular colour decides whether there is a highlight at all; the tracked
     // vertex colour then replaces it.
     table.reference("tracking_specular", lit + specular + "specular vertexcolour", sphereScene());
+    table.reference("tracking_specular_black_pass_specular",
+                    lit + "specular 0 0 0 1 30\nspecular vertexcolour", sphereScene());
     table.reference("tracking_emissive", lit + specular + "emissive vertexcolour", sphereScene());
     table.reference("tracking_diffuse_textured",
                     "lighting on\ndiffuse vertexcolour\n" + unit("texture gradient:32"),
@@ -592,10 +594,6 @@ struct KnownFault
     const char* fault;
 };
 const KnownFault kKnownFaults[] = {
-    {"shininess_zero_white_specular",
-     "reference path: GL draws a full highlight for shininess 0 (pow(N.H, 0) = 1) while the "
-     "generated pass has none (a highlight needs shininess > 0 and a non-black specular)"},
-    {"shininess_zero_coloured_specular_point", "reference path: as shininess_zero_white_specular"},
     {"blend_subtract_texture_diffuse_colour",
      "shader library: FFP_Subtract(vec3) does not clamp at 0 as GL's combiner does, so a "
      "colour-only subtract goes negative and the highlight added after it comes out darker"},
