@@ -7,6 +7,7 @@
 #   out/showcase/<material>_generated.png    the same material through the generated programs
 #   out/showcase/<material>_difference.png   heat map: black where they agree, red where not
 #   out/programs/                            the generated program sources and manifest.json
+#   out/known/                               the same for a material that differs by design
 #
 # The figures (max and mean error per channel, PSNR, verdict) are printed. The exit status is
 # that of the comparison: 0 when every material passed.
@@ -32,10 +33,16 @@ compared=0
 "$vantle" compare --out out/showcase "$showcase" || compared=$?
 
 echo
+echo "== vantle compare Media/Materials/KnownDifferences.material (differs by design)"
+echo "   a sphere map GL derives from the eye vector, which the generated lookup cannot follow;"
+echo "   its heat map shows where the two paths part"
+"$vantle" compare --out out/known Media/Materials/KnownDifferences.material || true
+
+echo
 if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ]; then
   echo "demo: every showcase material renders the same through its generated programs"
 else
   echo "demo: generate exited with $generated, compare with $compared (see the messages above)"
 fi
-echo "demo: images in out/showcase, program sources in out/programs"
+echo "demo: images in out/showcase and out/known, program sources in out/programs"
 exit "$compared"

@@ -111,6 +111,36 @@ double blendChannel(LayerBlendOperationEx operation, double a1, double a2, doubl
     }
     return a1;
 }
+/// The weight of the interpolating operations for channel `channel`; 0 for the others.
+double blendWeight(const LayerBlendModeEx& mode, int channel, const ColourValue& diffuse,
+                   double texelAlpha, double currentAlpha)
+{
+    switch (mode.operation)
+    {
+    case LBX_BLEND_DIFFUSE_ALPHA:
+        return diffuse.a;
+    case LBX_BLEND_TEXTURE_ALPHA:
+        return texelAlpha;
+    case LBX_BLEND_CURRENT_ALPHA:
+        return currentAlpha;
+    case LBX_BLEND_MANUAL:
+        return mode.factor;
+    case LBX_BLEND_DIFFUSE_COLOUR:
+        return diffuse[channel];
+    case LBX_SOURCE1:
+    case LBX_SOURCE2:
+    case LBX_MODULATE:
+    case LBX_MODULATE_X2:
+    case LBX_MODULATE_X4:
+    case LBX_ADD:
+    case LBX_ADD_SIGNED:
+    case LBX_ADD_SMOOTH:
+    case LBX_SUBTRACT:
+    case LBX_DOTPRODUCT:
+        return 0;
+    }
+    return 0;
+}
 } // namespace
 
 PlaneFormula::PlaneFormula(const SceneDefinition& scene, const Pass& pass, unsigned width,
@@ -359,27 +389,7 @@ std::optional<FormulaPixel> PlaneFormula::at(unsigned x, unsigned y) const
             }
             for (int c = first; c < last; ++c)
             {
-                double lerp = 0;
-                switch (mode.operation)
-                {
-                case LBX_BLEND_DIFFUSE_ALPHA:
-                    lerp = diffuse.a;
-                    break;
-                case LBX_BLEND_TEXTURE_ALPHA:
-                    lerp = texel.c[3];
-                    break;
-                case LBX_BLEND_CURRENT_ALPHA:
-                    lerp = current.c[3];
-                    break;
-                case LBX_BLEND_MANUAL:
-                    lerp = mode.factor;
-                    break;
-                case LBX_BLEND_DIFFUSE_COLOUR:
-                    lerp = diffuse[c];
-                    break;
-                default:
-                    break;
-                }
+                const double lerp = blendWeight(mode, c, diffuse, texel.c[3], current.c[3]);
                 next.c[c] = saturate(blendChannel(mode.operation, a1.c[c], a2.c[c], lerp));
             }
         }

@@ -246,7 +246,10 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
             EXPECT_EQ(source.find("FFP_PixelFog_") != String::npos, mode != FOG_NONE) << source;
         }
         if (c.check == ImageCheck::Formula && result.error.empty())
+        {
             formula = checkFormula(c, scene, materialName, result.generated, thresholds);
+            RecordProperty("sampled_pixels", int(formula.samples));
+        }
     }
     catch (const std::exception& e)
     {
@@ -276,7 +279,6 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
                << formula.samples << " sampled pixels, max " << int(d.maxError[0]) << '/'
                << int(d.maxError[1]) << '/' << int(d.maxError[2]) << '/' << int(d.maxError[3])
                << "  PSNR " << d.psnr << " dB\n";
-        result.reference = result.reference.isEmpty() ? Image() : result.reference;
         result.heatMap =
             differenceHeatMap(formula.expected, result.generated, thresholds.heatMapFullScale);
     }
