@@ -6,7 +6,8 @@
 //    pass of three lights and two texture units (target: at most 200 ns per object).
 //
 // BM_GeneratePass/<recipe> times each recipe alone; BM_GeneratePass/all cycles through the
-// table and reports the median and the slowest of the single-pass samples as counters.
+// table and reports the median (wall clock and CPU time), the 90th percentile and the slowest of
+// the single-pass samples as counters.
 // BM_AcquirePrograms/<recipe> adds what a scheme validation does on top for an unchanged pass
 // (program reuse by source hash, binding to the pass, uniform binding), for comparison.
 #include "BenchmarkScene.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -337,14 +339,24 @@ void BM_GeneratePass(benchmark::State& state, const PassRecipe* recipe)
     state.counters["source_bytes"] = double(sourceBytes);
 }
 
-/// Every recipe in turn, one pass per iteration; each pass is timed on its own so that the
-/// median over all of them can be reported.
+/// CPU time of the calling thread; unlike wall-clock time it does not grow while other
+/// processes of a busy machine hold the core.
+double threadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
+}
+
+/// Every recipe in turn, one pass per iteration; each pass is timed on its own (wall clock and
+/// thread CPU time) so that the median over all of them can be reported.
 void BM_GeneratePassAll(benchmark::State& state)
 {
     Vantle::GLSLProgramProcessor processor;
     Vantle::GLSLProgramWriter writer;
     std::vector<ShaderGenerator::SGPass*> passes;
     std::vector<double> samples;
+    std::vector<double> cpuSamples;
     try
     {
         for (const PassRecipe& recipe : passRecipes())
@@ -354,7 +366,9 @@ void BM_GeneratePassAll(benchmark::State& state)
         for (auto _ : state)
         {
             const auto start = std::chrono::steady_clock::now();
+            const double startCpu = threadCpuMicroseconds();
             benchmark::DoNotOptimize(generatePass(passes[next], processor, writer));
+            cpuSamples.push_back(threadCpuMicroseconds() - startCpu);
             const auto stop = std::chrono::steady_clock::now();
             samples.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
             next = (next + 1) % passes.size();
@@ -369,6 +383,8 @@ void BM_GeneratePassAll(benchmark::State& state)
     state.counters["median_us"] = samples[samples.size() / 2];
     state.counters["p90_us"] = samples[samples.size() * 9 / 10];
     state.counters["max_us"] = samples.back();
+    std::sort(cpuSamples.begin(), cpuSamples.end());
+    state.counters["median_cpu_us"] = cpuSamples[cpuSamples.size() / 2];
     state.counters["recipes"] = double(passes.size());
 }
 
