@@ -34,9 +34,10 @@ compared=0
 
 echo
 echo "== vantle compare Media/Materials/KnownDifferences.material (differs by design)"
-echo "   a sphere map GL derives from the eye vector, which the generated lookup cannot follow;"
+echo "   a spot light's penumbra, which GL's cut-off and exponent can only approximate;"
 echo "   its heat map shows where the two paths part"
-"$vantle" compare --out out/known Media/Materials/KnownDifferences.material || true
+"$vantle" compare --scene Media/Scenes/Spotlight.scene --out out/known \
+  Media/Materials/KnownDifferences.material || true
 
 echo
 if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ]; then
