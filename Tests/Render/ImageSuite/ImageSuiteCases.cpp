@@ -216,6 +216,12 @@ void lightCountCases(Table& table)
                         pointLight(0, 0.4) + pointLight(2, 0.4) + pointLight(4, 0.4) +
                         directionalLight(1, 0.4) + directionalLight(5, 0.4) +
                         "object { mesh torus   tessellation 32 }\n}\n");
+    // The pass takes fewer lights than the scene has: the generated programs serve the scene's
+    // light count, and the slots the object does not get stay dark.
+    table.reference("lights_mixed_max_lights_2", lit + "\nmax_lights 2",
+                    std::string("scene M\n{\nambient 0.1 0.1 0.1\n") + kCamera +
+                        pointLight(0, 0.6) + pointLight(3, 0.6) + directionalLight(1, 0.6) +
+                        directionalLight(4, 0.6) + "object { mesh sphere   tessellation 24 }\n}\n");
     table.reference("lights_mixed_2p_6d", lit,
                     std::string("scene M\n{\nambient 0.1 0.1 0.1\n") + kCamera +
                         pointLight(0, 0.3) + pointLight(1, 0.3) + directionalLight(2, 0.3) +
@@ -234,6 +240,11 @@ void lightCountCases(Table& table)
                    "light p1 { type point   position 0.5 -0.5 1.5   diffuse 0.2 0.3 0.2 }\n" +
                    directionalLight(3, 0.3) + directionalLight(4, 0.3) + spotLight(0, 0.5) +
                    spotLight(2, 0.5) + spotLight(4, 0.5) + spotLight(6, 0.5)),
+        "spot penumbra");
+    table.formula(
+        "lights_spot_falloff_3_attenuated", flat,
+        planeScene("light s { type spot   position -0.3 0.2 1.2   direction 0.2 -0.1 -1   "
+                   "diffuse 1 0.9 0.7   attenuation 10 0.5 0.4 0.3   spot 20 70 3 }\n"),
         "spot penumbra");
     table.formula("lights_spot_specular",
                   "lighting on\ndiffuse 0.7 0.7 0.7 1\nspecular 0.6 0.6 0.6 1 8",
