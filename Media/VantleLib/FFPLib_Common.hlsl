@@ -9,8 +9,8 @@
 // clamped too, so the operations that can leave 0..1 with inputs inside it (add, add signed,
 // add smooth, modulate x2 and x4, dot product) clamp their result. Modulate and lerp stay inside
 // 0..1 on their own and must not clamp: the lighting stage modulates light colours brighter
-// than 1 before they are scaled down. Subtract clamps like GL except on float3, which also serves
-// vector arithmetic (directions from one point to another) where negative results are needed.
+// than 1 before they are scaled down. Subtract clamps like GL. Add on float3 does not clamp: it is
+// the colour sum of the colour channels, which the fixed-function path fogs before it clamps.
 
 #ifndef FFPLIB_COMMON_HLSL
 #define FFPLIB_COMMON_HLSL
@@ -138,9 +138,11 @@ void FFP_Add(in float2 vIn0, in float2 vIn1, out float2 vOut)
     vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
 }
 
+// The colour sum (lit or texture colour plus the specular colour) is not clamped here: the
+// fixed-function path fogs the unclamped sum and clamps only the final colour.
 void FFP_Add(in float3 vIn0, in float3 vIn1, out float3 vOut)
 {
-    vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
+    vOut = vIn0 + vIn1;
 }
 
 void FFP_Add(in float4 vIn0, in float4 vIn1, out float4 vOut)
@@ -190,7 +192,7 @@ void FFP_AddSmooth(in float4 vIn0, in float4 vIn1, out float4 vOut)
     vOut = clamp(vIn0 + vIn1 - vIn0 * vIn1, 0.0, 1.0);
 }
 
-// vIn0 - vIn1; clamped except on float3 (see the top of the file)
+// vIn0 - vIn1, clamped like GL
 void FFP_Subtract(in float vIn0, in float vIn1, out float vOut)
 {
     vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
@@ -201,9 +203,10 @@ void FFP_Subtract(in float2 vIn0, in float2 vIn1, out float2 vOut)
     vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
 }
 
+// Clamped like a texture combiner's result; a colour never goes below black.
 void FFP_Subtract(in float3 vIn0, in float3 vIn1, out float3 vOut)
 {
-    vOut = vIn0 - vIn1;
+    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
 }
 
 void FFP_Subtract(in float4 vIn0, in float4 vIn1, out float4 vOut)

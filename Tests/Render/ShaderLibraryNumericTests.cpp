@@ -381,12 +381,17 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
               ", r.xyz);\n    FFP_Subtract(0.25, 0.5, r.w);\n    result = r * 0.5 + 0.25;",
           shown({saturate(4 * a[0] * b[0]), saturate(4 * a[1] * b[1]), saturate(4 * a[2] * b[2]),
                  0}));
-    // On vec3 subtract also serves vector arithmetic and keeps its sign.
-    check(FS, "vec3 subtract is not clamped",
+    // A colour-only subtract stops at black like the combiner; the colour-only add is the colour
+    // sum the fixed-function path fogs before it clamps, so it keeps values above 1.
+    check(FS, "vec3 subtract is clamped",
           "vec3 r;\n    FFP_Subtract(vec3(0.1, 0.6, 0.2), vec3(0.5, 0.2, 0.2), r);\n"
           "    result = " +
               std::string(kSignedToColour) + ";",
-          signedToColour({-0.4, 0.4, 0.0}));
+          signedToColour({0.0, 0.4, 0.0}));
+    check(FS, "vec3 add is not clamped",
+          "vec3 r;\n    FFP_Add(vec3(0.9, 0.6, 0.2), vec3(0.5, 0.2, 0.2), r);\n"
+          "    result = vec4(r * 0.5, 1.0);",
+          {0.7, 0.4, 0.2, 1.0});
 }
 
 TEST_F(ShaderLibraryNumeric, DotProductIsGLsDot3InEverySelectedChannel)

@@ -598,22 +598,6 @@ void iterationCases(Table& table)
                     pass + "iteration 1 per_light point\n" + unit("texture checker:16"), lights);
     table.reference("iteration_once_single_pass_mixed", pass + "iteration once", lights);
 }
-/// Faults the suite found that their owners have not fixed yet. Remove an entry with its fix.
-struct KnownFault
-{
-    const char* caseName;
-    const char* fault;
-};
-const KnownFault kKnownFaults[] = {
-    {"blend_subtract_texture_diffuse_colour",
-     "shader library: FFP_Subtract(vec3) does not clamp at 0 as GL's combiner does, so a "
-     "colour-only subtract goes negative and the highlight added after it comes out darker"},
-    {"blend_subtract_manual_second_unit",
-     "shader library: as blend_subtract_texture_diffuse_colour"},
-    {"fog_exp_saturated_highlight",
-     "shader library or reference path: FFP_Add(vec3) clamps the colour sum (lit colour + "
-     "highlight) before fog; Mesa's fixed-function fog blends the unclamped sum"},
-};
 } // namespace
 
 const std::vector<ImageCase>& imageCases()
@@ -632,12 +616,7 @@ const std::vector<ImageCase>& imageCases()
         environmentCases(table);
         fogCases(table);
         iterationCases(table);
-        std::vector<ImageCase> all = table.take();
-        for (const KnownFault& known : kKnownFaults)
-            for (ImageCase& c : all)
-                if (c.name == known.caseName)
-                    c.knownFault = known.fault;
-        return all;
+        return table.take();
     }();
     return cases;
 }

@@ -46,10 +46,6 @@ struct ImageCase
     std::string nonEquivalence;
     CaseSetup setup = CaseSetup::None;
     unsigned size = 64;
-    /// A fault found by this case and not fixed yet (which part, what differs). A failing case
-    /// with a known fault is reported as skipped with the fault, its images written as for any
-    /// failure; one that passes again passes.
-    std::string knownFault;
 };
 
 /// Test output names the case only.

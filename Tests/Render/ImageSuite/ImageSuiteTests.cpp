@@ -261,11 +261,7 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     const bool passed =
         c.check == ImageCheck::Reference ? result.passed : result.error.empty() && formula.passed;
     if (passed)
-    {
-        if (!c.knownFault.empty())
-            std::cout << c.name << " passes: remove its known fault \"" << c.knownFault << "\"\n";
         return;
-    }
 
     std::ostringstream report;
     if (c.check == ImageCheck::Reference)
@@ -293,8 +289,6 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     {
         report << "  could not write the images: " << e.what() << '\n';
     }
-    if (!c.knownFault.empty())
-        GTEST_SKIP() << "known fault: " << c.knownFault << '\n' << report.str();
     ADD_FAILURE() << report.str() << "generated source:\n"
                   << source << "material:\n"
                   << c.material << "scene:\n"
