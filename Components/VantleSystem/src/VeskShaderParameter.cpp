@@ -4,6 +4,7 @@
 #include "VeskStringConverter.h"
 
 #include <cstring>
+#include <string>
 
 namespace Vesk::Vantle
 {
@@ -84,9 +85,7 @@ UniformParameter::UniformParameter(GpuProgramParameters::AutoConstantType autoTy
 UniformParameter::UniformParameter(GpuProgramParameters::AutoConstantType autoType,
                                    unsigned int autoConstantData)
     : Parameter(autoEntry(autoType).type,
-                autoConstantName(
-                    autoType, autoConstantData == 0,
-                    StringConverter::toString(autoConstantData, 0, ' ', std::ios::fmtflags(0))),
+                autoConstantName(autoType, autoConstantData == 0, std::to_string(autoConstantData)),
                 SEMANTIC_NONE, -1, CONTENT_NONE),
       mIsAutoConstantReal(false), mIsAutoConstantInt(true),
       mAutoConstantType(autoType), mAutoConstantData{0.0f}, mVariability(GPV_GLOBAL),

@@ -1,6 +1,6 @@
 #include "VeskShaderParameterFactory.h"
 
-#include "VeskStringConverter.h"
+#include <string>
 
 namespace Vesk::Vantle
 {
@@ -8,7 +8,9 @@ namespace
 {
 String indexedName(const String& prefix, int index)
 {
-    return prefix + StringConverter::toString(index, 0, ' ', std::ios::fmtflags(0));
+    // Plain decimal, as the engine's converter writes it; std::to_string builds no stream, and
+    // every parameter of every generated program is named here.
+    return prefix + std::to_string(index);
 }
 
 ParameterPtr makeParameter(const char* prefix, int index, GpuConstantType type,
