@@ -11,6 +11,7 @@
 #include "VeskShaderProgramWriter.h"
 
 #include <map>
+#include <sstream>
 
 namespace Vesk
 {
@@ -61,6 +62,10 @@ private:
     int mGLSLVersion;
     /// Fragment inputs that have not been turned into locals; emptied for every program.
     StringVector mFragInputParams;
+    /// Emptied and reused for the text of every call and prototype: setting up a new stream costs
+    /// more than the text written into it.
+    std::ostringstream mScratch;
+    std::ostringstream& emptyScratch();
 };
 
 /// Makes GLSLProgramWriter objects for the language "glsl".

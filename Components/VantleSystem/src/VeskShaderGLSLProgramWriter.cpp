@@ -213,7 +213,7 @@ void GLSLProgramWriter::writeForwardDeclarations(std::ostream& os, Program* prog
                 continue;
             const auto& invocation = static_cast<const FunctionInvocation&>(*atom);
 
-            std::ostringstream prototype;
+            std::ostringstream& prototype = emptyScratch();
             prototype << invocation.getReturnType() << " " << invocation.getFunctionName() << "(";
             bool first = true;
             for (const Operand& operand : invocation.getOperands())
@@ -321,7 +321,7 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
     const GpuProgramType programType = program->getType();
 
     // The call is built aside: the locals it needs are written before it.
-    std::ostringstream call;
+    std::ostringstream& call = emptyScratch();
     call << "\t" << invocation.getFunctionName() << "(";
     bool first = true;
     for (const Operand& operand : invocation.getOperands())
@@ -380,6 +380,13 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
     call << ");" << std::endl << std::endl;
 
     os << call.str() << std::flush;
+}
+
+std::ostringstream& GLSLProgramWriter::emptyScratch()
+{
+    mScratch.str(String());
+    mScratch.clear();
+    return mScratch;
 }
 
 ShaderProgramWriterGLSLFactory::ShaderProgramWriterGLSLFactory() : mLanguage("glsl") {}
