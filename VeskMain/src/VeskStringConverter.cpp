@@ -20,6 +20,10 @@ std::ostringstream makeStream(unsigned short width, char fill, std::ios::fmtflag
 
 template <class T> String integerText(T value, unsigned short width, char fill, std::ios::fmtflags flags)
 {
+    // Plain decimal needs no stream; the generator names every parameter of every program
+    // through here, and building a stream per name was a fifth of its generation time.
+    if (width == 0 && flags == std::ios::fmtflags(0))
+        return std::to_string(value);
     std::ostringstream os = makeStream(width, fill, flags);
     os << value;
     return os.str();

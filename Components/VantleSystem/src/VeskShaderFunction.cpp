@@ -2,9 +2,9 @@
 
 #include "VeskException.h"
 #include "VeskShaderParameterFactory.h"
+#include "VeskStringConverter.h"
 
 #include <algorithm>
-#include <string>
 
 namespace Vesk::Vantle
 {
@@ -12,8 +12,7 @@ namespace
 {
 String decimal(int value)
 {
-    // Names every local of every generated program: std::to_string builds no stream.
-    return std::to_string(value);
+    return StringConverter::toString(value, 0, ' ', std::ios::fmtflags(0));
 }
 
 String resolveFailure(Parameter::Semantic semantic, int index, const char* reason,

@@ -4,7 +4,6 @@
 #include "VeskStringConverter.h"
 
 #include <cstring>
-#include <string>
 
 namespace Vesk::Vantle
 {
@@ -85,7 +84,9 @@ UniformParameter::UniformParameter(GpuProgramParameters::AutoConstantType autoTy
 UniformParameter::UniformParameter(GpuProgramParameters::AutoConstantType autoType,
                                    unsigned int autoConstantData)
     : Parameter(autoEntry(autoType).type,
-                autoConstantName(autoType, autoConstantData == 0, std::to_string(autoConstantData)),
+                autoConstantName(
+                    autoType, autoConstantData == 0,
+                    StringConverter::toString(autoConstantData, 0, ' ', std::ios::fmtflags(0))),
                 SEMANTIC_NONE, -1, CONTENT_NONE),
       mIsAutoConstantReal(false), mIsAutoConstantInt(true),
       mAutoConstantType(autoType), mAutoConstantData{0.0f}, mVariability(GPV_GLOBAL),

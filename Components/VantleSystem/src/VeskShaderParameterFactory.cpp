@@ -1,6 +1,6 @@
 #include "VeskShaderParameterFactory.h"
 
-#include <string>
+#include "VeskStringConverter.h"
 
 namespace Vesk::Vantle
 {
@@ -8,9 +8,7 @@ namespace
 {
 String indexedName(const String& prefix, int index)
 {
-    // Plain decimal, as the engine's converter writes it; std::to_string builds no stream, and
-    // every parameter of every generated program is named here.
-    return prefix + std::to_string(index);
+    return prefix + StringConverter::toString(index, 0, ' ', std::ios::fmtflags(0));
 }
 
 ParameterPtr makeParameter(const char* prefix, int index, GpuConstantType type,
