@@ -263,7 +263,7 @@ TEST(Root, StartsAndStopsTheEngineInOrder)
 TEST(Root, RefusesRenderSystemNamesThatAreNotPlainNames)
 {
     EXPECT_THROW(Root::createRenderSystem("../evil"), InvalidParametersException);
-    EXPECT_THROW(Root::createRenderSystem("/tmp/x"), InvalidParametersException);
+    EXPECT_THROW(Root::createRenderSystem("plugins/x"), InvalidParametersException);
     EXPECT_THROW(Root::createRenderSystem("NoSuchSystem"), ItemIdentityException);
     Root::registerRenderSystemFactory("Recording", [] { return new RecordingRenderSystem; });
     std::unique_ptr<RenderSystem> made(Root::createRenderSystem("Recording"));
