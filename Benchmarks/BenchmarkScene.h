@@ -45,14 +45,20 @@ inline Vesk::MaterialPtr createSceneMaterial()
     return material;
 }
 
-/// Lights, fog and a grid of objects in a scene manager, and a camera that sees them all.
+/// Lights, fog and a grid of objects in a scene manager, and a camera that sees them all. The
+/// objects are drawn with the named material, by default the one createSceneMaterial makes.
 class BenchmarkScene
 {
 public:
     BenchmarkScene(Vesk::Root& root, const Vesk::String& name, int objectCount)
+        : BenchmarkScene(root, name, objectCount, createSceneMaterial()->getName())
+    {
+    }
+
+    BenchmarkScene(Vesk::Root& root, const Vesk::String& name, int objectCount,
+                   const Vesk::String& materialName)
     {
         using namespace Vesk;
-        createSceneMaterial();
         mScene = root.createSceneManager(name);
         mScene->setAmbientLight(ColourValue(0.2f, 0.2f, 0.25f));
         mScene->setFog(FOG_EXP2, ColourValue(0.5f, 0.5f, 0.6f), 0.02f);
@@ -77,7 +83,7 @@ public:
         for (int i = 0; i < objectCount; ++i)
         {
             Entity* entity = mScene->createEntity("object" + std::to_string(i), shapes[i % 3]);
-            entity->setMaterialName(kSceneMaterialName);
+            entity->setMaterialName(materialName);
             entity->setPosition(Real(i % side - side / 2) * 3.0f, 0, -Real(i / side) * 3.0f);
             mEntities.push_back(entity);
             mTriangles += shapes[i % 3]->getTriangleCount();

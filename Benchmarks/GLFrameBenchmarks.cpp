@@ -2,13 +2,13 @@
 // fogged objects, drawn through the fixed-function path and through a hand-written "glsl"
 // program pair, in the same run so the two can be compared as a ratio. Later work registers
 // further materials (generated programs) in materialFor() and gets the same scene.
-#include "VeskCamera.h"
+
+#include "BenchmarkScene.h"
+
 #include "VeskControllerManager.h"
-#include "VeskEntity.h"
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskHighLevelGpuProgramManager.h"
-#include "VeskLight.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskPass.h"
@@ -20,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 
 using namespace Vesk;
@@ -127,60 +126,26 @@ public:
         mRenderSystem->setRenderTargetSize(kTargetSize, kTargetSize);
         const MaterialPtr material =
             path == FramePath::FixedFunction ? fixedFunctionMaterial() : programmableMaterial();
-        mScene = mRoot->createSceneManager("Bench");
-        mScene->setAmbientLight(ColourValue(0.2f, 0.2f, 0.25f));
-        mScene->setFog(FOG_EXP2, ColourValue(0.5f, 0.5f, 0.6f), 0.02f);
-
-        Light* key = mScene->createLight("key");
-        key->setType(Light::LT_DIRECTIONAL);
-        key->setDirection(-1, -1, -1);
-        Light* fill = mScene->createLight("fill");
-        fill->setType(Light::LT_POINT);
-        fill->setPosition(3, 2, 3);
-        fill->setDiffuseColour(0.6f, 0.6f, 0.8f);
-        fill->setAttenuation(50, 1, 0.05f, 0);
-        Light* cone = mScene->createLight("cone");
-        cone->setType(Light::LT_SPOTLIGHT);
-        cone->setPosition(0, 6, 0);
-        cone->setDirection(0, -1, 0);
-        cone->setSpotlightRange(Radian(Degree(30)), Radian(Degree(45)), 1);
-
-        const MeshPtr shapes[] = {Mesh::createProcedural("torus"), Mesh::createProcedural("sphere"),
-                                  Mesh::createProcedural("box")};
-        const int side = int(std::ceil(std::sqrt(double(objectCount))));
-        for (int i = 0; i < objectCount; ++i)
-        {
-            Entity* entity = mScene->createEntity("object" + std::to_string(i), shapes[i % 3]);
-            entity->setMaterialName(material->getName());
-            entity->setPosition(Real(i % side - side / 2) * 3.0f, 0, -Real(i / side) * 3.0f);
-            mTriangles += shapes[i % 3]->getTriangleCount();
-        }
-
-        mCamera = mScene->createCamera("camera");
-        mCamera->setPosition(0, 2 + Real(side) * 0.8f, Real(side) * 1.5f + 6);
-        mCamera->lookAt(0, 0, -Real(side) * 1.5f);
-        mCamera->setNearClipDistance(0.5f);
-        mCamera->setFarClipDistance(500);
-        mViewport = std::make_unique<Viewport>(mCamera, 0, 0, kTargetSize, kTargetSize);
+        mScene = std::make_unique<VantleBench::BenchmarkScene>(*mRoot, "Bench", objectCount,
+                                                               material->getName());
+        mViewport = std::make_unique<Viewport>(mScene->getCamera(), 0, 0, kTargetSize, kTargetSize);
         mViewport->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
     }
 
     void renderFrame(Real seconds)
     {
         ControllerManager::getSingleton().setElapsedTime(seconds);
-        mScene->renderViewport(mViewport.get());
+        mScene->getSceneManager()->renderViewport(mViewport.get());
         mRenderSystem->waitForFrame();
     }
 
-    size_t getTriangleCount() const { return mTriangles; }
+    size_t getTriangleCount() const { return mScene->getTriangleCount(); }
 
 private:
     GLRenderSystem* mRenderSystem;
     std::unique_ptr<Root> mRoot;
-    SceneManager* mScene = nullptr;
-    Camera* mCamera = nullptr;
+    std::unique_ptr<VantleBench::BenchmarkScene> mScene;
     std::unique_ptr<Viewport> mViewport;
-    size_t mTriangles = 0;
 };
 
 void frameBenchmark(benchmark::State& state, FramePath path)
