@@ -10,6 +10,7 @@
 #include "VeskMatrix4.h"
 #include "VeskSharedPtr.h"
 
+#include <cstring>
 #include <map>
 
 namespace Vesk
@@ -301,14 +302,41 @@ public:
     const GpuLogicalBufferStructPtr& getIntLogicalBufferStruct() const { return mIntLogicalToPhysical; }
 
     // ---- raw writes at a physical index; the buffer grows when needed ----
-    void _writeRawConstant(size_t physicalIndex, const Vector4& vec, size_t count = 4);
-    void _writeRawConstant(size_t physicalIndex, const Vector3& vec);
-    void _writeRawConstant(size_t physicalIndex, const Vector2& vec);
-    void _writeRawConstant(size_t physicalIndex, Real value);
+    // The float writes are inline: per-object updates make them for every uniform of every
+    // object drawn. A write of the values the block already holds (compared bitwise) is skipped
+    // and leaves the version unchanged, so a render system uploads nothing for it.
+    void _writeRawConstant(size_t physicalIndex, const Vector4& vec, size_t count = 4)
+    {
+        _writeRawConstants(physicalIndex, vec.ptr(), count < 4 ? count : 4);
+    }
+    void _writeRawConstant(size_t physicalIndex, const Vector3& vec)
+    {
+        _writeRawConstants(physicalIndex, vec.ptr(), 3);
+    }
+    void _writeRawConstant(size_t physicalIndex, const Vector2& vec)
+    {
+        _writeRawConstants(physicalIndex, vec.ptr(), 2);
+    }
+    void _writeRawConstant(size_t physicalIndex, Real value)
+    {
+        _writeRawConstants(physicalIndex, &value, 1);
+    }
+    void _writeRawConstant(size_t physicalIndex, const Matrix4& m, size_t elementCount)
+    {
+        _writeRawConstants(physicalIndex, m.ptr(), elementCount < 16 ? elementCount : 16);
+    }
+    void _writeRawConstant(size_t physicalIndex, const ColourValue& colour, size_t count = 4)
+    {
+        _writeRawConstants(physicalIndex, colour.ptr(), count < 4 ? count : 4);
+    }
+    void _writeRawConstants(size_t physicalIndex, const float* values, size_t count)
+    {
+        if (physicalIndex + count <= mFloatConstants.size() &&
+            std::memcmp(&mFloatConstants[physicalIndex], values, count * sizeof(float)) == 0)
+            return;
+        writeChangedFloats(physicalIndex, values, count);
+    }
     void _writeRawConstant(size_t physicalIndex, int value);
-    void _writeRawConstant(size_t physicalIndex, const Matrix4& m, size_t elementCount);
-    void _writeRawConstant(size_t physicalIndex, const ColourValue& colour, size_t count = 4);
-    void _writeRawConstants(size_t physicalIndex, const float* values, size_t count);
     void _writeRawConstants(size_t physicalIndex, const int* values, size_t count);
 
     // ---- named writes; a missing name throws unless missing names are ignored ----
@@ -347,6 +375,7 @@ public:
     uint64 getVersion() const { return mVersion; }
 
 private:
+    void writeChangedFloats(size_t physicalIndex, const float* values, size_t count);
     const GpuConstantDefinition* findForWrite(const String& name) const;
     void addAutoConstant(const AutoConstantEntry& entry);
 

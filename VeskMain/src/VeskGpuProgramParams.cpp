@@ -260,7 +260,7 @@ const GpuConstantDefinition* GPP::_findNamedConstantDefinition(const String& nam
     return nullptr;
 }
 
-void GPP::_writeRawConstants(size_t physicalIndex, const float* values, size_t count)
+void GPP::writeChangedFloats(size_t physicalIndex, const float* values, size_t count)
 {
     if (mFloatConstants.size() < physicalIndex + count)
         mFloatConstants.resize(physicalIndex + count, 0.0f);
@@ -270,45 +270,18 @@ void GPP::_writeRawConstants(size_t physicalIndex, const float* values, size_t c
 
 void GPP::_writeRawConstants(size_t physicalIndex, const int* values, size_t count)
 {
+    if (mIntConstants.size() >= physicalIndex + count &&
+        std::memcmp(&mIntConstants[physicalIndex], values, count * sizeof(int)) == 0)
+        return;
     if (mIntConstants.size() < physicalIndex + count)
         mIntConstants.resize(physicalIndex + count, 0);
     std::memcpy(&mIntConstants[physicalIndex], values, count * sizeof(int));
     ++mVersion;
 }
 
-void GPP::_writeRawConstant(size_t physicalIndex, const Vector4& vec, size_t count)
-{
-    _writeRawConstants(physicalIndex, vec.ptr(), std::min<size_t>(count, 4));
-}
-
-void GPP::_writeRawConstant(size_t physicalIndex, const Vector3& vec)
-{
-    _writeRawConstants(physicalIndex, vec.ptr(), 3);
-}
-
-void GPP::_writeRawConstant(size_t physicalIndex, const Vector2& vec)
-{
-    _writeRawConstants(physicalIndex, vec.ptr(), 2);
-}
-
-void GPP::_writeRawConstant(size_t physicalIndex, Real value)
-{
-    _writeRawConstants(physicalIndex, &value, 1);
-}
-
 void GPP::_writeRawConstant(size_t physicalIndex, int value)
 {
     _writeRawConstants(physicalIndex, &value, 1);
-}
-
-void GPP::_writeRawConstant(size_t physicalIndex, const Matrix4& m, size_t elementCount)
-{
-    _writeRawConstants(physicalIndex, m.ptr(), std::min<size_t>(elementCount, 16));
-}
-
-void GPP::_writeRawConstant(size_t physicalIndex, const ColourValue& colour, size_t count)
-{
-    _writeRawConstants(physicalIndex, colour.ptr(), std::min<size_t>(count, 4));
 }
 
 const GpuConstantDefinition* GPP::findForWrite(const String& name) const

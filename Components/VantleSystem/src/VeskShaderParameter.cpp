@@ -3,7 +3,6 @@
 #include "VeskException.h"
 #include "VeskStringConverter.h"
 
-#include <cstring>
 
 namespace Vesk::Vantle
 {
@@ -122,45 +121,28 @@ void UniformParameter::bind(GpuProgramParametersSharedPtr paramsPtr)
     mPhysicalIndex = definition->physicalIndex;
 }
 
-namespace
-{
-// Stages write every uniform again for every object drawn, and most values (the lights of the
-// frame, fog, texture matrices) repeat from one object to the next. A write of the values the
-// block already holds is skipped: it costs a comparison instead of the engine's write, and the
-// block's version stays, so a render system sees it unchanged.
-template <size_t Count>
-void writeFloats(GpuProgramParameters& params, size_t physicalIndex, const float* values)
-{
-    const std::vector<float>& current = params.getFloatConstantList();
-    if (physicalIndex + Count <= current.size() &&
-        std::memcmp(current.data() + physicalIndex, values, Count * sizeof(float)) == 0)
-        return;
-    params._writeRawConstants(physicalIndex, values, Count);
-}
-} // namespace
-
 void UniformParameter::setValue(const Vector4& value)
 {
     if (mParamsPtr != nullptr)
-        writeFloats<4>(*mParamsPtr, mPhysicalIndex, value.ptr());
+        mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 4);
 }
 
 void UniformParameter::setValue(const ColourValue& value)
 {
     if (mParamsPtr != nullptr)
-        writeFloats<4>(*mParamsPtr, mPhysicalIndex, value.ptr());
+        mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 4);
 }
 
 void UniformParameter::setValue(const Vector3& value)
 {
     if (mParamsPtr != nullptr)
-        writeFloats<3>(*mParamsPtr, mPhysicalIndex, value.ptr());
+        mParamsPtr->_writeRawConstant(mPhysicalIndex, value);
 }
 
 void UniformParameter::setValue(const Matrix4& value)
 {
     if (mParamsPtr != nullptr)
-        writeFloats<16>(*mParamsPtr, mPhysicalIndex, value.ptr());
+        mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 16);
 }
 
 // ---- constants ----
