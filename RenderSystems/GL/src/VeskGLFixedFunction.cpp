@@ -29,9 +29,11 @@ void setColour(GLenum face, GLenum name, const ColourValue& c)
     glMaterialfv(face, name, values);
 }
 
-void setLightColour(GLenum light, GLenum name, const ColourValue& c, float scale)
+// The light's own colour: its power scale only feeds the "power scaled" auto-constants, as in the
+// generated lighting, which writes the plain light colours.
+void setLightColour(GLenum light, GLenum name, const ColourValue& c)
 {
-    const GLfloat values[4] = {c.r * scale, c.g * scale, c.b * scale, c.a};
+    const GLfloat values[4] = {c.r, c.g, c.b, c.a};
     glLightfv(light, name, values);
 }
 
@@ -352,8 +354,8 @@ void GLFixedFunctionState::applyLighting(const PassDrawState& state)
         const GLenum id = GLenum(GL_LIGHT0 + i);
         glEnable(id);
         glLightfv(id, GL_AMBIENT, black);
-        setLightColour(id, GL_DIFFUSE, light.getDiffuseColour(), light.getPowerScale());
-        setLightColour(id, GL_SPECULAR, light.getSpecularColour(), light.getPowerScale());
+        setLightColour(id, GL_DIFFUSE, light.getDiffuseColour());
+        setLightColour(id, GL_SPECULAR, light.getSpecularColour());
         const Vector4 position = light.getAs4DVector();
         const GLfloat glPosition[4] = {position.x, position.y, position.z, position.w};
         glLightfv(id, GL_POSITION, glPosition);
