@@ -241,11 +241,14 @@ bool FFPFog::addFunctionInvocations(ProgramSet* programSet)
         vsFog->pushOperand(mFogParams, Operand::OPSEM_IN);
         vsFog->pushOperand(mVSOutFogFactor, Operand::OPSEM_OUT);
 
+        // Fog tints the colour channels only; the fragment's alpha stays as it is, as on the
+        // fixed-function path (and as the per-pixel fog functions keep it).
+        const int colourChannels = Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z;
         psFog = new FunctionInvocation("FFP_Lerp", kFragmentFogGroup, 0);
-        psFog->pushOperand(mFogColour, Operand::OPSEM_IN);
-        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN);
+        psFog->pushOperand(mFogColour, Operand::OPSEM_IN, colourChannels);
+        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN, colourChannels);
         psFog->pushOperand(mPSInFogFactor, Operand::OPSEM_IN);
-        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT);
+        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, colourChannels);
     }
     vsMain->addAtomInstace(vsFog);
     psMain->addAtomInstace(psFog);

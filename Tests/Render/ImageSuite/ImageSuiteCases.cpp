@@ -584,6 +584,11 @@ void fogCases(Table& table)
         "fog_exp_saturated_highlight",
         "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 1\nspecular 0.7 0.7 0.7 1 20",
         torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
+    // Fog tints the colour channels only: a translucent fogged surface keeps its alpha.
+    table.reference("fog_exp_translucent_per_vertex",
+                    "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 0.4\n"
+                    "scene_blend alpha_blend\ndepth_write off",
+                    torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
     table.reference("fog_textured_unlit_per_pixel", "lighting off\n" + unit("texture checker:16"),
                     torusScene("fog exp2 0.5 0.5 0.5 0.25 0 0\n"), CaseSetup::SchemeFogPerPixel);
 }
