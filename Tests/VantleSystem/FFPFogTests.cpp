@@ -67,7 +67,8 @@ TEST_F(FogTest, PerVertexFogComputesTheFactorInTheVertexProgramAndLerpsAfterTheC
         const Lines ps = bench.psBody();
         ASSERT_EQ(ps.size(), 5u) << joined(ps);
         EXPECT_EQ(ps[3], "[300,0] FFP_Add(oColor_0.xyz, lLocalParam_1.xyz, out oColor_0.xyz)");
-        EXPECT_EQ(ps[4], "[400,0] FFP_Lerp(gFogColor0.xyz, oColor_0.xyz, iTexcoord1_0, out oColor_0.xyz)");
+        EXPECT_EQ(ps[4],
+                  "[400,0] FFP_Lerp(gFogColor0.xyz, oColor_0.xyz, iTexcoord1_0, out oColor_0.xyz)");
         EXPECT_EQ(bench.vsMain()->getOutputParameters().back()->getContent(),
                   Parameter::CONTENT_NONE);
         EXPECT_EQ(uniformNames(bench.vs()), (Lines{"worldviewproj_matrix", "gFogParams0"}));
@@ -164,15 +165,16 @@ TEST_F(FogTest, TheFragmentProgramOfALitTexturedFoggedPassRunsTheStagesInOrder)
     ASSERT_TRUE(generate());
     const std::string source = glsl(fs());
     // Colour begin, texturing, the specular add, then fog on the final colour.
-    EXPECT_EQ(mainStatements(source),
-              (Lines{"vec4\tlLocalParam_0;", "vec4\ttexel;", "vec4\tsource1;", "vec4\tsource2;",
-                     "FFP_Construct(0.0, 0.0, 0.0, 0.0, lLocalParam_0);",
-                     "FFP_Assign(oColor_0, gl_FragColor);",
-                     "FFP_SampleTexture(gTextureSampler0, oTexcoord2_0, texel);",
-                     "FFP_Assign(texel, source1);", "FFP_Assign(oColor_0, source2);",
-                     "FFP_Modulate(source1, source2, gl_FragColor);",
-                     "FFP_Add(gl_FragColor.xyz, lLocalParam_0.xyz, gl_FragColor.xyz);",
-                     "FFP_Lerp(gFogColor0.xyz, gl_FragColor.xyz, oTexcoord1_1, gl_FragColor.xyz);"}))
+    EXPECT_EQ(
+        mainStatements(source),
+        (Lines{"vec4\tlLocalParam_0;", "vec4\ttexel;", "vec4\tsource1;", "vec4\tsource2;",
+               "FFP_Construct(0.0, 0.0, 0.0, 0.0, lLocalParam_0);",
+               "FFP_Assign(oColor_0, gl_FragColor);",
+               "FFP_SampleTexture(gTextureSampler0, oTexcoord2_0, texel);",
+               "FFP_Assign(texel, source1);", "FFP_Assign(oColor_0, source2);",
+               "FFP_Modulate(source1, source2, gl_FragColor);",
+               "FFP_Add(gl_FragColor.xyz, lLocalParam_0.xyz, gl_FragColor.xyz);",
+               "FFP_Lerp(gFogColor0.xyz, gl_FragColor.xyz, oTexcoord1_1, gl_FragColor.xyz);"}))
         << source;
 }
 

@@ -15,8 +15,8 @@ TEST(Exception, NumberSelectsTypeAndKeepsWhereItCameFrom)
         int number;
         const char* typeName;
     } cases[] = {{2, "InvalidParametersException"}, {4, "ItemIdentityException"},
-                 {5, "ItemIdentityException"},     {7, "InternalErrorException"},
-                 {9, "UnimplementedException"},    {6, "FileNotFoundException"}};
+                 {5, "ItemIdentityException"},      {7, "InternalErrorException"},
+                 {9, "UnimplementedException"},     {6, "FileNotFoundException"}};
     for (const Case& c : cases)
     {
         try
@@ -122,7 +122,8 @@ TEST(GpuProgramParameters, NamedConstantsAndRawWrites)
     params.setNamedConstant("gSampler2D_0", 3);
     EXPECT_EQ(params.getIntConstantList()[0], 3);
 
-    params.setNamedAutoConstant("worldviewproj_matrix", GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    params.setNamedAutoConstant("worldviewproj_matrix",
+                                GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
     ASSERT_EQ(params.getAutoConstantList().size(), 1u);
     EXPECT_EQ(params.getAutoConstantList()[0].physicalIndex, 4u);
     EXPECT_THROW(params.setNamedAutoConstant("nope", GpuProgramParameters::ACT_TIME),
@@ -137,6 +138,8 @@ TEST(GpuProgramParameters, AutoConstantDictionaryIsInTypeOrder)
                       static_cast<GpuProgramParameters::AutoConstantType>(i))
                       ->acType,
                   static_cast<GpuProgramParameters::AutoConstantType>(i));
-    EXPECT_STREQ(GpuProgramParameters::getAutoConstantDefinition(GpuProgramParameters::ACT_TEXTURE_MATRIX)->name,
-                 "texture_matrix");
+    EXPECT_STREQ(
+        GpuProgramParameters::getAutoConstantDefinition(GpuProgramParameters::ACT_TEXTURE_MATRIX)
+            ->name,
+        "texture_matrix");
 }

@@ -48,15 +48,15 @@ private:
     String mFullDescription;
 };
 
-#define VESK_DECLARE_EXCEPTION(Name)                                                              \
-    class Name : public Exception                                                                 \
-    {                                                                                             \
-    public:                                                                                       \
-        Name(int number, const String& description, const String& source, const char* file,       \
-             long line)                                                                           \
-            : Exception(number, description, source, #Name, file, line)                           \
-        {                                                                                         \
-        }                                                                                         \
+#define VESK_DECLARE_EXCEPTION(Name)                                                               \
+    class Name : public Exception                                                                  \
+    {                                                                                              \
+    public:                                                                                        \
+        Name(int number, const String& description, const String& source, const char* file,        \
+             long line)                                                                            \
+            : Exception(number, description, source, #Name, file, line)                            \
+        {                                                                                          \
+        }                                                                                          \
     };
 
 VESK_DECLARE_EXCEPTION(UnimplementedException)
@@ -77,5 +77,5 @@ VESK_DECLARE_EXCEPTION(RuntimeAssertionException)
 } // namespace Vesk
 
 /// VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "what went wrong", "Class::operation")
-#define VESK_EXCEPT(number, description, source)                                                  \
+#define VESK_EXCEPT(number, description, source)                                                   \
     ::Vesk::throwException(number, description, source, __FILE__, __LINE__)

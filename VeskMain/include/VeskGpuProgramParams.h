@@ -272,8 +272,7 @@ public:
         }
         AutoConstantEntry(AutoConstantType type, size_t index, Real theData, uint16 var,
                           size_t count)
-            : paramType(type), physicalIndex(index), elementCount(count), data(0),
-              variability(var)
+            : paramType(type), physicalIndex(index), elementCount(count), data(0), variability(var)
         {
             fData = theData;
         }
@@ -298,8 +297,14 @@ public:
     /// InvalidParametersException instead when throwIfMissing is set).
     const GpuConstantDefinition* _findNamedConstantDefinition(const String& name,
                                                               bool throwIfMissing = false) const;
-    const GpuLogicalBufferStructPtr& getFloatLogicalBufferStruct() const { return mFloatLogicalToPhysical; }
-    const GpuLogicalBufferStructPtr& getIntLogicalBufferStruct() const { return mIntLogicalToPhysical; }
+    const GpuLogicalBufferStructPtr& getFloatLogicalBufferStruct() const
+    {
+        return mFloatLogicalToPhysical;
+    }
+    const GpuLogicalBufferStructPtr& getIntLogicalBufferStruct() const
+    {
+        return mIntLogicalToPhysical;
+    }
 
     // ---- raw writes at a physical index; the buffer grows when needed ----
     // The float writes are inline: per-object updates make them for every uniform of every
@@ -368,7 +373,10 @@ public:
     const std::vector<float>& getFloatConstantList() const { return mFloatConstants; }
     const std::vector<int>& getIntConstantList() const { return mIntConstants; }
     float* getFloatPointer(size_t physicalIndex) { return &mFloatConstants[physicalIndex]; }
-    const float* getFloatPointer(size_t physicalIndex) const { return &mFloatConstants[physicalIndex]; }
+    const float* getFloatPointer(size_t physicalIndex) const
+    {
+        return &mFloatConstants[physicalIndex];
+    }
     int* getIntPointer(size_t physicalIndex) { return &mIntConstants[physicalIndex]; }
     const int* getIntPointer(size_t physicalIndex) const { return &mIntConstants[physicalIndex]; }
     /// Bumped by every write, so a render system can skip uploading unchanged blocks.

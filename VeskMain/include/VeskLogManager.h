@@ -2,8 +2,8 @@
 // Logs with message levels and listeners. Messages reach every listener; only messages at or
 // above the log's console threshold are also printed to stderr.
 
-#include "VeskSingleton.h"
 #include "VeskPrerequisites.h"
+#include "VeskSingleton.h"
 
 #include <memory>
 
@@ -29,7 +29,8 @@ class Log
 public:
     explicit Log(const String& name) : mName(name) {}
     const String& getName() const { return mName; }
-    void logMessage(const String& message, LogMessageLevel level = LML_NORMAL, bool maskDebug = false);
+    void logMessage(const String& message, LogMessageLevel level = LML_NORMAL,
+                    bool maskDebug = false);
     void addListener(LogListener* listener);
     void removeListener(LogListener* listener);
     /// Messages at or above this level are printed to stderr; 0 turns printing off.
@@ -52,7 +53,8 @@ public:
     Log* getDefaultLog() const { return mDefaultLog; }
     void destroyLog(const String& name);
     /// Writes to the default log (created on demand as "Vesk.log").
-    void logMessage(const String& message, LogMessageLevel level = LML_NORMAL, bool maskDebug = false);
+    void logMessage(const String& message, LogMessageLevel level = LML_NORMAL,
+                    bool maskDebug = false);
 
 private:
     std::map<String, std::unique_ptr<Log>> mLogs;

@@ -41,7 +41,10 @@ private:
 };
 
 constexpr Radian::Radian(const Degree& d) : mRad(d.valueRadians()) {}
-constexpr Real Radian::valueDegrees() const { return mRad * Real(180.0 / 3.14159265358979323846); }
+constexpr Real Radian::valueDegrees() const
+{
+    return mRad * Real(180.0 / 3.14159265358979323846);
+}
 
 namespace Math
 {
@@ -49,13 +52,37 @@ inline constexpr Real PI = Real(3.14159265358979323846);
 inline constexpr Real TWO_PI = Real(2.0 * 3.14159265358979323846);
 inline constexpr Real HALF_PI = Real(0.5 * 3.14159265358979323846);
 
-inline Real Sqrt(Real v) { return std::sqrt(v); }
-inline Real Abs(Real v) { return std::fabs(v); }
-inline Real Sin(const Radian& r) { return std::sin(r.valueRadians()); }
-inline Real Cos(const Radian& r) { return std::cos(r.valueRadians()); }
-inline Real Tan(const Radian& r) { return std::tan(r.valueRadians()); }
-inline Radian ACos(Real v) { return Radian(std::acos(v < -1 ? -1 : (v > 1 ? 1 : v))); }
-inline bool RealEqual(Real a, Real b, Real tolerance = 1e-6f) { return std::fabs(b - a) <= tolerance; }
-inline bool isNaN(Real v) { return v != v; }
+inline Real Sqrt(Real v)
+{
+    return std::sqrt(v);
+}
+inline Real Abs(Real v)
+{
+    return std::fabs(v);
+}
+inline Real Sin(const Radian& r)
+{
+    return std::sin(r.valueRadians());
+}
+inline Real Cos(const Radian& r)
+{
+    return std::cos(r.valueRadians());
+}
+inline Real Tan(const Radian& r)
+{
+    return std::tan(r.valueRadians());
+}
+inline Radian ACos(Real v)
+{
+    return Radian(std::acos(v < -1 ? -1 : (v > 1 ? 1 : v)));
+}
+inline bool RealEqual(Real a, Real b, Real tolerance = 1e-6f)
+{
+    return std::fabs(b - a) <= tolerance;
+}
+inline bool isNaN(Real v)
+{
+    return v != v;
+}
 } // namespace Math
 } // namespace Vesk

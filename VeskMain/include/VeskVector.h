@@ -100,8 +100,14 @@ public:
     {
         return x == v.x && y == v.y && z == v.z && w == v.w;
     }
-    constexpr Vector4 operator+(const Vector4& v) const { return {x + v.x, y + v.y, z + v.z, w + v.w}; }
-    constexpr Vector4 operator-(const Vector4& v) const { return {x - v.x, y - v.y, z - v.z, w - v.w}; }
+    constexpr Vector4 operator+(const Vector4& v) const
+    {
+        return {x + v.x, y + v.y, z + v.z, w + v.w};
+    }
+    constexpr Vector4 operator-(const Vector4& v) const
+    {
+        return {x - v.x, y - v.y, z - v.z, w - v.w};
+    }
     constexpr Vector4 operator*(Real s) const { return {x * s, y * s, z * s, w * s}; }
     constexpr Real dotProduct(const Vector4& v) const
     {

@@ -7,14 +7,14 @@ Exception::Exception(int number, const String& description, const String& source
     : mNumber(number), mDescription(description), mSource(source), mTypeName(typeName),
       mFile(file ? file : ""), mLine(line)
 {
-    mFullDescription = "VESK EXCEPTION(" + std::to_string(number) + ":" + mTypeName + "): " +
-                       mDescription + " in " + mSource;
+    mFullDescription = "VESK EXCEPTION(" + std::to_string(number) + ":" + mTypeName +
+                       "): " + mDescription + " in " + mSource;
     if (!mFile.empty())
         mFullDescription += " at " + mFile + " (line " + std::to_string(mLine) + ")";
 }
 
-void throwException(int number, const String& description, const String& source,
-                    const char* file, long line)
+void throwException(int number, const String& description, const String& source, const char* file,
+                    long line)
 {
     switch (static_cast<Exception::ExceptionCodes>(number))
     {

@@ -176,8 +176,7 @@ Matrix4 Matrix4::transpose() const
 
 Matrix3 Matrix4::linear() const
 {
-    return Matrix3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1],
-                   m[2][2]);
+    return Matrix3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
 }
 
 Real Matrix4::determinant() const
@@ -210,13 +209,13 @@ Matrix4 Matrix4::inverse() const
         return ZERO;
     double inv = 1.0 / det;
     double b[16] = {
-        (a[5] * c5 - a[6] * c4 + a[7] * c3) * inv,  (-a[1] * c5 + a[2] * c4 - a[3] * c3) * inv,
-        (a[13] * s5 - a[14] * s4 + a[15] * s3) * inv, (-a[9] * s5 + a[10] * s4 - a[11] * s3) * inv,
-        (-a[4] * c5 + a[6] * c2 - a[7] * c1) * inv, (a[0] * c5 - a[2] * c2 + a[3] * c1) * inv,
+        (a[5] * c5 - a[6] * c4 + a[7] * c3) * inv,     (-a[1] * c5 + a[2] * c4 - a[3] * c3) * inv,
+        (a[13] * s5 - a[14] * s4 + a[15] * s3) * inv,  (-a[9] * s5 + a[10] * s4 - a[11] * s3) * inv,
+        (-a[4] * c5 + a[6] * c2 - a[7] * c1) * inv,    (a[0] * c5 - a[2] * c2 + a[3] * c1) * inv,
         (-a[12] * s5 + a[14] * s2 - a[15] * s1) * inv, (a[8] * s5 - a[10] * s2 + a[11] * s1) * inv,
-        (a[4] * c4 - a[5] * c2 + a[7] * c0) * inv,  (-a[0] * c4 + a[1] * c2 - a[3] * c0) * inv,
-        (a[12] * s4 - a[13] * s2 + a[15] * s0) * inv, (-a[8] * s4 + a[9] * s2 - a[11] * s0) * inv,
-        (-a[4] * c3 + a[5] * c1 - a[6] * c0) * inv, (a[0] * c3 - a[1] * c1 + a[2] * c0) * inv,
+        (a[4] * c4 - a[5] * c2 + a[7] * c0) * inv,     (-a[0] * c4 + a[1] * c2 - a[3] * c0) * inv,
+        (a[12] * s4 - a[13] * s2 + a[15] * s0) * inv,  (-a[8] * s4 + a[9] * s2 - a[11] * s0) * inv,
+        (-a[4] * c3 + a[5] * c1 - a[6] * c0) * inv,    (a[0] * c3 - a[1] * c1 + a[2] * c0) * inv,
         (-a[12] * s3 + a[13] * s1 - a[14] * s0) * inv, (a[8] * s3 - a[9] * s1 + a[10] * s0) * inv};
     Matrix4 r;
     for (int i = 0; i < 16; ++i)

@@ -11,5 +11,8 @@ void* allocBytes(std::size_t count, MemoryCategory)
     throw std::bad_alloc();
 }
 
-void deallocBytes(void* ptr) noexcept { std::free(ptr); }
+void deallocBytes(void* ptr) noexcept
+{
+    std::free(ptr);
+}
 } // namespace Vesk

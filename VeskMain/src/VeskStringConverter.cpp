@@ -18,7 +18,8 @@ std::ostringstream makeStream(unsigned short width, char fill, std::ios::fmtflag
     return os;
 }
 
-template <class T> String integerText(T value, unsigned short width, char fill, std::ios::fmtflags flags)
+template <class T>
+String integerText(T value, unsigned short width, char fill, std::ios::fmtflags flags)
 {
     // Plain decimal needs no stream; the generator names every parameter of every program
     // through here, and building a stream per name was a fifth of its generation time.
@@ -54,7 +55,8 @@ String StringConverter::toString(Real value, unsigned short precision, unsigned 
     return os.str();
 }
 
-String StringConverter::toString(int value, unsigned short width, char fill, std::ios::fmtflags flags)
+String StringConverter::toString(int value, unsigned short width, char fill,
+                                 std::ios::fmtflags flags)
 {
     return integerText(value, width, fill, flags);
 }
@@ -71,7 +73,8 @@ String StringConverter::toString(unsigned long value, unsigned short width, char
     return integerText(value, width, fill, flags);
 }
 
-String StringConverter::toString(long value, unsigned short width, char fill, std::ios::fmtflags flags)
+String StringConverter::toString(long value, unsigned short width, char fill,
+                                 std::ios::fmtflags flags)
 {
     return integerText(value, width, fill, flags);
 }
@@ -83,7 +86,10 @@ String StringConverter::toString(bool value, bool yesNo)
     return value ? "true" : "false";
 }
 
-String StringConverter::toString(const Vector2& v) { return toString(v.x) + " " + toString(v.y); }
+String StringConverter::toString(const Vector2& v)
+{
+    return toString(v.x) + " " + toString(v.y);
+}
 
 String StringConverter::toString(const Vector3& v)
 {
@@ -108,8 +114,14 @@ String StringConverter::toString(const Matrix4& m)
     return text;
 }
 
-bool StringConverter::parse(const String& text, Real& value) { return parseWhole(text, value); }
-bool StringConverter::parse(const String& text, int& value) { return parseWhole(text, value); }
+bool StringConverter::parse(const String& text, Real& value)
+{
+    return parseWhole(text, value);
+}
+bool StringConverter::parse(const String& text, int& value)
+{
+    return parseWhole(text, value);
+}
 
 bool StringConverter::parse(const String& text, unsigned int& value)
 {

@@ -3,7 +3,6 @@
 #include "VeskException.h"
 #include "VeskStringConverter.h"
 
-
 namespace Vesk::Vantle
 {
 namespace

@@ -181,7 +181,8 @@ void lightingCases(Table& table)
                     "lighting on\ndiffuse 0.7 0.8 0.9 1\nspecular 1 1 1 1 40", torusScene(""));
     // A light's power scale only feeds the power-scaled auto-constants: both paths light with
     // the plain colour.
-    table.reference("lit_light_power_scale", "lighting on\ndiffuse 0.8 0.8 0.8 1\nspecular 1 1 1 1 16",
+    table.reference("lit_light_power_scale",
+                    "lighting on\ndiffuse 0.8 0.8 0.8 1\nspecular 1 1 1 1 16",
                     std::string("scene Power\n{\nambient 0.2 0.2 0.2\n") + kCamera +
                         "light key { type directional   direction -1 -1 -1   diffuse 0.5 0.5 0.4   "
                         "specular 0.5 0.5 0.5   power 1.8 }\n"
