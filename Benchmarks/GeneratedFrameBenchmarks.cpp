@@ -9,6 +9,7 @@
 // fixed-function (sums), pair_ratio_median the median of the ratios of each iteration's two
 // frames; psnr_db compares the two images of the last frames, so that a generated path
 // that draws nothing cannot pass for a fast one.
+#include "BenchmarkMain.h"
 #include "BenchmarkScene.h"
 
 #include "VeskShaderGenerator.h"
@@ -202,24 +203,6 @@ void registerBenchmarks()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::unique_ptr<FrameEngine> engine;
-    try
-    {
-        engine = std::make_unique<FrameEngine>();
-    }
-    catch (const Exception& e)
-    {
-        std::cerr << "GeneratedFrameBenchmarks: the scene did not start: " << e.what() << "\n";
-        return 1;
-    }
-    gEngine = engine.get();
-    registerBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gEngine = nullptr;
-    engine.reset();
-    return 0;
+    return VantleBench::runBenchmarks(argc, argv, "GeneratedFrameBenchmarks", gEngine,
+                                      registerBenchmarks);
 }

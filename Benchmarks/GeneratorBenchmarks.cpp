@@ -10,6 +10,7 @@
 // the single-pass samples as counters.
 // BM_AcquirePrograms/<recipe> adds what a scheme validation does on top for an unchanged pass
 // (program reuse by source hash, binding to the pass, uniform binding), for comparison.
+#include "BenchmarkMain.h"
 #include "BenchmarkScene.h"
 
 #include "VeskShaderFFPFog.h"
@@ -526,24 +527,6 @@ void registerBenchmarks()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::unique_ptr<GeneratorEngine> engine;
-    try
-    {
-        engine = std::make_unique<GeneratorEngine>();
-    }
-    catch (const Exception& e)
-    {
-        std::cerr << "GeneratorBenchmarks: the engine did not start: " << e.what() << "\n";
-        return 1;
-    }
-    gEngine = engine.get();
-    registerBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gEngine = nullptr;
-    engine.reset();
-    return 0;
+    return VantleBench::runBenchmarks(argc, argv, "GeneratorBenchmarks", gEngine,
+                                      registerBenchmarks);
 }
