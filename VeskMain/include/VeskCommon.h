@@ -5,6 +5,7 @@
 // vertex colour tracking is a bit set (1 ambient, 2 diffuse, 4 specular, 8 emissive), filter
 // options count none 0, point 1, linear 2, anisotropic 3.
 
+#include "VeskColourValue.h"
 #include "VeskPrerequisites.h"
 
 namespace Vesk
@@ -15,6 +16,16 @@ enum FogMode
     FOG_EXP = 1,
     FOG_EXP2 = 2,
     FOG_LINEAR = 3
+};
+
+/// The fog of a pass or a scene: what a draw is rendered with.
+struct FogState
+{
+    FogMode mode = FOG_NONE;
+    ColourValue colour = ColourValue::White;
+    Real density = 0;
+    Real start = 0;
+    Real end = 0;
 };
 
 /// Bits of the vertex colour tracking set: which surface colours follow the vertex colour.

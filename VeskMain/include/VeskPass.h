@@ -93,6 +93,7 @@ public:
     Real getFogStart() const { return mFogStart; }
     Real getFogEnd() const { return mFogEnd; }
     Real getFogDensity() const { return mFogDensity; }
+    FogState getFogState() const { return {mFogMode, mFogColour, mFogDensity, mFogStart, mFogEnd}; }
 
     // ---- blending, depth, culling and raster state ----
     void setSceneBlending(SceneBlendType type);

@@ -77,16 +77,6 @@ struct RenderSystemCapabilities
     unsigned short maxLights = 8;
 };
 
-/// The fog a draw is rendered with.
-struct FogState
-{
-    FogMode mode = FOG_NONE;
-    ColourValue colour = ColourValue::White;
-    Real density = 0;
-    Real start = 0;
-    Real end = 0;
-};
-
 /// Everything the scene manager knows about one draw of one renderable with one pass.
 struct PassDrawState
 {

@@ -142,6 +142,7 @@ public:
     Real getFogStart() const { return mFogStart; }
     Real getFogEnd() const { return mFogEnd; }
     Real getFogDensity() const { return mFogDensity; }
+    FogState getFogState() const { return {mFogMode, mFogColour, mFogDensity, mFogStart, mFogEnd}; }
 
     // ---- listeners (not owned; each is added once) ----
     void addListener(Listener* listener);

@@ -407,11 +407,7 @@ void SceneManager::renderSingle(Entity& entity, Pass& pass, const LightList& lig
     state.renderable = &entity;
     state.lights = &lights;
     state.ambientLight = mAmbientLight;
-    if (pass.getFogOverride())
-        state.fog = {pass.getFogMode(), pass.getFogColour(), pass.getFogDensity(),
-                     pass.getFogStart(), pass.getFogEnd()};
-    else
-        state.fog = {mFogMode, mFogColour, mFogDensity, mFogStart, mFogEnd};
+    state.fog = pass.getFogOverride() ? pass.getFogState() : getFogState();
     state.worldMatrix = mAutoParams.getWorldMatrix();
     state.viewMatrix = mAutoParams.getViewMatrix();
     state.projectionMatrix = mAutoParams.getProjectionMatrix();

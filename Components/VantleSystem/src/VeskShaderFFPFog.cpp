@@ -16,33 +16,11 @@ namespace
 constexpr int kVertexFogGroup = 500;
 constexpr int kFragmentFogGroup = 400;
 
-/// The fog values of a pass or a scene manager.
-struct FogValues
-{
-    FogMode mode = FOG_NONE;
-    ColourValue colour = ColourValue::White;
-    float start = 0;
-    float end = 0;
-    float density = 0;
-};
-
-FogValues passFog(const Pass& pass)
-{
-    return {pass.getFogMode(), pass.getFogColour(), pass.getFogStart(), pass.getFogEnd(),
-            pass.getFogDensity()};
-}
-
 /// The active scene manager of the generator, or null.
 SceneManager* activeSceneManager()
 {
     ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
     return generator != nullptr ? generator->getActiveSceneManager() : nullptr;
-}
-
-FogValues sceneFog(const SceneManager& sceneManager)
-{
-    return {sceneManager.getFogMode(), sceneManager.getFogColour(), sceneManager.getFogStart(),
-            sceneManager.getFogEnd(), sceneManager.getFogDensity()};
 }
 
 Vector4 fogParameters(float fogStart, float fogEnd, float fogDensity)
@@ -123,16 +101,16 @@ void FFPFog::setFogProperties(FogMode fogMode, const ColourValue& fogColour, flo
 
 bool FFPFog::preAddToRenderState(RenderState*, Pass* srcPass, Pass* dstPass)
 {
-    FogValues fog;
+    FogState fog;
     if (srcPass->getFogOverride())
     {
-        fog = passFog(*srcPass);
+        fog = srcPass->getFogState();
         mPassOverrideParams = true;
     }
     else
     {
         if (const SceneManager* sceneManager = activeSceneManager())
-            fog = sceneFog(*sceneManager);
+            fog = sceneManager->getFogState();
         mPassOverrideParams = false;
     }
     setFogProperties(fog.mode, fog.colour, fog.start, fog.end, fog.density);
@@ -261,10 +239,10 @@ void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDat
     if (mFogMode == FOG_NONE)
         return;
 
-    FogValues fog;
+    FogState fog;
     if (mPassOverrideParams)
     {
-        fog = passFog(*pass);
+        fog = pass->getFogState();
     }
     else
     {
@@ -272,7 +250,7 @@ void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDat
         const SceneManager* sceneManager = activeSceneManager();
         if (sceneManager == nullptr)
             return;
-        fog = sceneFog(*sceneManager);
+        fog = sceneManager->getFogState();
     }
 
     mFogParamsValue = fogParameters(fog.start, fog.end, fog.density);
