@@ -64,6 +64,8 @@ private:
     void applyLighting(const PassDrawState& state);
     void applyTextureUnits(const PassDrawState& state, GLSamplerBank& samplers);
     void applyFog(const FogState& fog);
+    /// Unit i draws nothing: no texture target, no coordinate generation, no arrays.
+    void resetTextureUnit(unsigned short i);
 
     unsigned short mMaxLights;
     unsigned short mTextureUnits;

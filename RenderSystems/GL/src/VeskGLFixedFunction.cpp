@@ -399,12 +399,7 @@ void GLFixedFunctionState::applyTextureUnits(const PassDrawState& state, GLSampl
     const Matrix4 inverseViewRotation(state.viewMatrix.linear().Transpose());
     for (unsigned short i = 0; i < mTextureUnits; ++i)
     {
-        glActiveTexture(GL_TEXTURE0 + i);
-        for (GLenum target : kTextureTargets)
-            glDisable(target);
-        for (GLenum coordinate : kTexGenCoords)
-            glDisable(coordinate);
-        mUnits[i] = UnitArrays();
+        resetTextureUnit(i);
         if (i >= units.size())
             continue;
         const TextureUnitState& unit = *units[i];
@@ -509,20 +504,23 @@ void GLFixedFunctionState::applyFog(const FogState& fog)
     glHint(GL_FOG_HINT, GL_NICEST);
 }
 
+void GLFixedFunctionState::resetTextureUnit(unsigned short i)
+{
+    glActiveTexture(GL_TEXTURE0 + i);
+    for (GLenum target : kTextureTargets)
+        glDisable(target);
+    for (GLenum coordinate : kTexGenCoords)
+        glDisable(coordinate);
+    mUnits[i] = UnitArrays();
+}
+
 void GLFixedFunctionState::disable()
 {
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_FOG);
     for (unsigned short i = 0; i < mTextureUnits; ++i)
-    {
-        glActiveTexture(GL_TEXTURE0 + i);
-        for (GLenum target : kTextureTargets)
-            glDisable(target);
-        for (GLenum coordinate : kTexGenCoords)
-            glDisable(coordinate);
-        mUnits[i] = UnitArrays();
-    }
+        resetTextureUnit(i);
     glActiveTexture(GL_TEXTURE0);
     mUsesVertexColours = false;
 }
