@@ -179,14 +179,14 @@ bool FFPLighting::resolveParameters(ProgramSet* programSet)
         return false;
 
     if (mSurface.tracking != 0 &&
-        !into(mVSDiffuse, vsMain->resolveInputParameter(Parameter::SEMANTIC_COLOR, 0,
-                                                        Parameter::CONTENT_COLOR_DIFFUSE,
-                                                        GCT_FLOAT4)))
+        !into(mVSDiffuse,
+              vsMain->resolveInputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                            Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)))
         return false;
 
-    if (!into(mVSOutDiffuse, vsMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
-                                                            Parameter::CONTENT_COLOR_DIFFUSE,
-                                                            GCT_FLOAT4)))
+    if (!into(mVSOutDiffuse,
+              vsMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                             Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)))
         return false;
 
     for (LightParams& light : mLightSlots.list())
