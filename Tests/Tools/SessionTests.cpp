@@ -8,11 +8,11 @@
 #include "VantleSession.h"
 
 #include "VeskHighLevelGpuProgramManager.h"
-#include "VeskShaderGenerator.h"
 #include "VeskLight.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskPass.h"
+#include "VeskShaderGenerator.h"
 #include "VeskTechnique.h"
 
 #include <functional>

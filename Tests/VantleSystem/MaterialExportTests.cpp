@@ -75,8 +75,7 @@ TEST_F(MaterialExportTest, ASourcePassOfTwoGeneratedTechniquesGetsOneSection)
     ASSERT_TRUE(generator().validateScheme("Mobile"));
     ASSERT_EQ(material("Twice")->getNumTechniques(), 3);
     const String exported = exportWithListener({"Twice"});
-    EXPECT_EQ(exported.find("technique", exported.find("technique") + 1), String::npos)
-        << exported;
+    EXPECT_EQ(exported.find("technique", exported.find("technique") + 1), String::npos) << exported;
     EXPECT_NE(exported.find("\t\t\tvantle_system\n\t\t\t{\n\t\t\t\ttest_stage 1\n\t\t\t}"),
               String::npos)
         << exported;

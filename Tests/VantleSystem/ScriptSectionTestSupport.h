@@ -18,9 +18,8 @@ class ScriptedTestFactory : public TestStageFactory
 public:
     ScriptedTestFactory() : TestStageFactory("Test_Scripted", 450) {}
 
-    Vesk::Vantle::SubRenderState* createInstance(Vesk::ScriptCompiler*,
-                                                 Vesk::PropertyAbstractNode* prop,
-                                                 Vesk::Pass*) override
+    Vesk::Vantle::SubRenderState*
+    createInstance(Vesk::ScriptCompiler*, Vesk::PropertyAbstractNode* prop, Vesk::Pass*) override
     {
         int setting = 0;
         if (prop->name != "test_stage" || prop->values.size() != 1 ||

@@ -51,7 +51,9 @@ TEST_F(ScriptSectionTest, EachLineBecomesATemplateOrAnError)
         // No factory takes two values unless the first is normal_map.
         {"per-pixel with an extra word", "lighting_stage per_pixel extra", {}, {}},
         {"unknown property", "shiny_stage on\nlighting_stage FFP", {}, {}},
-        {"a bad line leaves the rest", "light_count 1 2\ncolour_stage ffp", {"FFP_Colour"},
+        {"a bad line leaves the rest",
+         "light_count 1 2\ncolour_stage ffp",
+         {"FFP_Colour"},
          {{7, 10}}},
         {"light counts are not three integers",
          "light_count 1 2 3 4\nlight_count 1 x 2\nlight_count",
@@ -64,7 +66,7 @@ TEST_F(ScriptSectionTest, EachLineBecomesATemplateOrAnError)
     {
         SCOPED_TRACE(c.name);
         compile(materialScript("Section", {"      lighting on\n      vantle_system\n      {\n" +
-                                               String(c.section) + "\n      }\n"}));
+                                           String(c.section) + "\n      }\n"}));
         std::vector<ReportedError> reported;
         for (const ScriptCompiler::Error& error : errors())
         {
@@ -144,8 +146,8 @@ TEST_F(ScriptSectionTest, SectionsThatCannotApplyAreIgnoredSilently)
 
 TEST_F(ScriptSectionTest, ValidationGeneratesWhatTheSectionAsks)
 {
-    compile(materialScript("Foggy",
-                           {"      lighting on\n      vantle_system { fog_stage ffp per_pixel }\n"}));
+    compile(materialScript(
+        "Foggy", {"      lighting on\n      vantle_system { fog_stage ffp per_pixel }\n"}));
     ASSERT_TRUE(errors().empty());
     SceneManager scene("Scene");
     scene.setFog(FOG_EXP, ColourValue::White, 0.1f);

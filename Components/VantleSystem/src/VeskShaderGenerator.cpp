@@ -53,8 +53,9 @@ void ShaderGenerator::finalize()
 
 ShaderGenerator::ShaderGenerator()
     : mActiveSceneMgr(nullptr), mRenderObjectListener(nullptr), mSceneManagerListener(nullptr),
-      mScriptTranslatorManager(nullptr), mMaterialSerializerListener(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
-      mFFPRenderStateBuilder(nullptr), mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
+      mScriptTranslatorManager(nullptr), mMaterialSerializerListener(nullptr),
+      mProgramManager(nullptr), mProgramWriterManager(nullptr), mFFPRenderStateBuilder(nullptr),
+      mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
@@ -538,7 +539,8 @@ void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* p
     {
         for (SubRenderState* subRenderState : customRenderState->getTemplateSubRenderStateList())
         {
-            if (SubRenderStateFactory* factory = getSubRenderStateFactory(subRenderState->getType()))
+            if (SubRenderStateFactory* factory =
+                    getSubRenderStateFactory(subRenderState->getType()))
                 factory->writeInstance(ser, subRenderState, passEntry->getSrcPass(),
                                        passEntry->getDstPass());
         }

@@ -47,8 +47,8 @@ void SGMaterialSerializerListener::techniqueEventRaised(MaterialSerializer*,
 }
 
 void SGMaterialSerializerListener::passEventRaised(MaterialSerializer* ser,
-                                                   MaterialSerializer::SerializeEvent event,
-                                                   bool&, const Pass* pass)
+                                                   MaterialSerializer::SerializeEvent event, bool&,
+                                                   const Pass* pass)
 {
     if (event != MaterialSerializer::MSE_WRITE_END)
         return;

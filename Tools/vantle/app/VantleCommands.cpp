@@ -398,10 +398,10 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
             catch (const Exception& e)
             {
                 err << "vantle: "
-                    << InputError::format(material.file, material.line,
-                                          "material '" + material.name +
-                                              "' is exported without its generator section: " +
-                                              e.getDescription())
+                    << InputError::format(
+                           material.file, material.line,
+                           "material '" + material.name +
+                               "' is exported without its generator section: " + e.getDescription())
                     << "\n";
             }
         }
