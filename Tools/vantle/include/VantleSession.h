@@ -63,8 +63,7 @@ struct SessionSettings
     String cacheFolder;
     /// Further resource locations.
     std::vector<String> resourceFolders;
-    /// Holds VantleLib, Textures and Scenes; empty: the media folder of the source tree the
-    /// library was built from.
+    /// Holds VantleLib, Textures and Scenes; empty: defaultMediaFolder().
     String mediaFolder;
     /// Engine log messages at or above this level are printed to stderr (0: none).
     int logConsoleLevel = 3;
@@ -157,6 +156,12 @@ private:
     std::map<String, MaterialOrigin> mMaterialOrigins;
 };
 
-/// The media folder of the source tree the library was built from.
+/// The environment variable that names the media folder when no setting does.
+inline constexpr const char* kMediaEnvironmentVariable = "VANTLE_MEDIA";
+
+/// The media folder used when the settings name none: the folder the environment variable
+/// names, otherwise share/vantle/Media beside the running program's bin folder. The install puts
+/// the media there, and the build links the source tree's media folder into the same place, so
+/// neither the tool nor the library carries a path of the machine it was built on.
 String defaultMediaFolder();
 } // namespace Vesk::Vantle::Tools

@@ -18,6 +18,7 @@
 #include "VeskTechnique.h"
 #include "VeskViewport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,7 +68,15 @@ RenderSystem* createRenderSystem(Renderer renderer)
 
 String defaultMediaFolder()
 {
-    return VANTLE_TOOL_MEDIA_DIR;
+    if (const char* named = std::getenv(kMediaEnvironmentVariable); named && *named)
+        return named;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "share/vantle/Media";
+    return (program.parent_path().parent_path() / "share" / "vantle" / "Media")
+        .lexically_normal()
+        .string();
 }
 
 const String& Session::getSourceScheme()
@@ -88,7 +97,9 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     const fs::path media(mSettings.mediaFolder);
     if (!fs::is_regular_file(media / "VantleLib" / "FFPLib_Common.glsl"))
         throw InputError(mSettings.mediaFolder, 0,
-                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl)");
+                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl); "
+                         "name the media folder with --media or the environment variable " +
+                             String(kMediaEnvironmentVariable));
     for (const String& folder : mSettings.resourceFolders)
         if (!fs::is_directory(folder))
             throw InputError(folder, 0, "resource folder does not exist");
