@@ -194,10 +194,24 @@ TEST(ToolCommandLine, GenerateWritesEveryLanguage)
     }
 }
 
-TEST(ToolCommandLine, ExportWritesTheSourceTechniquesOnly)
+TEST(ToolCommandLine, ExportWritesTheSourceTechniquesWithTheirSections)
 {
     const std::filesystem::path folder = scratchFolder("export");
     writeText(folder / "lit.material", kLitMaterial);
+    writeText(folder / "section.material", "material Tool/Section\n"
+                                           "{\n"
+                                           "    technique\n"
+                                           "    {\n"
+                                           "        pass\n"
+                                           "        {\n"
+                                           "            fog_override true exp 1 1 1 0.2 0 0\n"
+                                           "            vantle_system\n"
+                                           "            {\n"
+                                           "                fog_stage ffp per_pixel\n"
+                                           "            }\n"
+                                           "        }\n"
+                                           "    }\n"
+                                           "}\n");
     writeText(folder / "unlit.material", "material Tool/Unlit\n"
                                          "{\n"
                                          "    technique\n"
@@ -211,19 +225,24 @@ TEST(ToolCommandLine, ExportWritesTheSourceTechniquesOnly)
     const std::filesystem::path exported = folder / "exported" / "all.material";
     const VeskTest::ToolRun run =
         runTool({"export", (folder / "lit.material").string(), (folder / "unlit.material").string(),
-                 "--out", exported.string()},
+                 (folder / "section.material").string(), "--out", exported.string()},
                 folder);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string text = VeskTest::readText(exported);
     EXPECT_NE(text.find("material Tool/Lit"), std::string::npos) << text;
     EXPECT_NE(text.find("material Tool/Unlit"), std::string::npos) << text;
     EXPECT_EQ(text.find("ShaderGeneratorDefaultScheme"), std::string::npos) << text;
+    // Every generated pass gets its section.
+    EXPECT_NE(text.find("\t\t\tvantle_system\n\t\t\t{\n\t\t\t\tfog_stage ffp per_pixel\n"
+                        "\t\t\t}\n\t\t}"),
+              std::string::npos)
+        << text;
 
     // The export reads back as the same materials: generating from it gives the same programs.
     const std::filesystem::path first = folder / "first";
     const std::filesystem::path second = folder / "second";
     runTool({"generate", "--out", first.string(), (folder / "lit.material").string(),
-             (folder / "unlit.material").string()},
+             (folder / "unlit.material").string(), (folder / "section.material").string()},
             folder);
     const VeskTest::ToolRun again =
         runTool({"generate", "--out", second.string(), exported.string()}, folder);
@@ -237,6 +256,11 @@ TEST(ToolCommandLine, ExportWritesTheSourceTechniquesOnly)
             material.erase("line");
         }
     EXPECT_EQ(a, b);
+
+    // The section reached the programs.
+    const nlohmann::json& section = a["materials"][2]["passes"][0];
+    const std::string fragment = VeskTest::readText(first / section["fragmentProgram"]["file"]);
+    EXPECT_NE(fragment.find("FFP_PixelFog_Exp"), std::string::npos) << fragment;
 }
 
 TEST(ToolCommandLine, ResourceFoldersNeverSwallowMaterialFiles)

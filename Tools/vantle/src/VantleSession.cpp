@@ -1,7 +1,5 @@
 #include "VantleSession.h"
 
-#include "VantleGeneratorAccess.h"
-
 #include "VeskCamera.h"
 #include "VeskEntity.h"
 #include "VeskException.h"
@@ -16,6 +14,7 @@
 #include "VeskRoot.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
+#include "VeskShaderMaterialSerializerListener.h"
 #include "VeskTechnique.h"
 #include "VeskViewport.h"
 
@@ -234,9 +233,14 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
 
     if (!compiler.getErrors().empty())
     {
+        // The script's vantle_system sections registered its materials with the generator.
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
         for (const String& name : names)
+        {
+            generator.removeAllShaderBasedTechniques(name);
             if (materials.resourceExists(name))
                 materials.remove(name);
+        }
         throw scriptError(compiler.getErrors());
     }
     if (names.empty())
@@ -266,7 +270,7 @@ void Session::unloadMaterial(const String& materialName)
 
 MaterialSerializer::Listener* Session::getGeneratorExportListener()
 {
-    return GeneratorAccess::getMaterialSerializerListener(ShaderGenerator::getSingleton());
+    return ShaderGenerator::getSingleton().getMaterialSerializerListener();
 }
 
 Technique* Session::generateTechnique(const String& materialName)
@@ -304,6 +308,19 @@ Technique* Session::generateTechnique(const String& materialName)
                 "the shader generator built no technique of scheme '" + mDestinationScheme +
                     "' for material '" + materialName + "'",
                 "Session::generateTechnique");
+}
+
+void Session::validateMaterialSchemes(const String& materialName)
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const ShaderGenerator::SGMaterial* entry = generator.getMaterialEntry(materialName);
+    if (!entry)
+        return;
+    StringVector schemes;
+    for (const ShaderGenerator::SGTechnique* techEntry : entry->getTechniqueList())
+        schemes.push_back(techEntry->getDestinationTechniqueSchemeName());
+    for (const String& scheme : schemes)
+        generator.validateScheme(scheme);
 }
 
 // ---- scenes ----
