@@ -58,6 +58,9 @@ protected:
     bool resolveParameters(ProgramSet* programSet) override;
     bool resolveGlobalParameters(ProgramSet* programSet);
     bool resolvePerLightParameters(ProgramSet* programSet);
+    /// The object position and the view-space position varyings, for the highlight and for
+    /// point and spot lights.
+    bool resolveViewPosition(Function* vsMain, Function* psMain);
     /// FFPLib_Common and SGXLib_PerPixelLighting in both programs.
     bool resolveDependencies(ProgramSet* programSet) override;
     bool addFunctionInvocations(ProgramSet* programSet) override;
@@ -87,14 +90,8 @@ protected:
     ParameterPtr mPSDiffuse;
     ParameterPtr mPSSpecular;
     ParameterPtr mPSOutDiffuse;
-    UniformParameterPtr mDerivedSceneColour;
-    UniformParameterPtr mLightAmbientColour;
-    UniformParameterPtr mDerivedAmbientLightColour;
-    UniformParameterPtr mSurfaceAmbientColour;
-    UniformParameterPtr mSurfaceDiffuseColour;
-    UniformParameterPtr mSurfaceSpecularColour;
-    UniformParameterPtr mSurfaceEmissiveColour;
-    UniformParameterPtr mSurfaceShininess;
+    /// Derived scene colour, ambient, surface colours and shininess, in the fragment program.
+    SurfaceColourUniforms mColours;
 };
 
 class PerPixelLightingFactory : public SubRenderStateFactory
