@@ -2,6 +2,7 @@
 
 #include "VeskException.h"
 #include "VeskGLContext.h"
+#include "VeskGLError.h"
 #include "VeskGLFixedFunction.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
@@ -446,6 +447,7 @@ void GLRenderSystem::_render(const Mesh& mesh)
         drawFixedFunction(mesh);
     else
         drawProgrammable(mesh);
+    checkGLErrors("drawing mesh '" + mesh.getName() + "'", "GLRenderSystem::_render");
     ++mDrawCount;
 }
 
