@@ -75,6 +75,9 @@ struct RenderSystemCapabilities
     std::set<String> syntaxes;
     unsigned short numTextureUnits = 8;
     unsigned short maxLights = 8;
+    /// Four-component uniform registers a vertex program may use (256: what shader model 2
+    /// and 3 and every GL 3+ implementation hold).
+    unsigned int maxVertexProgramConstants = 256;
 };
 
 /// Everything the scene manager knows about one draw of one renderable with one pass.

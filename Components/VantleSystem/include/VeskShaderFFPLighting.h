@@ -48,9 +48,9 @@ public:
     /// joins a pass.
     void copyFrom(const SubRenderState& rhs) override;
     /// Declines a pass without lighting. Takes the light counts of the render state (or, for a
-    /// pass iterating per light of one type, that type's count per iteration), the vertex
-    /// colour tracking and whether the pass has a specular highlight. Throws for a pass that
-    /// iterates per light without naming a light type.
+    /// pass iterating per light of one type, that type's count per iteration), bounded as
+    /// boundLightCount says, the vertex colour tracking and whether the pass has a specular
+    /// highlight. Throws for a pass that iterates per light without naming a light type.
     bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;
     /// Writes each slot's light uniforms from the object's lights, matched by type in order.
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
@@ -62,6 +62,20 @@ public:
     void setLightCount(const int lightCount[3]);
     /// The number of slots of each type (point, directional, spot).
     void getLightCount(int lightCount[3]) const;
+
+    /// Float4 uniform registers one light slot takes at most (a spot light: position,
+    /// direction, attenuation, spot parameters, diffuse and specular colour).
+    static constexpr unsigned int FLOAT4_PER_LIGHT = 6;
+    /// Registers kept for everything else a vertex program holds (matrices, eight texture
+    /// matrices, colours, fog).
+    static constexpr unsigned int FLOAT4_RESERVED = 64;
+    /// The most light slots a vertex program of the active render system can hold.
+    static int getMaxLightSlots();
+    /// Bounds light counts (point, directional, spot) by what a pass can ever be given: the
+    /// engine hands a pass at most its max_lights lights, so no type needs more slots. More
+    /// slots than getMaxLightSlots() in total raise InvalidParametersException naming the
+    /// pass's material and both numbers.
+    static void boundLightCount(int lightCount[3], const Pass& pass);
 
     const LightParamsList& getLightParamsList() const { return mLightParamsList; }
     TrackVertexColourType getTrackVertexColourType() const { return mTrackVertexColourType; }

@@ -2,14 +2,19 @@
 
 #include "VeskAutoParamDataSource.h"
 #include "VeskException.h"
+#include "VeskMaterial.h"
 #include "VeskMatrix3.h"
 #include "VeskPass.h"
+#include "VeskRenderSystem.h"
+#include "VeskRoot.h"
 #include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
+#include "VeskTechnique.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -173,8 +178,40 @@ bool FFPLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, P
         }
     }
 
+    boundLightCount(lightCount, *srcPass);
     setLightCount(lightCount);
     return true;
+}
+
+int FFPLighting::getMaxLightSlots()
+{
+    unsigned int registers = RenderSystemCapabilities().maxVertexProgramConstants;
+    if (Root* root = Root::getSingletonPtr())
+        if (RenderSystem* renderSystem = root->getRenderSystem())
+            registers = renderSystem->getCapabilities().maxVertexProgramConstants;
+    return registers > FLOAT4_RESERVED ? int((registers - FLOAT4_RESERVED) / FLOAT4_PER_LIGHT) : 0;
+}
+
+void FFPLighting::boundLightCount(int lightCount[3], const Pass& pass)
+{
+    int total = 0;
+    for (int type = 0; type < 3; ++type)
+    {
+        lightCount[type] = std::clamp(lightCount[type], 0, int(pass.getMaxSimultaneousLights()));
+        total += lightCount[type];
+    }
+    const int capacity = getMaxLightSlots();
+    if (total > capacity)
+    {
+        const Technique* technique = pass.getParent();
+        const Material* material = technique ? technique->getParent() : nullptr;
+        VESK_EXCEPT(
+            Exception::ERR_INVALIDPARAMS,
+            "a pass of material '" + (material ? material->getName() : String()) + "' needs " +
+                std::to_string(total) + " light slots; a generated vertex program holds at most " +
+                std::to_string(capacity) + " (lower max_lights or the lights per iteration)",
+            "FFPLighting::preAddToRenderState");
+    }
 }
 
 void FFPLighting::setLightCount(const int lightCount[3])

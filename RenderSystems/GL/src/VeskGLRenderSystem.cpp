@@ -61,9 +61,12 @@ template <typename T> const void* arrayOrNull(const std::vector<T>& values, size
 
 GLRenderSystem::GLRenderSystem() : mContext(std::make_unique<GLContext>())
 {
-    GLint textureUnits = 0, lights = 0;
+    GLint textureUnits = 0, lights = 0, vertexConstants = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vertexConstants);
+    if (vertexConstants > 0)
+        mCapabilities.maxVertexProgramConstants = static_cast<unsigned int>(vertexConstants);
     mCapabilities.syntaxes = {"glsl"};
     mCapabilities.numTextureUnits =
         static_cast<unsigned short>(std::clamp<GLint>(textureUnits, 1, kMaxTextureUnits));

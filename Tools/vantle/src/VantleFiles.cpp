@@ -34,7 +34,8 @@ void prepareOutputFolder(const String& folder)
 {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (!fs::is_directory(folder))
+    std::error_code isFolderError;
+    if (!fs::is_directory(folder, isFolderError))
         throw InputError(folder, 0,
                          "cannot create the output folder" +
                              (error ? ": " + error.message() : String(": not a folder")));
