@@ -8,6 +8,7 @@
 #include "VeskCamera.h"
 #include "VeskHashedVector.h"
 #include "VeskLight.h"
+#include "VeskShaderLightSlots.h"
 
 namespace FFPTests
 {
@@ -16,6 +17,7 @@ namespace
 using LightingTest = FFPStageTest;
 
 const std::string kLightingFile = "Components/VantleSystem/src/VeskShaderFFPLighting.cpp";
+const std::string kLightSlotsFile = "Components/VantleSystem/src/VeskShaderLightSlots.cpp";
 
 void setLightCount(RenderState& renderState, int point, int directional, int spot)
 {
@@ -155,14 +157,14 @@ TEST_F(LightingTest, SlotsAreBoundedByMaxLightsAndByWhatAProgramHolds)
     }
 
     // (256 registers - 64 kept) / 6 per light without a render system that says otherwise.
-    EXPECT_EQ(FFPLighting::getMaxLightSlots(), 32);
+    EXPECT_EQ(LightSlots::maxSlots(), 32);
     mSrcPass.setMaxSimultaneousLights(65535);
     mSrcPass.setIteratePerLight(true, true, Light::LT_SPOTLIGHT);
     mSrcPass.setLightCountPerIteration(65535);
     auto* lighting = create<FFPLighting>(mLightingFactory);
     VantleTest::expectError(
         [&] { lighting->preAddToRenderState(&mRenderState, &mSrcPass, &mDstPass); },
-        {"InvalidParametersException", 2, "FFPLighting::preAddToRenderState", kLightingFile.c_str(),
+        {"InvalidParametersException", 2, "LightSlots::boundCounts", kLightSlotsFile.c_str(),
          "a pass of material '' needs 65535 light slots; a generated vertex program holds at most "
          "32 (lower max_lights or the lights per iteration)"});
 }

@@ -6,13 +6,12 @@
 // type, decided when it joins a pass; while rendering it writes the per-light uniforms of every
 // object from the lights the engine chose for that object.
 
+#include "VeskShaderLightSlots.h"
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderSubRenderState.h"
 
 #include "VeskCommon.h"
 #include "VeskLight.h"
-
-#include <vector>
 
 namespace Vesk::Vantle
 {
@@ -20,17 +19,8 @@ class FFPLighting : public SubRenderState
 {
 public:
     /// The uniforms of one served light slot.
-    struct LightParams
-    {
-        Light::LightTypes mType;
-        UniformParameterPtr mPosition;
-        UniformParameterPtr mDirection;
-        UniformParameterPtr mAttenuatParams;
-        UniformParameterPtr mSpotParams;
-        UniformParameterPtr mDiffuseColour;
-        UniformParameterPtr mSpecularColour;
-    };
-    using LightParamsList = std::vector<LightParams>;
+    using LightParams = LightSlot;
+    using LightParamsList = LightSlotList<LightParams>::List;
 
     /// "FFP_Lighting"
     static const String Type;
@@ -48,9 +38,9 @@ public:
     /// joins a pass.
     void copyFrom(const SubRenderState& rhs) override;
     /// Declines a pass without lighting. Takes the light counts of the render state (or, for a
-    /// pass iterating per light of one type, that type's count per iteration), bounded as
-    /// boundLightCount says, the vertex colour tracking and whether the pass has a specular
-    /// highlight. Throws for a pass that iterates per light without naming a light type.
+    /// pass iterating per light of one type, that type's count per iteration), the vertex
+    /// colour tracking and whether the pass has a specular highlight. Throws for a pass that
+    /// iterates per light without naming a light type.
     bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;
     /// Writes each slot's light uniforms from the object's lights, matched by type in order.
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
@@ -63,23 +53,9 @@ public:
     /// The number of slots of each type (point, directional, spot).
     void getLightCount(int lightCount[3]) const;
 
-    /// Float4 uniform registers one light slot takes at most (a spot light: position,
-    /// direction, attenuation, spot parameters, diffuse and specular colour).
-    static constexpr unsigned int FLOAT4_PER_LIGHT = 6;
-    /// Registers kept for everything else a vertex program holds (matrices, eight texture
-    /// matrices, colours, fog).
-    static constexpr unsigned int FLOAT4_RESERVED = 64;
-    /// The most light slots a vertex program of the active render system can hold.
-    static int getMaxLightSlots();
-    /// Bounds light counts (point, directional, spot) by what a pass can ever be given: the
-    /// engine hands a pass at most its max_lights lights, so no type needs more slots. More
-    /// slots than getMaxLightSlots() in total raise InvalidParametersException naming the
-    /// pass's material and both numbers.
-    static void boundLightCount(int lightCount[3], const Pass& pass);
-
-    const LightParamsList& getLightParamsList() const { return mLightParamsList; }
-    TrackVertexColourType getTrackVertexColourType() const { return mTrackVertexColourType; }
-    bool getSpecularEnable() const { return mSpecularEnable; }
+    const LightParamsList& getLightParamsList() const { return mLightSlots.list(); }
+    TrackVertexColourType getTrackVertexColourType() const { return mSurface.tracking; }
+    bool getSpecularEnable() const { return mSurface.specular; }
 
 protected:
     bool resolveParameters(ProgramSet* programSet) override;
@@ -94,9 +70,9 @@ protected:
     bool addIlluminationInvocation(LightParams* curLightParams, Function* vsMain,
                                    const int groupOrder, int& internalCounter);
 
-    TrackVertexColourType mTrackVertexColourType;
-    bool mSpecularEnable;
-    LightParamsList mLightParamsList;
+    /// Vertex colour tracking and whether the pass has a specular highlight.
+    LightingSurface mSurface;
+    LightSlotList<LightParams> mLightSlots;
     UniformParameterPtr mWorldViewMatrix;
     UniformParameterPtr mWorldViewITMatrix;
     ParameterPtr mVSInPosition;
