@@ -1,6 +1,7 @@
 #include "VeskShaderGenerator.h"
 
 #include "VeskShaderFFPRenderStateBuilder.h"
+#include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramWriterManager.h"
 #include "VeskShaderRenderState.h"
@@ -52,8 +53,9 @@ void ShaderGenerator::finalize()
 
 ShaderGenerator::ShaderGenerator()
     : mActiveSceneMgr(nullptr), mRenderObjectListener(nullptr), mSceneManagerListener(nullptr),
-      mScriptTranslatorManager(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
-      mFFPRenderStateBuilder(nullptr), mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
+      mScriptTranslatorManager(nullptr), mMaterialSerializerListener(nullptr),
+      mProgramManager(nullptr), mProgramWriterManager(nullptr), mFFPRenderStateBuilder(nullptr),
+      mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
@@ -92,7 +94,7 @@ bool ShaderGenerator::_initialize()
     mScriptTranslatorManager = new SGScriptTranslatorManager(this);
     ScriptCompilerManager::getSingleton().addTranslatorManager(mScriptTranslatorManager);
 
-    // The core translator of the vantle_system section is registered here under that key.
+    addCustomScriptTranslator("vantle_system", &mCoreScriptTranslator);
 
     createScheme(DEFAULT_SCHEME_NAME);
     return true;
@@ -137,7 +139,8 @@ void ShaderGenerator::_finalize()
         mScriptTranslatorManager = nullptr;
     }
 
-    // The material serializer listener is deleted here.
+    delete mMaterialSerializerListener;
+    mMaterialSerializerListener = nullptr;
 
     while (!mSceneManagerMap.empty())
         unhookSceneManager(mSceneManagerMap.begin());
@@ -516,6 +519,33 @@ ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
     const auto* objectNode = static_cast<const ObjectAbstractNode*>(node.get());
     auto it = mScriptTranslatorsMap.find(objectNode->cls);
     return it == mScriptTranslatorsMap.end() ? nullptr : it->second;
+}
+
+SGMaterialSerializerListener* ShaderGenerator::getMaterialSerializerListener()
+{
+    if (!mMaterialSerializerListener)
+        mMaterialSerializerListener = new SGMaterialSerializerListener;
+    return mMaterialSerializerListener;
+}
+
+void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* passEntry)
+{
+    // No scheme name: a file read back registers its techniques in the default scheme. The
+    // scheme's render state, the builder's fixed-function stages and the light counts are not
+    // the pass's own settings and are not written.
+    ser->writeValue("\n\t\t\tvantle_system");
+    ser->writeValue("\n\t\t\t{");
+    if (const RenderState* customRenderState = passEntry->getCustomRenderState())
+    {
+        for (SubRenderState* subRenderState : customRenderState->getTemplateSubRenderStateList())
+        {
+            if (SubRenderStateFactory* factory =
+                    getSubRenderStateFactory(subRenderState->getType()))
+                factory->writeInstance(ser, subRenderState, passEntry->getSrcPass(),
+                                       passEntry->getDstPass());
+        }
+    }
+    ser->writeValue("\n\t\t\t}");
 }
 
 void ShaderGenerator::preFindVisibleObjects(SceneManager* source,
