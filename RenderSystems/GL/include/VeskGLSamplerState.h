@@ -25,6 +25,9 @@ public:
     /// Binds `texture` (null: nothing) and the unit's sampling settings to texture unit `unit`.
     /// A texture without mipmaps ignores the mip filter.
     void bind(unsigned int unit, const TextureUnitState& state, const GLTexture* texture);
+    /// The same for a texture object the render system made itself (a shadow texture).
+    void bind(unsigned int unit, const TextureUnitState& state, unsigned int glTarget,
+              unsigned int glHandle, bool hasMipmaps);
     /// Unbinds textures and samplers of the units from `firstUnit` on.
     void unbindFrom(unsigned int firstUnit);
 
@@ -48,10 +51,17 @@ private:
         float mipmapBias = 0;
         int wrap[3] = {-1, -1, -1};
         float border[4] = {-1, -1, -1, -1};
-        uint64 texture = 0; // GLTexture::getGLSerial of the bound texture
+        // GLTexture::getGLSerial of the bound texture, 0 for none, kUnknownTexture for one
+        // the render system made itself (bound again every time).
+        uint64 texture = 0;
         unsigned int target = 0;
         bool samplerBound = false;
     };
+
+    static constexpr uint64 kUnknownTexture = ~uint64(0);
+
+    void bindUnit(unsigned int unit, const TextureUnitState& state, unsigned int target,
+                  unsigned int handle, uint64 identity, bool hasMipmaps);
 
     std::vector<unsigned int> mSamplers;
     std::vector<UnitState> mUnits;

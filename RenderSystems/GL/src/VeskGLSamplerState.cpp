@@ -86,12 +86,26 @@ template <typename T> bool differs(T& held, T wanted)
 
 void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, const GLTexture* texture)
 {
+    const bool loaded = texture && texture->getGLHandle();
+    bindUnit(unit, state, loaded ? texture->getGLTarget() : 0, loaded ? texture->getGLHandle() : 0,
+             loaded ? texture->getGLSerial() : 0, loaded && texture->getNumMipmaps() > 0);
+}
+
+void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, unsigned int glTarget,
+                         unsigned int glHandle, bool hasMipmaps)
+{
+    bindUnit(unit, state, glHandle ? glTarget : 0, glHandle, glHandle ? kUnknownTexture : 0,
+             hasMipmaps);
+}
+
+void GLSamplerBank::bindUnit(unsigned int unit, const TextureUnitState& state, unsigned int target,
+                             unsigned int handle, uint64 identity, bool hasMipmaps)
+{
     mLastBindCalls = 0;
     if (unit >= mSamplers.size())
         return;
     UnitState& held = mUnits[unit];
     const GLuint sampler = mSamplers[unit];
-    const bool hasMipmaps = texture && texture->getNumMipmaps() > 0;
     if (differs(held.minFilter, toGLMinFilter(state.getTextureFiltering(FT_MIN),
                                               state.getTextureFiltering(FT_MIP), hasMipmaps)))
     {
@@ -136,8 +150,6 @@ void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, const
         ++mLastBindCalls;
     }
 
-    const GLuint target = texture ? texture->getGLTarget() : 0;
-    const uint64 serial = texture && texture->getGLHandle() ? texture->getGLSerial() : 0;
     if (held.target && held.target != target)
     {
         // A texture of another target stays bound to its own target of the unit otherwise.
@@ -147,9 +159,9 @@ void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, const
         mLastBindCalls += 2;
     }
     held.target = target;
-    if (differs(held.texture, serial))
+    if (differs(held.texture, identity) || identity == kUnknownTexture)
     {
-        glBindTextureUnit(unit, serial ? texture->getGLHandle() : 0);
+        glBindTextureUnit(unit, handle);
         ++mLastBindCalls;
     }
     if (!held.samplerBound)
