@@ -1,5 +1,6 @@
 #include "VeskShaderGenerator.h"
 
+#include "VeskShaderExIntegratedPSSM3.h"
 #include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderFFPRenderStateBuilder.h"
 #include "VeskShaderMaterialSerializerListener.h"
@@ -186,6 +187,7 @@ void ShaderGenerator::createSubRenderStateExFactories()
         mSubRenderStateExFactories[factory->getType()] = factory;
     };
     addExFactory(new PerPixelLightingFactory);
+    addExFactory(new IntegratedPSSM3Factory);
 }
 
 void ShaderGenerator::destroySubRenderStateExFactories()
