@@ -307,3 +307,27 @@ TEST(ToolCommandLine, VersionAndDefaultsInHelp)
           "--out TEXT=out", "--cache TEXT=none", "VANTLE_MEDIA"})
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
 }
+
+TEST(ToolCommandLine, GenerateNeverTrustsAnAlteredCacheFile)
+{
+    const std::filesystem::path folder = scratchFolder("cache");
+    const std::string lit = (folder / "lit.material").string();
+    writeText(lit, kLitMaterial);
+    const std::filesystem::path cache = folder / "cache";
+    const VeskTest::ToolRun first = runTool(
+        {"generate", "--cache", cache.string(), "--out", (folder / "first").string(), lit}, folder);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const nlohmann::json manifest =
+        nlohmann::json::parse(VeskTest::readText(folder / "first" / "manifest.json"));
+    const std::string file = manifest["materials"][0]["passes"][0]["vertexProgram"]["file"];
+    const std::string source = VeskTest::readText(folder / "first" / file);
+    ASSERT_EQ(VeskTest::readText(cache / file), source);
+
+    writeText(cache / file, "garbage");
+    const VeskTest::ToolRun second =
+        runTool({"generate", "--cache", cache.string(), "--out", (folder / "second").string(), lit},
+                folder);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(VeskTest::readText(folder / "second" / file), source);
+    EXPECT_EQ(VeskTest::readText(cache / file), source);
+}

@@ -10,6 +10,7 @@
 #include "VeskException.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLight.h"
+#include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
@@ -22,6 +23,29 @@
 
 namespace Vesk::Vantle
 {
+namespace
+{
+/// The operations that refuse with false say why in the log, naming the material and scheme: an
+/// application sees a material drawn without programs and has nothing else to go on.
+void logRefusal(const String& operation, const String& reason)
+{
+    LogManager::getSingleton().logMessage("ShaderGenerator::" + operation + ": " + reason);
+}
+
+/// Why the material offers no technique of the scheme to generate from.
+String describeMissingSourceTechnique(const Material& material, const String& schemeName)
+{
+    for (const Technique* technique : material.getTechniques())
+        if (technique->getSchemeName() == schemeName)
+            return "the first technique of scheme '" + schemeName + "' of material '" +
+                   material.getName() +
+                   "' has programmable passes; only fixed-function "
+                   "techniques are generated from";
+    return "material '" + material.getName() + "' has no technique of scheme '" + schemeName +
+           "' to generate from";
+}
+} // namespace
+
 const String ShaderGenerator::DEFAULT_SCHEME_NAME = "ShaderGeneratorDefaultScheme";
 const String ShaderGenerator::CACHE_RESOURCE_GROUP_NAME = "ShaderGeneratorResourceGroup";
 const String ShaderGenerator::SGTechnique::UserKey = "SGTechnique";
@@ -326,7 +350,12 @@ bool ShaderGenerator::createShaderBasedTechnique(const String& materialName,
                                                  const String& dstTechniqueSchemeName)
 {
     if (!MaterialManager::getSingleton().resourceExists(materialName))
+    {
+        logRefusal("createShaderBasedTechnique", "no material '" + materialName +
+                                                     "' (destination scheme '" +
+                                                     dstTechniqueSchemeName + "')");
         return false;
+    }
 
     // One generated technique per destination scheme and material.
     auto materialIt = mMaterialEntriesMap.find(materialName);
@@ -334,14 +363,28 @@ bool ShaderGenerator::createShaderBasedTechnique(const String& materialName,
     {
         for (const SGTechnique* techEntry : materialIt->second->getTechniqueList())
         {
-            if (techEntry->getDestinationTechniqueSchemeName() == dstTechniqueSchemeName)
-                return techEntry->getSourceTechniqueSchemeName() == srcTechniqueSchemeName;
+            if (techEntry->getDestinationTechniqueSchemeName() != dstTechniqueSchemeName)
+                continue;
+            if (techEntry->getSourceTechniqueSchemeName() == srcTechniqueSchemeName)
+                return true;
+            logRefusal("createShaderBasedTechnique",
+                       "material '" + materialName + "' already has a technique of scheme '" +
+                           dstTechniqueSchemeName + "', generated from scheme '" +
+                           techEntry->getSourceTechniqueSchemeName() + "', not '" +
+                           srcTechniqueSchemeName + "'");
+            return false;
         }
     }
 
     Technique* srcTechnique = findSourceTechnique(materialName, srcTechniqueSchemeName);
     if (!srcTechnique)
+    {
+        logRefusal(
+            "createShaderBasedTechnique",
+            describeMissingSourceTechnique(*MaterialManager::getSingleton().getByName(materialName),
+                                           srcTechniqueSchemeName));
         return false;
+    }
 
     SGMaterial* materialEntry = nullptr;
     if (materialIt != mMaterialEntriesMap.end())
@@ -444,7 +487,10 @@ bool ShaderGenerator::validateScheme(const String& schemeName)
 {
     auto it = mSchemeEntriesMap.find(schemeName);
     if (it == mSchemeEntriesMap.end())
+    {
+        logRefusal("validateScheme", "no scheme '" + schemeName + "'");
         return false;
+    }
     it->second->validate();
     return true;
 }
@@ -453,7 +499,11 @@ bool ShaderGenerator::validateMaterial(const String& schemeName, const String& m
 {
     auto it = mSchemeEntriesMap.find(schemeName);
     if (it == mSchemeEntriesMap.end())
+    {
+        logRefusal("validateMaterial",
+                   "no scheme '" + schemeName + "' (material '" + materialName + "')");
         return false;
+    }
     return it->second->validate(materialName);
 }
 
@@ -944,7 +994,19 @@ void ShaderGenerator::SGPass::buildTargetRenderState()
 
 void ShaderGenerator::SGPass::acquirePrograms()
 {
-    ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState);
+    try
+    {
+        ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState);
+    }
+    catch (const Exception& e)
+    {
+        // The exception names the render state only; the log says whose pass it was.
+        logRefusal("validateScheme",
+                   "pass " + std::to_string(mSrcPass->getIndex()) + " of material '" +
+                       mParent->getParent()->getMaterialName() + "' in scheme '" +
+                       mParent->getDestinationTechniqueSchemeName() + "': " + e.getDescription());
+        throw;
+    }
 }
 
 void ShaderGenerator::SGPass::releasePrograms()
