@@ -8,6 +8,7 @@
 #include "VeskShaderGenerator.h"
 #include "VeskShaderMaterialSerializerListener.h"
 
+#include "VeskException.h"
 #include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
@@ -80,8 +81,18 @@ void validate(const Vesk::StringVector& names)
         if (const ShaderGenerator::SGMaterial* entry = generator.getMaterialEntry(name))
             for (const ShaderGenerator::SGTechnique* technique : entry->getTechniqueList())
                 schemes.push_back(technique->getDestinationTechniqueSchemeName());
+    // A pass the generator cannot emulate is refused with the engine's exception (a texture
+    // unit bound to the vertex program, for one); the next validation tries again.
     for (const Vesk::String& scheme : schemes)
-        generator.validateScheme(scheme);
+    {
+        try
+        {
+            generator.validateScheme(scheme);
+        }
+        catch (const Vesk::Exception&)
+        {
+        }
+    }
 }
 
 Vesk::String exportAll(const Vesk::StringVector& names)
