@@ -56,7 +56,7 @@ struct Engine
     {
         Vesk::LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
         Vesk::ResourceGroupManager::getSingleton().addResourceLocation(
-            VANTLE_FUZZ_MEDIA_DIR "/VantleLib", "FileSystem");
+            VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
         if (!ShaderGenerator::initialize())
             __builtin_trap();
         ShaderGenerator::getSingleton().setTargetLanguage("glsl");
@@ -72,25 +72,29 @@ struct Engine
 };
 
 /// Builds every generated technique of the materials: only built techniques are exported with
-/// their sections.
+/// their sections. Each is built on its own, so one the generator refuses with its exception
+/// (a texture unit bound to the vertex program, for one) leaves the others as they would be
+/// without it.
 void validate(const Vesk::StringVector& names)
 {
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    Vesk::StringVector schemes = {ShaderGenerator::DEFAULT_SCHEME_NAME};
     for (const Vesk::String& name : names)
-        if (const ShaderGenerator::SGMaterial* entry = generator.getMaterialEntry(name))
-            for (const ShaderGenerator::SGTechnique* technique : entry->getTechniqueList())
-                schemes.push_back(technique->getDestinationTechniqueSchemeName());
-    // A pass the generator cannot emulate is refused with the engine's exception (a texture
-    // unit bound to the vertex program, for one); the next validation tries again.
-    for (const Vesk::String& scheme : schemes)
     {
-        try
+        const ShaderGenerator::SGMaterial* entry = generator.getMaterialEntry(name);
+        if (!entry)
+            continue;
+        Vesk::StringVector schemes;
+        for (const ShaderGenerator::SGTechnique* technique : entry->getTechniqueList())
+            schemes.push_back(technique->getDestinationTechniqueSchemeName());
+        for (const Vesk::String& scheme : schemes)
         {
-            generator.validateScheme(scheme);
-        }
-        catch (const Vesk::Exception&)
-        {
+            try
+            {
+                generator.validateMaterial(scheme, name);
+            }
+            catch (const Vesk::Exception&)
+            {
+            }
         }
     }
 }
