@@ -205,14 +205,16 @@ private:
     SubRenderState* mFog = nullptr;
 };
 
-class ImageSuite : public ::testing::TestWithParam<ImageCase>
+/// Every case in every language, at the same thresholds.
+class ImageSuite : public ::testing::TestWithParam<std::tuple<std::string, ImageCase>>
 {
 };
 
 TEST_P(ImageSuite, GeneratedProgramsMatch)
 {
-    const ImageCase& c = GetParam();
-    SuiteSession& suite = suiteSession();
+    const ImageCase& c = std::get<1>(GetParam());
+    SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
+    const String label = std::get<0>(GetParam()) + "_" + c.name;
     ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
     Tools::Session& session = suite.getSession();
 
@@ -271,19 +273,18 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     else
     {
         const ImageDifference& d = formula.difference;
-        report << c.name << " (formula, " << c.nonEquivalence << "): FAILED over "
-               << formula.samples << " sampled pixels, max " << int(d.maxError[0]) << '/'
-               << int(d.maxError[1]) << '/' << int(d.maxError[2]) << '/' << int(d.maxError[3])
-               << "  PSNR " << d.psnr << " dB\n";
+        report << label << " (formula, " << c.nonEquivalence << "): FAILED over " << formula.samples
+               << " sampled pixels, max " << int(d.maxError[0]) << '/' << int(d.maxError[1]) << '/'
+               << int(d.maxError[2]) << '/' << int(d.maxError[3]) << "  PSNR " << d.psnr << " dB\n";
         result.heatMap =
             differenceHeatMap(formula.expected, result.generated, thresholds.heatMapFullScale);
     }
     try
     {
-        for (const String& path : result.writeImages(outputFolder(), c.name))
+        for (const String& path : result.writeImages(outputFolder(), label))
             report << "  wrote " << path << '\n';
         if (c.check == ImageCheck::Formula && !formula.expected.isEmpty())
-            formula.expected.savePNG(outputFolder() + "/" + c.name + "_formula.png");
+            formula.expected.savePNG(outputFolder() + "/" + label + "_formula.png");
     }
     catch (const std::exception& e)
     {
@@ -295,9 +296,11 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
                   << c.scene;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite, ::testing::ValuesIn(imageCases()),
-                         [](const ::testing::TestParamInfo<ImageCase>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite,
+                         ::testing::Combine(::testing::ValuesIn(suiteLanguages()),
+                                            ::testing::ValuesIn(imageCases())),
+                         [](const ::testing::TestParamInfo<ImageSuite::ParamType>& info)
+                         { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
 /// The formula check is only as good as the formula: on planes that GL draws exactly (no spot,
 /// one tracked component, combine operations GL has), the formula must reproduce the
