@@ -15,11 +15,22 @@ endfunction()
 # "Components/VantleSystem/src/VeskShaderFunction.cpp" on every machine.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+include(GNUInstallDirs)
+
+# Installed headers of every layer share one folder, so a consumer adds one include path.
+set(VANTLE_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vantle)
+
 # A library made of every source file of one folder; new files join without editing CMake.
+# Installed libraries find each other (and the render systems the engine loads beside itself)
+# through their own folder, never through the build tree.
 function(vantle_library target folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${folder}/src/*.cpp)
   add_library(${target} SHARED ${_sources})
-  target_include_directories(${target} PUBLIC ${folder}/include)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${folder}/include>
+    $<INSTALL_INTERFACE:${VANTLE_INSTALL_INCLUDEDIR}>)
+  set_target_properties(${target} PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+    INSTALL_RPATH "$ORIGIN")
   vantle_warnings(${target})
 endfunction()
 

@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# The demo runs the tool only; tests and benchmarks are built by scripts/test.sh.
+cmake --build --preset release --target vantle
 mkdir -p out
 
 vantle=build/release/bin/vantle

@@ -12,6 +12,7 @@
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskPass.h"
+#include "VeskShaderGenerator.h"
 #include "VeskTechnique.h"
 
 #include <functional>
@@ -61,7 +62,7 @@ TEST(ToolSession, ScriptErrorsNameTheFirstMistakeAndLoadNothing)
     Session session(nullSettings());
     const String broken = "material Fine\n"
                           "{\n"
-                          "    technique { pass { lighting off } }\n"
+                          "    technique { pass { vantle_system { lighting_stage ffp } } }\n"
                           "}\n"
                           "material Broken\n"
                           "{\n"
@@ -80,6 +81,8 @@ TEST(ToolSession, ScriptErrorsNameTheFirstMistakeAndLoadNothing)
     }
     EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Fine"));
     EXPECT_FALSE(MaterialManager::getSingleton().resourceExists("Broken"));
+    // Nor does the registration the section made.
+    EXPECT_EQ(Vantle::ShaderGenerator::getSingleton().getMaterialEntry("Fine"), nullptr);
 
     // A second definition of a loaded material is the script's mistake and keeps the first.
     session.loadMaterialScript(kTwoMaterials, "two.material");

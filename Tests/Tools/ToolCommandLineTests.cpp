@@ -2,6 +2,8 @@
 // message that says what and where; generate writes every program's source and a manifest.
 #include "ToolTestSupport.h"
 
+#include "VantleVersion.h"
+
 #include <nlohmann/json.hpp>
 
 using VeskTest::runTool;
@@ -192,10 +194,24 @@ TEST(ToolCommandLine, GenerateWritesEveryLanguage)
     }
 }
 
-TEST(ToolCommandLine, ExportWritesTheSourceTechniquesOnly)
+TEST(ToolCommandLine, ExportWritesTheSourceTechniquesWithTheirSections)
 {
     const std::filesystem::path folder = scratchFolder("export");
     writeText(folder / "lit.material", kLitMaterial);
+    writeText(folder / "section.material", "material Tool/Section\n"
+                                           "{\n"
+                                           "    technique\n"
+                                           "    {\n"
+                                           "        pass\n"
+                                           "        {\n"
+                                           "            fog_override true exp 1 1 1 0.2 0 0\n"
+                                           "            vantle_system\n"
+                                           "            {\n"
+                                           "                fog_stage ffp per_pixel\n"
+                                           "            }\n"
+                                           "        }\n"
+                                           "    }\n"
+                                           "}\n");
     writeText(folder / "unlit.material", "material Tool/Unlit\n"
                                          "{\n"
                                          "    technique\n"
@@ -209,19 +225,24 @@ TEST(ToolCommandLine, ExportWritesTheSourceTechniquesOnly)
     const std::filesystem::path exported = folder / "exported" / "all.material";
     const VeskTest::ToolRun run =
         runTool({"export", (folder / "lit.material").string(), (folder / "unlit.material").string(),
-                 "--out", exported.string()},
+                 (folder / "section.material").string(), "--out", exported.string()},
                 folder);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string text = VeskTest::readText(exported);
     EXPECT_NE(text.find("material Tool/Lit"), std::string::npos) << text;
     EXPECT_NE(text.find("material Tool/Unlit"), std::string::npos) << text;
     EXPECT_EQ(text.find("ShaderGeneratorDefaultScheme"), std::string::npos) << text;
+    // Every generated pass gets its section.
+    EXPECT_NE(text.find("\t\t\tvantle_system\n\t\t\t{\n\t\t\t\tfog_stage ffp per_pixel\n"
+                        "\t\t\t}\n\t\t}"),
+              std::string::npos)
+        << text;
 
     // The export reads back as the same materials: generating from it gives the same programs.
     const std::filesystem::path first = folder / "first";
     const std::filesystem::path second = folder / "second";
     runTool({"generate", "--out", first.string(), (folder / "lit.material").string(),
-             (folder / "unlit.material").string()},
+             (folder / "unlit.material").string(), (folder / "section.material").string()},
             folder);
     const VeskTest::ToolRun again =
         runTool({"generate", "--out", second.string(), exported.string()}, folder);
@@ -235,4 +256,78 @@ TEST(ToolCommandLine, ExportWritesTheSourceTechniquesOnly)
             material.erase("line");
         }
     EXPECT_EQ(a, b);
+
+    // The section reached the programs.
+    const nlohmann::json& section = a["materials"][2]["passes"][0];
+    const std::string fragment = VeskTest::readText(first / section["fragmentProgram"]["file"]);
+    EXPECT_NE(fragment.find("FFP_PixelFog_Exp"), std::string::npos) << fragment;
+}
+
+TEST(ToolCommandLine, ResourceFoldersNeverSwallowMaterialFiles)
+{
+    const std::filesystem::path folder = scratchFolder("resources");
+    const std::filesystem::path out = folder / "out";
+    const std::filesystem::path first = folder / "first";
+    const std::filesystem::path second = folder / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    const std::string lit = (folder / "lit.material").string();
+    writeText(lit, kLitMaterial);
+
+    const VeskTest::ToolRun run = runTool({"generate", "--resources", first.string(), lit,
+                                           "--resources", second.string(), "--out", out.string()},
+                                          folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json manifest =
+        nlohmann::json::parse(VeskTest::readText(out / "manifest.json"));
+    ASSERT_EQ(manifest["materials"].size(), 1u);
+    EXPECT_EQ(manifest["materials"][0]["material"], "Tool/Lit");
+
+    // The second occurrence is a resource folder too: a missing one is reported as such.
+    const VeskTest::ToolRun missing =
+        runTool({"generate", "--resources", first.string(), lit, "--resources",
+                 (folder / "nowhere").string(), "--out", out.string()},
+                folder);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("nowhere: resource folder does not exist"), std::string::npos)
+        << missing.err;
+}
+
+TEST(ToolCommandLine, VersionAndDefaultsInHelp)
+{
+    const std::filesystem::path folder = scratchFolder("version");
+    const VeskTest::ToolRun version = runTool({"--version"}, folder);
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "vantle " VANTLE_VERSION_STRING "\n");
+
+    const VeskTest::ToolRun help = runTool({"generate", "--help"}, folder);
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (const char* shown :
+         {"--lang TEXT:{glsl,cg,hlsl}=glsl", "=relaxed", "=ShaderGeneratorDefaultScheme",
+          "--out TEXT=out", "--cache TEXT=none", "VANTLE_MEDIA"})
+        EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
+}
+
+TEST(ToolCommandLine, GenerateNeverTrustsAnAlteredCacheFile)
+{
+    const std::filesystem::path folder = scratchFolder("cache");
+    const std::string lit = (folder / "lit.material").string();
+    writeText(lit, kLitMaterial);
+    const std::filesystem::path cache = folder / "cache";
+    const VeskTest::ToolRun first = runTool(
+        {"generate", "--cache", cache.string(), "--out", (folder / "first").string(), lit}, folder);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const nlohmann::json manifest =
+        nlohmann::json::parse(VeskTest::readText(folder / "first" / "manifest.json"));
+    const std::string file = manifest["materials"][0]["passes"][0]["vertexProgram"]["file"];
+    const std::string source = VeskTest::readText(folder / "first" / file);
+    ASSERT_EQ(VeskTest::readText(cache / file), source);
+
+    writeText(cache / file, "garbage");
+    const VeskTest::ToolRun second =
+        runTool({"generate", "--cache", cache.string(), "--out", (folder / "second").string(), lit},
+                folder);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(VeskTest::readText(folder / "second" / file), source);
+    EXPECT_EQ(VeskTest::readText(cache / file), source);
 }

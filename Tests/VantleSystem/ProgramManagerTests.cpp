@@ -230,15 +230,85 @@ TEST_F(ProgramManagerTest, CacheFilesAreWrittenOnceAndReusedUnchanged)
     EXPECT_EQ(files[1], vsName + ".glsl");
     EXPECT_EQ(readFile(folder / files[1]), vsSource);
 
-    // A later run finds the file and reads it as it is.
-    const String edited = vsSource + "\n// kept by the cache\n";
-    std::ofstream(folder / files[1], std::ios::binary | std::ios::trunc) << edited;
+    // A later run finds the file and compiles it as it is.
+    const auto yesterday = std::chrono::time_point_cast<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+    std::filesystem::last_write_time(folder / files[1], yesterday);
     auto again = targetWithUniform("gValue");
     programManager().acquirePrograms(pass, again.get());
     EXPECT_EQ(pass->getVertexProgramName(), vsName);
-    EXPECT_EQ(again->getProgramSet()->getGpuVertexProgram()->getSource(), edited);
-    EXPECT_EQ(readFile(folder / files[1]), edited);
+    EXPECT_EQ(again->getProgramSet()->getGpuVertexProgram()->getSource(), vsSource);
+    EXPECT_EQ(std::filesystem::last_write_time(folder / files[1]), yesterday)
+        << "a cache file that holds its source was rewritten";
     programManager().releasePrograms(pass, again.get());
+}
+
+TEST_F(ProgramManagerTest, CacheFileThatDoesNotHoldItsSourceIsWrittenAgain)
+{
+    const std::filesystem::path folder = scratchFolder("cache");
+    generator().setShaderCachePath(folder.string() + "/");
+    Pass* pass = createPass();
+    auto probe = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, probe.get());
+    const String vsName = pass->getVertexProgramName();
+    const String vsSource = probe->getProgramSet()->getGpuVertexProgram()->getSource();
+    programManager().releasePrograms(pass, probe.get());
+    const std::filesystem::path file = folder / (vsName + ".glsl");
+
+    for (const String& stored : {String("garbage"), vsSource + "\n// edited\n",
+                                 vsSource.substr(0, vsSource.size() / 2), String()})
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
+        VantleTest::LogRecorder log;
+        auto target = targetWithUniform("gValue");
+        programManager().acquirePrograms(pass, target.get());
+
+        EXPECT_EQ(pass->getVertexProgramName(), vsName);
+        EXPECT_EQ(target->getProgramSet()->getGpuVertexProgram()->getSource(), vsSource);
+        EXPECT_EQ(readFile(file), vsSource);
+        EXPECT_EQ(log.containing("cache file '" + file.string() +
+                                 "' does not hold the source of program '" + vsName +
+                                 "'; it is written again")
+                      .size(),
+                  1u)
+            << stored;
+        programManager().releasePrograms(pass, target.get());
+    }
+}
+
+TEST_F(ProgramManagerTest, DifferentSourceUnderTheSameNameGetsItsOwnProgram)
+{
+    Pass* pass = createPass();
+    auto probe = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, probe.get());
+    const String vsName = pass->getVertexProgramName();
+    const String vsSource = probe->getProgramSet()->getGpuVertexProgram()->getSource();
+    programManager().releasePrograms(pass, probe.get());
+    ASSERT_FALSE(engineManager().resourceExists(vsName));
+
+    // Another source already holds the name, as when two sources' hashes collide.
+    HighLevelGpuProgramPtr other = engineManager().createProgram(
+        vsName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", GPT_VERTEX_PROGRAM);
+    other->setSource("uniform vec4 gOther;\nvoid main() {}\n");
+    other->load();
+
+    VantleTest::LogRecorder log;
+    auto target = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, target.get());
+    const String collisionName =
+        ProgramManager::generateCollisionProgramName(vsSource, GPT_VERTEX_PROGRAM, 2);
+    EXPECT_EQ(collisionName, vsName.substr(0, vsName.size() - 3) + "_2_VS");
+    EXPECT_EQ(pass->getVertexProgramName(), collisionName);
+    EXPECT_EQ(target->getProgramSet()->getGpuVertexProgram()->getSource(), vsSource);
+    EXPECT_EQ(other->getSource(), "uniform vec4 gOther;\nvoid main() {}\n");
+    EXPECT_EQ(log.containing("program '" + vsName + "' exists with a different source").size(), 1u);
+
+    // The same source again finds its own program under the second name.
+    Pass* second = createPass();
+    auto again = targetWithUniform("gValue");
+    programManager().acquirePrograms(second, again.get());
+    EXPECT_EQ(second->getVertexProgramName(), collisionName);
+    EXPECT_EQ(generator().getVertexShaderCount(), 1u);
 }
 
 TEST_F(ProgramManagerTest, UnwritableCacheFolderFailsAndLeavesNoProgramBehind)

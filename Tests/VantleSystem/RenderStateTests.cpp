@@ -44,17 +44,6 @@ protected:
         return types;
     }
 };
-
-/// Records every message of the default log.
-struct LogRecorder : LogListener
-{
-    void messageLogged(const String& message, LogMessageLevel level, bool, const String&,
-                       bool&) override
-    {
-        messages.emplace_back(message, level);
-    }
-    std::vector<std::pair<String, LogMessageLevel>> messages;
-};
 } // namespace
 
 TEST_F(RenderStateTest, LinkSkipsFixedFunctionOrdersAndSortsTheRestIntoPlace)
@@ -164,10 +153,8 @@ TEST_F(RenderStateTest, CpuProgramsAreBuiltInExecutionOrderAndStopAtAFailingStag
     instanceOf(broken, target)->failingStep = FailingStep::Dependencies;
     instanceOf(early, target);
 
-    LogRecorder recorder;
-    LogManager::getSingleton().getDefaultLog()->addListener(&recorder);
+    VantleTest::LogRecorder recorder;
     EXPECT_FALSE(target.createCpuPrograms());
-    LogManager::getSingleton().getDefaultLog()->removeListener(&recorder);
 
     EXPECT_EQ(early->journal.size(), 3u);
     EXPECT_EQ(broken->journal,

@@ -53,6 +53,60 @@ TEST_F(TechniqueEntryTest, RegistrationIsRefusedForUnknownForeignOrProgrammableS
     EXPECT_EQ(generator().getNumTechniqueEntries(), 1u);
 }
 
+TEST_F(TechniqueEntryTest, EveryRefusalIsLoggedWithTheMaterialAndScheme)
+{
+    createMaterial("Plain");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Plain", kSrcScheme, kDstScheme));
+    material("Plain")->createTechnique()->setSchemeName("Other");
+    createMaterial("Programmable", 1,
+                   [](Pass& pass)
+                   {
+                       HighLevelGpuProgramManager::getSingleton().createProgram(
+                           "EntryTestVS", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl",
+                           GPT_VERTEX_PROGRAM);
+                       pass.setVertexProgram("EntryTestVS");
+                   });
+
+    struct Refusal
+    {
+        std::function<bool()> call;
+        const char* logged;
+    };
+    const Refusal refusals[] = {
+        {[&] { return generator().createShaderBasedTechnique("Missing", kSrcScheme, "Dst"); },
+         "ShaderGenerator::createShaderBasedTechnique: no material 'Missing' (destination scheme "
+         "'Dst')"},
+        {[&] { return generator().createShaderBasedTechnique("Plain", "Absent", "Dst"); },
+         "ShaderGenerator::createShaderBasedTechnique: material 'Plain' has no technique of "
+         "scheme 'Absent' to generate from"},
+        {[&] { return generator().createShaderBasedTechnique("Plain", "Other", kDstScheme); },
+         "ShaderGenerator::createShaderBasedTechnique: material 'Plain' already has a technique "
+         "of scheme 'ShaderGeneratorDefaultScheme', generated from scheme 'Default', not "
+         "'Other'"},
+        {[&] { return generator().createShaderBasedTechnique("Programmable", kSrcScheme, "Dst"); },
+         "ShaderGenerator::createShaderBasedTechnique: the first technique of scheme 'Default' "
+         "of material 'Programmable' has programmable passes; only fixed-function techniques "
+         "are generated from"},
+        {[&] { return generator().validateScheme("Nowhere"); },
+         "ShaderGenerator::validateScheme: no scheme 'Nowhere'"},
+        {[&] { return generator().validateMaterial("Nowhere", "Plain"); },
+         "ShaderGenerator::validateMaterial: no scheme 'Nowhere' (material 'Plain')"},
+    };
+    for (const Refusal& refusal : refusals)
+    {
+        VantleTest::LogRecorder log;
+        EXPECT_FALSE(refusal.call());
+        ASSERT_EQ(log.messages.size(), 1u) << refusal.logged;
+        EXPECT_EQ(log.messages[0].first, refusal.logged);
+        EXPECT_EQ(log.messages[0].second, LML_NORMAL);
+    }
+
+    // A registration that succeeds logs nothing.
+    VantleTest::LogRecorder quiet;
+    EXPECT_TRUE(generator().createShaderBasedTechnique("Plain", kSrcScheme, kDstScheme));
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
 TEST_F(TechniqueEntryTest, ValidationBuildsADestinationTechniqueWithBoundPrograms)
 {
     createMaterial("Lit", 2);
@@ -235,7 +289,15 @@ TEST_F(TechniqueEntryTest, AFailedAcquisitionKeepsTheEntriesMarkedForTheNextVali
     ASSERT_TRUE(generator().createShaderBasedTechnique("Retried", kSrcScheme, kDstScheme));
     VantleTest::PassThroughProcessor* processor = usePassThroughProcessor("glsl");
     processor->preCreateResult = false;
-    EXPECT_THROW(generator().validateScheme(kDstScheme), InvalidParametersException);
+    {
+        VantleTest::LogRecorder log;
+        EXPECT_THROW(generator().validateScheme(kDstScheme), InvalidParametersException);
+        EXPECT_EQ(log.containing("ShaderGenerator::validateScheme: pass 0 of material 'Retried' "
+                                 "in scheme 'ShaderGeneratorDefaultScheme': Could not create gpu "
+                                 "programs from render state ")
+                      .size(),
+                  1u);
+    }
     EXPECT_TRUE(scheme()->isOutOfDate());
     EXPECT_TRUE(scheme()->getTechniqueEntries().front()->getBuildDestinationTechnique());
 

@@ -31,6 +31,34 @@
 
 namespace VantleTest
 {
+/// Records every message of the default log while it lives.
+struct LogRecorder : Vesk::LogListener
+{
+    LogRecorder() { Vesk::LogManager::getSingleton().getDefaultLog()->addListener(this); }
+    ~LogRecorder() override
+    {
+        Vesk::LogManager::getSingleton().getDefaultLog()->removeListener(this);
+    }
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    void messageLogged(const Vesk::String& message, Vesk::LogMessageLevel level, bool,
+                       const Vesk::String&, bool&) override
+    {
+        messages.emplace_back(message, level);
+    }
+    /// The messages that contain the text.
+    std::vector<Vesk::String> containing(const Vesk::String& text) const
+    {
+        std::vector<Vesk::String> found;
+        for (const auto& [message, level] : messages)
+            if (message.find(text) != Vesk::String::npos)
+                found.push_back(message);
+        return found;
+    }
+    std::vector<std::pair<Vesk::String, Vesk::LogMessageLevel>> messages;
+};
+
 /// A program that "compiles" unless compile errors are injected; the uniforms its source
 /// declares ("uniform <type> <name>;") become its float4 named constants.
 class TestProgram : public Vesk::HighLevelGpuProgram

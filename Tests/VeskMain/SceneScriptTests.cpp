@@ -125,6 +125,14 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
         {"    camera { near 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    camera { near 10   far 5 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    light a { direction 0 0 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    object { mesh box  cast_shadows maybe }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    shadows { technique stencil }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    shadows { count 9 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    shadows { size 8 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    shadows { format rgba8 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    shadows { split_weight 2 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    shadows { split_points 1 10 5 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    shadows { far_distance -4 }", ScriptCompiler::CE_INVALIDPARAMETERS},
     };
     for (const Case& c : cases)
     {
@@ -195,8 +203,35 @@ TEST(SceneScript, BuildsTheSceneItDescribes)
     EXPECT_EQ(scene.getEntity("ring")->getMaterialName(), "UnderTest");
     expectVector(scene.getEntity("ring")->getScale(), Vector3(2, 2, 2));
 
+    EXPECT_EQ(scene.getShadowTechnique(), SceneManager::SHADOWTYPE_NONE);
+
     // Building twice into the same scene adds nothing.
     EXPECT_THROW(definition.build(scene, "UnderTest"), ItemIdentityException);
     EXPECT_EQ(scene.getLights().size(), 1u);
     EXPECT_EQ(scene.getEntities().size(), 2u);
+}
+
+TEST(SceneScript, ShadowSettingsAndCastingFlagsReachTheScene)
+{
+    ScriptCompilerManager manager;
+    ASSERT_TRUE(manager.parseScript("scene Shadowed\n{\n"
+                                    " shadows { size 512  format depth24  split_weight 0.5\n"
+                                    "           split_points 0.5 3 9 30  far_distance 40 }\n"
+                                    " light sun { type directional  cast_shadows off }\n"
+                                    " object floor { mesh plane  cast_shadows off }\n"
+                                    " object ball { mesh sphere }\n}\n",
+                                    "s.scene", "General"))
+        << describe(manager.getCompiler().getErrors());
+    SceneManager scene("S");
+    manager.getSceneDefinition("Shadowed")->build(scene, "UnderTest");
+    EXPECT_EQ(scene.getShadowTechnique(), SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED);
+    EXPECT_EQ(scene.getShadowTextureConfig(), (ShadowTextureConfig{512, STF_DEPTH24}));
+    EXPECT_FLOAT_EQ(scene.getShadowFarDistance(), 40);
+    EXPECT_FLOAT_EQ(scene.getShadowCameraSetup().getSplitWeight(), 0.5f);
+    EXPECT_EQ(scene.getShadowCameraSetup().getSplitPoints(1, 2),
+              (std::vector<Real>{0.5f, 3, 9, 30}));
+    EXPECT_EQ(scene.getShadowTextureCount(), 3u);
+    EXPECT_FALSE(scene.getLight("sun")->getCastShadows());
+    EXPECT_FALSE(scene.getEntity("floor")->getCastShadows());
+    EXPECT_TRUE(scene.getEntity("ball")->getCastShadows());
 }

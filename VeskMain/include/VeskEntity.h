@@ -3,6 +3,7 @@
 //
 // The world transform scales, then rotates, then translates (engine default: identity).
 
+#include "VeskAxisAlignedBox.h"
 #include "VeskMatrix4.h"
 #include "VeskMemoryAllocatorConfig.h"
 #include "VeskMesh.h"
@@ -38,6 +39,12 @@ public:
     void setVisible(bool visible) { mVisible = visible; }
     bool isVisible() const { return mVisible; }
 
+    /// Whether the entity is drawn into shadow textures (engine value: on).
+    void setCastShadows(bool cast) { mCastShadows = cast; }
+    bool getCastShadows() const { return mCastShadows; }
+    /// The world-space box around the mesh's vertices (null for an empty mesh).
+    AxisAlignedBox getWorldBoundingBox() const;
+
 private:
     void updateTransform();
 
@@ -49,5 +56,6 @@ private:
     Vector3 mScale = Vector3::UNIT_SCALE;
     Matrix4 mWorld = Matrix4::IDENTITY;
     bool mVisible = true;
+    bool mCastShadows = true;
 };
 } // namespace Vesk

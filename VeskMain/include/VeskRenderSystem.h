@@ -46,6 +46,25 @@
 // stage for the other, where the device allows; otherwise the implementation raises
 // RenderingAPIException from _setPass naming the pass.
 //
+// Shadow textures (scene managers with texture shadows, VeskSceneManager.h): before the main
+// viewport the scene manager renders each shadow texture between
+//   _beginShadowTexture(index, config)   make shadow texture `index` (created or re-created at
+//                                        config's size and format) the target, all of it, and
+//                                        clear its depth to 1
+//   _setPass / _render ...               the casters, drawn with the engine's caster pass
+//   _endShadowTexture(index)
+// A shadow texture holds the light camera's window depth (0 near .. 1 far) as a float, sampled
+// like any 2D texture whose v = 0 row is the top of the picture (the caster program writes
+// the light's view flipped accordingly). Texture units whose content type is
+// TextureUnitState::CONTENT_SHADOW are bound to the shadow textures in their order among the
+// pass's shadow units (the first such unit gets shadow texture 0, ...); a shadow unit without
+// a rendered shadow texture samples depth 1 everywhere (nothing is shadowed).
+//
+// Texture unit budget: a pass with more texture units than the render system offers to its
+// kind of drawing (numTextureUnits for fixed function, numProgramTextureUnits for programs)
+// is refused by _setPass with InvalidParametersException naming the pass and both counts
+// (checkTextureUnitBudget); no unit is silently left unbound.
+//
 // Matrices are engine matrices (row-major storage, column vectors): a GL implementation uploads
 // them with transpose, or transposes them, before glLoadMatrixf / glUniformMatrix4fv.
 //
@@ -61,6 +80,7 @@
 #include "VeskMatrix4.h"
 
 #include <set>
+#include <vector>
 
 namespace Vesk
 {
@@ -68,13 +88,35 @@ class Mesh;
 class TextureFactory;
 
 /// What a render system can run. Engine values for a render system that does not say otherwise:
-/// 8 texture units, 8 lights per pass.
+/// 8 texture units for fixed-function passes, 16 for passes with programs, 8 lights per pass.
 struct RenderSystemCapabilities
 {
     /// Shader syntaxes ("glsl", "vs_4_0", ...) the render system can run.
     std::set<String> syntaxes;
     unsigned short numTextureUnits = 8;
+    unsigned short numProgramTextureUnits = 16;
     unsigned short maxLights = 8;
+};
+
+/// Formats a shadow texture may take; both keep the depth as a float in 0..1.
+enum ShadowTextureFormat
+{
+    /// 32-bit float depth (engine value).
+    STF_DEPTH32F = 0,
+    /// 24-bit fixed-point depth.
+    STF_DEPTH24 = 1
+};
+
+/// Size (square, in texels) and format of one shadow texture.
+struct ShadowTextureConfig
+{
+    unsigned size = 1024;
+    ShadowTextureFormat format = STF_DEPTH32F;
+
+    bool operator==(const ShadowTextureConfig& other) const
+    {
+        return size == other.size && format == other.format;
+    }
 };
 
 /// Everything the scene manager knows about one draw of one renderable with one pass.
@@ -120,6 +162,18 @@ public:
     virtual void _endViewport(Viewport* viewport) = 0;
     virtual void _setPass(const PassDrawState& state) = 0;
     virtual void _render(const Mesh& mesh) = 0;
+
+    /// See "Shadow textures" above. The base versions raise UnimplementedException: a render
+    /// system without shadow textures cannot render a scene with texture shadows.
+    virtual void _beginShadowTexture(size_t index, const ShadowTextureConfig& config);
+    virtual void _endShadowTexture(size_t index);
+
+    /// For every texture unit of the pass, the index of the shadow texture it binds, or -1 for
+    /// a unit whose content is not a shadow.
+    static std::vector<int> getShadowTextureIndices(const Pass& pass);
+    /// Raises InvalidParametersException when the pass has more texture units than the
+    /// capabilities offer to fixed-function (`programmable` false) or program drawing.
+    void checkTextureUnitBudget(const Pass& pass, bool programmable) const;
 
 protected:
     RenderSystem() = default;

@@ -20,6 +20,29 @@
 //      notifyRenderSingleObject(entity, pass, source, lights, false), render system _render;
 //   8. render system: _endViewport.
 //
+// Texture shadows (setShadowTechnique(SHADOWTYPE_TEXTURE_INTEGRATED)): receivers take their
+// shadows inside their own programs (no extra modulative pass) from shadow textures rendered
+// first in every renderViewport, right after step 2:
+//   a. the shadow light is the first directional light affecting the view that casts shadows;
+//   b. the split distances in effect (getShadowSplitPoints) cut the camera's view into one
+//      slice per shadow texture; each slice gets an orthographic light camera fitted to it
+//      (PSSMShadowCameraSetup), reachable through getShadowCamera(index);
+//   c. for every shadow texture i: listeners preFindVisibleObjects(this,
+//      IRS_RENDER_TO_TEXTURE, shadow viewport i), shadowTextureCasterPreViewProj(light,
+//      shadow camera i, i), postFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, shadow
+//      viewport i); render system _beginShadowTexture(i, config); every visible entity that
+//      casts shadows and has a known material is drawn depth-only with the engine's caster
+//      pass (the "glsl" programs "Vesk/ShadowCaster_VS" / "_FS", created on first use, no
+//      culling, a slope-scaled depth bias away from the light); _endShadowTexture(i);
+//      A shadow viewport is as large as its texture and takes the main viewport's material
+//      scheme, so listeners that validate schemes per viewport see the scheme the frame
+//      renders with (the main viewport's hooks follow in steps 3 and 5 as usual);
+//   d. listeners shadowTexturesUpdated(count); then, per shadow texture i,
+//      shadowTextureReceiverPreViewProj(light, shadow camera i); the auto-parameter source
+//      takes shadow camera i as texture projector i and the texture size.
+// Without a shadow light the shadow textures are still begun and ended (cleared, nothing
+// shadowed). Materials choose whether they receive, entities and lights whether they cast.
+//
 // Per-object light lists: the lights affecting the view, directional lights first (in view
 // list order), then the others by increasing distance from the entity's world position (ties
 // keep the view list order). No light is culled by its range. A pass uses the lights from its
@@ -32,6 +55,8 @@
 #include "VeskCommon.h"
 #include "VeskHashedVector.h"
 #include "VeskMesh.h"
+#include "VeskRenderSystem.h"
+#include "VeskShadowCameraSetup.h"
 
 #include <memory>
 
@@ -82,6 +107,14 @@ public:
         /// May reorder the lights affecting the view; returns whether it did.
         virtual bool sortLightsAffectingFrustum(LightList& lightList) { return false; }
         virtual void sceneManagerDestroyed(SceneManager* source) {}
+    };
+
+    /// How the scene's shadows are rendered (engine value: none).
+    enum ShadowTechnique
+    {
+        SHADOWTYPE_NONE = 0,
+        /// Shadow textures received inside the receivers' own programs.
+        SHADOWTYPE_TEXTURE_INTEGRATED = 1
     };
 
     /// The render system may be null until the first render.
@@ -144,6 +177,43 @@ public:
     Real getFogDensity() const { return mFogDensity; }
     FogState getFogState() const { return {mFogMode, mFogColour, mFogDensity, mFogStart, mFogEnd}; }
 
+    // ---- texture shadows (see the top of this file) ----
+    void setShadowTechnique(ShadowTechnique technique) { mShadowTechnique = technique; }
+    ShadowTechnique getShadowTechnique() const { return mShadowTechnique; }
+    bool isShadowTechniqueTextureBased() const
+    {
+        return mShadowTechnique == SHADOWTYPE_TEXTURE_INTEGRATED;
+    }
+    /// Number of shadow textures, one per split, 1..AutoParamDataSource::MAX_SHADOW_TEXTURES
+    /// (engine value 3); explicit split points decide it while they are set. Other counts
+    /// raise InvalidParametersException.
+    void setShadowTextureCount(size_t count);
+    size_t getShadowTextureCount() const { return mShadowCameraSetup.getSplitCount(); }
+    /// Edge of the square shadow textures in texels, 16..8192 (engine value 1024), else
+    /// InvalidParametersException.
+    void setShadowTextureSize(unsigned size);
+    unsigned getShadowTextureSize() const { return mShadowTextureConfig.size; }
+    void setShadowTextureFormat(ShadowTextureFormat format)
+    {
+        mShadowTextureConfig.format = format;
+    }
+    ShadowTextureFormat getShadowTextureFormat() const { return mShadowTextureConfig.format; }
+    const ShadowTextureConfig& getShadowTextureConfig() const { return mShadowTextureConfig; }
+    /// Farthest view distance that receives shadows; 0 (engine value) means the camera's far
+    /// clip distance. A negative value raises InvalidParametersException.
+    void setShadowFarDistance(Real distance);
+    Real getShadowFarDistance() const { return mShadowFarDistance; }
+    /// Split weight, split count and explicit split points live here.
+    PSSMShadowCameraSetup& getShadowCameraSetup() { return mShadowCameraSetup; }
+    const PSSMShadowCameraSetup& getShadowCameraSetup() const { return mShadowCameraSetup; }
+    /// The split distances for a view through `camera` (count + 1 values): what an
+    /// application hands to a receiving stage's setSplitPoints.
+    std::vector<Real> getShadowSplitPoints(const Camera& camera) const;
+    /// The light camera of shadow texture `index` after the last render (null before).
+    const Camera* getShadowCamera(size_t index) const;
+    /// The light the last render cast shadows from (null: none).
+    const Light* getShadowLight() const { return mShadowLight; }
+
     // ---- listeners (not owned; each is added once) ----
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
@@ -158,6 +228,11 @@ public:
     const AutoParamDataSource& getAutoParamDataSource() const { return mAutoParams; }
 
 private:
+    /// Steps a to d of texture shadows.
+    void renderShadowTextures(Viewport& viewport);
+    Pass& shadowCasterPass();
+    /// The entity's material exists (it would be drawn), without logging.
+    bool hasKnownMaterial(const Entity& entity) const;
     /// The entity's technique for the active scheme, or null (logged once per entity).
     Technique* findTechnique(Entity& entity);
     void renderEntity(Entity& entity, Technique& technique);
@@ -182,6 +257,15 @@ private:
     Real mFogDensity = 0.001f;
     Real mFogStart = 0.0f;
     Real mFogEnd = 1.0f;
+
+    ShadowTechnique mShadowTechnique = SHADOWTYPE_NONE;
+    ShadowTextureConfig mShadowTextureConfig;
+    Real mShadowFarDistance = 0;
+    PSSMShadowCameraSetup mShadowCameraSetup;
+    std::vector<std::unique_ptr<Camera>> mShadowCameras;
+    const Light* mShadowLight = nullptr;
+    std::unique_ptr<Technique> mShadowCasterTechnique;
+    Pass* mShadowCasterPass = nullptr;
 
     std::vector<Listener*> mListeners;
     std::vector<RenderObjectListener*> mRenderObjectListeners;

@@ -12,7 +12,17 @@
 //       light fill { type point   position 3 2 3   attenuation 50 1 0.05 0 }
 //       light cone { type spot   position 0 4 0   direction 0 -1 0   spot 30 45 1 }
 //       object { mesh torus   material Name   position 0 0 0   scale 1   tessellation 32 }
+//       object { mesh plane   cast_shadows off }    // objects cast shadows unless set off
+//       shadows { technique texture_integrated   count 3   size 1024   format depth32f
+//                 split_weight 0.95   split_points 0.5 4 15 60   far_distance 60 }
 //   }
+//
+// The shadows block (all optional): technique none|texture_integrated (engine value
+// texture_integrated once the block is there), count 1..8 shadow textures, size 16..8192
+// texels, format depth32f|depth24, split_weight 0..1 of the practical split scheme,
+// split_points with count + 1 increasing distances (explicit splits; they decide the count),
+// far_distance (0 = the camera's far clip distance). Lights cast shadows unless
+// `cast_shadows off`; materials receive them unless `receive_shadows off`.
 //
 // Inside scene blocks several properties may share a line: a word that names a property of the
 // block starts the next one, once the current property has the fewest values it takes (so
@@ -31,6 +41,7 @@
 #include "VeskLight.h"
 #include "VeskMath.h"
 #include "VeskMesh.h"
+#include "VeskRenderSystem.h"
 #include "VeskScriptTranslator.h"
 #include "VeskVector.h"
 
@@ -67,13 +78,26 @@ public:
         Vector3 position = Vector3(0, 0, 0);
         Vector3 scale = Vector3(1, 1, 1);
         unsigned tessellation = Mesh::DEFAULT_TESSELLATION;
+        bool castShadows = true;
         String file;
         uint32 line = 0;
+    };
+
+    struct ShadowSettings
+    {
+        bool enabled = false;
+        size_t count = 3;
+        unsigned size = 1024;
+        ShadowTextureFormat format = STF_DEPTH32F;
+        Real splitWeight = 0.95f;
+        std::vector<Real> splitPoints;
+        Real farDistance = 0;
     };
 
     String name;
     String file;
     ColourValue ambient = ColourValue::Black;
+    ShadowSettings shadows;
     Real time = 0;
     FogSettings fog;
     CameraSettings camera;

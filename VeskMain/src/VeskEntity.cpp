@@ -24,6 +24,17 @@ void Entity::setScale(const Vector3& scale)
     updateTransform();
 }
 
+AxisAlignedBox Entity::getWorldBoundingBox() const
+{
+    AxisAlignedBox local, world;
+    for (const Vector3& position : mMesh->positions)
+        local.merge(position);
+    if (!local.isNull())
+        for (unsigned corner = 0; corner < 8; ++corner)
+            world.merge(mWorld * local.getCorner(corner));
+    return world;
+}
+
 void Entity::updateTransform()
 {
     mWorld.makeTransform(mPosition, mScale, mOrientation);

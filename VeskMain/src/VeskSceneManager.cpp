@@ -9,6 +9,7 @@
 #include "VeskMaterialManager.h"
 #include "VeskPass.h"
 #include "VeskRenderSystem.h"
+#include "VeskShadowCameraSetup.h"
 #include "VeskTechnique.h"
 #include "VeskViewport.h"
 
@@ -291,6 +292,12 @@ void SceneManager::renderViewport(Viewport* viewport)
     }
 
     _findLightsAffectingFrustum();
+    if (isShadowTechniqueTextureBased())
+    {
+        renderShadowTextures(*viewport);
+        mAutoParams.setCurrentCamera(camera);
+        mAutoParams.setCurrentViewport(viewport);
+    }
     std::vector<Listener*> listeners = mListeners;
     for (Listener* listener : listeners)
         listener->preFindVisibleObjects(this, IRS_NONE, viewport);

@@ -29,8 +29,21 @@ constexpr SceneKeyword CAMERA_PROPERTIES[] = {
 constexpr SceneKeyword LIGHT_PROPERTIES[] = {{"type", 1},    {"position", 3}, {"direction", 3},
                                              {"diffuse", 3}, {"specular", 3}, {"attenuation", 4},
                                              {"spot", 2},    {"power", 1},    {"cast_shadows", 1}};
-constexpr SceneKeyword OBJECT_PROPERTIES[] = {
-    {"mesh", 1}, {"material", 1}, {"position", 3}, {"scale", 1}, {"tessellation", 1}};
+constexpr SceneKeyword OBJECT_PROPERTIES[] = {{"mesh", 1},         {"material", 1},
+                                              {"position", 3},     {"scale", 1},
+                                              {"tessellation", 1}, {"cast_shadows", 1}};
+constexpr SceneKeyword SHADOW_PROPERTIES[] = {
+    {"technique", 1},    {"count", 1},        {"size", 1},        {"format", 1},
+    {"split_weight", 1}, {"split_points", 2}, {"far_distance", 1}};
+
+struct ShadowFormatWord
+{
+    const char* word;
+    ShadowTextureFormat format;
+};
+constexpr ShadowFormatWord SHADOW_FORMATS[] = {{"depth32f", STF_DEPTH32F},
+                                               {"depth24", STF_DEPTH24}};
+static_assert(std::size(SHADOW_FORMATS) == STF_DEPTH24 + 1, "one word per shadow format");
 
 struct FogModeWord
 {
@@ -155,6 +168,16 @@ public:
                 return false;
         *value = ColourValue(rgba[0], rgba[1], rgba[2], rgba[3]);
         return true;
+    }
+
+    bool onOff(bool* value) const
+    {
+        if (!expectCount(1, 1))
+            return false;
+        if (ScriptTranslator::getBoolean(mLine.values[0], value))
+            return true;
+        report(ScriptCompiler::CE_INVALIDPARAMETERS, "on or off expected");
+        return false;
     }
 
     bool word(String* value) const
@@ -306,14 +329,8 @@ void readLight(ScriptCompiler* compiler, const ObjectAbstractNode& object, Light
                  else if (line.name == "cast_shadows")
                  {
                      bool cast;
-                     if (reader.expectCount(1, 1))
-                     {
-                         if (ScriptTranslator::getBoolean(line.values[0], &cast))
-                             light.setCastShadows(cast);
-                         else
-                             reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
-                                           "on or off expected");
-                     }
+                     if (reader.onOff(&cast))
+                         light.setCastShadows(cast);
                  }
                  else
                      reader.unknown();
@@ -363,6 +380,8 @@ bool readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                      settings.scale = line.values.size() == 1 ? Vector3(xyz[0], xyz[0], xyz[0])
                                                               : Vector3(xyz[0], xyz[1], xyz[2]);
                  }
+                 else if (line.name == "cast_shadows")
+                     reader.onOff(&settings.castShadows);
                  else if (line.name == "tessellation")
                  {
                      uint32 tessellation = 0;
@@ -383,6 +402,97 @@ bool readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                            static_cast<int>(object.line),
                            "object '" + settings.name + "' has no mesh");
     return !settings.mesh.empty();
+}
+void readShadows(ScriptCompiler* compiler, const ObjectAbstractNode& object,
+                 SceneDefinition::ShadowSettings& shadows)
+{
+    shadows.enabled = true;
+    readBody(compiler, object, SHADOW_PROPERTIES,
+             [&](const SceneLine& line, const LineReader& reader)
+             {
+                 String word;
+                 uint32 whole = 0;
+                 Real value = 0;
+                 if (line.name == "technique")
+                 {
+                     if (!reader.word(&word))
+                         return;
+                     if (word == "none" || word == "texture_integrated")
+                         shadows.enabled = word == "texture_integrated";
+                     else
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "'" + word + "' is not none or texture_integrated");
+                 }
+                 else if (line.name == "count" || line.name == "size")
+                 {
+                     if (!reader.expectCount(1, 1))
+                         return;
+                     const bool count = line.name == "count";
+                     const uint32 least = count ? 1 : 16, most = count ? 8 : 8192;
+                     if (!ScriptTranslator::getUInt(line.values[0], &whole) || whole < least ||
+                         whole > most)
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "a whole number from " + std::to_string(least) + " to " +
+                                           std::to_string(most) + " expected");
+                     else if (count)
+                         shadows.count = whole;
+                     else
+                         shadows.size = whole;
+                 }
+                 else if (line.name == "format")
+                 {
+                     if (!reader.word(&word))
+                         return;
+                     const auto* format =
+                         std::find_if(std::begin(SHADOW_FORMATS), std::end(SHADOW_FORMATS),
+                                      [&](const ShadowFormatWord& f) { return word == f.word; });
+                     if (format == std::end(SHADOW_FORMATS))
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "'" + word + "' is not depth32f or depth24");
+                     else
+                         shadows.format = format->format;
+                 }
+                 else if (line.name == "split_weight")
+                 {
+                     if (!reader.reals(&value, 1))
+                         return;
+                     if (value >= 0 && value <= 1)
+                         shadows.splitWeight = value;
+                     else
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "a weight from 0 to 1 expected");
+                 }
+                 else if (line.name == "split_points")
+                 {
+                     if (!reader.expectCount(2, 9))
+                         return;
+                     std::vector<Real> points(line.values.size());
+                     for (size_t i = 0; i < points.size(); ++i)
+                     {
+                         if (!reader.real(i, &points[i]))
+                             return;
+                         if (!(points[i] > 0) || (i > 0 && !(points[i] > points[i - 1])))
+                         {
+                             reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                           "positive, increasing distances expected");
+                             return;
+                         }
+                     }
+                     shadows.splitPoints = points;
+                 }
+                 else if (line.name == "far_distance")
+                 {
+                     if (!reader.reals(&value, 1))
+                         return;
+                     if (value >= 0)
+                         shadows.farDistance = value;
+                     else
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "a distance of 0 or more expected");
+                 }
+                 else
+                     reader.unknown();
+             });
 }
 } // namespace
 
@@ -412,6 +522,14 @@ void SceneDefinition::build(SceneManager& scene, const String& materialUnderTest
                         "SceneDefinition::build");
 
     scene.setAmbientLight(ambient);
+    scene.setShadowTechnique(shadows.enabled ? SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED
+                                             : SceneManager::SHADOWTYPE_NONE);
+    scene.setShadowTextureCount(shadows.count);
+    scene.setShadowTextureSize(shadows.size);
+    scene.setShadowTextureFormat(shadows.format);
+    scene.setShadowFarDistance(shadows.farDistance);
+    scene.getShadowCameraSetup().setSplitWeight(shadows.splitWeight);
+    scene.getShadowCameraSetup().setSplitPoints(shadows.splitPoints);
     scene.setFog(fog.mode, fog.colour, fog.density, fog.start, fog.end);
     if (ControllerManager* clock = ControllerManager::getSingletonPtr())
         clock->setElapsedTime(time);
@@ -436,6 +554,7 @@ void SceneDefinition::build(SceneManager& scene, const String& materialUnderTest
         entity->setMaterialName(object.material.empty() ? materialUnderTest : object.material);
         entity->setPosition(object.position);
         entity->setScale(object.scale);
+        entity->setCastShadows(object.castShadows);
     }
 }
 
@@ -485,6 +604,8 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                 scene.lights.emplace_back(lightName);
                 readLight(compiler, block, scene.lights.back());
             }
+            else if (block.cls == "shadows")
+                readShadows(compiler, block, scene.shadows);
             else if (block.cls == "object")
             {
                 scene.objects.emplace_back();

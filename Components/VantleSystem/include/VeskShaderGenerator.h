@@ -2,7 +2,8 @@
 // The shader generator: the one object through which an application uses the library. It owns
 // the library's managers, the registries of stage factories, schemes, materials and techniques,
 // the configuration (target language, profile lists, shader cache path, output packing level)
-// and the hooks into the engine (scene manager listeners, script translator manager).
+// and the hooks into the engine (scene manager listeners, script translator manager with the
+// translator of the vantle_system section, material serializer listener).
 //
 // Lifecycle: initialize() creates the single instance, finalize() destroys it. Every failure is
 // an exception of the engine's family; look-ups and removals of missing items report false or
@@ -10,6 +11,7 @@
 
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramProcessor.h"
+#include "VeskShaderScriptTranslator.h"
 
 #include "VeskMaterial.h"
 #include "VeskMemoryAllocatorConfig.h"
@@ -21,8 +23,15 @@
 #include <set>
 #include <vector>
 
+namespace Vesk
+{
+class MaterialSerializer;
+} // namespace Vesk
+
 namespace Vesk::Vantle
 {
+class SGMaterialSerializerListener;
+
 class ShaderGenerator : public Singleton<ShaderGenerator>, public GeneralAllocatedObject
 {
 public:
@@ -170,6 +179,14 @@ public:
     /// The translator registered for an object node's class name, or null.
     ScriptTranslator* getTranslator(const AbstractNodePtr& node);
     size_t getNumTranslators() const { return mScriptTranslatorsMap.size(); }
+
+    /// The listener that leaves generated techniques out of a material export and writes the
+    /// vantle_system sections of their source passes; created on first request, owned by the
+    /// generator.
+    SGMaterialSerializerListener* getMaterialSerializerListener();
+    /// Appends the vantle_system section of a pass entry: one line per template of its custom
+    /// render state whose type has a registered factory (an empty body without one).
+    void serializePassAttributes(MaterialSerializer* ser, SGPass* passEntry);
 
     /// Called before the engine finds the visible objects of a viewport: the calling scene
     /// manager becomes the active one, and per-object updates run only while the viewport
@@ -441,9 +458,10 @@ private:
     SGRenderObjectListener* mRenderObjectListener;
     SGSceneManagerListener* mSceneManagerListener;
     SGScriptTranslatorManager* mScriptTranslatorManager;
-    // The material serializer listener and the core translator of the vantle_system section
-    // are held here, after the translator manager.
+    SGMaterialSerializerListener* mMaterialSerializerListener;
     ScriptTranslatorMap mScriptTranslatorsMap;
+    /// Registered under "vantle_system".
+    SGScriptTranslator mCoreScriptTranslator;
     String mShaderLanguage;
     String mVertexShaderProfiles;
     StringVector mVertexShaderProfilesList;

@@ -3,7 +3,10 @@
 // programs of the engine and binds them to a pass. It owns every CPU program, one writer per
 // language, the default writer factories and processors, and the caches of the GPU programs it
 // created. A GPU program is named by the hash of its generated source, so identical programs
-// generated for different passes are created, compiled and cached once.
+// generated for different passes are created, compiled and cached once. A program or cache file
+// found by that name is used only when it holds the same source: a different source under the
+// same name (the hash collides, or the cache file was changed) gets its own program or a
+// rewritten file, with a line in the log.
 
 #include "VeskShaderPrerequisites.h"
 
@@ -60,6 +63,10 @@ public:
     static String generateGpuProgramName(const String& source, GpuProgramType type);
     /// The 32-bit FNV-1a hash over the bytes of the text.
     static uint32 hashSource(const String& source);
+    /// The name of a source whose hash name is taken by a different source:
+    /// "<hash>_<attempt>" followed by "_VS" or "_FS", attempts counting from 2.
+    static String generateCollisionProgramName(const String& source, GpuProgramType type,
+                                               unsigned int attempt);
 
 protected:
     void flushGpuProgramsCache(GpuProgramsMap& gpuProgramsMap);

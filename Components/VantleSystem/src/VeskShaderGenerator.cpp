@@ -1,6 +1,7 @@
 #include "VeskShaderGenerator.h"
 
 #include "VeskShaderFFPRenderStateBuilder.h"
+#include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramWriterManager.h"
 #include "VeskShaderRenderState.h"
@@ -9,6 +10,7 @@
 #include "VeskException.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLight.h"
+#include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
@@ -21,6 +23,29 @@
 
 namespace Vesk::Vantle
 {
+namespace
+{
+/// The operations that refuse with false say why in the log, naming the material and scheme: an
+/// application sees a material drawn without programs and has nothing else to go on.
+void logRefusal(const String& operation, const String& reason)
+{
+    LogManager::getSingleton().logMessage("ShaderGenerator::" + operation + ": " + reason);
+}
+
+/// Why the material offers no technique of the scheme to generate from.
+String describeMissingSourceTechnique(const Material& material, const String& schemeName)
+{
+    for (const Technique* technique : material.getTechniques())
+        if (technique->getSchemeName() == schemeName)
+            return "the first technique of scheme '" + schemeName + "' of material '" +
+                   material.getName() +
+                   "' has programmable passes; only fixed-function "
+                   "techniques are generated from";
+    return "material '" + material.getName() + "' has no technique of scheme '" + schemeName +
+           "' to generate from";
+}
+} // namespace
+
 const String ShaderGenerator::DEFAULT_SCHEME_NAME = "ShaderGeneratorDefaultScheme";
 const String ShaderGenerator::CACHE_RESOURCE_GROUP_NAME = "ShaderGeneratorResourceGroup";
 const String ShaderGenerator::SGTechnique::UserKey = "SGTechnique";
@@ -52,8 +77,9 @@ void ShaderGenerator::finalize()
 
 ShaderGenerator::ShaderGenerator()
     : mActiveSceneMgr(nullptr), mRenderObjectListener(nullptr), mSceneManagerListener(nullptr),
-      mScriptTranslatorManager(nullptr), mProgramManager(nullptr), mProgramWriterManager(nullptr),
-      mFFPRenderStateBuilder(nullptr), mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
+      mScriptTranslatorManager(nullptr), mMaterialSerializerListener(nullptr),
+      mProgramManager(nullptr), mProgramWriterManager(nullptr), mFFPRenderStateBuilder(nullptr),
+      mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
@@ -92,7 +118,7 @@ bool ShaderGenerator::_initialize()
     mScriptTranslatorManager = new SGScriptTranslatorManager(this);
     ScriptCompilerManager::getSingleton().addTranslatorManager(mScriptTranslatorManager);
 
-    // The core translator of the vantle_system section is registered here under that key.
+    addCustomScriptTranslator("vantle_system", &mCoreScriptTranslator);
 
     createScheme(DEFAULT_SCHEME_NAME);
     return true;
@@ -137,7 +163,8 @@ void ShaderGenerator::_finalize()
         mScriptTranslatorManager = nullptr;
     }
 
-    // The material serializer listener is deleted here.
+    delete mMaterialSerializerListener;
+    mMaterialSerializerListener = nullptr;
 
     while (!mSceneManagerMap.empty())
         unhookSceneManager(mSceneManagerMap.begin());
@@ -323,7 +350,12 @@ bool ShaderGenerator::createShaderBasedTechnique(const String& materialName,
                                                  const String& dstTechniqueSchemeName)
 {
     if (!MaterialManager::getSingleton().resourceExists(materialName))
+    {
+        logRefusal("createShaderBasedTechnique", "no material '" + materialName +
+                                                     "' (destination scheme '" +
+                                                     dstTechniqueSchemeName + "')");
         return false;
+    }
 
     // One generated technique per destination scheme and material.
     auto materialIt = mMaterialEntriesMap.find(materialName);
@@ -331,14 +363,28 @@ bool ShaderGenerator::createShaderBasedTechnique(const String& materialName,
     {
         for (const SGTechnique* techEntry : materialIt->second->getTechniqueList())
         {
-            if (techEntry->getDestinationTechniqueSchemeName() == dstTechniqueSchemeName)
-                return techEntry->getSourceTechniqueSchemeName() == srcTechniqueSchemeName;
+            if (techEntry->getDestinationTechniqueSchemeName() != dstTechniqueSchemeName)
+                continue;
+            if (techEntry->getSourceTechniqueSchemeName() == srcTechniqueSchemeName)
+                return true;
+            logRefusal("createShaderBasedTechnique",
+                       "material '" + materialName + "' already has a technique of scheme '" +
+                           dstTechniqueSchemeName + "', generated from scheme '" +
+                           techEntry->getSourceTechniqueSchemeName() + "', not '" +
+                           srcTechniqueSchemeName + "'");
+            return false;
         }
     }
 
     Technique* srcTechnique = findSourceTechnique(materialName, srcTechniqueSchemeName);
     if (!srcTechnique)
+    {
+        logRefusal(
+            "createShaderBasedTechnique",
+            describeMissingSourceTechnique(*MaterialManager::getSingleton().getByName(materialName),
+                                           srcTechniqueSchemeName));
         return false;
+    }
 
     SGMaterial* materialEntry = nullptr;
     if (materialIt != mMaterialEntriesMap.end())
@@ -441,7 +487,10 @@ bool ShaderGenerator::validateScheme(const String& schemeName)
 {
     auto it = mSchemeEntriesMap.find(schemeName);
     if (it == mSchemeEntriesMap.end())
+    {
+        logRefusal("validateScheme", "no scheme '" + schemeName + "'");
         return false;
+    }
     it->second->validate();
     return true;
 }
@@ -450,7 +499,11 @@ bool ShaderGenerator::validateMaterial(const String& schemeName, const String& m
 {
     auto it = mSchemeEntriesMap.find(schemeName);
     if (it == mSchemeEntriesMap.end())
+    {
+        logRefusal("validateMaterial",
+                   "no scheme '" + schemeName + "' (material '" + materialName + "')");
         return false;
+    }
     return it->second->validate(materialName);
 }
 
@@ -516,6 +569,33 @@ ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
     const auto* objectNode = static_cast<const ObjectAbstractNode*>(node.get());
     auto it = mScriptTranslatorsMap.find(objectNode->cls);
     return it == mScriptTranslatorsMap.end() ? nullptr : it->second;
+}
+
+SGMaterialSerializerListener* ShaderGenerator::getMaterialSerializerListener()
+{
+    if (!mMaterialSerializerListener)
+        mMaterialSerializerListener = new SGMaterialSerializerListener;
+    return mMaterialSerializerListener;
+}
+
+void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* passEntry)
+{
+    // No scheme name: a file read back registers its techniques in the default scheme. The
+    // scheme's render state, the builder's fixed-function stages and the light counts are not
+    // the pass's own settings and are not written.
+    ser->writeValue("\n\t\t\tvantle_system");
+    ser->writeValue("\n\t\t\t{");
+    if (const RenderState* customRenderState = passEntry->getCustomRenderState())
+    {
+        for (SubRenderState* subRenderState : customRenderState->getTemplateSubRenderStateList())
+        {
+            if (SubRenderStateFactory* factory =
+                    getSubRenderStateFactory(subRenderState->getType()))
+                factory->writeInstance(ser, subRenderState, passEntry->getSrcPass(),
+                                       passEntry->getDstPass());
+        }
+    }
+    ser->writeValue("\n\t\t\t}");
 }
 
 void ShaderGenerator::preFindVisibleObjects(SceneManager* source,
@@ -914,7 +994,19 @@ void ShaderGenerator::SGPass::buildTargetRenderState()
 
 void ShaderGenerator::SGPass::acquirePrograms()
 {
-    ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState);
+    try
+    {
+        ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState);
+    }
+    catch (const Exception& e)
+    {
+        // The exception names the render state only; the log says whose pass it was.
+        logRefusal("validateScheme",
+                   "pass " + std::to_string(mSrcPass->getIndex()) + " of material '" +
+                       mParent->getParent()->getMaterialName() + "' in scheme '" +
+                       mParent->getDestinationTechniqueSchemeName() + "': " + e.getDescription());
+        throw;
+    }
 }
 
 void ShaderGenerator::SGPass::releasePrograms()

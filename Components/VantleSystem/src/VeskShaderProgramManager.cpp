@@ -20,6 +20,7 @@
 #include "VeskGpuProgramManager.h"
 #include "VeskHighLevelGpuProgram.h"
 #include "VeskHighLevelGpuProgramManager.h"
+#include "VeskLogManager.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskStringUtil.h"
@@ -31,6 +32,36 @@
 
 namespace Vesk::Vantle
 {
+namespace
+{
+/// "_VS" or "_FS"; the generator makes vertex and fragment programs only, and no suffix is
+/// defined for other types.
+const char* programSuffix(GpuProgramType type)
+{
+    switch (type)
+    {
+    case GPT_VERTEX_PROGRAM:
+        return "_VS";
+    case GPT_FRAGMENT_PROGRAM:
+        return "_FS";
+    case GPT_GEOMETRY_PROGRAM:
+        return "";
+    }
+    return "";
+}
+
+/// True when the file exists and holds exactly the text.
+bool fileHolds(const String& fileName, const String& text)
+{
+    std::ifstream input(fileName, std::ios::binary);
+    if (!input)
+        return false;
+    std::ostringstream content;
+    content << input.rdbuf();
+    return !input.bad() && content.str() == text;
+}
+} // namespace
+
 ProgramManager::ProgramManager()
 {
     createDefaultProgramProcessors();
@@ -166,20 +197,13 @@ uint32 ProgramManager::hashSource(const String& source)
 
 String ProgramManager::generateGpuProgramName(const String& source, GpuProgramType type)
 {
-    String name = std::to_string(hashSource(source));
-    switch (type)
-    {
-    case GPT_VERTEX_PROGRAM:
-        name += "_VS";
-        break;
-    case GPT_FRAGMENT_PROGRAM:
-        name += "_FS";
-        break;
-    case GPT_GEOMETRY_PROGRAM:
-        // The generator makes vertex and fragment programs only; no suffix is defined for others.
-        break;
-    }
-    return name;
+    return std::to_string(hashSource(source)) + programSuffix(type);
+}
+
+String ProgramManager::generateCollisionProgramName(const String& source, GpuProgramType type,
+                                                    unsigned int attempt)
+{
+    return std::to_string(hashSource(source)) + "_" + std::to_string(attempt) + programSuffix(type);
 }
 
 bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
@@ -268,17 +292,30 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
     programWriter->writeSourceCode(sourceStream, shaderProgram);
     const String source = sourceStream.str();
 
-    const String programName = generateGpuProgramName(source, shaderProgram->getType());
-
+    // A program found by its name is shared only when it was made from the same source: a 32-bit
+    // hash names different sources alike now and then, and sharing would draw with the wrong
+    // program. Such a source gets the first free "<hash>_<n>" name instead.
     HighLevelGpuProgramManager& highLevelManager = HighLevelGpuProgramManager::getSingleton();
-    HighLevelGpuProgramPtr gpuProgram = highLevelManager.getByName(
-        programName, ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
-    if (gpuProgram)
-        return gpuProgram;
+    String programName = generateGpuProgramName(source, shaderProgram->getType());
+    for (unsigned int attempt = 2;; ++attempt)
+    {
+        HighLevelGpuProgramPtr existing = highLevelManager.getByName(
+            programName, ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        if (!existing)
+            break;
+        if (existing->getSource() == source)
+            return existing;
+        const String next = generateCollisionProgramName(source, shaderProgram->getType(), attempt);
+        LogManager::getSingleton().logMessage(
+            "ProgramManager: program '" + programName +
+            "' exists with a different source (the source hashes collide); this program is " +
+            "created as '" + next + "'");
+        programName = next;
+    }
 
-    gpuProgram = highLevelManager.createProgram(programName,
-                                                ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
-                                                language, shaderProgram->getType());
+    HighLevelGpuProgramPtr gpuProgram = highLevelManager.createProgram(
+        programName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, language,
+        shaderProgram->getType());
 
     if (cachePath.empty())
     {
@@ -288,13 +325,21 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
     {
         const String fileName = programName + "." + language;
         const String fullFileName = cachePath + fileName;
-        // An existing cache file is used unchanged and never rewritten.
-        const bool cached = std::ifstream(fullFileName).is_open();
-        if (!cached && !writeCacheFile(fullFileName, source))
+        // A cache file is trusted only when it holds the source its name was made from; one
+        // that was edited, truncated or overwritten is written again rather than compiled.
+        if (!fileHolds(fullFileName, source))
         {
-            // A program without source must not be found by name on the next request.
-            highLevelManager.remove(programName);
-            return GpuProgramPtr();
+            if (std::ifstream(fullFileName).is_open())
+                LogManager::getSingleton().logMessage("ProgramManager: cache file '" +
+                                                      fullFileName +
+                                                      "' does not hold the source of program '" +
+                                                      programName + "'; it is written again");
+            if (!writeCacheFile(fullFileName, source))
+            {
+                // A program without source must not be found by name on the next request.
+                highLevelManager.remove(programName);
+                return GpuProgramPtr();
+            }
         }
         gpuProgram->setSourceFile(fullFileName);
     }

@@ -15,6 +15,10 @@
 // with only one program runs the fixed-function stage for the other. Programs of another
 // language, or that did not compile, make _setPass raise RenderingAPIException naming the pass.
 //
+// Shadow textures: GLShadowTexture per index (depth only), re-created when their configuration
+// changes; shadow units of programmable passes bind them (a 1x1 texture of depth 1 stands in
+// for one never rendered).
+//
 // The render target: setRenderTargetSize chooses its size; without a call the first viewport
 // sizes it to its own extent. Viewport rectangles have their origin at the top left.
 
@@ -31,6 +35,7 @@ class GLContext;
 class GLFixedFunctionState;
 class GLRenderTexture;
 class GLSamplerBank;
+class GLShadowTexture;
 class GLSLProgram;
 class GLSLProgramFactory;
 class GLTextureFactory;
@@ -52,6 +57,11 @@ public:
     void _endViewport(Viewport* viewport) override;
     void _setPass(const PassDrawState& state) override;
     void _render(const Mesh& mesh) override;
+    void _beginShadowTexture(size_t index, const ShadowTextureConfig& config) override;
+    void _endShadowTexture(size_t index) override;
+
+    /// The depth of shadow texture `index` (row 0 = v 0), or empty when it was never rendered.
+    std::vector<float> readShadowTexture(size_t index);
 
     /// Re-creates the render target at this size (contents are lost).
     void setRenderTargetSize(uint32 width, uint32 height);
@@ -76,6 +86,7 @@ private:
                                 const char* stage) const;
     void applyCommonState(const Pass& pass);
     void bindProgramTextures(const Pass& pass);
+    const GLShadowTexture& shadowTextureForUnit(int shadowIndex);
     void drawFixedFunction(const Mesh& mesh);
     void drawProgrammable(const Mesh& mesh);
 
@@ -88,6 +99,9 @@ private:
     std::vector<std::unique_ptr<HighLevelGpuProgramFactory>> mProgramFactories;
     std::vector<HighLevelGpuProgramFactory*> mRegisteredFactories;
     std::unique_ptr<GLTextureFactory> mTextureFactory;
+    std::vector<std::unique_ptr<GLShadowTexture>> mShadowTextures;
+    std::unique_ptr<GLShadowTexture> mEmptyShadowTexture;
+    bool mInShadowTexture = false;
     GLSLProgramPipelineCache mPipelines;
     RenderSystemCapabilities mCapabilities;
 

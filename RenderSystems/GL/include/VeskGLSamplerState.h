@@ -23,6 +23,9 @@ public:
     /// Binds `texture` (null: nothing) and the unit's sampling settings to texture unit `unit`.
     /// A texture without mipmaps ignores the mip filter.
     void bind(unsigned int unit, const TextureUnitState& state, const GLTexture* texture);
+    /// The same for a texture object the render system made itself (a shadow texture).
+    void bind(unsigned int unit, const TextureUnitState& state, unsigned int glTarget,
+              unsigned int glHandle, bool hasMipmaps);
     /// Unbinds textures and samplers of the units from `firstUnit` on.
     void unbindFrom(unsigned int firstUnit);
 

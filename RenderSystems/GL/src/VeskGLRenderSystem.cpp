@@ -8,6 +8,7 @@
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgram.h"
 #include "VeskGLSamplerState.h"
+#include "VeskGLShadowTexture.h"
 #include "VeskGLTexture.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskMesh.h"
@@ -28,6 +29,7 @@ static_assert(sizeof(Vector2) == 2 * sizeof(float), "vertex arrays read Vector2 
 static_assert(sizeof(ColourValue) == 4 * sizeof(float), "vertex arrays read colours as 4 floats");
 
 constexpr unsigned short kMaxTextureUnits = 16;
+constexpr unsigned short kMaxProgramTextureUnits = 32;
 constexpr unsigned short kMaxLights = 8;
 
 // Indexed by SceneBlendFactor.
@@ -61,14 +63,17 @@ template <typename T> const void* arrayOrNull(const std::vector<T>& values, size
 
 GLRenderSystem::GLRenderSystem() : mContext(std::make_unique<GLContext>())
 {
-    GLint textureUnits = 0, lights = 0;
+    GLint textureUnits = 0, imageUnits = 0, lights = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
     mCapabilities.syntaxes = {"glsl"};
     mCapabilities.numTextureUnits =
         static_cast<unsigned short>(std::clamp<GLint>(textureUnits, 1, kMaxTextureUnits));
+    mCapabilities.numProgramTextureUnits = static_cast<unsigned short>(
+        std::clamp<GLint>(imageUnits, mCapabilities.numTextureUnits, kMaxProgramTextureUnits));
     mCapabilities.maxLights = static_cast<unsigned short>(std::clamp<GLint>(lights, 1, kMaxLights));
-    mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numTextureUnits);
+    mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits);
     mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
                                                             mCapabilities.numTextureUnits);
     mProgramFactories.push_back(std::make_unique<GLSLProgramFactory>());
@@ -84,6 +89,8 @@ GLRenderSystem::~GLRenderSystem()
     mContext->makeCurrent();
     mPipelines.clear();
     mTarget.reset();
+    mShadowTextures.clear();
+    mEmptyShadowTexture.reset();
     mSamplers.reset();
 }
 
@@ -294,15 +301,70 @@ void GLRenderSystem::applyCommonState(const Pass& pass)
     glShadeModel(pass.getShadingMode() == SO_FLAT ? GL_FLAT : GL_SMOOTH);
 }
 
+const GLShadowTexture& GLRenderSystem::shadowTextureForUnit(int shadowIndex)
+{
+    if (size_t(shadowIndex) < mShadowTextures.size() && mShadowTextures[shadowIndex])
+        return *mShadowTextures[shadowIndex];
+    if (!mEmptyShadowTexture)
+    {
+        // Depth 1 everywhere: a receiver of a shadow that was never rendered stays lit.
+        mEmptyShadowTexture = std::make_unique<GLShadowTexture>(ShadowTextureConfig{1});
+        mEmptyShadowTexture->bindAndClear();
+        if (mTarget)
+            mTarget->bind();
+    }
+    return *mEmptyShadowTexture;
+}
+
 void GLRenderSystem::bindProgramTextures(const Pass& pass)
 {
+    // The budget was checked by _setPass: every unit has a GL unit.
     const Pass::TextureUnitStates& units = pass.getTextureUnitStates();
-    const unsigned int count =
-        static_cast<unsigned int>(std::min<size_t>(units.size(), mCapabilities.numTextureUnits));
+    const std::vector<int> shadowIndices = getShadowTextureIndices(pass);
+    const unsigned int count = static_cast<unsigned int>(units.size());
     for (unsigned int i = 0; i < count; ++i)
+    {
+        if (shadowIndices[i] >= 0)
+        {
+            const GLShadowTexture& shadow = shadowTextureForUnit(shadowIndices[i]);
+            mSamplers->bind(i, *units[i], GL_TEXTURE_2D, shadow.getGLHandle(), false);
+            continue;
+        }
         mSamplers->bind(i, *units[i],
                         dynamic_cast<const GLTexture*>(units[i]->_getTexturePtr().get()));
+    }
     mSamplers->unbindFrom(count);
+}
+
+void GLRenderSystem::_beginShadowTexture(size_t index, const ShadowTextureConfig& config)
+{
+    mContext->ensureCurrent();
+    if (mShadowTextures.size() <= index)
+        mShadowTextures.resize(index + 1);
+    std::unique_ptr<GLShadowTexture>& texture = mShadowTextures[index];
+    if (!texture || !(texture->getConfig() == config))
+    {
+        texture.reset();
+        texture = std::make_unique<GLShadowTexture>(config);
+    }
+    texture->bindAndClear();
+    mInShadowTexture = true;
+}
+
+void GLRenderSystem::_endShadowTexture(size_t)
+{
+    mInShadowTexture = false;
+    glBindProgramPipeline(0);
+    if (mTarget)
+        mTarget->bind();
+}
+
+std::vector<float> GLRenderSystem::readShadowTexture(size_t index)
+{
+    if (index >= mShadowTextures.size() || !mShadowTextures[index])
+        return {};
+    mContext->ensureCurrent();
+    return mShadowTextures[index]->readDepth();
 }
 
 void GLRenderSystem::_setPass(const PassDrawState& state)
@@ -310,12 +372,13 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     if (!state.pass)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "a draw without a pass",
                     "GLRenderSystem::_setPass");
-    if (!mTarget)
+    if (!mTarget && !mInShadowTexture)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "a pass was set outside a viewport",
                     "GLRenderSystem::_setPass");
     const Pass& pass = *state.pass;
     // A pass that cannot be drawn leaves no half-set pass behind for _render.
     mCurrentPass = nullptr;
+    checkTextureUnitBudget(pass, pass.hasVertexProgram() || pass.hasFragmentProgram());
     GLSLProgram* vertex = requireProgram(pass.getVertexProgram(), pass, "vertex");
     GLSLProgram* fragment = requireProgram(pass.getFragmentProgram(), pass, "fragment");
     const unsigned int pipeline =

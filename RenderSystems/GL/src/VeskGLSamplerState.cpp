@@ -76,10 +76,16 @@ int GLSamplerBank::toGLMagFilter(FilterOptions magFilter)
 
 void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, const GLTexture* texture)
 {
+    bind(unit, state, texture ? texture->getGLTarget() : 0, texture ? texture->getGLHandle() : 0,
+         texture && texture->getNumMipmaps() > 0);
+}
+
+void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, unsigned int glTarget,
+                         unsigned int glHandle, bool hasMipmaps)
+{
     if (unit >= mSamplers.size())
         return;
     const GLuint sampler = mSamplers[unit];
-    const bool hasMipmaps = texture && texture->getNumMipmaps() > 0;
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
                         toGLMinFilter(state.getTextureFiltering(FT_MIN),
                                       state.getTextureFiltering(FT_MIP), hasMipmaps));
@@ -100,13 +106,13 @@ void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, const
     const GLfloat borderColour[4] = {border.r, border.g, border.b, border.a};
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColour);
 
-    const GLuint target = texture ? texture->getGLTarget() : 0;
+    const GLuint target = glHandle ? glTarget : 0;
     if (mBoundTargets[unit] && mBoundTargets[unit] != target)
     {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(mBoundTargets[unit], 0);
     }
-    glBindTextureUnit(unit, texture ? texture->getGLHandle() : 0);
+    glBindTextureUnit(unit, glHandle);
     glBindSampler(unit, sampler);
     mBoundTargets[unit] = target;
 }

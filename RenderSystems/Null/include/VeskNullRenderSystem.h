@@ -3,7 +3,9 @@
 // "hlsl" programs (VeskNullGpuProgram.h) and records every draw instead of drawing.
 //
 // Engine values: supported syntaxes "glsl", "vs_2_0", "vs_3_0", "ps_2_0", "ps_3_0" (not
-// "vs_4_0" unless a test adds it), 8 texture units, 8 lights, no textures (record only).
+// "vs_4_0" unless a test adds it), 8 texture units (16 with programs), 8 lights, no textures
+// (record only). Shadow textures are recorded too: each begun one keeps its configuration, and
+// draws name the shadow texture they went into.
 
 #include "VeskColourValue.h"
 #include "VeskNullGpuProgram.h"
@@ -31,6 +33,11 @@ struct NullDrawRecord
     ColourValue ambientLight;
     FogState fog;
     size_t triangleCount = 0;
+    /// The shadow texture the draw went into, or -1 for the viewport.
+    int shadowTextureTarget = -1;
+    /// Per texture unit of the pass: the shadow texture it was bound to, or -1 (see
+    /// RenderSystem::getShadowTextureIndices).
+    std::vector<int> shadowTextureUnits;
 
     bool isFixedFunction() const { return vertexProgram.empty() && fragmentProgram.empty(); }
 };
@@ -51,12 +58,18 @@ public:
     void _endViewport(Viewport* viewport) override;
     void _setPass(const PassDrawState& state) override;
     void _render(const Mesh& mesh) override;
+    void _beginShadowTexture(size_t index, const ShadowTextureConfig& config) override;
+    void _endShadowTexture(size_t index) override;
 
     // ---- configuration for tests ----
     /// Adds or withdraws a syntax; the GPU program manager follows while the system runs.
     void addSupportedSyntax(const String& syntax);
     void removeSupportedSyntax(const String& syntax);
     void setNumTextureUnits(unsigned short count) { mCapabilities.numTextureUnits = count; }
+    void setNumProgramTextureUnits(unsigned short count)
+    {
+        mCapabilities.numProgramTextureUnits = count;
+    }
     /// The next compiles of the named program fail with this log.
     void injectCompileError(const String& programName, const String& log);
     void clearInjectedCompileErrors() { mInjectedErrors.clear(); }
@@ -68,7 +81,10 @@ public:
     void clearDrawRecords() { mDraws.clear(); }
     size_t getViewportCount() const { return mViewportCount; }
     const ColourValue& getLastClearColour() const { return mLastClearColour; }
-    /// Appends "beginViewport", "setPass OBJECT PASS", "render OBJECT" and "endViewport" to the
+    /// The configuration each shadow texture was last begun with (index = shadow texture).
+    const std::vector<ShadowTextureConfig>& getShadowTextures() const { return mShadowTextures; }
+    /// Appends "beginViewport", "beginShadowTexture N", "setPass OBJECT PASS", "render OBJECT",
+    /// "endShadowTexture N" and "endViewport" to the
     /// log while set, so a test can interleave the render system's calls with its listeners'.
     void setEventLog(StringVector* log) { mEventLog = log; }
 
@@ -82,6 +98,8 @@ private:
     std::vector<NullDrawRecord> mDraws;
     PassDrawState mCurrentState;
     bool mInViewport = false;
+    int mShadowTarget = -1;
+    std::vector<ShadowTextureConfig> mShadowTextures;
     size_t mViewportCount = 0;
     ColourValue mLastClearColour = ColourValue::Black;
     StringVector* mEventLog = nullptr;

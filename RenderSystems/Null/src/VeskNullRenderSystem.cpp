@@ -134,11 +134,35 @@ void NullRenderSystem::_endViewport(Viewport*)
     logEvent("endViewport");
 }
 
+void NullRenderSystem::_beginShadowTexture(size_t index, const ShadowTextureConfig& config)
+{
+    if (mInViewport || mShadowTarget >= 0)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "shadow texture " + std::to_string(index) +
+                        " begun while another target is being rendered",
+                    "NullRenderSystem::_beginShadowTexture");
+    if (mShadowTextures.size() <= index)
+        mShadowTextures.resize(index + 1);
+    mShadowTextures[index] = config;
+    mShadowTarget = int(index);
+    logEvent("beginShadowTexture " + std::to_string(index));
+}
+
+void NullRenderSystem::_endShadowTexture(size_t index)
+{
+    mShadowTarget = -1;
+    logEvent("endShadowTexture " + std::to_string(index));
+}
+
 void NullRenderSystem::_setPass(const PassDrawState& state)
 {
-    if (!mInViewport)
+    if (!mInViewport && mShadowTarget < 0)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "_setPass outside a viewport",
                     "NullRenderSystem::_setPass");
+    mCurrentState.pass = nullptr;
+    if (state.pass)
+        checkTextureUnitBudget(*state.pass,
+                               state.pass->hasVertexProgram() || state.pass->hasFragmentProgram());
     mCurrentState = state;
     logEvent("setPass " + (state.renderable ? state.renderable->getName() : String()) + " " +
              std::to_string(state.passIndex));
@@ -146,7 +170,7 @@ void NullRenderSystem::_setPass(const PassDrawState& state)
 
 void NullRenderSystem::_render(const Mesh& mesh)
 {
-    if (!mInViewport || !mCurrentState.pass)
+    if ((!mInViewport && mShadowTarget < 0) || !mCurrentState.pass)
         VESK_EXCEPT(Exception::ERR_INVALID_STATE, "_render without a pass set in a viewport",
                     "NullRenderSystem::_render");
     const Pass& pass = *mCurrentState.pass;
@@ -174,6 +198,8 @@ void NullRenderSystem::_render(const Mesh& mesh)
     record.ambientLight = mCurrentState.ambientLight;
     record.fog = mCurrentState.fog;
     record.triangleCount = mesh.getTriangleCount();
+    record.shadowTextureTarget = mShadowTarget;
+    record.shadowTextureUnits = getShadowTextureIndices(pass);
     mDraws.push_back(std::move(record));
     logEvent("render " + mDraws.back().objectName);
 }

@@ -379,33 +379,30 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
         Session session(settings);
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
 
+        // The generator's listener writes each built pass's stage settings back as its
+        // vantle_system section and leaves the generated techniques out; only built techniques
+        // have pass entries, so every material is generated first, in the session's scheme and
+        // in every scheme its sections name.
         MaterialSerializer serializer;
-        // The generator writes each pass's stage settings back as its script section and
-        // leaves its own generated techniques out; that needs the techniques to be built.
-        // Without the generator's listener the generated techniques would be exported too,
-        // so nothing is generated then.
         MaterialSerializer::Listener* listener = session.getGeneratorExportListener();
-        if (listener)
+        serializer.addListener(listener);
+        const SceneDefinition scene = session.loadDefaultScene();
+        for (const LoadedMaterial& material : materials)
         {
-            serializer.addListener(listener);
-            const SceneDefinition scene = session.loadDefaultScene();
-            for (const LoadedMaterial& material : materials)
+            try
             {
-                try
-                {
-                    session.buildScene(scene, material.name);
-                    session.generateTechnique(material.name);
-                }
-                catch (const Exception& e)
-                {
-                    err << "vantle: "
-                        << InputError::format(material.file, material.line,
-                                              "material '" + material.name +
-                                                  "' is exported without its generator "
-                                                  "section: " +
-                                                  e.getDescription())
-                        << "\n";
-                }
+                session.buildScene(scene, material.name);
+                session.generateTechnique(material.name);
+                session.validateMaterialSchemes(material.name);
+            }
+            catch (const Exception& e)
+            {
+                err << "vantle: "
+                    << InputError::format(
+                           material.file, material.line,
+                           "material '" + material.name +
+                               "' is exported without its generator section: " + e.getDescription())
+                    << "\n";
             }
         }
         for (const LoadedMaterial& material : materials)
@@ -418,8 +415,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
         {
             throw InputError(options.outputFile, 0, "cannot write: " + e.getDescription());
         }
-        if (listener)
-            serializer.removeListener(listener);
+        serializer.removeListener(listener);
         out << "exported " << materials.size() << " material" << (materials.size() == 1 ? "" : "s")
             << " to " << options.outputFile << "\n";
         return EXIT_ALL_PASSED;

@@ -13,6 +13,10 @@
 
 #include "VantleCommands.h"
 #include "VantleProgress.h"
+#include "VantleSession.h"
+#include "VantleVersion.h"
+
+#include "VeskShaderGenerator.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,10 +47,19 @@ bool parseSize(const std::string& text, Vesk::uint32& width, Vesk::uint32& heigh
 
 void addCommon(CLI::App& command, CommonOptions& options)
 {
-    command.add_option("--resources", options.resourceFolders,
-                       "Further folder to find textures and scripts in (repeatable)");
-    command.add_option("--media", options.mediaFolder,
-                       "Media folder with VantleLib, Textures and Scenes");
+    // One folder per occurrence: a repeatable option that took every word after it would
+    // swallow the material files that follow.
+    command
+        .add_option("--resources", options.resourceFolders,
+                    "Further folder to find textures and scripts in (repeatable, one folder each)")
+        ->allow_extra_args(false)
+        ->default_str("none");
+    command
+        .add_option("--media", options.mediaFolder,
+                    "Media folder with VantleLib, Textures and Scenes (also: environment "
+                    "variable " +
+                        Vesk::String(kMediaEnvironmentVariable) + ")")
+        ->default_str(defaultMediaFolder());
     command.add_flag("--verbose", options.verbose, "Print the engine's log on standard error");
 }
 } // namespace
@@ -56,24 +69,30 @@ int main(int argc, char** argv)
     CLI::App app{"vantle: shader programs for fixed-function materials, compared with the "
                  "fixed-function reference"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "vantle " VANTLE_VERSION_STRING);
 
     GenerateOptions generate;
     CLI::App* generateCommand = app.add_subcommand(
         "generate", "Validate every material in the destination scheme and write each GPU "
                     "program's source and a manifest");
     generateCommand->add_option("--lang", generate.language, "Language of the programs")
-        ->check(CLI::IsMember(kLanguages));
-    generateCommand->add_option("--scheme", generate.scheme,
-                                "Destination scheme (default: the generator's default scheme)");
+        ->check(CLI::IsMember(kLanguages))
+        ->capture_default_str();
+    generateCommand->add_option("--scheme", generate.scheme, "Destination scheme")
+        ->default_str(Vesk::Vantle::ShaderGenerator::DEFAULT_SCHEME_NAME);
     generateCommand->add_option("--packing", generate.packing, "Vertex output packing")
-        ->check(CLI::IsMember(kPackings));
-    generateCommand->add_option("--cache", generate.cacheFolder,
-                                "Folder the generator caches program sources in");
+        ->check(CLI::IsMember(kPackings))
+        ->capture_default_str();
+    generateCommand
+        ->add_option("--cache", generate.cacheFolder,
+                     "Folder the generator caches program sources in")
+        ->default_str("none");
     generateCommand->add_option("--out", generate.outputFolder, "Output folder")
         ->capture_default_str();
-    generateCommand->add_option("--scene", generate.sceneFile,
-                                "Scene whose lights the programs are generated for "
-                                "(default: the default scene)");
+    generateCommand
+        ->add_option("--scene", generate.sceneFile,
+                     "Scene whose lights the programs are generated for")
+        ->default_str("Scenes/Default.scene of the media folder");
     generateCommand->add_flag("--json", generate.json, "Print the manifest as JSON");
     addCommon(*generateCommand, generate);
     generateCommand->add_option("MATERIAL_FILE", generate.materialFiles, "Material scripts")
@@ -85,9 +104,10 @@ int main(int argc, char** argv)
         "compare", "Render every material with the fixed-function reference and with its "
                    "generated technique, write the images and compare them");
     compareCommand->add_option("--lang", compare.language, "Language of the programs")
-        ->check(CLI::IsMember(kLanguages));
-    compareCommand->add_option("--scene", compare.sceneFile,
-                               "Scene script (default: Media/Scenes/Default.scene)");
+        ->check(CLI::IsMember(kLanguages))
+        ->capture_default_str();
+    compareCommand->add_option("--scene", compare.sceneFile, "Scene script")
+        ->default_str("Scenes/Default.scene of the media folder");
     compareCommand->add_option("--size", size, "Size of the images, WxH")
         ->capture_default_str()
         ->check(CLI::Validator(

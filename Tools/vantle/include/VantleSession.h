@@ -14,6 +14,9 @@
 //   scheme is the destination scheme then draws every object with the generated programs
 //   (render), while a viewport of scheme "Default" draws the material's own fixed-function
 //   technique.
+// A pass's vantle_system section registers its material while the script is read, in the scheme
+// the section names or the default scheme, with the section's stages in the pass's custom render
+// state; generateTechnique builds that registration when the schemes agree.
 //
 // Resource locations (group "General"): the shader library folder Media/VantleLib and
 // Media/Textures of the media folder, the folder of every material or scene file read, and the
@@ -60,8 +63,7 @@ struct SessionSettings
     String cacheFolder;
     /// Further resource locations.
     std::vector<String> resourceFolders;
-    /// Holds VantleLib, Textures and Scenes; empty: the media folder of the source tree the
-    /// library was built from.
+    /// Holds VantleLib, Textures and Scenes; empty: defaultMediaFolder().
     String mediaFolder;
     /// Engine log messages at or above this level are printed to stderr (0: none).
     int logConsoleLevel = 3;
@@ -104,9 +106,8 @@ public:
     MaterialOrigin getMaterialOrigin(const String& materialName) const;
     /// Forgets the generated techniques of the material and removes it from the engine.
     void unloadMaterial(const String& materialName);
-    /// The generator's export listener (writes each generated pass's stage settings back as
-    /// the script section and leaves generated techniques out), or null while the generator
-    /// has none.
+    /// The generator's export listener: writes each generated pass's stage settings back as
+    /// the vantle_system section and leaves generated techniques out.
     MaterialSerializer::Listener* getGeneratorExportListener();
 
     /// Registers the material with the generator (source scheme "Default", the destination
@@ -115,6 +116,9 @@ public:
     /// a generator that builds no technique, or fails building it, raises Vesk::Exception
     /// (the material's comparison fails).
     Technique* generateTechnique(const String& materialName);
+    /// Validates every scheme the material's generated techniques belong to (a vantle_system
+    /// section may name a scheme of its own), so each of them is built.
+    void validateMaterialSchemes(const String& materialName);
 
     // ---- scenes ----
     /// Reads a scene script file that defines exactly one scene. Errors as for materials.
@@ -152,6 +156,12 @@ private:
     std::map<String, MaterialOrigin> mMaterialOrigins;
 };
 
-/// The media folder of the source tree the library was built from.
+/// The environment variable that names the media folder when no setting does.
+inline constexpr const char* kMediaEnvironmentVariable = "VANTLE_MEDIA";
+
+/// The media folder used when the settings name none: the folder the environment variable
+/// names, otherwise share/vantle/Media beside the running program's bin folder. The install puts
+/// the media there, and the build links the source tree's media folder into the same place, so
+/// neither the tool nor the library carries a path of the machine it was built on.
 String defaultMediaFolder();
 } // namespace Vesk::Vantle::Tools

@@ -1,7 +1,5 @@
 #include "VantleSession.h"
 
-#include "VantleGeneratorAccess.h"
-
 #include "VeskCamera.h"
 #include "VeskEntity.h"
 #include "VeskException.h"
@@ -16,9 +14,11 @@
 #include "VeskRoot.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
+#include "VeskShaderMaterialSerializerListener.h"
 #include "VeskTechnique.h"
 #include "VeskViewport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,7 +68,15 @@ RenderSystem* createRenderSystem(Renderer renderer)
 
 String defaultMediaFolder()
 {
-    return VANTLE_TOOL_MEDIA_DIR;
+    if (const char* named = std::getenv(kMediaEnvironmentVariable); named && *named)
+        return named;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "share/vantle/Media";
+    return (program.parent_path().parent_path() / "share" / "vantle" / "Media")
+        .lexically_normal()
+        .string();
 }
 
 const String& Session::getSourceScheme()
@@ -89,7 +97,9 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     const fs::path media(mSettings.mediaFolder);
     if (!fs::is_regular_file(media / "VantleLib" / "FFPLib_Common.glsl"))
         throw InputError(mSettings.mediaFolder, 0,
-                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl)");
+                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl); "
+                         "name the media folder with --media or the environment variable " +
+                             String(kMediaEnvironmentVariable));
     for (const String& folder : mSettings.resourceFolders)
         if (!fs::is_directory(folder))
             throw InputError(folder, 0, "resource folder does not exist");
@@ -223,9 +233,14 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
 
     if (!compiler.getErrors().empty())
     {
+        // The script's vantle_system sections registered its materials with the generator.
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
         for (const String& name : names)
+        {
+            generator.removeAllShaderBasedTechniques(name);
             if (materials.resourceExists(name))
                 materials.remove(name);
+        }
         throw scriptError(compiler.getErrors());
     }
     if (names.empty())
@@ -255,7 +270,7 @@ void Session::unloadMaterial(const String& materialName)
 
 MaterialSerializer::Listener* Session::getGeneratorExportListener()
 {
-    return GeneratorAccess::getMaterialSerializerListener(ShaderGenerator::getSingleton());
+    return ShaderGenerator::getSingleton().getMaterialSerializerListener();
 }
 
 Technique* Session::generateTechnique(const String& materialName)
@@ -293,6 +308,19 @@ Technique* Session::generateTechnique(const String& materialName)
                 "the shader generator built no technique of scheme '" + mDestinationScheme +
                     "' for material '" + materialName + "'",
                 "Session::generateTechnique");
+}
+
+void Session::validateMaterialSchemes(const String& materialName)
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const ShaderGenerator::SGMaterial* entry = generator.getMaterialEntry(materialName);
+    if (!entry)
+        return;
+    StringVector schemes;
+    for (const ShaderGenerator::SGTechnique* techEntry : entry->getTechniqueList())
+        schemes.push_back(techEntry->getDestinationTechniqueSchemeName());
+    for (const String& scheme : schemes)
+        generator.validateScheme(scheme);
 }
 
 // ---- scenes ----

@@ -1,0 +1,89 @@
+#include "VeskShaderScriptTranslator.h"
+
+#include "VeskShaderGenerator.h"
+#include "VeskShaderRenderState.h"
+
+#include "VeskMaterial.h"
+#include "VeskPass.h"
+#include "VeskScriptCompiler.h"
+#include "VeskTechnique.h"
+
+namespace Vesk::Vantle
+{
+namespace
+{
+/// `light_count point directional spot`: three integers or nothing.
+bool readLightCount(const PropertyAbstractNode& prop, int lightCount[3])
+{
+    return prop.values.size() == 3 &&
+           ScriptTranslator::getInts(prop.values.begin(), prop.values.end(), lightCount, 3);
+}
+} // namespace
+
+void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+{
+    const AbstractNode* parent = node->parent;
+    if (parent && parent->type == ANT_OBJECT &&
+        static_cast<const ObjectAbstractNode*>(parent)->cls == "pass")
+        translatePass(compiler, node);
+}
+
+void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractNodePtr& node)
+{
+    const auto& section = static_cast<const ObjectAbstractNode&>(*node);
+    // The engine's any-cast raises InvalidParametersException for a context of another type;
+    // the engine reports it at the section.
+    Pass* pass = any_cast<Pass*>(section.parent->context);
+    Technique* technique = pass->getParent();
+    Material* material = technique->getParent();
+    const String& materialName = material->getName();
+    const String& dstScheme =
+        section.name.empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME : section.name;
+
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    if (!generator.createShaderBasedTechnique(materialName, technique->getSchemeName(), dstScheme))
+        return;
+
+    // The registration above put the material's technique entry into the scheme, so the pass's
+    // custom render state exists; the checks only keep a stage from leaking if it did not.
+    const unsigned short passIndex = pass->getIndex();
+    auto customRenderState = [&]
+    {
+        generator.createScheme(dstScheme);
+        return generator.getRenderState(dstScheme, materialName, passIndex);
+    };
+
+    for (const AbstractNodePtr& child : section.children)
+    {
+        if (child->type != ANT_PROPERTY)
+        {
+            processNode(compiler, child);
+            continue;
+        }
+        auto* prop = static_cast<PropertyAbstractNode*>(child.get());
+        if (prop->name == "light_count")
+        {
+            int lightCount[3];
+            if (!readLightCount(*prop, lightCount))
+            {
+                compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file,
+                                   static_cast<int>(prop->line));
+                continue;
+            }
+            if (RenderState* renderState = customRenderState())
+            {
+                renderState->setLightCount(lightCount);
+                renderState->setLightCountAutoUpdate(false);
+            }
+            continue;
+        }
+        SubRenderState* subRenderState = generator.createSubRenderState(compiler, prop, pass);
+        if (!subRenderState)
+            continue;
+        if (RenderState* renderState = customRenderState())
+            renderState->addTemplateSubRenderState(subRenderState);
+        else
+            generator.destroySubRenderState(subRenderState);
+    }
+}
+} // namespace Vesk::Vantle

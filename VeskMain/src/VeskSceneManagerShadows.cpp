@@ -1,0 +1,221 @@
+// The texture shadow part of the scene manager: settings, light cameras and the rendering of
+// the shadow textures before each viewport (steps a to d in VeskSceneManager.h).
+
+#include "VeskSceneManager.h"
+
+#include "VeskCamera.h"
+#include "VeskEntity.h"
+#include "VeskException.h"
+#include "VeskGpuProgramManager.h"
+#include "VeskHighLevelGpuProgram.h"
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskLight.h"
+#include "VeskLogManager.h"
+#include "VeskMaterialManager.h"
+#include "VeskPass.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskTechnique.h"
+#include "VeskViewport.h"
+
+namespace Vesk
+{
+namespace
+{
+const char* const kCasterVertexProgram = "Vesk/ShadowCaster_VS";
+const char* const kCasterFragmentProgram = "Vesk/ShadowCaster_FS";
+
+// Shadow textures are sampled with v = 0 at the top like every texture, while GL writes row 0
+// at the bottom of the picture: the caster draws the light's view upside down.
+const char* const kCasterVertexSource = "#version 120\n"
+                                        "uniform mat4 worldViewProj;\n"
+                                        "attribute vec4 vertex;\n"
+                                        "void main()\n"
+                                        "{\n"
+                                        "    gl_Position = worldViewProj * vertex;\n"
+                                        "    gl_Position.y = -gl_Position.y;\n"
+                                        "}\n";
+// Depth only: nothing to write but the depth the rasteriser produces.
+const char* const kCasterFragmentSource = "#version 120\n"
+                                          "void main()\n"
+                                          "{\n"
+                                          "}\n";
+
+// Pushes the casters' depth away from the light by about two texels' worth of their slope, so
+// a lit surface never tests as behind itself across the receivers' filter kernel.
+constexpr float kCasterSlopeBias = 2.5f;
+constexpr float kCasterConstantBias = 2.0f;
+
+HighLevelGpuProgramPtr findOrCreateCasterProgram(const char* name, GpuProgramType type,
+                                                 const char* source)
+{
+    HighLevelGpuProgramManager& programs = HighLevelGpuProgramManager::getSingleton();
+    if (HighLevelGpuProgramPtr existing = programs.getByName(name))
+        return existing;
+    HighLevelGpuProgramPtr program = programs.createProgram(
+        name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", type);
+    program->setSource(source);
+    return program;
+}
+} // namespace
+
+void SceneManager::setShadowTextureCount(size_t count)
+{
+    if (count == 0 || count > AutoParamDataSource::MAX_SHADOW_TEXTURES)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "shadow texture count " + std::to_string(count) + " is outside 1.." +
+                        std::to_string(AutoParamDataSource::MAX_SHADOW_TEXTURES),
+                    "SceneManager::setShadowTextureCount");
+    mShadowCameraSetup.setSplitCount(count);
+}
+
+void SceneManager::setShadowTextureSize(unsigned size)
+{
+    if (size < 16 || size > 8192)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "shadow texture size " + std::to_string(size) + " is outside 16..8192",
+                    "SceneManager::setShadowTextureSize");
+    mShadowTextureConfig.size = size;
+}
+
+void SceneManager::setShadowFarDistance(Real distance)
+{
+    if (!(distance >= 0))
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "shadow far distance " + std::to_string(distance) + " is negative",
+                    "SceneManager::setShadowFarDistance");
+    mShadowFarDistance = distance;
+}
+
+std::vector<Real> SceneManager::getShadowSplitPoints(const Camera& camera) const
+{
+    const Real farDistance = mShadowFarDistance > 0
+                                 ? std::min(mShadowFarDistance, camera.getFarClipDistance())
+                                 : camera.getFarClipDistance();
+    return mShadowCameraSetup.getSplitPoints(camera.getNearClipDistance(), farDistance);
+}
+
+const Camera* SceneManager::getShadowCamera(size_t index) const
+{
+    return index < mShadowCameras.size() ? mShadowCameras[index].get() : nullptr;
+}
+
+bool SceneManager::hasKnownMaterial(const Entity& entity) const
+{
+    const MaterialManager* materials = MaterialManager::getSingletonPtr();
+    return materials && !entity.getMaterialName().empty() &&
+           materials->getByName(entity.getMaterialName());
+}
+
+Pass& SceneManager::shadowCasterPass()
+{
+    if (mShadowCasterPass)
+        return *mShadowCasterPass;
+    mShadowCasterTechnique = std::make_unique<Technique>(nullptr);
+    Pass* pass = mShadowCasterTechnique->createPass();
+    pass->setName("ShadowCaster");
+    pass->setLightingEnabled(false);
+    pass->setColourWriteEnabled(false);
+    pass->setCullingMode(CULL_NONE);
+    // Negative: away from the viewer, which is the light here.
+    pass->setDepthBias(-kCasterConstantBias, -kCasterSlopeBias);
+    const HighLevelGpuProgramManager* programs = HighLevelGpuProgramManager::getSingletonPtr();
+    if (programs && programs->isLanguageSupported("glsl"))
+    {
+        findOrCreateCasterProgram(kCasterVertexProgram, GPT_VERTEX_PROGRAM, kCasterVertexSource);
+        findOrCreateCasterProgram(kCasterFragmentProgram, GPT_FRAGMENT_PROGRAM,
+                                  kCasterFragmentSource);
+        pass->setVertexProgram(kCasterVertexProgram);
+        pass->setFragmentProgram(kCasterFragmentProgram);
+        pass->getVertexProgramParameters()->setNamedAutoConstant(
+            "worldViewProj", GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+    }
+    else if (LogManager* log = LogManager::getSingletonPtr())
+        log->logMessage("SceneManager '" + mName +
+                            "': no \"glsl\" programs for shadow casters; shadow textures stay "
+                            "empty",
+                        LML_CRITICAL);
+    mShadowCasterPass = pass;
+    return *pass;
+}
+
+void SceneManager::renderShadowTextures(Viewport& viewport)
+{
+    const Camera& camera = *viewport.getCamera();
+    mShadowLight = nullptr;
+    for (Light* light : mLightsAffectingFrustum)
+        if (light->getType() == Light::LT_DIRECTIONAL && light->getCastShadows())
+        {
+            mShadowLight = light;
+            break;
+        }
+    Light* light = const_cast<Light*>(mShadowLight);
+
+    std::vector<Entity*> casters;
+    AxisAlignedBox casterBounds;
+    for (Entity* entity : mEntityOrder)
+        if (entity->isVisible() && entity->getCastShadows() && hasKnownMaterial(*entity))
+        {
+            casters.push_back(entity);
+            casterBounds.merge(entity->getWorldBoundingBox());
+        }
+
+    const std::vector<Real> points = getShadowSplitPoints(camera);
+    const size_t count = points.size() - 1;
+    while (mShadowCameras.size() < count)
+        mShadowCameras.push_back(std::make_unique<Camera>(mName + "/ShadowCamera" +
+                                                          std::to_string(mShadowCameras.size())));
+    Pass& casterPass = shadowCasterPass();
+    const bool canDraw = casterPass.hasVertexProgram();
+    const LightList noLights;
+    std::vector<Listener*> listeners;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        Camera& shadowCamera = *mShadowCameras[i];
+        if (light)
+            PSSMShadowCameraSetup::fitShadowCamera(
+                camera, *light, points, i, mShadowTextureConfig.size, casterBounds, shadowCamera);
+        const int size = int(mShadowTextureConfig.size);
+        Viewport shadowViewport(&shadowCamera, 0, 0, size, size);
+        shadowViewport.setMaterialScheme(viewport.getMaterialScheme());
+        shadowViewport.setBackgroundColour(ColourValue::White);
+
+        listeners = mListeners;
+        for (Listener* listener : listeners)
+            listener->preFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, &shadowViewport);
+        listeners = mListeners;
+        for (Listener* listener : listeners)
+            listener->shadowTextureCasterPreViewProj(light, &shadowCamera, i);
+        listeners = mListeners;
+        for (Listener* listener : listeners)
+            listener->postFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, &shadowViewport);
+
+        mRenderSystem->_beginShadowTexture(i, mShadowTextureConfig);
+        mAutoParams.setCurrentCamera(&shadowCamera);
+        mAutoParams.setCurrentViewport(&shadowViewport);
+        if (light && canDraw)
+            for (Entity* caster : casters)
+            {
+                mAutoParams.setCurrentRenderable(caster);
+                renderSingle(*caster, casterPass, noLights, 0);
+            }
+        mRenderSystem->_endShadowTexture(i);
+        mAutoParams.setCurrentViewport(nullptr);
+    }
+
+    listeners = mListeners;
+    for (Listener* listener : listeners)
+        listener->shadowTexturesUpdated(count);
+    for (size_t i = 0; i < AutoParamDataSource::MAX_SHADOW_TEXTURES; ++i)
+    {
+        Camera* shadowCamera = i < count ? mShadowCameras[i].get() : nullptr;
+        mAutoParams.setTextureProjector(shadowCamera, i);
+        if (!shadowCamera)
+            continue;
+        mAutoParams.setShadowTextureSize(i, mShadowTextureConfig.size, mShadowTextureConfig.size);
+        listeners = mListeners;
+        for (Listener* listener : listeners)
+            listener->shadowTextureReceiverPreViewProj(light, shadowCamera);
+    }
+}
+} // namespace Vesk
