@@ -9,6 +9,7 @@ packages=(
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
   libpng-dev libstb-dev libcli11-dev nlohmann-json3-dev
+  chromium
   nvidia-cg-toolkit
 )
 

@@ -128,14 +128,45 @@ TEST(ImageDifference, MetricsOfAKnownDifference)
     EXPECT_THROW(compareImages(first, Image(3, 2)), InvalidParametersException);
 }
 
-TEST(ImageDifference, HeatMapIsBlackWhereEqualAndRedAtFullScale)
+TEST(ImageDifference, HeatMapShowsThePassThresholdAsTheStepFromBlueToYellow)
 {
-    Image first(3, 1, {50, 50, 50, 255});
+    struct Step
+    {
+        int difference;
+        Image::Pixel colour;
+    };
+    // Threshold 4 of full scale 64: tolerated differences are blue, failing ones yellow to red.
+    const Step steps[] = {
+        {0, {0, 0, 0, 255}},     {1, {0, 0, 96, 255}},   {4, {64, 160, 255, 255}},
+        {5, {255, 255, 0, 255}}, {64, {255, 0, 0, 255}}, {200, {255, 0, 0, 255}},
+    };
+    Image first(std::size(steps), 1, {50, 50, 50, 255});
     Image second = first;
-    second.setPixel(1, 0, {50, 50, 250, 255}); // 200 over full scale
-    second.setPixel(2, 0, {66, 50, 50, 255});  // a quarter of full scale 64
-    const Image heat = differenceHeatMap(first, second, 64);
-    EXPECT_EQ(heat.getPixel(0, 0), (Image::Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(heat.getPixel(1, 0), (Image::Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(heat.getPixel(2, 0), (Image::Pixel{0, 0, 255, 255}));
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        EXPECT_EQ(heatMapColour(steps[i].difference, 64, 4), steps[i].colour)
+            << steps[i].difference;
+        // The largest channel difference decides, whichever channel it is in.
+        second.setPixel(uint32(i), 0,
+                        {50, uint8(50 + std::min(steps[i].difference, 205)), 50, 255});
+    }
+    const Image heat = differenceHeatMap(first, second, 64, 4);
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(heat.getPixel(uint32(i), 0), steps[i].colour) << steps[i].difference;
+
+    // Half way between the threshold and full scale is orange.
+    const Image::Pixel between = heatMapColour(35, 64, 4);
+    EXPECT_EQ(between[0], 255);
+    EXPECT_NEAR(between[1], 128, 4);
+    EXPECT_EQ(between[2], 0);
+
+    // Without a threshold the smallest difference is already warm.
+    EXPECT_EQ(heatMapColour(1, 64), (Image::Pixel{255, 255, 0, 255}));
+
+    // The legend runs the same scale from 0 at the left to full scale at the right.
+    const Image legend = heatMapLegend(65, 2, 64, 4);
+    EXPECT_EQ(legend.getPixel(0, 1), heatMapColour(0, 64, 4));
+    EXPECT_EQ(legend.getPixel(4, 0), heatMapColour(4, 64, 4));
+    EXPECT_EQ(legend.getPixel(5, 0), heatMapColour(5, 64, 4));
+    EXPECT_EQ(legend.getPixel(64, 1), (Image::Pixel{255, 0, 0, 255}));
 }

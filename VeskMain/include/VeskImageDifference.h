@@ -30,9 +30,21 @@ struct ImageDifference
 /// Compares two images. Throws InvalidParametersException when the sizes differ.
 ImageDifference compareImages(const Image& first, const Image& second, uint8 threshold = 8);
 
-/// An opaque image of the same size: black where the images agree, rising through blue, green
-/// and yellow to red as the largest channel difference of a pixel grows; a difference of
-/// `fullScale` or more is pure red. Throws InvalidParametersException when the sizes differ.
-Image differenceHeatMap(const Image& first, const Image& second, uint8 fullScale = 64);
+/// The colour of a pixel whose largest channel difference is `difference`, on a scale in two
+/// parts so that the pass threshold shows: black for none, dark to light blue up to and
+/// including `threshold` (differences a comparison tolerates), then from yellow just over the
+/// threshold to pure red at `fullScale` and beyond. With `threshold` 0 every difference is
+/// yellow or warmer.
+Image::Pixel heatMapColour(int difference, uint8 fullScale = 64, uint8 threshold = 0);
+
+/// An opaque image of the same size, each pixel heatMapColour of its largest channel
+/// difference. Throws InvalidParametersException when the sizes differ.
+Image differenceHeatMap(const Image& first, const Image& second, uint8 fullScale = 64,
+                        uint8 threshold = 0);
+
+/// The scale of the heat map as an image: differences 0 to `fullScale` from left to right,
+/// each column heatMapColour of its difference (column x shows difference
+/// round(x * fullScale / (width - 1))).
+Image heatMapLegend(uint32 width, uint32 height, uint8 fullScale = 64, uint8 threshold = 0);
 
 } // namespace Vesk

@@ -23,19 +23,31 @@ void requireSameSize(const Image& first, const Image& second, const char* operat
                     operation);
 }
 
-// Heat map colour stops from no difference to full scale.
-const Image::Pixel kHeatStops[] = {
-    {0, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}, {255, 0, 0, 255}};
-static_assert(std::size(kHeatStops) == 5, "black, blue, green, yellow, red");
-
-Image::Pixel heatColour(double level)
+/// Colour stops of the two parts of the heat map scale.
+struct HeatStop
 {
-    const double scaled = std::clamp(level, 0.0, 1.0) * double(std::size(kHeatStops) - 1);
-    const std::size_t low = std::min(std::size_t(scaled), std::size(kHeatStops) - 2);
-    const double t = scaled - double(low);
+    double level;
+    Image::Pixel colour;
+};
+const HeatStop kToleratedStops[] = {{0, {0, 0, 96, 255}}, {1, {64, 160, 255, 255}}};
+static_assert(std::size(kToleratedStops) == 2, "dark blue to light blue");
+const HeatStop kFailingStops[] = {
+    {0, {255, 255, 0, 255}}, {0.5, {255, 128, 0, 255}}, {1, {255, 0, 0, 255}}};
+static_assert(std::size(kFailingStops) == 3, "yellow, orange, red");
+
+/// Linear between the stops around `level` (0..1).
+template <std::size_t N> Image::Pixel interpolate(const HeatStop (&stops)[N], double level)
+{
+    level = std::clamp(level, 0.0, 1.0);
+    std::size_t high = 1;
+    while (high < N - 1 && stops[high].level < level)
+        ++high;
+    const HeatStop& a = stops[high - 1];
+    const HeatStop& b = stops[high];
+    const double t = b.level > a.level ? (level - a.level) / (b.level - a.level) : 0.0;
     Image::Pixel p{};
     for (int c = 0; c < 4; ++c)
-        p[c] = uint8(std::lround(kHeatStops[low][c] * (1 - t) + kHeatStops[low + 1][c] * t));
+        p[c] = uint8(std::lround(a.colour[c] * (1 - t) + b.colour[c] * t));
     return p;
 }
 
@@ -90,11 +102,38 @@ ImageDifference compareImages(const Image& first, const Image& second, uint8 thr
     return result;
 }
 
-Image differenceHeatMap(const Image& first, const Image& second, uint8 fullScale)
+Image::Pixel heatMapColour(int difference, uint8 fullScale, uint8 threshold)
+{
+    if (difference <= 0)
+        return Image::Pixel{0, 0, 0, 255};
+    if (difference <= threshold)
+        return interpolate(kToleratedStops,
+                           threshold == 1 ? 1.0 : double(difference - 1) / double(threshold - 1));
+    // The failing part spans threshold+1 .. fullScale (at least one step).
+    const int first = threshold + 1;
+    const int last = std::max<int>(fullScale, first);
+    return interpolate(kFailingStops,
+                       last == first ? 1.0 : double(difference - first) / double(last - first));
+}
+
+Image heatMapLegend(uint32 width, uint32 height, uint8 fullScale, uint8 threshold)
+{
+    Image legend(width, height);
+    for (uint32 x = 0; x < width; ++x)
+    {
+        const int difference =
+            width < 2 ? fullScale : int(std::lround(double(x) * fullScale / double(width - 1)));
+        const Image::Pixel colour = heatMapColour(difference, fullScale, threshold);
+        for (uint32 y = 0; y < height; ++y)
+            legend.setPixel(x, y, colour);
+    }
+    return legend;
+}
+
+Image differenceHeatMap(const Image& first, const Image& second, uint8 fullScale, uint8 threshold)
 {
     requireSameSize(first, second, "differenceHeatMap");
     Image heat(first.getWidth(), first.getHeight());
-    const double scale = fullScale == 0 ? 1.0 : double(fullScale);
     for (uint32 y = 0; y < first.getHeight(); ++y)
         for (uint32 x = 0; x < first.getWidth(); ++x)
         {
@@ -103,7 +142,7 @@ Image differenceHeatMap(const Image& first, const Image& second, uint8 fullScale
             int largest = 0;
             for (int c = 0; c < 4; ++c)
                 largest = std::max(largest, std::abs(int(a[c]) - int(b[c])));
-            heat.setPixel(x, y, heatColour(largest / scale));
+            heat.setPixel(x, y, heatMapColour(largest, fullScale, threshold));
         }
     return heat;
 }

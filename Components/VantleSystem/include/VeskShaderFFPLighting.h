@@ -6,13 +6,12 @@
 // type, decided when it joins a pass; while rendering it writes the per-light uniforms of every
 // object from the lights the engine chose for that object.
 
+#include "VeskShaderLightSlots.h"
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderSubRenderState.h"
 
 #include "VeskCommon.h"
 #include "VeskLight.h"
-
-#include <vector>
 
 namespace Vesk::Vantle
 {
@@ -20,17 +19,8 @@ class FFPLighting : public SubRenderState
 {
 public:
     /// The uniforms of one served light slot.
-    struct LightParams
-    {
-        Light::LightTypes mType;
-        UniformParameterPtr mPosition;
-        UniformParameterPtr mDirection;
-        UniformParameterPtr mAttenuatParams;
-        UniformParameterPtr mSpotParams;
-        UniformParameterPtr mDiffuseColour;
-        UniformParameterPtr mSpecularColour;
-    };
-    using LightParamsList = std::vector<LightParams>;
+    using LightParams = LightSlot;
+    using LightParamsList = LightSlotList<LightParams>::List;
 
     /// "FFP_Lighting"
     static const String Type;
@@ -63,9 +53,9 @@ public:
     /// The number of slots of each type (point, directional, spot).
     void getLightCount(int lightCount[3]) const;
 
-    const LightParamsList& getLightParamsList() const { return mLightParamsList; }
-    TrackVertexColourType getTrackVertexColourType() const { return mTrackVertexColourType; }
-    bool getSpecularEnable() const { return mSpecularEnable; }
+    const LightParamsList& getLightParamsList() const { return mLightSlots.list(); }
+    TrackVertexColourType getTrackVertexColourType() const { return mSurface.tracking; }
+    bool getSpecularEnable() const { return mSurface.specular; }
 
 protected:
     bool resolveParameters(ProgramSet* programSet) override;
@@ -80,9 +70,9 @@ protected:
     bool addIlluminationInvocation(LightParams* curLightParams, Function* vsMain,
                                    const int groupOrder, int& internalCounter);
 
-    TrackVertexColourType mTrackVertexColourType;
-    bool mSpecularEnable;
-    LightParamsList mLightParamsList;
+    /// Vertex colour tracking and whether the pass has a specular highlight.
+    LightingSurface mSurface;
+    LightSlotList<LightParams> mLightSlots;
     UniformParameterPtr mWorldViewMatrix;
     UniformParameterPtr mWorldViewITMatrix;
     ParameterPtr mVSInPosition;

@@ -3,6 +3,7 @@
 #include "VeskPass.h"
 #include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
+#include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
@@ -17,26 +18,20 @@ constexpr int kFragmentColourBeginGroup = 100;
 // After texturing (200), before fog (400).
 constexpr int kFragmentColourEndGroup = 300;
 
-constexpr int kXYZ = Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z;
-
 /// "FFP_Construct"(value four times -> colour): a colour that no program input provides.
 void addConstructInvocation(Function* function, int group, int& internalCounter, float value,
                             const ParameterPtr& colour)
 {
-    auto* construct = new FunctionInvocation("FFP_Construct", group, internalCounter++);
+    InvocationBuilder construct(function, "FFP_Construct", group, internalCounter++);
     for (int component = 0; component < 4; ++component)
-        construct->pushOperand(ParameterFactory::createConstParamFloat(value), Operand::OPSEM_IN);
-    construct->pushOperand(colour, Operand::OPSEM_OUT);
-    function->addAtomInstace(construct);
+        construct.in(ParameterFactory::createConstParamFloat(value));
+    construct.out(colour);
 }
 
 void addAssignInvocation(Function* function, int group, int& internalCounter,
                          const ParameterPtr& from, const ParameterPtr& to)
 {
-    auto* assign = new FunctionInvocation("FFP_Assign", group, internalCounter++);
-    assign->pushOperand(from, Operand::OPSEM_IN);
-    assign->pushOperand(to, Operand::OPSEM_OUT);
-    function->addAtomInstace(assign);
+    InvocationBuilder(function, "FFP_Assign", group, internalCounter++).in(from).out(to);
 }
 
 /// The colour of that index and content as the function reads it: its input when declared,
@@ -162,11 +157,10 @@ bool FFPColour::addFunctionInvocations(ProgramSet* programSet)
     // does; its own group keeps it behind every texturing invocation.
     if (mPSOutputDiffuse && psSpecular)
     {
-        auto* addSpecular = new FunctionInvocation("FFP_Add", kFragmentColourEndGroup, 0);
-        addSpecular->pushOperand(mPSOutputDiffuse, Operand::OPSEM_IN, kXYZ);
-        addSpecular->pushOperand(psSpecular, Operand::OPSEM_IN, kXYZ);
-        addSpecular->pushOperand(mPSOutputDiffuse, Operand::OPSEM_OUT, kXYZ);
-        psMain->addAtomInstace(addSpecular);
+        InvocationBuilder(psMain, "FFP_Add", kFragmentColourEndGroup, 0)
+            .in(mPSOutputDiffuse, kMaskXYZ)
+            .in(psSpecular, kMaskXYZ)
+            .out(mPSOutputDiffuse, kMaskXYZ);
     }
     return true;
 }

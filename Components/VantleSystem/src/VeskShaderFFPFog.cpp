@@ -5,8 +5,10 @@
 #include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderGenerator.h"
+#include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderStageInputs.h"
 
 namespace Vesk::Vantle
 {
@@ -131,13 +133,8 @@ bool FFPFog::resolveParameters(ProgramSet* programSet)
     Function* vsMain = vsProgram->getEntryPointFunction();
     Function* psMain = psProgram->getEntryPointFunction();
 
-    mWorldViewProjMatrix =
-        vsProgram->resolveAutoParameterInt(GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
-    if (!mWorldViewProjMatrix)
-        return false;
-    mVSInPos = vsMain->resolveInputParameter(Parameter::SEMANTIC_POSITION, 0,
-                                             Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
-    if (!mVSInPos)
+    if (!StageInputs::into(mWorldViewProjMatrix, StageInputs::worldViewProjMatrix(vsProgram)) ||
+        !StageInputs::into(mVSInPos, StageInputs::objectPosition(vsMain)))
         return false;
     mFogColour = psProgram->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "gFogColor");
     if (!mFogColour)
@@ -195,41 +192,35 @@ bool FFPFog::addFunctionInvocations(ProgramSet* programSet)
     Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
     Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
 
-    FunctionInvocation* vsFog = nullptr;
-    FunctionInvocation* psFog = nullptr;
     if (mCalcMode == CM_PER_PIXEL)
     {
-        vsFog = new FunctionInvocation("FFP_PixelFog_Depth", kVertexFogGroup, 0);
-        vsFog->pushOperand(mWorldViewProjMatrix, Operand::OPSEM_IN);
-        vsFog->pushOperand(mVSInPos, Operand::OPSEM_IN);
-        vsFog->pushOperand(mVSOutDepth, Operand::OPSEM_OUT);
-
-        psFog = new FunctionInvocation(pixelFogFunction(mFogMode), kFragmentFogGroup, 0);
-        psFog->pushOperand(mPSInDepth, Operand::OPSEM_IN);
-        psFog->pushOperand(mFogParams, Operand::OPSEM_IN);
-        psFog->pushOperand(mFogColour, Operand::OPSEM_IN);
-        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN);
-        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT);
+        InvocationBuilder(vsMain, "FFP_PixelFog_Depth", kVertexFogGroup, 0)
+            .in(mWorldViewProjMatrix)
+            .in(mVSInPos)
+            .out(mVSOutDepth);
+        InvocationBuilder(psMain, pixelFogFunction(mFogMode), kFragmentFogGroup, 0)
+            .in(mPSInDepth)
+            .in(mFogParams)
+            .in(mFogColour)
+            .in(mPSOutDiffuse)
+            .out(mPSOutDiffuse);
     }
     else
     {
-        vsFog = new FunctionInvocation(vertexFogFunction(mFogMode), kVertexFogGroup, 0);
-        vsFog->pushOperand(mWorldViewProjMatrix, Operand::OPSEM_IN);
-        vsFog->pushOperand(mVSInPos, Operand::OPSEM_IN);
-        vsFog->pushOperand(mFogParams, Operand::OPSEM_IN);
-        vsFog->pushOperand(mVSOutFogFactor, Operand::OPSEM_OUT);
+        InvocationBuilder(vsMain, vertexFogFunction(mFogMode), kVertexFogGroup, 0)
+            .in(mWorldViewProjMatrix)
+            .in(mVSInPos)
+            .in(mFogParams)
+            .out(mVSOutFogFactor);
 
         // Fog tints the colour channels only; the fragment's alpha stays as it is, as on the
         // fixed-function path (and as the per-pixel fog functions keep it).
-        const int colourChannels = Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z;
-        psFog = new FunctionInvocation("FFP_Lerp", kFragmentFogGroup, 0);
-        psFog->pushOperand(mFogColour, Operand::OPSEM_IN, colourChannels);
-        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN, colourChannels);
-        psFog->pushOperand(mPSInFogFactor, Operand::OPSEM_IN);
-        psFog->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, colourChannels);
+        InvocationBuilder(psMain, "FFP_Lerp", kFragmentFogGroup, 0)
+            .in(mFogColour, kMaskXYZ)
+            .in(mPSOutDiffuse, kMaskXYZ)
+            .in(mPSInFogFactor)
+            .out(mPSOutDiffuse, kMaskXYZ);
     }
-    vsMain->addAtomInstace(vsFog);
-    psMain->addAtomInstace(psFog);
     return true;
 }
 

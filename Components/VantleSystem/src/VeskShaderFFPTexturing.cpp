@@ -8,6 +8,7 @@
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderStageInputs.h"
 #include "VeskTextureUnitState.h"
 
 #include <array>
@@ -255,34 +256,27 @@ bool FFPTexturing::resolveUniformParams(TextureUnitParams* textureUnitParams,
             return false;
     }
 
-    const auto resolveAuto =
-        [vsProgram](UniformParameterPtr& uniform, GpuProgramParameters::AutoConstantType type)
-    {
-        uniform = vsProgram->resolveAutoParameterInt(type, 0);
-        return static_cast<bool>(uniform);
-    };
+    using namespace StageInputs;
 
     switch (textureUnitParams->mTexCoordCalcMethod)
     {
     case TEXCALC_NONE:
         return true;
     case TEXCALC_ENVIRONMENT_MAP_NORMAL:
-        return resolveAuto(mWorldITMatrix,
-                           GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
-               resolveAuto(mViewMatrix, GpuProgramParameters::ACT_VIEW_MATRIX);
+        return into(mWorldITMatrix, inverseTransposeWorldMatrix(vsProgram)) &&
+               into(mViewMatrix, viewMatrix(vsProgram));
     // A sphere map reflects the eye-to-vertex direction, so it needs the world position just
     // like a reflection map; without it the generated coordinates drift from the
     // fixed-function ones away from the view axis.
     case TEXCALC_ENVIRONMENT_MAP:
     case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
-        return resolveAuto(mWorldMatrix, GpuProgramParameters::ACT_WORLD_MATRIX) &&
-               resolveAuto(mWorldITMatrix,
-                           GpuProgramParameters::ACT_INVERSE_TRANSPOSE_WORLD_MATRIX) &&
-               resolveAuto(mViewMatrix, GpuProgramParameters::ACT_VIEW_MATRIX);
+        return into(mWorldMatrix, worldMatrix(vsProgram)) &&
+               into(mWorldITMatrix, inverseTransposeWorldMatrix(vsProgram)) &&
+               into(mViewMatrix, viewMatrix(vsProgram));
     case TEXCALC_PROJECTIVE_TEXTURE:
     {
-        if (!resolveAuto(mWorldMatrix, GpuProgramParameters::ACT_WORLD_MATRIX))
+        if (!into(mWorldMatrix, worldMatrix(vsProgram)))
             return false;
         textureUnitParams->mTextureViewProjImageMatrix =
             vsProgram->resolveParameter(GCT_MATRIX_4X4, -1, GPV_LIGHTS, "gTexViewProjImageMatrix");
@@ -309,18 +303,11 @@ bool FFPTexturing::resolveFunctionsParams(TextureUnitParams* textureUnitParams,
     const auto coordSetContent =
         static_cast<Parameter::Content>(Parameter::CONTENT_TEXTURE_COORDINATE0 + coordSet);
 
-    const auto resolveNormal = [this, vsMain]()
-    {
-        mVSInputNormal = vsMain->resolveInputParameter(
-            Parameter::SEMANTIC_NORMAL, 0, Parameter::CONTENT_NORMAL_OBJECT_SPACE, GCT_FLOAT3);
-        return static_cast<bool>(mVSInputNormal);
-    };
-    const auto resolvePosition = [this, vsMain]()
-    {
-        mVSInputPos = vsMain->resolveInputParameter(
-            Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
-        return static_cast<bool>(mVSInputPos);
-    };
+    using StageInputs::into;
+    const auto resolveNormal = [&]
+    { return into(mVSInputNormal, StageInputs::objectNormal(vsMain)); };
+    const auto resolvePosition = [&]
+    { return into(mVSInputPos, StageInputs::objectPosition(vsMain)); };
 
     switch (textureUnitParams->mTexCoordCalcMethod)
     {
@@ -368,20 +355,8 @@ bool FFPTexturing::resolveFunctionsParams(TextureUnitParams* textureUnitParams,
         return false;
 
     // The colours the colour stage declared, as inputs or as constructed locals.
-    const auto findColour = [psMain](Parameter::Content content)
-    {
-        ParameterPtr colour =
-            Function::getParameterByContent(psMain->getInputParameters(), content, GCT_FLOAT4);
-        if (!colour)
-            colour =
-                Function::getParameterByContent(psMain->getLocalParameters(), content, GCT_FLOAT4);
-        return colour;
-    };
-    mPSDiffuse = findColour(Parameter::CONTENT_COLOR_DIFFUSE);
-    if (!mPSDiffuse)
-        return false;
-    mPSSpecular = findColour(Parameter::CONTENT_COLOR_SPECULAR);
-    if (!mPSSpecular)
+    if (!into(mPSDiffuse, StageInputs::fragmentColour(psMain, Parameter::CONTENT_COLOR_DIFFUSE)) ||
+        !into(mPSSpecular, StageInputs::fragmentColour(psMain, Parameter::CONTENT_COLOR_SPECULAR)))
         return false;
 
     mPSOutDiffuse = psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,

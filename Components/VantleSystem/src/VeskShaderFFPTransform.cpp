@@ -2,8 +2,10 @@
 
 #include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
+#include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderStageInputs.h"
 
 namespace Vesk::Vantle
 {
@@ -26,13 +28,11 @@ bool FFPTransform::createCpuSubPrograms(ProgramSet* programSet)
     Program* vsProgram = programSet->getCpuVertexProgram();
     Function* vsEntry = vsProgram->getEntryPointFunction();
 
-    UniformParameterPtr wvpMatrix =
-        vsProgram->resolveAutoParameterInt(GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX, 0);
+    UniformParameterPtr wvpMatrix = StageInputs::worldViewProjMatrix(vsProgram);
     if (!wvpMatrix)
         return false;
 
-    ParameterPtr positionIn = vsEntry->resolveInputParameter(
-        Parameter::SEMANTIC_POSITION, 0, Parameter::CONTENT_POSITION_OBJECT_SPACE, GCT_FLOAT4);
+    ParameterPtr positionIn = StageInputs::objectPosition(vsEntry);
     if (!positionIn)
         return false;
 
@@ -43,11 +43,10 @@ bool FFPTransform::createCpuSubPrograms(ProgramSet* programSet)
 
     vsProgram->addDependency("FFPLib_Transform");
 
-    auto* transform = new FunctionInvocation("FFP_Transform", FSO_TRANSFORM, 0);
-    transform->pushOperand(wvpMatrix, Operand::OPSEM_IN);
-    transform->pushOperand(positionIn, Operand::OPSEM_IN);
-    transform->pushOperand(positionOut, Operand::OPSEM_OUT);
-    vsEntry->addAtomInstace(transform);
+    InvocationBuilder(vsEntry, "FFP_Transform", FSO_TRANSFORM, 0)
+        .in(wvpMatrix)
+        .in(positionIn)
+        .out(positionOut);
     return true;
 }
 

@@ -277,7 +277,8 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
                << " sampled pixels, max " << int(d.maxError[0]) << '/' << int(d.maxError[1]) << '/'
                << int(d.maxError[2]) << '/' << int(d.maxError[3]) << "  PSNR " << d.psnr << " dB\n";
         result.heatMap =
-            differenceHeatMap(formula.expected, result.generated, thresholds.heatMapFullScale);
+            differenceHeatMap(formula.expected, result.generated, thresholds.heatMapFullScale,
+                              thresholds.maxChannelError);
     }
     try
     {

@@ -9,6 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <map>
+#include <sstream>
+
 using namespace Vesk;
 using namespace Vesk::Vantle::Tools;
 using VeskTest::runTool;
@@ -224,8 +228,8 @@ TEST(ToolCompareCommand, JsonReportShape)
         EXPECT_TRUE(material["error"].is_null()) << material["error"];
         EXPECT_EQ(material["maxError"].size(), 4u);
         EXPECT_EQ(material["meanError"].size(), 4u);
-        // Identical images have no finite PSNR: null.
-        EXPECT_TRUE(material["psnr"].is_number() || material["psnr"].is_null());
+        // Identical images have no finite PSNR: "inf", as the text report prints it.
+        EXPECT_TRUE(material["psnr"].is_number() || material["psnr"] == "inf") << material["psnr"];
         EXPECT_TRUE(material["overThreshold"].is_number());
         for (const char* kind : {"generated", "difference"})
             EXPECT_EQ(Image::loadPNG(material["images"][kind].get<std::string>()).getHeight(), 30u)
@@ -277,4 +281,137 @@ TEST(ToolCompareCommand, ALanguageTheRendererCannotRunIsBadInput)
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("runs no 'cg' programs"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}
+
+namespace
+{
+/// Material name -> the text report's line for it.
+std::map<std::string, std::string> textLines(const std::string& text)
+{
+    std::map<std::string, std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (const size_t colon = line.find(": "); colon != std::string::npos && line[0] != ' ')
+            lines[line.substr(0, colon)] = line;
+    return lines;
+}
+} // namespace
+
+// The text and the JSON report are two printers of one result: the same verdicts and figures,
+// identical images included (their PSNR is "inf" in both).
+TEST(ToolCompareCommand, TextAndJsonAgree)
+{
+    const std::filesystem::path folder = scratchFolder("compare-agree");
+    writeText(folder / "two.material", kTwoMaterials);
+    const std::vector<std::string> common = {"--size",
+                                             "40x40",
+                                             "--scene",
+                                             std::string(VANTLE_MEDIA_DIR) +
+                                                 "/Scenes/Spotlight.scene",
+                                             "--out",
+                                             (folder / "out").string(),
+                                             (folder / "two.material").string()};
+    std::vector<std::string> asText = {"compare"};
+    asText.insert(asText.end(), common.begin(), common.end());
+    std::vector<std::string> asJson = {"compare", "--json"};
+    asJson.insert(asJson.end(), common.begin(), common.end());
+    const VeskTest::ToolRun text = runTool(asText, folder);
+    if (text.status == 2 && text.err.find("cannot compare") != std::string::npos)
+        GTEST_SKIP() << text.err;
+    const VeskTest::ToolRun json = runTool(asJson, folder);
+    EXPECT_EQ(text.status, json.status);
+
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    const std::map<std::string, std::string> lines = textLines(text.out);
+    ASSERT_EQ(report["materials"].size(), 2u);
+    bool sawIdentical = false;
+    for (const nlohmann::json& material : report["materials"])
+    {
+        const std::string name = material["material"];
+        ASSERT_TRUE(lines.count(name)) << text.out;
+        const std::string& line = lines.at(name);
+        EXPECT_NE(line.find(material["passed"].get<bool>() ? ": passed" : ": FAILED"),
+                  std::string::npos)
+            << line;
+        const nlohmann::json& max = material["maxError"];
+        EXPECT_NE(line.find("max " + std::to_string(max[0].get<int>()) + "/" +
+                            std::to_string(max[1].get<int>()) + "/" +
+                            std::to_string(max[2].get<int>()) + "/" +
+                            std::to_string(max[3].get<int>())),
+                  std::string::npos)
+            << line;
+        std::string psnr;
+        if (material["psnr"].is_string())
+        {
+            psnr = material["psnr"];
+            sawIdentical = true;
+        }
+        else
+        {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.2f", material["psnr"].get<double>());
+            psnr = buffer;
+        }
+        EXPECT_NE(line.find("PSNR " + psnr + " dB"), std::string::npos) << line;
+    }
+    // The unlit material does not see the spot light: both images are the same.
+    EXPECT_TRUE(sawIdentical) << json.out;
+    EXPECT_NE(text.out.find("1 of 2 materials passed"), std::string::npos) << text.out;
+}
+
+// The HTML report as a user opens it: a browser shows every image, failures come first, and
+// the heat map's legend marks the threshold.
+TEST(ToolCompareCommand, HtmlReportShowsEveryImageInABrowser)
+{
+#ifndef VANTLE_CHROMIUM
+    GTEST_SKIP() << "no chromium found when the build was configured (scripts/deps.sh installs it)";
+#else
+    const std::filesystem::path folder = scratchFolder("compare-html");
+    const std::filesystem::path out = folder / "out dir";
+    writeText(folder / "two.material", kTwoMaterials);
+    const VeskTest::ToolRun run =
+        runTool({"compare", "--size", "32x32", "--scene",
+                 std::string(VANTLE_MEDIA_DIR) + "/Scenes/Spotlight.scene", "--out", out.string(),
+                 (folder / "two.material").string()},
+                folder);
+    if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 1) << run.err;
+    const std::filesystem::path page = out / "report.html";
+    EXPECT_NE(run.out.find("report: " + page.string()), std::string::npos) << run.out;
+    const std::string html = VeskTest::readText(page);
+    ASSERT_FALSE(html.empty());
+    // The failing material comes before the one that passed, though the file lists it first
+    // too; the legend names the threshold.
+    const size_t failed = html.find("<section class=\"failed\">");
+    const size_t passed = html.find("<section class=\"passed\">");
+    ASSERT_NE(failed, std::string::npos);
+    ASSERT_NE(passed, std::string::npos);
+    EXPECT_LT(failed, passed);
+    EXPECT_NE(html.find("threshold 4"), std::string::npos);
+
+    // A page beside the report loads it in a frame and writes what it finds into its own body,
+    // which the browser prints once everything has loaded.
+    writeText(folder / "probe.html",
+              "<!DOCTYPE html><html><body><iframe id=\"report\" src=\"out%20dir/report.html\" "
+              "onload=\"var d=this.contentDocument,i=d.images,ok=0,bad=[];"
+              "for(var k=0;k<i.length;++k){if(i[k].complete&&i[k].naturalWidth>0)++ok;"
+              "else bad.push(i[k].getAttribute('src'));}"
+              "document.body.setAttribute('data-probe','images '+i.length+' loaded '+ok+"
+              "' broken '+bad.join(','));\"></iframe></body></html>\n");
+    std::string command = VeskTest::quote(VANTLE_CHROMIUM);
+    if (::geteuid() == 0)
+        command += " --no-sandbox";
+    command += " --headless --disable-gpu --no-first-run --disable-background-networking"
+               " --disable-component-update --disable-sync --allow-file-access-from-files"
+               " --virtual-time-budget=10000 --user-data-dir=" +
+               VeskTest::quote((folder / "browser-profile").string()) + " --dump-dom " +
+               VeskTest::quote("file://" + (folder / "probe.html").string()) + " >" +
+               VeskTest::quote((folder / "dom.html").string()) + " 2>" +
+               VeskTest::quote((folder / "browser.log").string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << VeskTest::readText(folder / "browser.log");
+    const std::string dom = VeskTest::readText(folder / "dom.html");
+    // Three images per material and the legend.
+    EXPECT_NE(dom.find("data-probe=\"images 7 loaded 7 broken \""), std::string::npos) << dom;
+#endif
 }

@@ -1,5 +1,6 @@
 #include "VantleCommands.h"
 
+#include "VantleCompareReport.h"
 #include "VantleComparer.h"
 #include "VantleFiles.h"
 #include "VantleGeneratedPrograms.h"
@@ -68,12 +69,6 @@ SessionSettings commonSettings(const CommonOptions& options)
     settings.mediaFolder = options.mediaFolder;
     settings.logConsoleLevel = options.verbose ? 2 : 0;
     return settings;
-}
-
-/// "file:line" of a material's definition.
-String where(const LoadedMaterial& material)
-{
-    return material.file + ":" + std::to_string(material.line);
 }
 
 Json location(const LoadedMaterial& material)
@@ -258,32 +253,28 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         Session& session = comparer.getSession();
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);
-        const ComparisonThresholds thresholds;
 
-        Json report{{"command", "compare"},
-                    {"language", options.language},
-                    {"scene", Json{{"name", scene.name}, {"file", scene.file}}},
-                    {"size", Json{{"width", options.width}, {"height", options.height}}},
-                    {"thresholds", Json{{"maxChannelError", thresholds.maxChannelError},
-                                        {"minPsnr", thresholds.minPsnr}}},
-                    {"materials", Json::array()}};
+        CompareReport report;
+        report.language = options.language;
+        report.sceneName = scene.name;
+        report.sceneFile = scene.file;
+        report.width = options.width;
+        report.height = options.height;
+        report.legendImage = writeHeatMapLegend(report.thresholds, options.outputFolder);
+
         FileNames names;
-        size_t passed = 0;
         bool badMaterial = false;
-        StringVector lines;
         StringVector errors;
         {
             Progress progress(err, options.progress, materials.size());
             for (const LoadedMaterial& material : materials)
             {
                 progress.step("compare " + material.name);
-                Json entry{{"material", material.name}};
-                entry.update(location(material));
                 ComparisonResult result;
                 try
                 {
                     result = comparer.compare(material.name, scene, options.width, options.height,
-                                              thresholds);
+                                              report.thresholds);
                 }
                 catch (const InputError& e)
                 {
@@ -295,65 +286,47 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                     errors.push_back(
                         InputError::format(material.file, material.line,
                                            "material '" + material.name + "': " + result.error));
+
+                MaterialComparison entry;
+                entry.material = material.name;
+                entry.file = material.file;
+                entry.line = material.line;
+                entry.passed = result.passed;
+                entry.error = result.error;
+                if (!result.generated.isEmpty())
+                    entry.difference = result.difference;
                 const StringVector images =
                     result.writeImages(options.outputFolder, names.claim(material.name));
-                passed += result.passed ? 1 : 0;
-
-                entry["passed"] = result.passed;
-                entry["error"] = result.error.empty() ? Json(nullptr) : Json(result.error);
-                const ImageDifference& difference = result.difference;
-                const bool measured = !result.generated.isEmpty();
-                entry["maxError"] = measured ? Json(difference.maxError) : Json(nullptr);
-                entry["meanError"] = measured ? Json(difference.meanError) : Json(nullptr);
-                // JSON has no infinity: identical images have a PSNR of null.
-                entry["psnr"] = measured && std::isfinite(difference.psnr) ? Json(difference.psnr)
-                                                                           : Json(nullptr);
-                entry["overThreshold"] =
-                    measured ? Json(difference.overThresholdShare) : Json(nullptr);
-                Json imageJson = Json::object();
                 for (const String& path : images)
                 {
                     const String fileName = fs::path(path).filename().string();
-                    const char* kind = fileName.ends_with("_reference.png")   ? "reference"
-                                       : fileName.ends_with("_generated.png") ? "generated"
-                                                                              : "difference";
-                    imageJson[kind] = path;
+                    String& slot = fileName.ends_with("_reference.png")   ? entry.referenceImage
+                                   : fileName.ends_with("_generated.png") ? entry.generatedImage
+                                                                          : entry.differenceImage;
+                    slot = path;
                 }
-                entry["images"] = std::move(imageJson);
-                report["materials"].push_back(std::move(entry));
-
-                String line = result.summary();
-                if (!result.error.empty())
-                    line += "\n    at " + where(material);
-                for (const String& path : images)
-                    line += "\n    " + path;
-                lines.push_back(line);
+                report.materials.push_back(std::move(entry));
             }
         }
-        const size_t total = materials.size();
-        report["summary"] = Json{{"total", total}, {"passed", passed}, {"failed", total - passed}};
-        report["allPassed"] = passed == total;
+        const String htmlPath = (fs::path(options.outputFolder) / "report.html").string();
+        writeHtmlReport(report, htmlPath);
 
         if (options.json)
-            out << report.dump(2) << "\n";
-        else
         {
-            out << "scene " << scene.name << " (" << scene.file << "), " << options.width << "x"
-                << options.height << ", " << options.language
-                << "; pass: max error <= " << int(thresholds.maxChannelError)
-                << "/255 and PSNR >= " << thresholds.minPsnr << " dB\n";
-            for (const String& line : lines)
-                out << line << "\n";
-            out << passed << " of " << total << " materials passed\n";
-        }
-        // The text report already says what failed where; a JSON document on standard output
-        // leaves the messages to standard error.
-        if (options.json)
+            printJson(report, out);
+            // The text report says what failed where; a JSON document on standard output
+            // leaves the messages to standard error.
             for (const String& error : errors)
                 err << "vantle: " << error << "\n";
+        }
+        else
+        {
+            printText(report, out);
+            out << "report: " << htmlPath << "\n";
+        }
         if (badMaterial)
             return EXIT_BAD_INPUT;
-        return passed == total ? EXIT_ALL_PASSED : EXIT_FAILED;
+        return report.allPassed() ? EXIT_ALL_PASSED : EXIT_FAILED;
     }
     catch (const InputError& e)
     {

@@ -18,7 +18,7 @@
 // A verdict passes when there was no error, every channel's maximum error is at most
 // thresholds.maxChannelError (4 of 255 by default) and the PSNR is at least thresholds.minPsnr
 // (40 dB by default). Images are RGBA8, top row first; the heat map is black where the two
-// images agree and turns blue, green, yellow and red as they differ more
+// images agree, blue where they differ within maxChannelError, and yellow to red beyond it
 // (differenceHeatMap, full red at heatMapFullScale).
 
 #include "VantleSession.h"
@@ -83,6 +83,14 @@ struct ComparisonResult
 
 /// Judges a difference against thresholds.
 bool meetsThresholds(const ImageDifference& difference, const ComparisonThresholds& thresholds);
+
+/// The PSNR as every report writes it: two decimals, or "inf" for identical images.
+String formatPsnr(double psnr);
+
+/// "max r/g/b/a  mean r/g/b/a  PSNR p dB  over T: s%", the figures of a comparison as the
+/// reports print them.
+String describeDifference(const ImageDifference& difference,
+                          const ComparisonThresholds& thresholds);
 
 class Comparer
 {

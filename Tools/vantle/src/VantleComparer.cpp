@@ -41,27 +41,34 @@ bool meetsThresholds(const ImageDifference& difference, const ComparisonThreshol
            difference.psnr >= thresholds.minPsnr;
 }
 
-String ComparisonResult::summary() const
+String formatPsnr(double psnr)
+{
+    if (std::isinf(psnr))
+        return "inf";
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(2) << psnr;
+    return text.str();
+}
+
+String describeDifference(const ImageDifference& difference, const ComparisonThresholds& thresholds)
 {
     std::ostringstream text;
-    text << material << ": ";
-    if (!error.empty())
-    {
-        text << "FAILED: " << error;
-        return text.str();
-    }
-    text << (passed ? "passed" : "FAILED") << "  max " << int(difference.maxError[0]) << '/'
-         << int(difference.maxError[1]) << '/' << int(difference.maxError[2]) << '/'
-         << int(difference.maxError[3]) << "  mean " << std::fixed << std::setprecision(3)
-         << difference.meanError[0] << '/' << difference.meanError[1] << '/'
-         << difference.meanError[2] << '/' << difference.meanError[3] << "  PSNR ";
-    if (std::isinf(difference.psnr))
-        text << "inf";
-    else
-        text << std::setprecision(2) << difference.psnr;
-    text << " dB  over " << int(thresholds.maxChannelError) << ": " << std::setprecision(2)
+    text << "max " << int(difference.maxError[0]) << '/' << int(difference.maxError[1]) << '/'
+         << int(difference.maxError[2]) << '/' << int(difference.maxError[3]) << "  mean "
+         << std::fixed << std::setprecision(3) << difference.meanError[0] << '/'
+         << difference.meanError[1] << '/' << difference.meanError[2] << '/'
+         << difference.meanError[3] << "  PSNR " << formatPsnr(difference.psnr) << " dB  over "
+         << int(thresholds.maxChannelError) << ": " << std::setprecision(2)
          << difference.overThresholdShare * 100 << "%";
     return text.str();
+}
+
+String ComparisonResult::summary() const
+{
+    if (!error.empty())
+        return material + ": FAILED: " + error;
+    return material + ": " + (passed ? "passed" : "FAILED") + "  " +
+           describeDifference(difference, thresholds);
 }
 
 StringVector ComparisonResult::writeImages(const String& folder, const String& name) const
@@ -140,8 +147,8 @@ ComparisonResult Comparer::compare(const String& materialName, const SceneDefini
 
     result.difference =
         compareImages(result.reference, result.generated, thresholds.maxChannelError);
-    result.heatMap =
-        differenceHeatMap(result.reference, result.generated, thresholds.heatMapFullScale);
+    result.heatMap = differenceHeatMap(result.reference, result.generated,
+                                       thresholds.heatMapFullScale, thresholds.maxChannelError);
     result.passed = meetsThresholds(result.difference, thresholds);
     return result;
 }

@@ -1,0 +1,166 @@
+#pragma once
+// The light slots of a lighting stage. Every lighting stage (per vertex, per pixel, normal
+// mapped) serves a fixed number of lights of each type, decided when it joins a pass, and
+// writes each slot's uniforms for every rendered object from the lights the engine chose for
+// that object. What is the same for all of them lives here: the slot list and its counts, the
+// light counts a pass asks for, the resolution of the per-light colours, the colour tracking
+// calls, and the per-object update of the slot uniforms (in the stage's lighting space).
+
+#include "VeskShaderPrerequisites.h"
+
+#include "VeskCommon.h"
+#include "VeskHashedVector.h"
+#include "VeskLight.h"
+#include "VeskMatrix3.h"
+#include "VeskMatrix4.h"
+
+#include <vector>
+
+namespace Vesk::Vantle
+{
+/// The uniforms of one served light slot. A stage needing more per slot derives from it.
+struct LightSlot
+{
+    Light::LightTypes mType;
+    UniformParameterPtr mPosition;
+    UniformParameterPtr mDirection;
+    UniformParameterPtr mAttenuatParams;
+    UniformParameterPtr mSpotParams;
+    UniformParameterPtr mDiffuseColour;
+    UniformParameterPtr mSpecularColour;
+};
+
+/// The space the light uniforms are written in.
+enum class LightSpace
+{
+    /// Positions and directions by the view matrix (per-vertex and per-pixel lighting).
+    View,
+    /// World positions and object-space directions (normal-map lighting).
+    Object
+};
+
+/// What a stage knows about the pass it lights: colour tracking and highlight.
+struct LightingSurface
+{
+    TrackVertexColourType tracking = TVC_NONE;
+    bool specular = false;
+
+    bool tracks(TrackVertexColourEnum component) const { return (tracking & component) != 0; }
+    /// Taken from a source pass: its tracking bits, and a highlight when it has shininess and a
+    /// specular colour that is not black.
+    static LightingSurface of(const Pass& pass);
+};
+
+namespace LightSlots
+{
+/// The light counts (point, directional, spot) the stage serves on the pass: the render
+/// state's, or, for a pass iterated per light of one type, that type's count per iteration.
+/// False for a pass that iterates per light without naming a light type; the stage throws.
+bool countsForPass(const RenderState& renderState, const Pass& srcPass, int lightCount[3]);
+
+/// Resolves a slot's colour uniforms in the program: "light_diffuse" when diffuse is tracked
+/// (the program multiplies by the vertex colour), otherwise "derived_light_diffuse" with the
+/// derived variability; the specular colour likewise when the surface has a highlight.
+bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& surface,
+                    uint16 derivedVariability);
+
+/// "FFP_Modulate" of the slot's diffuse (and, with a highlight, specular) colour by the vertex
+/// diffuse colour, for the components the surface tracks.
+void addTrackedColourModulates(Function* function, int group, int& internalCounter,
+                               const LightSlot& slot, const LightingSurface& surface,
+                               const ParameterPtr& vertexDiffuse);
+
+/// The frame a per-object update writes in: the view transform for LightSpace::View, the
+/// object's inverse world rotation for LightSpace::Object.
+struct Frame
+{
+    LightSpace space;
+    Matrix4 view;
+    Matrix3 viewRotation;
+    Matrix3 inverseWorldRotation;
+};
+
+/// Hands out the object's lights to slots: the k-th slot of a run of one type gets the k-th
+/// light of that type in the list; a slot without a light left gets the blank light.
+class LightMatcher
+{
+public:
+    LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight);
+    const Light& next(Light::LightTypes type);
+
+private:
+    const HashedVector<Light*>* mLights;
+    const Light& mBlankLight;
+    size_t mLightCount;
+    Light::LightTypes mCurrentType;
+    size_t mSearchIndex;
+};
+
+/// Writes one slot's uniforms from the light; uniforms that are not bound take no value.
+void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
+               const LightingSurface& surface);
+} // namespace LightSlots
+
+/// The ordered slots of a stage, grouped by type: points, then directionals, then spots.
+template <class Slot> class LightSlotList
+{
+public:
+    using List = std::vector<Slot>;
+
+    /// Appends the counts (point, directional, spot) as slots; slots already held stay.
+    void setLightCount(const int lightCount[3])
+    {
+        const Light::LightTypes types[3] = {Light::LT_POINT, Light::LT_DIRECTIONAL,
+                                            Light::LT_SPOTLIGHT};
+        for (int type = 0; type < 3; ++type)
+        {
+            for (int i = 0; i < lightCount[type]; ++i)
+            {
+                Slot slot{};
+                slot.mType = types[type];
+                mSlots.push_back(slot);
+            }
+        }
+    }
+
+    /// The number of slots of each type (point, directional, spot).
+    void getLightCount(int lightCount[3]) const
+    {
+        lightCount[0] = 0;
+        lightCount[1] = 0;
+        lightCount[2] = 0;
+        for (const Slot& slot : mSlots)
+        {
+            switch (slot.mType)
+            {
+            case Light::LT_POINT:
+                ++lightCount[0];
+                break;
+            case Light::LT_DIRECTIONAL:
+                ++lightCount[1];
+                break;
+            case Light::LT_SPOTLIGHT:
+                ++lightCount[2];
+                break;
+            }
+        }
+    }
+
+    /// The per-object update of every slot. This is the one place the slot uniforms are
+    /// written while rendering.
+    void update(const HashedVector<Light*>* lights, const Light& blankLight,
+                const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
+    {
+        LightSlots::LightMatcher matcher(lights, blankLight);
+        for (Slot& slot : mSlots)
+            LightSlots::writeSlot(slot, matcher.next(slot.mType), frame, pass, surface);
+    }
+
+    List& list() { return mSlots; }
+    const List& list() const { return mSlots; }
+    bool empty() const { return mSlots.empty(); }
+
+private:
+    List mSlots;
+};
+} // namespace Vesk::Vantle

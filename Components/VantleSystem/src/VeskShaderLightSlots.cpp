@@ -1,0 +1,224 @@
+#include "VeskShaderLightSlots.h"
+
+#include "VeskGpuProgramParams.h"
+#include "VeskPass.h"
+#include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderParameter.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderRenderState.h"
+
+namespace Vesk::Vantle
+{
+namespace
+{
+constexpr uint16 kLightVariability = GPV_LIGHTS;
+
+/// The matrix applied to (x, y, z) of a position or direction; w passes through.
+Vector4 transformAffine(const Matrix4& m, const Vector4& v)
+{
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3] * v.w,
+            m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3] * v.w,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3] * v.w, v.w};
+}
+
+/// The direction the light shines along, rotated and normalised (a zero direction stays zero),
+/// negated into the to-light form the library functions take.
+Vector4 toLightDirection(const Matrix3& rotation, const Vector3& derivedDirection)
+{
+    Vector3 direction = rotation * derivedDirection;
+    const Real length = direction.length();
+    if (length > 1e-08f)
+        direction = direction * (1.0f / length);
+    return {-direction.x, -direction.y, -direction.z, 0.0f};
+}
+
+Vector4 attenuationOf(const Light& light)
+{
+    return {light.getAttenuationRange(), light.getAttenuationConstant(),
+            light.getAttenuationLinear(), light.getAttenuationQuadric()};
+}
+
+Vector3 spotParamsOf(const Light& light)
+{
+    return {Math::Cos(light.getSpotlightInnerAngle() * 0.5f),
+            Math::Cos(light.getSpotlightOuterAngle() * 0.5f), light.getSpotlightFalloff()};
+}
+
+/// The light's position (w = 1) or, for a directional light, its to-light direction (w = 0),
+/// in the frame's space.
+Vector4 positionIn(const LightSlots::Frame& frame, const Light& light)
+{
+    switch (frame.space)
+    {
+    case LightSpace::View:
+        return transformAffine(frame.view, light.getAs4DVector(true));
+    case LightSpace::Object:
+        return light.getAs4DVector(true);
+    }
+    return light.getAs4DVector(true);
+}
+
+Vector4 spotDirectionIn(const LightSlots::Frame& frame, const Light& light)
+{
+    switch (frame.space)
+    {
+    case LightSpace::View:
+        return toLightDirection(frame.viewRotation, light.getDerivedDirection());
+    case LightSpace::Object:
+        return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
+    }
+    return {};
+}
+
+Vector4 directionalDirectionIn(const LightSlots::Frame& frame, const Light& light)
+{
+    switch (frame.space)
+    {
+    case LightSpace::View:
+        // The view transform of (-direction, 0), not renormalised: the library normalises.
+        return transformAffine(frame.view, light.getAs4DVector(true));
+    case LightSpace::Object:
+        return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
+    }
+    return {};
+}
+} // namespace
+
+LightingSurface LightingSurface::of(const Pass& pass)
+{
+    LightingSurface surface;
+    surface.tracking = pass.getVertexColourTracking();
+    surface.specular = pass.getShininess() > 0 && pass.getSpecular() != ColourValue::Black;
+    return surface;
+}
+
+namespace LightSlots
+{
+bool countsForPass(const RenderState& renderState, const Pass& srcPass, int lightCount[3])
+{
+    renderState.getLightCount(lightCount);
+
+    // A pass iterated per light sees only the lights of one iteration, of one type.
+    if (!srcPass.getIteratePerLight())
+        return true;
+    if (!srcPass.getRunOnlyForOneLightType())
+        return false;
+
+    const int perIteration = srcPass.getLightCountPerIteration();
+    switch (srcPass.getOnlyLightType())
+    {
+    case Light::LT_POINT:
+        lightCount[0] = perIteration;
+        lightCount[1] = 0;
+        lightCount[2] = 0;
+        break;
+    case Light::LT_DIRECTIONAL:
+        lightCount[0] = 0;
+        lightCount[1] = perIteration;
+        lightCount[2] = 0;
+        break;
+    case Light::LT_SPOTLIGHT:
+        lightCount[0] = 0;
+        lightCount[1] = 0;
+        lightCount[2] = perIteration;
+        break;
+    default:
+        // Not a light type: the render state's counts stay.
+        break;
+    }
+    return true;
+}
+
+bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& surface,
+                    uint16 derivedVariability)
+{
+    // Colours not multiplied by a tracked vertex colour also carry the pass's surface colour.
+    slot.mDiffuseColour =
+        surface.tracks(TVC_DIFFUSE)
+            ? program->resolveParameter(GCT_FLOAT4, -1, kLightVariability, "light_diffuse")
+            : program->resolveParameter(GCT_FLOAT4, -1, derivedVariability,
+                                        "derived_light_diffuse");
+    if (!slot.mDiffuseColour)
+        return false;
+    if (!surface.specular)
+        return true;
+    slot.mSpecularColour =
+        surface.tracks(TVC_SPECULAR)
+            ? program->resolveParameter(GCT_FLOAT4, -1, kLightVariability, "light_specular")
+            : program->resolveParameter(GCT_FLOAT4, -1, derivedVariability,
+                                        "derived_light_specular");
+    return static_cast<bool>(slot.mSpecularColour);
+}
+
+void addTrackedColourModulates(Function* function, int group, int& internalCounter,
+                               const LightSlot& slot, const LightingSurface& surface,
+                               const ParameterPtr& vertexDiffuse)
+{
+    // A tracked vertex colour scales the light's colour in the program; the per-object update
+    // then writes the light's raw colour.
+    if (surface.tracks(TVC_DIFFUSE))
+        InvocationBuilder(function, "FFP_Modulate", group, internalCounter++)
+            .in(vertexDiffuse, kMaskXYZ)
+            .in(slot.mDiffuseColour, kMaskXYZ)
+            .out(slot.mDiffuseColour, kMaskXYZ);
+    if (surface.specular && surface.tracks(TVC_SPECULAR))
+        InvocationBuilder(function, "FFP_Modulate", group, internalCounter++)
+            .in(vertexDiffuse, kMaskXYZ)
+            .in(slot.mSpecularColour, kMaskXYZ)
+            .out(slot.mSpecularColour, kMaskXYZ);
+}
+
+LightMatcher::LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight)
+    : mLights(lights), mBlankLight(blankLight), mLightCount(lights != nullptr ? lights->size() : 0),
+      mCurrentType(Light::LT_DIRECTIONAL), mSearchIndex(0)
+{
+}
+
+const Light& LightMatcher::next(Light::LightTypes type)
+{
+    if (type != mCurrentType)
+    {
+        mCurrentType = type;
+        mSearchIndex = 0;
+    }
+    for (size_t j = mSearchIndex; j < mLightCount; ++j)
+    {
+        if ((*mLights)[j]->getType() == type)
+        {
+            mSearchIndex = j + 1;
+            return *(*mLights)[j];
+        }
+    }
+    return mBlankLight;
+}
+
+void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
+               const LightingSurface& surface)
+{
+    switch (slot.mType)
+    {
+    case Light::LT_DIRECTIONAL:
+        slot.mDirection->setValue(directionalDirectionIn(frame, light));
+        break;
+    case Light::LT_POINT:
+        slot.mPosition->setValue(positionIn(frame, light));
+        slot.mAttenuatParams->setValue(attenuationOf(light));
+        break;
+    case Light::LT_SPOTLIGHT:
+        slot.mPosition->setValue(positionIn(frame, light));
+        slot.mDirection->setValue(spotDirectionIn(frame, light));
+        slot.mAttenuatParams->setValue(attenuationOf(light));
+        slot.mSpotParams->setValue(spotParamsOf(light));
+        break;
+    }
+
+    slot.mDiffuseColour->setValue(surface.tracks(TVC_DIFFUSE)
+                                      ? light.getDiffuseColour()
+                                      : light.getDiffuseColour() * pass.getDiffuse());
+    if (surface.specular)
+        slot.mSpecularColour->setValue(surface.tracks(TVC_SPECULAR)
+                                           ? light.getSpecularColour()
+                                           : light.getSpecularColour() * pass.getSpecular());
+}
+} // namespace LightSlots
+} // namespace Vesk::Vantle
