@@ -129,6 +129,7 @@ private:
     };
 
     void introspect();
+    void findAttributeMask();
     void sendUniform(const Uniform& uniform, const float* floats, const int* ints);
 
     GpuProgramType mType;

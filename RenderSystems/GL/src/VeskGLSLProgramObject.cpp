@@ -190,10 +190,25 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
     }
     mLog = linkerLog;
     if (type == GPT_VERTEX_PROGRAM)
-        for (unsigned int location = 0; location < GLSL_ATTRIBUTE_COUNT; ++location)
-            if (glGetAttribLocation(mHandle, kAttributeNames[location]) >= 0)
-                mAttributeMask |= 1u << location;
+        findAttributeMask();
     introspect();
+}
+
+void GLSLSeparableProgram::findAttributeMask()
+{
+    // By the locations the linked program reads: bound by name ("vertex", ...) or given by
+    // the program itself (translated programs place their inputs by semantic).
+    GLint count = 0;
+    glGetProgramInterfaceiv(mHandle, GL_PROGRAM_INPUT, GL_ACTIVE_RESOURCES, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const GLenum property = GL_LOCATION;
+        GLint location = -1;
+        glGetProgramResourceiv(mHandle, GL_PROGRAM_INPUT, GLuint(i), 1, &property, 1, nullptr,
+                               &location);
+        if (location >= 0 && location < GLint(GLSL_ATTRIBUTE_COUNT))
+            mAttributeMask |= 1u << location;
+    }
 }
 
 GLSLSeparableProgram::~GLSLSeparableProgram()
