@@ -548,8 +548,8 @@ std::string inCgTypes(std::string prototype)
 // The Cg and HLSL files implement every function the GLSL files do, with the same operands.
 TEST(ShaderLibrarySignatures, CgAndHlslFilesDefineEverySignatureOfTheGlslFiles)
 {
-    for (const char* library :
-         {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting", "FFPLib_Texturing", "FFPLib_Fog"})
+    for (const char* library : {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting",
+                                "FFPLib_Texturing", "FFPLib_Fog", "SGXLib_IntegratedPSSM"})
     {
         const std::set<std::string> cg = definedPrototypes(library, "cg");
         const std::set<std::string> hlsl = definedPrototypes(library, "hlsl");
