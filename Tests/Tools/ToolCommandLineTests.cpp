@@ -399,3 +399,19 @@ TEST(ToolCommandLine, AMissingTextureIsBadInputAtItsLine)
                 folder);
     EXPECT_EQ(found.status, 0) << found.err;
 }
+
+TEST(ToolCommandLine, AMistypedNameIsAnsweredWithTheClosestValidOne)
+{
+    const std::filesystem::path folder = scratchFolder("did-you-mean");
+    std::string script = kLitMaterial;
+    script.replace(script.find("lighting on"), 11, "lightning on");
+    writeText(folder / "typo.material", script);
+    const VeskTest::ToolRun run = runTool(
+        {"generate", "--out", (folder / "out").string(), (folder / "typo.material").string()},
+        folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("typo.material:8: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'lightning' is not a property of pass; did you mean 'lighting'?"),
+              std::string::npos)
+        << run.err;
+}
