@@ -14,11 +14,18 @@
 // first); set k holds set 0 scaled by k + 1, so a wrong set shows in an image. The tangent
 // points along +u, the binormal is normal x tangent. The diffuse colour is 0.5 + 0.5 x normal
 // (alpha 1), so vertex colour tracking is visible; the specular colour is white.
+//
+// A render system keeps a copy of the arrays in GPU buffers, attached to the mesh as its render
+// data and dropped with it. The copy is refreshed when the mesh's revision moves: addVertex,
+// addTriangle and setVertexColours move it; code that writes the arrays directly calls
+// _notifyChanged() afterwards.
 
 #include "VeskColourValue.h"
 #include "VeskMemoryAllocatorConfig.h"
 #include "VeskSharedPtr.h"
 #include "VeskVector.h"
+
+#include <memory>
 
 namespace Vesk
 {
@@ -59,8 +66,25 @@ public:
     std::vector<Vector2> textureCoords[MAX_TEXTURE_COORD_SETS];
     std::vector<uint32> indices;
 
+    /// What a render system keeps of this mesh on its side (GPU buffers); destroyed with the
+    /// mesh or when replaced.
+    class RenderData
+    {
+    public:
+        virtual ~RenderData() = default;
+    };
+    /// Moves whenever the arrays change; render data made at another revision is stale.
+    uint64 getRevision() const { return mRevision; }
+    /// Tells render systems that the arrays were written directly.
+    void _notifyChanged() { ++mRevision; }
+    RenderData* _getRenderData() const { return mRenderData.get(); }
+    void _setRenderData(std::unique_ptr<RenderData> data) const { mRenderData = std::move(data); }
+
 private:
     String mName;
+    uint64 mRevision = 0;
+    // Render systems draw const meshes; their GPU copy is a cache, not part of the mesh.
+    mutable std::unique_ptr<RenderData> mRenderData;
 };
 using MeshPtr = SharedPtr<Mesh>;
 } // namespace Vesk

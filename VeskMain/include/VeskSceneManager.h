@@ -270,5 +270,13 @@ private:
     std::vector<Listener*> mListeners;
     std::vector<RenderObjectListener*> mRenderObjectListeners;
     AutoParamDataSource mAutoParams;
+
+    // Per-object working lists, reused from object to object so that drawing allocates
+    // nothing once they have grown.
+    mutable std::vector<Light*> mSortedLights;
+    LightList mObjectLights;
+    LightList mPassLights;
+    LightList mIterationCandidates;
+    LightList mIterationLights;
 };
 } // namespace Vesk

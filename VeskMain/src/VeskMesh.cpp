@@ -19,6 +19,7 @@ void Mesh::addVertex(const Vector3& position, const Vector3& normal, const Vecto
     specularColours.push_back(ColourValue::White);
     for (size_t set = 0; set < MAX_TEXTURE_COORD_SETS; ++set)
         textureCoords[set].push_back(uv * Real(set + 1));
+    _notifyChanged();
 }
 
 void Mesh::addTriangle(uint32 a, uint32 b, uint32 c)
@@ -26,12 +27,14 @@ void Mesh::addTriangle(uint32 a, uint32 b, uint32 c)
     indices.push_back(a);
     indices.push_back(b);
     indices.push_back(c);
+    _notifyChanged();
 }
 
 void Mesh::setVertexColours(const ColourValue& diffuse, const ColourValue& specular)
 {
     diffuseColours.assign(positions.size(), diffuse);
     specularColours.assign(positions.size(), specular);
+    _notifyChanged();
 }
 
 namespace

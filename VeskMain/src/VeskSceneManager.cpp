@@ -161,7 +161,8 @@ void SceneManager::_findLightsAffectingFrustum()
 
 void SceneManager::_populateLightList(const Vector3& position, LightList& destList) const
 {
-    std::vector<Light*> lights(mLightsAffectingFrustum.begin(), mLightsAffectingFrustum.end());
+    std::vector<Light*>& lights = mSortedLights;
+    lights.assign(mLightsAffectingFrustum.begin(), mLightsAffectingFrustum.end());
     std::stable_sort(lights.begin(), lights.end(),
                      [&](const Light* a, const Light* b)
                      {
@@ -367,16 +368,16 @@ Technique* SceneManager::findTechnique(Entity& entity)
 void SceneManager::renderEntity(Entity& entity, Technique& technique)
 {
     mAutoParams.setCurrentRenderable(&entity);
-    LightList objectLights;
-    _populateLightList(entity.getWorldTransform().getTrans(), objectLights);
+    _populateLightList(entity.getWorldTransform().getTrans(), mObjectLights);
     for (unsigned short i = 0; i < technique.getNumPasses(); ++i)
-        renderPass(entity, *technique.getPass(i), objectLights);
+        renderPass(entity, *technique.getPass(i), mObjectLights);
 }
 
 void SceneManager::renderPass(Entity& entity, Pass& pass, const LightList& objectLights)
 {
     // The pass's window of the object's lights.
-    LightList window;
+    LightList& window = mPassLights;
+    window.clear();
     for (size_t i = pass.getStartLight();
          i < objectLights.size() && window.size() < pass.getMaxSimultaneousLights(); ++i)
         window.push_back(objectLights[i]);
@@ -386,7 +387,8 @@ void SceneManager::renderPass(Entity& entity, Pass& pass, const LightList& objec
         renderSingle(entity, pass, window, 0);
         return;
     }
-    LightList candidates;
+    LightList& candidates = mIterationCandidates;
+    candidates.clear();
     for (Light* light : window)
         if (!pass.getRunOnlyForOneLightType() || light->getType() == pass.getOnlyLightType())
             candidates.push_back(light);
@@ -394,7 +396,8 @@ void SceneManager::renderPass(Entity& entity, Pass& pass, const LightList& objec
     unsigned short iteration = 0;
     for (size_t first = 0; first < candidates.size(); first += perIteration, ++iteration)
     {
-        LightList group;
+        LightList& group = mIterationLights;
+        group.clear();
         for (size_t i = first; i < candidates.size() && i < first + perIteration; ++i)
             group.push_back(candidates[i]);
         renderSingle(entity, pass, group, iteration);
@@ -428,9 +431,11 @@ void SceneManager::renderSingle(Entity& entity, Pass& pass, const LightList& lig
           pass.getGeometryProgramParameters()})
         if (params)
             params->_updateAutoParams(&mAutoParams, GPV_ALL);
-    std::vector<RenderObjectListener*> listeners = mRenderObjectListeners;
-    for (RenderObjectListener* listener : listeners)
-        listener->notifyRenderSingleObject(&entity, &pass, &mAutoParams, &lights, false);
+    // By index: a listener may add or remove listeners while it is told (a removed one is not
+    // told afterwards, it may be gone).
+    for (size_t i = 0; i < mRenderObjectListeners.size(); ++i)
+        mRenderObjectListeners[i]->notifyRenderSingleObject(&entity, &pass, &mAutoParams, &lights,
+                                                            false);
     mRenderSystem->_render(*entity.getMesh());
 }
 } // namespace Vesk

@@ -71,6 +71,9 @@ private:
     unsigned short mTextureUnits;
     unsigned short mEnabledLights = 0;
     bool mUsesVertexColours = false;
+    // Set by disable() until the next apply(): passes of generated programs, drawn one after
+    // another, switch the legacy state off once.
+    bool mDisabled = false;
     std::vector<UnitArrays> mUnits;
 };
 

@@ -11,7 +11,10 @@
 //
 // Drawing: a pass without programs is drawn by GLFixedFunctionState (the reference path); a
 // pass with "glsl" programs through a program pipeline of its vertex and fragment separable
-// programs (cached per pair), with the parameters that changed uploaded at every draw. A pass
+// programs (cached per pair), with the parameters that changed uploaded at every draw. Both
+// paths read a mesh from its buffer objects (GLMeshBuffers), made at its first draw; a
+// programmable draw enables only the attributes the vertex program reads and allocates
+// nothing. A pass
 // with only one program runs the fixed-function stage for the other. Programs of another
 // language, or that did not compile, make _setPass raise RenderingAPIException naming the pass.
 //
@@ -33,6 +36,7 @@ namespace Vesk
 {
 class GLContext;
 class GLFixedFunctionState;
+class GLMeshBuffers;
 class GLRenderTexture;
 class GLSamplerBank;
 class GLShadowTexture;
@@ -87,10 +91,12 @@ private:
     void applyCommonState(const Pass& pass);
     void bindProgramTextures(const Pass& pass);
     const GLShadowTexture& shadowTextureForUnit(int shadowIndex);
-    void drawFixedFunction(const Mesh& mesh);
-    void drawProgrammable(const Mesh& mesh);
+    void drawFixedFunction(GLMeshBuffers& buffers);
+    void drawProgrammable(GLMeshBuffers& buffers);
 
-    std::unique_ptr<GLContext> mContext;
+    // Shared with the meshes' GPU buffers, which outlive the render system and then must not
+    // touch GL.
+    std::shared_ptr<GLContext> mContext;
     std::unique_ptr<GLRenderTexture> mTarget;
     std::unique_ptr<GLSamplerBank> mSamplers;
     std::unique_ptr<GLFixedFunctionState> mFixedFunction;

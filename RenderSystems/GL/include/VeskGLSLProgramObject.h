@@ -73,6 +73,9 @@ public:
     uint64 getSerial() const { return mSerial; }
     bool hasLinkError() const { return mLinkError; }
     const String& getLog() const { return mLog; }
+    /// Bit n set when the linked vertex program reads the generic attribute at location n;
+    /// draws enable only these.
+    uint32 getAttributeMask() const { return mAttributeMask; }
 
     /// The program's active uniforms as named constants: floats and matrices in the float
     /// buffer, ints and samplers in the int buffer, packed in name order.
@@ -111,6 +114,7 @@ private:
     uint64 mSerial;
     bool mLinkError = false;
     String mLog;
+    uint32 mAttributeMask = 0;
     GpuNamedConstantsPtr mNamedConstants;
     /// The layout parameter blocks are expected to follow (mNamedConstants unless adopted).
     GpuNamedConstantsPtr mLayout;

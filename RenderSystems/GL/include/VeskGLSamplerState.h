@@ -2,6 +2,8 @@
 // Per-unit sampling state. Every texture unit of the render system has its own GL sampler
 // object; binding a pass's texture unit writes the unit's filtering, anisotropy, mipmap bias,
 // addressing and border colour into it, so one texture can be sampled differently by two units.
+// The bank remembers what each unit holds and changes only the parameters and bindings that
+// differ from it, so drawing many objects of one material costs no sampler calls.
 
 #include "VeskTextureUnitState.h"
 
@@ -36,10 +38,35 @@ public:
     static int toGLMinFilter(FilterOptions minFilter, FilterOptions mipFilter, bool hasMipmaps);
     static int toGLMagFilter(FilterOptions magFilter);
 
+    /// GL calls the last bind() made (for tests and benchmarks).
+    unsigned int getLastBindCallCount() const { return mLastBindCalls; }
+
 private:
+    /// What a unit's sampler object and binding hold.
+    struct UnitState
+    {
+        int minFilter = -1;
+        int magFilter = -1;
+        float anisotropy = -1;
+        float mipmapBias = 0;
+        int wrap[3] = {-1, -1, -1};
+        float border[4] = {-1, -1, -1, -1};
+        // GLTexture::getGLSerial of the bound texture, 0 for none, kUnknownTexture for one
+        // the render system made itself (bound again every time).
+        uint64 texture = 0;
+        unsigned int target = 0;
+        bool samplerBound = false;
+    };
+
+    static constexpr uint64 kUnknownTexture = ~uint64(0);
+
+    void bindUnit(unsigned int unit, const TextureUnitState& state, unsigned int target,
+                  unsigned int handle, uint64 identity, bool hasMipmaps);
+
     std::vector<unsigned int> mSamplers;
-    std::vector<unsigned int> mBoundTargets;
+    std::vector<UnitState> mUnits;
     float mMaxAnisotropy = 1;
+    unsigned int mLastBindCalls = 0;
 };
 
 } // namespace Vesk

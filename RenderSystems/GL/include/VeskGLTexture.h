@@ -32,6 +32,9 @@ public:
     unsigned int getGLTarget() const;
     /// The texture object (0 while unloaded).
     unsigned int getGLHandle() const { return mHandle; }
+    /// Unique per texture object made in this process (GL reuses the names of deleted ones),
+    /// so a unit can tell that it still holds this very texture.
+    uint64 getGLSerial() const { return mSerial; }
 
     /// File names of the six faces of a cube map named `name`, in GL face order.
     static std::array<String, 6> getCubeFaceNames(const String& name);
@@ -45,6 +48,7 @@ private:
     void upload(const std::vector<Image>& faces);
 
     unsigned int mHandle = 0;
+    uint64 mSerial = 0;
 };
 
 class GLTextureFactory : public TextureFactory

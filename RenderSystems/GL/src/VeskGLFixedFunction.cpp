@@ -289,6 +289,7 @@ float GLFixedFunctionState::spotExponent(float innerRadians, float outerRadians,
 
 void GLFixedFunctionState::apply(const PassDrawState& state, GLSamplerBank& samplers)
 {
+    mDisabled = false;
     glMatrixMode(GL_PROJECTION);
     loadMatrix(state.projectionMatrix);
     glMatrixMode(GL_MODELVIEW);
@@ -516,6 +517,9 @@ void GLFixedFunctionState::resetTextureUnit(unsigned short i)
 
 void GLFixedFunctionState::disable()
 {
+    if (mDisabled)
+        return;
+    mDisabled = true;
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_FOG);

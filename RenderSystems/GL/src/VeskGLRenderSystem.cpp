@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskGLContext.h"
 #include "VeskGLFixedFunction.h"
+#include "VeskGLMeshBuffers.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgram.h"
@@ -53,14 +54,15 @@ static_assert(std::size(kCompareFunctions) == CMPF_GREATER + 1,
 
 const String kName = "GL";
 
-template <typename T> const void* arrayOrNull(const std::vector<T>& values, size_t vertexCount)
+/// A legacy array's pointer argument: its offset in the bound vertex buffer.
+const void* bufferOffset(size_t offset)
 {
-    return values.size() >= vertexCount && vertexCount > 0 ? values.data() : nullptr;
+    return reinterpret_cast<const void*>(offset);
 }
 
 } // namespace
 
-GLRenderSystem::GLRenderSystem() : mContext(std::make_unique<GLContext>())
+GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
 {
     GLint textureUnits = 0, imageUnits = 0, lights = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
@@ -201,6 +203,10 @@ void GLRenderSystem::_beginViewport(Viewport* viewport)
 void GLRenderSystem::_endViewport(Viewport*)
 {
     glBindProgramPipeline(0);
+    // Code drawing between viewports may use client-side arrays.
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glFlush();
 }
 
@@ -210,20 +216,23 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
     if (!program)
         return nullptr;
     auto* glsl = dynamic_cast<GLSLProgram*>(program.get());
-    const String where = "pass " + std::to_string(pass.getIndex()) +
-                         (pass.getName().empty() ? String() : " '" + pass.getName() + "'");
+    // Built only for an error: a draw allocates nothing.
+    const auto where = [&]
+    {
+        return String(stage) + " program '" + program->getName() + "' of pass " +
+               std::to_string(pass.getIndex()) +
+               (pass.getName().empty() ? String() : " '" + pass.getName() + "'");
+    };
     if (!glsl)
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
-                    String(stage) + " program '" + program->getName() + "' of " + where +
-                        " is in language '" + program->getLanguage() +
+                    where() + " is in language '" + program->getLanguage() +
                         "', which the GL render system does not run",
                     "GLRenderSystem::_setPass");
     if (!glsl->isLoaded() && !glsl->hasCompileError())
         glsl->load();
     if (glsl->hasCompileError() || !glsl->getSeparableProgram())
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
-                    String(stage) + " program '" + program->getName() + "' of " + where +
-                        " cannot be used: " +
+                    where() + " cannot be used: " +
                         (glsl->hasCompileError()              ? glsl->getCompileLog()
                          : !glsl->getPendingLinkLog().empty() ? glsl->getPendingLinkLog()
                                                               : String("it has no main function")),
@@ -405,23 +414,22 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     mCurrentPass = &pass;
 }
 
-void GLRenderSystem::drawFixedFunction(const Mesh& mesh)
+void GLRenderSystem::drawFixedFunction(GLMeshBuffers& buffers)
 {
-    const size_t vertices = mesh.getVertexCount();
+    buffers.bindForLegacyArrays();
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
-    const void* normals = arrayOrNull(mesh.normals, vertices);
-    if (normals)
+    glVertexPointer(3, GL_FLOAT, 0, bufferOffset(buffers.getOffset(GLSL_ATTRIBUTE_VERTEX)));
+    if (buffers.hasAttribute(GLSL_ATTRIBUTE_NORMAL))
     {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, normals);
+        glNormalPointer(GL_FLOAT, 0, bufferOffset(buffers.getOffset(GLSL_ATTRIBUTE_NORMAL)));
     }
-    const void* colours = arrayOrNull(mesh.diffuseColours, vertices);
-    const bool useColours = mFixedFunction->usesVertexColours() && colours;
+    const bool useColours =
+        mFixedFunction->usesVertexColours() && buffers.hasAttribute(GLSL_ATTRIBUTE_COLOUR);
     if (useColours)
     {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, 0, colours);
+        glColorPointer(4, GL_FLOAT, 0, bufferOffset(buffers.getOffset(GLSL_ATTRIBUTE_COLOUR)));
     }
     else if (mFixedFunction->usesVertexColours() || !mCurrentPass->getLightingEnabled())
         glColor4f(1, 1, 1, 1);
@@ -430,15 +438,14 @@ void GLRenderSystem::drawFixedFunction(const Mesh& mesh)
     {
         if (!units[i].enabled || units[i].coordSet >= Mesh::MAX_TEXTURE_COORD_SETS)
             continue;
-        const void* coords = arrayOrNull(mesh.textureCoords[units[i].coordSet], vertices);
-        if (!coords)
+        const unsigned int location = GLSL_ATTRIBUTE_UV0 + units[i].coordSet;
+        if (!buffers.hasAttribute(location))
             continue;
         glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, coords);
+        glTexCoordPointer(2, GL_FLOAT, 0, bufferOffset(buffers.getOffset(location)));
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_INT,
-                   mesh.indices.data());
+    buffers.drawTriangles();
     for (size_t i = 0; i < units.size(); ++i)
     {
         glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
@@ -450,51 +457,23 @@ void GLRenderSystem::drawFixedFunction(const Mesh& mesh)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void GLRenderSystem::drawProgrammable(const Mesh& mesh)
+void GLRenderSystem::drawProgrammable(GLMeshBuffers& buffers)
 {
     if (mCurrentVertex)
-        if (const GpuProgramParametersSharedPtr params = mCurrentPass->getVertexProgramParameters())
+        if (const GpuProgramParametersSharedPtr& params =
+                mCurrentPass->getVertexProgramParameters())
             mCurrentVertex->uploadParameters(*params);
     if (mCurrentFragment)
-        if (const GpuProgramParametersSharedPtr params =
+        if (const GpuProgramParametersSharedPtr& params =
                 mCurrentPass->getFragmentProgramParameters())
             mCurrentFragment->uploadParameters(*params);
     if (!mCurrentVertex)
     {
-        drawFixedFunction(mesh);
+        drawFixedFunction(buffers);
         return;
     }
-    const size_t vertices = mesh.getVertexCount();
-    struct Attribute
-    {
-        unsigned int location;
-        GLint size;
-        const void* data;
-    };
-    std::vector<Attribute> attributes = {
-        {GLSL_ATTRIBUTE_VERTEX, 3, arrayOrNull(mesh.positions, vertices)},
-        {GLSL_ATTRIBUTE_NORMAL, 3, arrayOrNull(mesh.normals, vertices)},
-        {GLSL_ATTRIBUTE_COLOUR, 4, arrayOrNull(mesh.diffuseColours, vertices)},
-        {GLSL_ATTRIBUTE_SECONDARY_COLOUR, 4, arrayOrNull(mesh.specularColours, vertices)},
-        {GLSL_ATTRIBUTE_TANGENT, 3, arrayOrNull(mesh.tangents, vertices)},
-        {GLSL_ATTRIBUTE_BINORMAL, 3, arrayOrNull(mesh.binormals, vertices)},
-    };
-    for (unsigned int set = 0; set < Mesh::MAX_TEXTURE_COORD_SETS; ++set)
-        attributes.push_back(
-            {GLSL_ATTRIBUTE_UV0 + set, 2, arrayOrNull(mesh.textureCoords[set], vertices)});
-    for (const Attribute& attribute : attributes)
-    {
-        if (!attribute.data)
-            continue;
-        glEnableVertexAttribArray(attribute.location);
-        glVertexAttribPointer(attribute.location, attribute.size, GL_FLOAT, GL_FALSE, 0,
-                              attribute.data);
-    }
-    glDrawElements(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_INT,
-                   mesh.indices.data());
-    for (const Attribute& attribute : attributes)
-        if (attribute.data)
-            glDisableVertexAttribArray(attribute.location);
+    buffers.bindAttributes(mCurrentVertex->getSeparableProgram()->getAttributeMask());
+    buffers.drawTriangles();
 }
 
 void GLRenderSystem::_render(const Mesh& mesh)
@@ -505,10 +484,11 @@ void GLRenderSystem::_render(const Mesh& mesh)
                     "GLRenderSystem::_render");
     if (mesh.indices.empty() || mesh.positions.empty())
         return;
+    GLMeshBuffers& buffers = GLMeshBuffers::acquire(mesh, mContext);
     if (mCurrentIsFixedFunction)
-        drawFixedFunction(mesh);
+        drawFixedFunction(buffers);
     else
-        drawProgrammable(mesh);
+        drawProgrammable(buffers);
     ++mDrawCount;
 }
 

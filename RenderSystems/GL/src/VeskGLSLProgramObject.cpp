@@ -182,6 +182,10 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
         return;
     }
     mLog = linkerLog;
+    if (type == GPT_VERTEX_PROGRAM)
+        for (unsigned int location = 0; location < GLSL_ATTRIBUTE_COUNT; ++location)
+            if (glGetAttribLocation(mHandle, kAttributeNames[location]) >= 0)
+                mAttributeMask |= 1u << location;
     introspect();
 }
 

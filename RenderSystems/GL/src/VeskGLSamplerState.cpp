@@ -22,8 +22,7 @@ static_assert(std::size(kAddressingModes) == TextureUnitState::TAM_BORDER + 1,
               "one GL wrap mode per addressing mode");
 } // namespace
 
-GLSamplerBank::GLSamplerBank(unsigned int unitCount)
-    : mSamplers(unitCount, 0), mBoundTargets(unitCount, 0)
+GLSamplerBank::GLSamplerBank(unsigned int unitCount) : mSamplers(unitCount, 0), mUnits(unitCount)
 {
     glCreateSamplers(GLsizei(unitCount), mSamplers.data());
     GLfloat maxAnisotropy = 1;
@@ -74,59 +73,118 @@ int GLSamplerBank::toGLMagFilter(FilterOptions magFilter)
     return GL_LINEAR;
 }
 
+namespace
+{
+template <typename T> bool differs(T& held, T wanted)
+{
+    if (held == wanted)
+        return false;
+    held = wanted;
+    return true;
+}
+} // namespace
+
 void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, const GLTexture* texture)
 {
-    bind(unit, state, texture ? texture->getGLTarget() : 0, texture ? texture->getGLHandle() : 0,
-         texture && texture->getNumMipmaps() > 0);
+    const bool loaded = texture && texture->getGLHandle();
+    bindUnit(unit, state, loaded ? texture->getGLTarget() : 0, loaded ? texture->getGLHandle() : 0,
+             loaded ? texture->getGLSerial() : 0, loaded && texture->getNumMipmaps() > 0);
 }
 
 void GLSamplerBank::bind(unsigned int unit, const TextureUnitState& state, unsigned int glTarget,
                          unsigned int glHandle, bool hasMipmaps)
 {
+    bindUnit(unit, state, glHandle ? glTarget : 0, glHandle, glHandle ? kUnknownTexture : 0,
+             hasMipmaps);
+}
+
+void GLSamplerBank::bindUnit(unsigned int unit, const TextureUnitState& state, unsigned int target,
+                             unsigned int handle, uint64 identity, bool hasMipmaps)
+{
+    mLastBindCalls = 0;
     if (unit >= mSamplers.size())
         return;
+    UnitState& held = mUnits[unit];
     const GLuint sampler = mSamplers[unit];
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
-                        toGLMinFilter(state.getTextureFiltering(FT_MIN),
-                                      state.getTextureFiltering(FT_MIP), hasMipmaps));
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                        toGLMagFilter(state.getTextureFiltering(FT_MAG)));
+    if (differs(held.minFilter, toGLMinFilter(state.getTextureFiltering(FT_MIN),
+                                              state.getTextureFiltering(FT_MIP), hasMipmaps)))
+    {
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, held.minFilter);
+        ++mLastBindCalls;
+    }
+    if (differs(held.magFilter, toGLMagFilter(state.getTextureFiltering(FT_MAG))))
+    {
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, held.magFilter);
+        ++mLastBindCalls;
+    }
     const bool anisotropic = state.getTextureFiltering(FT_MIN) == FO_ANISOTROPIC ||
                              state.getTextureFiltering(FT_MAG) == FO_ANISOTROPIC;
     const float anisotropy =
         anisotropic ? std::clamp(float(state.getTextureAnisotropy()), 1.0f, mMaxAnisotropy) : 1.0f;
-    if (mMaxAnisotropy > 1)
-        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
-    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, state.getTextureMipmapBias());
-    const TextureUnitState::UVWAddressingMode& addressing = state.getTextureAddressingMode();
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, toGLAddressing(addressing.u));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, toGLAddressing(addressing.v));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, toGLAddressing(addressing.w));
-    const ColourValue& border = state.getTextureBorderColour();
-    const GLfloat borderColour[4] = {border.r, border.g, border.b, border.a};
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColour);
-
-    const GLuint target = glHandle ? glTarget : 0;
-    if (mBoundTargets[unit] && mBoundTargets[unit] != target)
+    if (mMaxAnisotropy > 1 && differs(held.anisotropy, anisotropy))
     {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(mBoundTargets[unit], 0);
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
+        ++mLastBindCalls;
     }
-    glBindTextureUnit(unit, glHandle);
-    glBindSampler(unit, sampler);
-    mBoundTargets[unit] = target;
+    if (differs(held.mipmapBias, float(state.getTextureMipmapBias())))
+    {
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, held.mipmapBias);
+        ++mLastBindCalls;
+    }
+    const TextureUnitState::UVWAddressingMode& addressing = state.getTextureAddressingMode();
+    const GLenum wrapNames[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    const TextureUnitState::TextureAddressingMode modes[3] = {addressing.u, addressing.v,
+                                                              addressing.w};
+    for (int axis = 0; axis < 3; ++axis)
+        if (differs(held.wrap[axis], toGLAddressing(modes[axis])))
+        {
+            glSamplerParameteri(sampler, wrapNames[axis], held.wrap[axis]);
+            ++mLastBindCalls;
+        }
+    const ColourValue& border = state.getTextureBorderColour();
+    const float borderColour[4] = {border.r, border.g, border.b, border.a};
+    if (!std::equal(std::begin(borderColour), std::end(borderColour), std::begin(held.border)))
+    {
+        std::copy(std::begin(borderColour), std::end(borderColour), std::begin(held.border));
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, held.border);
+        ++mLastBindCalls;
+    }
+
+    if (held.target && held.target != target)
+    {
+        // A texture of another target stays bound to its own target of the unit otherwise.
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(held.target, 0);
+        held.texture = 0;
+        mLastBindCalls += 2;
+    }
+    held.target = target;
+    if (differs(held.texture, identity) || identity == kUnknownTexture)
+    {
+        glBindTextureUnit(unit, handle);
+        ++mLastBindCalls;
+    }
+    if (!held.samplerBound)
+    {
+        glBindSampler(unit, sampler);
+        held.samplerBound = true;
+        ++mLastBindCalls;
+    }
 }
 
 void GLSamplerBank::unbindFrom(unsigned int firstUnit)
 {
     for (unsigned int unit = firstUnit; unit < mSamplers.size(); ++unit)
     {
-        if (!mBoundTargets[unit])
+        UnitState& held = mUnits[unit];
+        if (!held.target)
             continue;
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(mBoundTargets[unit], 0);
+        glBindTexture(held.target, 0);
         glBindSampler(unit, 0);
-        mBoundTargets[unit] = 0;
+        held.target = 0;
+        held.texture = 0;
+        held.samplerBound = false;
     }
 }
 

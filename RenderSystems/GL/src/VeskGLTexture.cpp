@@ -120,6 +120,8 @@ void GLTexture::upload(const std::vector<Image>& faces)
         glDeleteTextures(1, &mHandle);
     mHandle = 0;
     glCreateTextures(getGLTarget(), 1, &mHandle);
+    static uint64 nextSerial = 1;
+    mSerial = nextSerial++;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);

@@ -1,9 +1,15 @@
 // The programmable path: "glsl" programs created through the high-level program manager.
 #include "GLRenderFixture.h"
 
+#include "VeskGLMeshBuffers.h"
 #include "VeskGLSLProgram.h"
+#include "VeskGLSLProgramObject.h"
+#include "VeskGLSamplerState.h"
+#include "VeskGLTexture.h"
 #include "VeskImageDifference.h"
 #include "VeskTextureUnitState.h"
+
+#include <functional>
 
 using namespace Vesk;
 using VeskTest::expectPixel;
@@ -264,4 +270,128 @@ TEST_F(GLPrograms, AProgramLoadedBeforeItsLibrariesAreNamedLinksOnceTheyAre)
     pass.getFragmentProgramParameters()->setNamedConstant("gTint", ColourValue(1, 1, 1, 1));
     pass.getFragmentProgramParameters()->setNamedConstant("gScale", 1.0f);
     EXPECT_NO_THROW(renderPlane(pass));
+}
+
+namespace
+{
+const char* const kPositionOnlyVertex = "#version 120\n"
+                                        "uniform mat4 worldviewproj_matrix;\n"
+                                        "attribute vec4 vertex;\n"
+                                        "varying vec4 oColor_0;\n"
+                                        "varying vec4 oTexcoord2_0;\n"
+                                        "void main()\n"
+                                        "{\n"
+                                        "    gl_Position = worldviewproj_matrix * vertex;\n"
+                                        "    oColor_0 = vec4(1.0);\n"
+                                        "    oTexcoord2_0 = vec4(0.0);\n"
+                                        "}\n";
+
+const GLMeshBuffers* buffersOf(const Mesh& mesh)
+{
+    return dynamic_cast<const GLMeshBuffers*>(mesh._getRenderData());
+}
+} // namespace
+
+TEST_F(GLPrograms, AMeshIsUploadedOnceAndAgainAfterItChanges)
+{
+    createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("Pair_FS", GPT_FRAGMENT_PROGRAM, kFragment, "Lib_FS");
+    Pass& pass = programPass("Pair_FS");
+    pass.getFragmentProgramParameters()->setNamedConstant("gTint", Vector4(1, 1, 1, 1));
+    pass.getFragmentProgramParameters()->setNamedConstant("gScale", Real(1));
+    Pass& reference = createPass();
+    reference.setLightingEnabled(false);
+    reference.setVertexColourTracking(TVC_DIFFUSE);
+
+    expectPixel(renderPlane(pass), 32, 32, ColourValue(0.5f, 0.5f, 1));
+    const GLMeshBuffers* first = buffersOf(*mPlane);
+    ASSERT_NE(first, nullptr);
+    // Both paths draw from the same buffers; nothing is made again.
+    expectPixel(renderPlane(reference), 32, 32, ColourValue(0.5f, 0.5f, 1));
+    renderPlane(pass);
+    EXPECT_EQ(buffersOf(*mPlane), first);
+
+    // New colours must reach both paths, which read the refreshed copy.
+    mPlane->setVertexColours(ColourValue(1, 0, 0), ColourValue::White);
+    expectPixel(renderPlane(pass), 32, 32, ColourValue(1, 0, 0));
+    expectPixel(renderPlane(reference), 32, 32, ColourValue(1, 0, 0));
+    // Arrays written directly are picked up once the mesh is told.
+    for (ColourValue& colour : mPlane->diffuseColours)
+        colour = ColourValue(0, 1, 0);
+    mPlane->_notifyChanged();
+    expectPixel(renderPlane(pass), 32, 32, ColourValue(0, 1, 0));
+}
+
+TEST_F(GLPrograms, ADrawEnablesOnlyTheAttributesTheVertexProgramReads)
+{
+    createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("PositionOnly_VS", GPT_VERTEX_PROGRAM, kPositionOnlyVertex);
+    createProgram("Pair_FS", GPT_FRAGMENT_PROGRAM, kFragment, "Lib_FS");
+    Pass& pass = programPass("Pair_FS");
+    Pass& positionOnly = programPass("Pair_FS");
+    positionOnly.setVertexProgram("PositionOnly_VS");
+    positionOnly.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
+                                                                worldViewProjection());
+    const uint32 read =
+        1u << GLSL_ATTRIBUTE_VERTEX | 1u << GLSL_ATTRIBUTE_COLOUR | 1u << GLSL_ATTRIBUTE_UV0;
+    EXPECT_EQ(static_cast<GLSLProgram*>(pass.getVertexProgram().get())
+                  ->getSeparableProgram()
+                  ->getAttributeMask(),
+              read);
+
+    renderPlane(pass);
+    EXPECT_EQ(buffersOf(*mPlane)->getEnabledAttributes(), read);
+    renderPlane(positionOnly);
+    EXPECT_EQ(buffersOf(*mPlane)->getEnabledAttributes(), 1u << GLSL_ATTRIBUTE_VERTEX);
+    // A mesh without the colours a program reads leaves that attribute off.
+    MeshPtr bare = Mesh::createProcedural("plane");
+    bare->diffuseColours.clear();
+    bare->_notifyChanged();
+    render({{&pass, bare.get(), Matrix4::IDENTITY}});
+    EXPECT_EQ(buffersOf(*bare)->getEnabledAttributes(), read & ~(1u << GLSL_ATTRIBUTE_COLOUR));
+}
+
+TEST_F(GLPrograms, SamplerStateIsSentOnlyWhereItDiffers)
+{
+    Pass& pass = createPass();
+    pass.setLightingEnabled(false);
+    TextureUnitState* unit = pass.createTextureUnitState("checker:2");
+    renderPlane(pass); // loads the texture
+    const auto* texture = dynamic_cast<const GLTexture*>(unit->_getTexturePtr().get());
+    ASSERT_NE(texture, nullptr);
+
+    GLSamplerBank bank(2);
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        unsigned int calls;
+    };
+    const Case cases[] = {
+        // min, mag, three wraps, border, the texture and the sampler object (a fresh sampler's
+        // mipmap bias is already 0), plus the anisotropy where the driver has it.
+        {"first bind", [] {}, 8u + (bank.getMaxAnisotropy() > 1 ? 1u : 0u)},
+        {"nothing", [] {}, 0u},
+        {"u addressing",
+         [&]
+         {
+             unit->setTextureAddressingMode(TextureUnitState::TAM_CLAMP, TextureUnitState::TAM_WRAP,
+                                            TextureUnitState::TAM_WRAP);
+         },
+         1u},
+        {"mipmap bias", [&] { unit->setTextureMipmapBias(-1); }, 1u},
+        {"border colour", [&] { unit->setTextureBorderColour(ColourValue(1, 0, 0)); }, 1u},
+    };
+    for (const Case& c : cases)
+    {
+        c.apply();
+        bank.bind(0, *unit, texture);
+        EXPECT_EQ(bank.getLastBindCallCount(), c.calls) << c.change;
+    }
+    // A unit emptied and bound again gets its texture back.
+    bank.unbindFrom(0);
+    bank.bind(0, *unit, texture);
+    EXPECT_EQ(bank.getLastBindCallCount(), 2u) << "texture and sampler after unbinding";
 }
