@@ -245,6 +245,9 @@ TEST_F(MaterialScripts, BadLinesAreReportedAndTheRestIsRead)
         {"scene_blend sometimes", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"max_lights -2", ScriptCompiler::CE_NUMBEREXPECTED},
         {"iteration 2 per_light", ScriptCompiler::CE_INVALIDPARAMETERS},
+        // Counts the pass keeps in 16 bits: no wrap to 0 lights.
+        {"iteration 1 per_n_lights 65536 point", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"max_lights 65536", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"iteration once_per_light sun", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"fog_override true linear 1 1 1", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
         {"texture_unit { texture a.png 4d }", ScriptCompiler::CE_INVALIDPARAMETERS},

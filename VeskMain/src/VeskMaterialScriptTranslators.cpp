@@ -278,6 +278,12 @@ void readIteration(const PropertyReader& reader, Pass& pass)
                 reader.report(ScriptCompiler::CE_INVALIDPARAMETERS, "at least one light");
                 return;
             }
+            // The pass keeps the count in 16 bits: 65536 would silently become 0 lights.
+            if (lightsPerIteration > 0xffff)
+            {
+                reader.report(ScriptCompiler::CE_INVALIDPARAMETERS, "at most 65535");
+                return;
+            }
             typeAt = 3;
         }
         else if (reader.text(1) == "per_light")

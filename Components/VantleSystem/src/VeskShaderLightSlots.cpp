@@ -1,11 +1,18 @@
 #include "VeskShaderLightSlots.h"
 
+#include "VeskException.h"
 #include "VeskGpuProgramParams.h"
+#include "VeskMaterial.h"
 #include "VeskPass.h"
+#include "VeskRenderSystem.h"
+#include "VeskRoot.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderRenderState.h"
+#include "VeskTechnique.h"
+
+#include <algorithm>
 
 namespace Vesk::Vantle
 {
@@ -100,7 +107,10 @@ bool countsForPass(const RenderState& renderState, const Pass& srcPass, int ligh
 
     // A pass iterated per light sees only the lights of one iteration, of one type.
     if (!srcPass.getIteratePerLight())
+    {
+        boundCounts(srcPass, lightCount);
         return true;
+    }
     if (!srcPass.getRunOnlyForOneLightType())
         return false;
 
@@ -126,7 +136,38 @@ bool countsForPass(const RenderState& renderState, const Pass& srcPass, int ligh
         // Not a light type: the render state's counts stay.
         break;
     }
+    boundCounts(srcPass, lightCount);
     return true;
+}
+
+int maxSlots()
+{
+    unsigned int registers = RenderSystemCapabilities().maxVertexProgramConstants;
+    if (Root* root = Root::getSingletonPtr())
+        if (RenderSystem* renderSystem = root->getRenderSystem())
+            registers = renderSystem->getCapabilities().maxVertexProgramConstants;
+    return registers > FLOAT4_RESERVED ? int((registers - FLOAT4_RESERVED) / FLOAT4_PER_LIGHT) : 0;
+}
+
+void boundCounts(const Pass& pass, int lightCount[3])
+{
+    int total = 0;
+    for (int type = 0; type < 3; ++type)
+    {
+        lightCount[type] = std::clamp(lightCount[type], 0, int(pass.getMaxSimultaneousLights()));
+        total += lightCount[type];
+    }
+    const int capacity = maxSlots();
+    if (total <= capacity)
+        return;
+    const Technique* technique = pass.getParent();
+    const Material* material = technique ? technique->getParent() : nullptr;
+    VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                "a pass of material '" + (material ? material->getName() : String()) + "' needs " +
+                    std::to_string(total) +
+                    " light slots; a generated vertex program holds at most " +
+                    std::to_string(capacity) + " (lower max_lights or the lights per iteration)",
+                "LightSlots::boundCounts");
 }
 
 bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& surface,

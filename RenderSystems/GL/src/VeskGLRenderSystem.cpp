@@ -2,6 +2,7 @@
 
 #include "VeskException.h"
 #include "VeskGLContext.h"
+#include "VeskGLError.h"
 #include "VeskGLFixedFunction.h"
 #include "VeskGLMeshBuffers.h"
 #include "VeskGLPrerequisites.h"
@@ -64,10 +65,13 @@ const void* bufferOffset(size_t offset)
 
 GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
 {
-    GLint textureUnits = 0, imageUnits = 0, lights = 0;
+    GLint textureUnits = 0, imageUnits = 0, lights = 0, vertexConstants = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vertexConstants);
+    if (vertexConstants > 0)
+        mCapabilities.maxVertexProgramConstants = static_cast<unsigned int>(vertexConstants);
     mCapabilities.syntaxes = {"glsl"};
     mCapabilities.numTextureUnits =
         static_cast<unsigned short>(std::clamp<GLint>(textureUnits, 1, kMaxTextureUnits));
@@ -489,6 +493,7 @@ void GLRenderSystem::_render(const Mesh& mesh)
         drawFixedFunction(buffers);
     else
         drawProgrammable(buffers);
+    checkGLErrors("drawing mesh '" + mesh.getName() + "'", "GLRenderSystem::_render");
     ++mDrawCount;
 }
 

@@ -3,6 +3,7 @@
 #include "VeskCamera.h"
 #include "VeskEntity.h"
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskGLTexture.h"
 #include "VeskHighLevelGpuProgramManager.h"
@@ -21,9 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace Vesk::Vantle::Tools
 {
@@ -146,15 +145,20 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     mDestinationScheme = mSettings.destinationScheme.empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME
                                                              : mSettings.destinationScheme;
 
+    // Non-throwing checks: a path too long or inside a link loop is a message, not an abort.
     const fs::path media(mSettings.mediaFolder);
-    if (!fs::is_regular_file(media / "VantleLib" / "FFPLib_Common.glsl"))
+    std::error_code error;
+    if (!fs::is_regular_file(media / "VantleLib" / "FFPLib_Common.glsl", error))
         throw InputError(mSettings.mediaFolder, 0,
-                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl); "
-                         "name the media folder with --media or the environment variable " +
+                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl)" +
+                             (error ? " (" + error.message() + ")" : String()) +
+                             "; name the media folder with --media or the environment variable " +
                              String(kMediaEnvironmentVariable));
     for (const String& folder : mSettings.resourceFolders)
-        if (!fs::is_directory(folder))
-            throw InputError(folder, 0, "resource folder does not exist");
+        if (!fs::is_directory(folder, error))
+            throw InputError(folder, 0,
+                             "resource folder does not exist" +
+                                 (error ? ": " + error.message() : String()));
 
     // The render system opens its device before the engine starts, so a machine without one
     // fails here with the device's own message and nothing to undo.
@@ -169,7 +173,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     {
         ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
         resources.addResourceLocation((media / "VantleLib").string(), "FileSystem");
-        if (fs::is_directory(media / "Textures"))
+        if (fs::is_directory(media / "Textures", error))
             resources.addResourceLocation((media / "Textures").string(), "FileSystem");
         for (const String& folder : mSettings.resourceFolders)
             resources.addResourceLocation(folder, "FileSystem");
@@ -186,9 +190,9 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
         generator.setOutputPackingLevel(mSettings.packing);
         if (!mSettings.cacheFolder.empty())
         {
-            std::error_code error;
             fs::create_directories(mSettings.cacheFolder, error);
-            if (!fs::is_directory(mSettings.cacheFolder))
+            std::error_code isFolderError;
+            if (!fs::is_directory(mSettings.cacheFolder, isFolderError))
                 throw InputError(mSettings.cacheFolder, 0,
                                  "cannot create the cache folder: " + error.message());
             // The generator appends file names to the path as it stands.
@@ -226,14 +230,19 @@ Session::~Session()
 
 String Session::readFile(const String& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw InputError(path, 0, "cannot open the file");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        throw InputError(path, 0, "cannot read the file");
-    return text.str();
+    try
+    {
+        return FileSystem::readRegularFile(path, MAX_SCRIPT_BYTES);
+    }
+    catch (const Exception& e)
+    {
+        // The location carries the path; the engine's message names it once more.
+        String message = e.getDescription();
+        for (const String& named : {"'" + path + "' ", " '" + path + "'"})
+            if (const String::size_type at = message.find(named); at != String::npos)
+                message.erase(at, named.size());
+        throw InputError(path, 0, message);
+    }
 }
 
 void Session::addFolderOf(const String& path)
