@@ -5,6 +5,7 @@
 #include "VeskPass.h"
 #include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
+#include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
@@ -46,24 +47,35 @@ enum class BlendWeight
     DiffuseColour
 };
 
+/// Whether the stage clamps the operation's result to 0..1 itself. GL's combiner clamps every
+/// unit's output; the library's subtract is plain arithmetic (the normal-map stage subtracts
+/// positions with it), so a texture unit's subtract is followed by FFP_Saturate to stop at black.
+enum class BlendResult
+{
+    AsComputed,
+    Saturated
+};
+
 struct BlendOperation
 {
     const char* function;
     BlendArguments arguments;
     BlendWeight weight;
+    BlendResult result = BlendResult::AsComputed;
 };
 
 /// The library call of each blend operation, indexed by the engine's LayerBlendOperationEx.
 constexpr std::array<BlendOperation, 15> kBlendOperations = {{
-    {"FFP_Assign", BlendArguments::Arg1, BlendWeight::None},            // source1
-    {"FFP_Assign", BlendArguments::Arg2, BlendWeight::None},            // source2
-    {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},      // modulate
-    {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x2
-    {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x4
-    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None},           // add
-    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_signed
-    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_smooth
-    {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None},      // subtract
+    {"FFP_Assign", BlendArguments::Arg1, BlendWeight::None},         // source1
+    {"FFP_Assign", BlendArguments::Arg2, BlendWeight::None},         // source2
+    {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},   // modulate
+    {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None}, // modulate_x2
+    {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None}, // modulate_x4
+    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None},        // add
+    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None},  // add_signed
+    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None},  // add_smooth
+    {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None,
+     BlendResult::Saturated},                                           // subtract
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseAlpha},  // blend_diffuse_alpha
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::TexelAlpha},    // blend_texture_alpha
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::CurrentAlpha},  // blend_current_alpha
@@ -616,6 +628,17 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
     }
     invocation->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, targetChannels);
     psMain->addAtomInstace(invocation);
+
+    switch (operation.result)
+    {
+    case BlendResult::AsComputed:
+        break;
+    case BlendResult::Saturated:
+        InvocationBuilder(psMain, "FFP_Saturate", groupOrder, internalCounter++)
+            .in(mPSOutDiffuse, targetChannels)
+            .out(mPSOutDiffuse, targetChannels);
+        break;
+    }
 }
 
 void FFPTexturing::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource*,
