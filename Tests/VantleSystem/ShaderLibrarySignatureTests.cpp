@@ -557,8 +557,8 @@ TEST(ShaderLibrarySignatures, CgAndHlslFilesDefineEverySignatureOfTheGlslFiles)
         "void FFP_SampleTextureProj(in sampler3D, in float3, out float4);",
         "void FFP_SampleTextureProj(in samplerCUBE, in float3, out float4);",
     };
-    for (const char* library :
-         {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting", "FFPLib_Texturing", "FFPLib_Fog"})
+    for (const char* library : {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting",
+                                "FFPLib_Texturing", "FFPLib_Fog", "SGXLib_IntegratedPSSM"})
     {
         const std::set<std::string> cg = definedPrototypes(library, "cg");
         const std::set<std::string> hlsl = definedPrototypes(library, "hlsl");

@@ -1,5 +1,7 @@
 // Material scripts into engine objects, material export, and the round trip between them.
 
+#include "MaterialValues.h"
+
 #include "VeskLight.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
@@ -14,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace Vesk;
@@ -48,19 +51,6 @@ protected:
     }
     const ScriptCompiler::ErrorList& errors() { return compilers.getCompiler().getErrors(); }
     MaterialPtr material(const String& name) { return materials.getByName(name); }
-
-    /// Every material of the manager, sorted by name, exported with every value.
-    String fullDump()
-    {
-        StringVector names;
-        for (const char* candidate : {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"})
-            if (material(candidate))
-                names.push_back(candidate);
-        MaterialSerializer serializer;
-        for (const String& name : names)
-            serializer.queueForExport(material(name), false, true);
-        return serializer.getQueuedAsString();
-    }
 
     ResourceGroupManager groups;
     MaterialManager materials;
@@ -189,22 +179,61 @@ TEST_F(MaterialScripts, CorpusSetsTheEngineValues)
 TEST_F(MaterialScripts, ExportThenReadIsLossless)
 {
     ASSERT_TRUE(compile(readFile(SCRIPTS_DIR + "/every_property.material"))) << describe(errors());
-    const String before = fullDump();
-
+    const StringVector names = {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"};
+    // The materials that were read stay alive while the export is read back beside them.
+    std::vector<MaterialPtr> originals;
     MaterialSerializer serializer;
-    for (const char* name : {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"})
-        serializer.queueForExport(material(name));
+    for (const String& name : names)
+    {
+        originals.push_back(material(name));
+        serializer.queueForExport(originals.back());
+    }
     const String exported = serializer.getQueuedAsString();
 
     materials.removeAll();
     ASSERT_TRUE(compile(exported, "exported.material")) << describe(errors()) << exported;
-    EXPECT_EQ(fullDump(), before) << exported;
+    for (const MaterialPtr& original : originals)
+    {
+        ASSERT_TRUE(material(original->getName())) << original->getName();
+        const std::vector<std::string> differences =
+            VeskTest::MaterialValues::differences(*original, *material(original->getName()));
+        EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences) << exported;
+    }
 
     // Exporting what was read back gives the same text again.
     MaterialSerializer again;
-    for (const char* name : {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"})
+    for (const String& name : names)
         again.queueForExport(material(name));
     EXPECT_EQ(again.getQueuedAsString(), exported);
+}
+
+TEST_F(MaterialScripts, TheRoundTripSeesEveryValueThatChanges)
+{
+    // A value the export would drop reads back as its default: the comparison must see each.
+    const std::pair<const char*, std::function<void(Pass&)>> changes[] = {
+        {"mipmap bias", [](Pass& p) { p.getTextureUnitState(0)->setTextureMipmapBias(-1); }},
+        {"border colour",
+         [](Pass& p) { p.getTextureUnitState(0)->setTextureBorderColour(ColourValue(0, 1, 0)); }},
+        {"effects", [](Pass& p) { p.getTextureUnitState(0)->setRotateAnimation(0.25f); }},
+        {"shininess", [](Pass& p) { p.setShininess(7); }},
+        {"alpha reject value", [](Pass& p) { p.setAlphaRejectSettings(CMPF_ALWAYS_PASS, 3); }},
+        {"start light", [](Pass& p) { p.setStartLight(2); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        ASSERT_TRUE(compile("material Base\n{\n technique\n {\n  pass\n  {\n   texture_unit\n"
+                            "   {\n   }\n  }\n }\n}\n"))
+            << describe(errors());
+        MaterialPtr changed = material("Base")->clone("Changed");
+        change(*changed->getTechnique(0)->getPass(0));
+        const std::vector<std::string> differences =
+            VeskTest::MaterialValues::differences(*material("Base"), *changed);
+        ASSERT_EQ(differences.size(), 2u) << what << ::testing::PrintToString(differences);
+        EXPECT_EQ(differences[0], "Base: name: Base / Changed");
+        EXPECT_NE(differences[1].find(String(": ") + what + ": "), std::string::npos)
+            << differences[1];
+        materials.removeAll();
+    }
 }
 
 TEST_F(MaterialScripts, ExportWritesOnlyWhatDiffersFromTheDefaults)

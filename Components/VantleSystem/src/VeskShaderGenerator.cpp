@@ -1,5 +1,6 @@
 #include "VeskShaderGenerator.h"
 
+#include "VeskShaderExIntegratedPSSM3.h"
 #include "VeskShaderFFPRenderStateBuilder.h"
 #include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderProgramManager.h"
@@ -179,6 +180,9 @@ void ShaderGenerator::createSubRenderStateExFactories()
 {
     // The per-pixel lighting, normal-map lighting and integrated PSSM factories are created,
     // registered and recorded in the extension factory map here, in that order.
+    SubRenderStateFactory* pssmFactory = new IntegratedPSSM3Factory;
+    addSubRenderStateFactory(pssmFactory);
+    mSubRenderStateExFactories[pssmFactory->getType()] = pssmFactory;
 }
 
 void ShaderGenerator::destroySubRenderStateExFactories()
