@@ -64,8 +64,8 @@ TEST(ShaderLibraryFiles, HlslFilesCompileIncludedTogether)
     writeTextFile(file, source);
     std::string log;
     EXPECT_EQ(runGlslang(folder,
-                         "-D -V -e main -S frag -I" + quoted(libraryFile("")) + " -o " +
-                             quoted(folder / "AllLibraries.spv") + " " + quoted(file),
+                         kGlslangHlslOptions + " -e main -S frag -I" + quoted(libraryFile("")) +
+                             " -o " + quoted(folder / "AllLibraries.spv") + " " + quoted(file),
                          log),
               0)
         << log;

@@ -5,6 +5,7 @@
 #include "VeskException.h"
 #include "VeskFileSystem.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskGLTexture.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLogManager.h"
 #include "VeskMaterial.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace Vesk::Vantle::Tools
 {
@@ -50,6 +52,56 @@ InputError scriptError(const ScriptCompiler::ErrorList& errors)
     for (size_t i = 1; i < errors.size(); ++i)
         message += "\n" + InputError::format(errors[i].file, errors[i].line, describe(errors[i]));
     return InputError(first.file, first.line, message);
+}
+
+/// The first texture a texture unit of the nodes names that no resource location holds (each
+/// face of a cube map counts), reported at its line with the folders searched.
+std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
+{
+    ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
+    for (const AbstractNodePtr& node : nodes)
+    {
+        if (node->type != ANT_OBJECT)
+            continue;
+        const auto& object = static_cast<const ObjectAbstractNode&>(*node);
+        if (std::optional<InputError> missing = findMissingTexture(object.children))
+            return missing;
+        if (object.cls != "texture_unit")
+            continue;
+        for (const AbstractNodePtr& child : object.children)
+        {
+            if (child->type != ANT_PROPERTY)
+                continue;
+            const auto& property = static_cast<const PropertyAbstractNode&>(*child);
+            if (property.name != "texture" || property.values.empty())
+                continue;
+            auto value = property.values.begin();
+            const String name = (*value)->getValue();
+            const bool cubic = ++value != property.values.end() && (*value)->getValue() == "cubic";
+            if (Image::isProceduralName(name))
+                continue;
+            StringVector files{name};
+            if (cubic)
+            {
+                const std::array<String, 6> faces = GLTexture::getCubeFaceNames(name);
+                files.assign(faces.begin(), faces.end());
+            }
+            for (const String& file : files)
+            {
+                if (resources.resourceExists(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                             file))
+                    continue;
+                String searched;
+                for (const String& folder : resources.getResourceLocations(
+                         ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
+                    searched += (searched.empty() ? "" : ", ") + folder;
+                return InputError(property.file, int(property.line),
+                                  "texture '" + file + "' not found; searched " +
+                                      (searched.empty() ? String("no folder") : searched));
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 RenderSystem* createRenderSystem(Renderer renderer)
@@ -240,7 +292,8 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
                           "the script defines nothing");
     compiler.compile(nodes, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
 
-    if (!compiler.getErrors().empty())
+    // Nothing of a script with errors stays loaded.
+    auto forgetMaterials = [&]
     {
         // The script's vantle_system sections registered its materials with the generator.
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
@@ -250,7 +303,16 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
             if (materials.resourceExists(name))
                 materials.remove(name);
         }
+    };
+    if (!compiler.getErrors().empty())
+    {
+        forgetMaterials();
         throw scriptError(compiler.getErrors());
+    }
+    if (std::optional<InputError> missing = findMissingTexture(*nodes))
+    {
+        forgetMaterials();
+        throw *missing;
     }
     if (names.empty())
         throw InputError(sourceName, 0, "the script defines no material");
