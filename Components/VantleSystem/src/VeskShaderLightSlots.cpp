@@ -7,6 +7,8 @@
 #include "VeskShaderProgram.h"
 #include "VeskShaderRenderState.h"
 
+#include <cstring>
+
 namespace Vesk::Vantle
 {
 namespace
@@ -36,12 +38,6 @@ Vector4 attenuationOf(const Light& light)
 {
     return {light.getAttenuationRange(), light.getAttenuationConstant(),
             light.getAttenuationLinear(), light.getAttenuationQuadric()};
-}
-
-Vector3 spotParamsOf(const Light& light)
-{
-    return {Math::Cos(light.getSpotlightInnerAngle() * 0.5f),
-            Math::Cos(light.getSpotlightOuterAngle() * 0.5f), light.getSpotlightFalloff()};
 }
 
 /// The light's position (w = 1) or, for a directional light, its to-light direction (w = 0),
@@ -192,6 +188,22 @@ const Light& LightMatcher::next(Light::LightTypes type)
     return mBlankLight;
 }
 
+bool WrittenFrame::holds(const Frame& frame, const Pass& pass) const
+{
+    return valid && frame.space == LightSpace::View &&
+           std::memcmp(view.ptr(), frame.view.ptr(), sizeof(Real) * 16) == 0 &&
+           diffuse == pass.getDiffuse() && specular == pass.getSpecular();
+}
+
+void WrittenFrame::start(const Frame& frame, const Pass& pass, size_t slotCount)
+{
+    valid = frame.space == LightSpace::View;
+    view = frame.view;
+    diffuse = pass.getDiffuse();
+    specular = pass.getSpecular();
+    slots.assign(slotCount, WrittenSlot());
+}
+
 void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
                const LightingSurface& surface)
 {
@@ -208,7 +220,7 @@ void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pa
         slot.mPosition->setValue(positionIn(frame, light));
         slot.mDirection->setValue(spotDirectionIn(frame, light));
         slot.mAttenuatParams->setValue(attenuationOf(light));
-        slot.mSpotParams->setValue(spotParamsOf(light));
+        slot.mSpotParams->setValue(light.getSpotlightParams());
         break;
     }
 
