@@ -32,14 +32,14 @@ public:
     void setType(LightTypes type)
     {
         mType = type;
-        ++mRevision;
+        touch();
     }
     LightTypes getType() const { return mType; }
 
     void setPosition(const Vector3& position)
     {
         mPosition = position;
-        ++mRevision;
+        touch();
     }
     void setPosition(Real x, Real y, Real z) { setPosition(Vector3(x, y, z)); }
     const Vector3& getPosition() const { return mPosition; }
@@ -58,14 +58,14 @@ public:
     void setDiffuseColour(const ColourValue& colour)
     {
         mDiffuse = colour;
-        ++mRevision;
+        touch();
     }
     void setDiffuseColour(Real r, Real g, Real b) { setDiffuseColour(ColourValue(r, g, b)); }
     const ColourValue& getDiffuseColour() const { return mDiffuse; }
     void setSpecularColour(const ColourValue& colour)
     {
         mSpecular = colour;
-        ++mRevision;
+        touch();
     }
     void setSpecularColour(Real r, Real g, Real b) { setSpecularColour(ColourValue(r, g, b)); }
     const ColourValue& getSpecularColour() const { return mSpecular; }
@@ -91,7 +91,7 @@ public:
     void setPowerScale(Real power)
     {
         mPowerScale = power;
-        ++mRevision;
+        touch();
     }
     Real getPowerScale() const { return mPowerScale; }
 
@@ -99,7 +99,7 @@ public:
     void setVisible(bool visible)
     {
         mVisible = visible;
-        ++mRevision;
+        touch();
     }
     bool isVisible() const { return mVisible; }
     void setCastShadows(bool cast) { mCastShadows = cast; }
@@ -109,8 +109,9 @@ public:
     /// lights of an object by it.
     Real squaredDistanceTo(const Vector3& point) const;
 
-    /// Moves with every change of the light's settings: values derived from a light at one
-    /// revision hold until the next.
+    /// Changes with every change of the light's settings, to a number no light of this process
+    /// had before: values derived from a light at one revision hold until the next, and a light
+    /// made later at the same address never matches them.
     uint64 getRevision() const { return mRevision; }
 
     /// Position of the light in the scene manager's list; the engine's light number.
@@ -122,6 +123,8 @@ public:
 
 private:
     void updateSpotParams();
+    void touch() { mRevision = nextRevision(); }
+    static uint64 nextRevision();
 
     String mName;
     LightTypes mType = LT_POINT;

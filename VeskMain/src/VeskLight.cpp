@@ -16,7 +16,7 @@ void Light::setDirection(const Vector3& direction)
 {
     mDirection = direction;
     mDirection.normalise();
-    ++mRevision;
+    touch();
 }
 
 Vector4 Light::getAs4DVector(bool) const
@@ -32,7 +32,7 @@ void Light::setAttenuation(Real range, Real constant, Real linear, Real quadrati
     mAttenuationConst = constant;
     mAttenuationLinear = linear;
     mAttenuationQuad = quadratic;
-    ++mRevision;
+    touch();
 }
 
 void Light::setSpotlightRange(const Radian& innerAngle, const Radian& outerAngle, Real falloff)
@@ -61,11 +61,17 @@ void Light::setSpotlightFalloff(Real falloff)
     updateSpotParams();
 }
 
+uint64 Light::nextRevision()
+{
+    static uint64 revisions = 0;
+    return ++revisions;
+}
+
 void Light::updateSpotParams()
 {
     mSpotParams =
         Vector3(Math::Cos(mSpotInner * Real(0.5)), Math::Cos(mSpotOuter * Real(0.5)), mSpotFalloff);
-    ++mRevision;
+    touch();
 }
 
 Real Light::squaredDistanceTo(const Vector3& point) const

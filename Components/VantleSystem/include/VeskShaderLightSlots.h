@@ -117,8 +117,10 @@ struct WrittenFrame
     ColourValue specular;
     std::vector<WrittenSlot> slots;
 
-    bool holds(const Frame& frame, const Pass& pass) const;
-    void start(const Frame& frame, const Pass& pass, size_t slotCount);
+    /// Starts an update: true when the uniforms were last written under this frame and these
+    /// pass colours, so that slots whose light is unchanged hold their values; otherwise every
+    /// slot is marked unwritten.
+    bool begin(const Frame& frame, const Pass& pass, size_t slotCount);
 };
 
 /// Writes one slot's uniforms from the light; uniforms that are not bound take no value.
@@ -178,9 +180,7 @@ public:
     void update(const HashedVector<Light*>* lights, const Light& blankLight,
                 const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
     {
-        const bool sameFrame = mWritten.holds(frame, pass);
-        if (!sameFrame)
-            mWritten.start(frame, pass, mSlots.size());
+        const bool sameFrame = mWritten.begin(frame, pass, mSlots.size());
         LightSlots::LightMatcher matcher(lights, blankLight);
         for (size_t i = 0; i < mSlots.size(); ++i)
         {
