@@ -1,20 +1,34 @@
-// Feeds arbitrary bytes to the script compiler. Whatever the input, lexing, parsing and
-// translating never crash, hang or leak, every error names the file and a line, and every
-// material that was read survives export: exporting it, reading the export and exporting again
-// gives the same text.
+// Feeds arbitrary bytes to the script compiler, with the shader generator running on the no-GPU
+// render system so that vantle_system sections are translated, built and exported too.
+// Whatever the input, lexing, parsing, translating, generating and exporting never crash, hang
+// or leak, every error names the file and a line, and every material that was read survives
+// export: exporting it with the generator's listener, reading the export and exporting again
+// gives the same text, and the export holds no generated technique.
 
+#include "VeskShaderGenerator.h"
+#include "VeskShaderMaterialSerializerListener.h"
+
+#include "VeskException.h"
+#include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
+#include "VeskNullRenderSystem.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
 #include "VeskScriptCompiler.h"
 #include "VeskScriptTranslator.h"
+#include "VeskTechnique.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
+using Vesk::Vantle::ShaderGenerator;
+
 /// Visits every node the way translators do, so broken links in the tree show up.
 size_t walk(const Vesk::AbstractNodeList& nodes, const Vesk::AbstractNode* parent)
 {
@@ -35,24 +49,83 @@ size_t walk(const Vesk::AbstractNodeList& nodes, const Vesk::AbstractNode* paren
     return count;
 }
 
+/// The engine on the no-GPU render system, the generator and its shader library.
 struct Engine
 {
-    Vesk::ResourceGroupManager groups;
-    Vesk::MaterialManager materials;
-    Vesk::ScriptCompilerManager compilers;
+    Engine() : root(std::make_unique<Vesk::Root>(new Vesk::NullRenderSystem))
+    {
+        Vesk::LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
+        Vesk::ResourceGroupManager::getSingleton().addResourceLocation(
+            VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
+        if (!ShaderGenerator::initialize())
+            __builtin_trap();
+        ShaderGenerator::getSingleton().setTargetLanguage("glsl");
+    }
+
+    void removeAllMaterials()
+    {
+        ShaderGenerator::getSingleton().removeAllShaderBasedTechniques();
+        Vesk::MaterialManager::getSingleton().removeAll();
+    }
+
+    std::unique_ptr<Vesk::Root> root;
 };
 
-Vesk::String exportAll(Vesk::MaterialManager& materials, const Vesk::StringVector& names)
+/// Builds every generated technique of the materials: only built techniques are exported with
+/// their sections. Each is built on its own, so one the generator refuses with its exception
+/// (a texture unit bound to the vertex program, for one) leaves the others as they would be
+/// without it.
+void validate(const Vesk::StringVector& names)
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    for (const Vesk::String& name : names)
+    {
+        const ShaderGenerator::SGMaterial* entry = generator.getMaterialEntry(name);
+        if (!entry)
+            continue;
+        Vesk::StringVector schemes;
+        for (const ShaderGenerator::SGTechnique* technique : entry->getTechniqueList())
+            schemes.push_back(technique->getDestinationTechniqueSchemeName());
+        for (const Vesk::String& scheme : schemes)
+        {
+            try
+            {
+                generator.validateMaterial(scheme, name);
+            }
+            catch (const Vesk::Exception&)
+            {
+            }
+        }
+    }
+}
+
+Vesk::String exportAll(const Vesk::StringVector& names)
 {
     Vesk::MaterialSerializer serializer;
+    serializer.addListener(ShaderGenerator::getSingleton().getMaterialSerializerListener());
+    Vesk::MaterialManager& materials = Vesk::MaterialManager::getSingleton();
     for (const Vesk::String& name : names)
         serializer.queueForExport(materials.getByName(name));
     return serializer.getQueuedAsString();
 }
 
-Vesk::StringVector materialNames(const Vesk::AbstractNodeList& nodes,
-                                 Vesk::MaterialManager& materials)
+/// Techniques of the materials that the generator did not make.
+size_t sourceTechniqueCount(const Vesk::StringVector& names)
 {
+    size_t count = 0;
+    for (const Vesk::String& name : names)
+        if (Vesk::MaterialPtr material = Vesk::MaterialManager::getSingleton().getByName(name))
+            for (const Vesk::Technique* technique : material->getTechniques())
+                if (!technique->getUserObjectBindings()
+                         .getUserAny(ShaderGenerator::SGTechnique::UserKey)
+                         .has_value())
+                    ++count;
+    return count;
+}
+
+Vesk::StringVector materialNames(const Vesk::AbstractNodeList& nodes)
+{
+    Vesk::MaterialManager& materials = Vesk::MaterialManager::getSingleton();
     Vesk::StringVector names;
     for (const Vesk::AbstractNodePtr& node : nodes)
         if (node->type == Vesk::ANT_OBJECT && node->getValue() == "material")
@@ -63,6 +136,17 @@ Vesk::StringVector materialNames(const Vesk::AbstractNodeList& nodes,
                 names.push_back(name);
         }
     return names;
+}
+
+void checkErrorLocations(const Vesk::ScriptCompiler& compiler, const char* file)
+{
+    for (const Vesk::ScriptCompiler::Error& error : compiler.getErrors())
+        if (error.line < 1 || error.file != file)
+        {
+            std::fprintf(stderr, "an error without its place: %s\n",
+                         Vesk::ScriptCompiler::formatError(error).c_str());
+            __builtin_trap();
+        }
 }
 } // namespace
 
@@ -76,36 +160,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Vesk::ScriptCompiler compiler;
         Vesk::AbstractNodeListPtr nodes = compiler.parse(text, "fuzz.material");
         walk(*nodes, nullptr);
-        for (const Vesk::ScriptCompiler::Error& error : compiler.getErrors())
-            if (error.line < 1 || error.file != "fuzz.material")
-                __builtin_trap();
+        checkErrorLocations(compiler, "fuzz.material");
     }
 
-    // Through the translators, then export, read back and export again.
-    engine->materials.removeAll();
-    engine->compilers.removeAllSceneDefinitions();
-    Vesk::ScriptCompiler& compiler = engine->compilers.getCompiler();
-    engine->compilers.parseScript(text, "fuzz.material", "General");
-    for (const Vesk::ScriptCompiler::Error& error : compiler.getErrors())
-        if (error.line < 1 || error.file != "fuzz.material")
-            __builtin_trap();
+    // Through the translators and the generator, then export, read back and export again.
+    engine->removeAllMaterials();
+    Vesk::ScriptCompilerManager& compilers = Vesk::ScriptCompilerManager::getSingleton();
+    compilers.removeAllSceneDefinitions();
+    Vesk::ScriptCompiler& compiler = compilers.getCompiler();
+    compilers.parseScript(text, "fuzz.material", "General");
+    checkErrorLocations(compiler, "fuzz.material");
 
     Vesk::ScriptCompiler names;
-    const Vesk::StringVector read = materialNames(*names.parse(text, "names"), engine->materials);
+    const Vesk::StringVector read = materialNames(*names.parse(text, "names"));
     if (read.empty())
         return 0;
-    const Vesk::String exported = exportAll(engine->materials, read);
-    engine->materials.removeAll();
-    if (!engine->compilers.parseScript(exported, "exported.material", "General"))
+    validate(read);
+    const size_t sourceTechniques = sourceTechniqueCount(read);
+    const Vesk::String exported = exportAll(read);
+    engine->removeAllMaterials();
+    if (!compilers.parseScript(exported, "exported.material", "General"))
     {
         std::fprintf(stderr, "the export does not read back:\n%s\n", exported.c_str());
         for (const Vesk::ScriptCompiler::Error& error : compiler.getErrors())
             std::fprintf(stderr, "%s\n", Vesk::ScriptCompiler::formatError(error).c_str());
         __builtin_trap();
     }
-    if (exportAll(engine->materials, read) != exported)
+    if (sourceTechniqueCount(read) != sourceTechniques)
     {
-        std::fprintf(stderr, "the export changes when read back:\n%s\n", exported.c_str());
+        std::fprintf(stderr, "the export holds other techniques than the sources:\n%s\n",
+                     exported.c_str());
+        __builtin_trap();
+    }
+    validate(read);
+    if (exportAll(read) != exported)
+    {
+        std::fprintf(stderr, "the export changes when read back:\n%s\n---\n%s\n", exported.c_str(),
+                     exportAll(read).c_str());
         __builtin_trap();
     }
     return 0;

@@ -35,8 +35,8 @@ using Vec4 = std::array<double, 4>;
 /// Row-major, applied to column vectors (m * v), as the engine's matrices and GLSL's m * v.
 using Mat4 = std::array<std::array<double, 4>, 4>;
 
-const char* const kLibraries[] = {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting",
-                                  "FFPLib_Texturing", "FFPLib_Fog"};
+const char* const kLibraries[] = {"FFPLib_Common",    "FFPLib_Transform", "FFPLib_Lighting",
+                                  "FFPLib_Texturing", "FFPLib_Fog",       "SGXLib_IntegratedPSSM"};
 
 std::string readLibrary(const std::string& name)
 {

@@ -8,6 +8,7 @@
 #include "VeskCamera.h"
 #include "VeskHashedVector.h"
 #include "VeskLight.h"
+#include "VeskShaderLightSlots.h"
 
 #include <functional>
 
@@ -18,6 +19,7 @@ namespace
 using LightingTest = FFPStageTest;
 
 const std::string kLightingFile = "Components/VantleSystem/src/VeskShaderFFPLighting.cpp";
+const std::string kLightSlotsFile = "Components/VantleSystem/src/VeskShaderLightSlots.cpp";
 
 void setLightCount(RenderState& renderState, int point, int directional, int spot)
 {
@@ -121,6 +123,52 @@ TEST_F(LightingTest, IterationPerLightServesTheCountPerIterationOfItsOneType)
         lighting->getLightCount(counts);
         EXPECT_EQ(std::vector<int>(counts, counts + 3), c.counts);
     }
+}
+
+TEST_F(LightingTest, SlotsAreBoundedByMaxLightsAndByWhatAProgramHolds)
+{
+    // The engine hands a pass at most max_lights lights, so no type needs more slots.
+    struct Case
+    {
+        unsigned short maxLights;
+        int perIteration; // 0: no iteration
+        std::vector<int> counts;
+    };
+    const Case cases[] = {
+        {2, 0, {2, 1, 2}},
+        {0, 0, {0, 0, 0}},
+        {8, 0, {3, 1, 4}},
+        {4, 30, {4, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.maxLights);
+        StageBench bench;
+        setLightCount(bench.mRenderState, 3, 1, 4);
+        bench.mSrcPass.setMaxSimultaneousLights(c.maxLights);
+        if (c.perIteration > 0)
+        {
+            bench.mSrcPass.setIteratePerLight(true, true, Light::LT_POINT);
+            bench.mSrcPass.setLightCountPerIteration(static_cast<unsigned short>(c.perIteration));
+        }
+        auto* lighting = bench.create<FFPLighting>(bench.mLightingFactory);
+        ASSERT_TRUE(bench.add(lighting));
+        int counts[3];
+        lighting->getLightCount(counts);
+        EXPECT_EQ(std::vector<int>(counts, counts + 3), c.counts);
+    }
+
+    // (256 registers - 64 kept) / 6 per light without a render system that says otherwise.
+    EXPECT_EQ(LightSlots::maxSlots(), 32);
+    mSrcPass.setMaxSimultaneousLights(65535);
+    mSrcPass.setIteratePerLight(true, true, Light::LT_SPOTLIGHT);
+    mSrcPass.setLightCountPerIteration(65535);
+    auto* lighting = create<FFPLighting>(mLightingFactory);
+    VantleTest::expectError(
+        [&] { lighting->preAddToRenderState(&mRenderState, &mSrcPass, &mDstPass); },
+        {"InvalidParametersException", 2, "LightSlots::boundCounts", kLightSlotsFile.c_str(),
+         "a pass of material '' needs 65535 light slots; a generated vertex program holds at most "
+         "32 (lower max_lights or the lights per iteration)"});
 }
 
 TEST_F(LightingTest, IterationPerLightOfEveryTypeIsRefused)

@@ -311,21 +311,29 @@ TEST_F(ProgramManagerTest, DifferentSourceUnderTheSameNameGetsItsOwnProgram)
     EXPECT_EQ(generator().getVertexShaderCount(), 1u);
 }
 
-TEST_F(ProgramManagerTest, UnwritableCacheFolderFailsAndLeavesNoProgramBehind)
+TEST_F(ProgramManagerTest, UnwritableCacheFolderFailsNamingTheFileAndLeavesNoProgramBehind)
 {
+    Pass* pass = createPass();
+    auto probe = targetWithUniform("gValue");
+    programManager().acquirePrograms(pass, probe.get());
+    const String vsName = pass->getVertexProgramName();
+    programManager().releasePrograms(pass, probe.get());
+
     const std::filesystem::path missing = scratchFolder("cache") / "missing";
     generator().setShaderCachePath(missing.string() + "/");
-
-    Pass* pass = createPass();
+    const String expected = "Could not create gpu programs from render state (the shader cache: "
+                            "cannot write '" +
+                            (missing / (vsName + ".glsl")).string() +
+                            "': No such file or directory)";
     auto target = targetWithUniform("gValue");
-    expectAcquireFailure(pass, target.get(), "Could not create gpu programs from render state ");
+    expectAcquireFailure(pass, target.get(), expected);
     EXPECT_FALSE(pass->hasVertexProgram());
     EXPECT_EQ(generator().getVertexShaderCount(), 0u);
     EXPECT_EQ(engineManager().getNumResources(), 0u) << "a program without source stayed";
 
     // The same request fails again instead of finding a program without source by name.
     auto again = targetWithUniform("gValue");
-    expectAcquireFailure(pass, again.get(), "Could not create gpu programs from render state ");
+    expectAcquireFailure(pass, again.get(), expected);
 }
 
 TEST_F(ProgramManagerTest, CompileErrorFailsAndLeavesNoProgramBehind)

@@ -5,7 +5,9 @@
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderRenderState.h"
 
+#include "VeskCamera.h"
 #include "VeskException.h"
+#include "VeskLight.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskRoot.h"
@@ -344,4 +346,52 @@ TEST_F(ShaderGeneratorTest, RenderingAViewportReachesTheGeneratorThroughItsListe
     scene->renderViewport(&viewport);
     EXPECT_FALSE(generator().isActiveViewportValid());
     generator().removeSceneManager(other);
+}
+
+TEST_F(ShaderGeneratorTest, TheIntegratedShadowFactoryServesWhileTheGeneratorRuns)
+{
+    SubRenderState* stage = generator().createSubRenderState("SGX_IntegratedPSSM3");
+    EXPECT_EQ(stage->getType(), "SGX_IntegratedPSSM3");
+    generator().destroySubRenderState(stage);
+
+    ScriptCompiler compiler;
+    AbstractNodeListPtr nodes = compiler.parse("integrated_pssm4 1 20 100 500", "s.material");
+    auto* property = static_cast<PropertyAbstractNode*>(nodes->front().get());
+    SubRenderState* scripted = generator().createSubRenderState(&compiler, property, nullptr);
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->getType(), "SGX_IntegratedPSSM3");
+    generator().destroySubRenderState(scripted);
+}
+
+namespace
+{
+/// Records whether the generator kept per-object updates on while shadow textures rendered.
+class ShadowPhaseProbe : public SceneManager::Listener
+{
+public:
+    void shadowTextureCasterPreViewProj(Light*, Camera*, size_t) override
+    {
+        validWhileCasting.push_back(ShaderGenerator::getSingleton().isActiveViewportValid());
+    }
+    std::vector<bool> validWhileCasting;
+};
+} // namespace
+
+TEST_F(ShaderGeneratorTest, ShadowViewportsValidateTheSchemeOfTheFrameTheyBelongTo)
+{
+    SceneManager* scene = Root::getSingleton().createSceneManager("Shadowed");
+    scene->setShadowTechnique(SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED);
+    Light* sun = scene->createLight("sun");
+    sun->setType(Light::LT_DIRECTIONAL);
+    sun->setDirection(0, -1, 0);
+    generator().addSceneManager(scene);
+    ShadowPhaseProbe probe;
+    scene->addListener(&probe);
+    Viewport viewport(scene->createCamera("Camera"), 0, 0, 8, 8);
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    scene->renderViewport(&viewport);
+    EXPECT_EQ(probe.validWhileCasting, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(generator().isActiveViewportValid());
+    scene->removeListener(&probe);
+    generator().removeSceneManager(scene);
 }

@@ -8,6 +8,9 @@
 #include "FFPStageTestSupport.h"
 
 #include "VeskFrustum.h"
+#include "VeskMaterial.h"
+#include "VeskShaderExIntegratedPSSM3.h"
+#include "VeskTechnique.h"
 #include "VeskTextureUnitState.h"
 
 #include <functional>
@@ -24,6 +27,8 @@ struct PassCase
 {
     const char* name;
     std::function<void(FFPTests::StageBench&)> setUp;
+    /// Extension stages joined after the fixed-function ones (none for most cases).
+    std::function<void(FFPTests::StageBench&)> addStages = {};
 };
 
 inline TextureUnitState* addUnit(Pass& pass, TextureType type)
@@ -47,6 +52,19 @@ inline void lights(FFPTests::StageBench& bench, int point, int directional, int 
 {
     const int counts[3] = {point, directional, spot};
     bench.mRenderState.setLightCount(counts);
+}
+
+/// The integrated shadow stage on the bench's pass. It decides by a lit pass of a material that
+/// receives shadows, which the bench's parentless pass cannot be.
+inline void addIntegratedShadows(FFPTests::StageBench& bench)
+{
+    static IntegratedPSSM3Factory factory;
+    static Material material(nullptr, "Receiver", 0, "General");
+    static Pass* receiver = material.createTechnique()->createPass();
+    auto* stage = static_cast<IntegratedPSSM3*>(factory.createInstance());
+    stage->setSplitPoints({0.5f, 5, 20, 60});
+    if (stage->preAddToRenderState(&bench.mRenderState, receiver, &bench.mDstPass))
+        bench.mStages.push_back(stage);
 }
 
 inline const std::vector<PassCase>& passCases()
@@ -147,6 +165,14 @@ inline const std::vector<PassCase>& passCases()
          { b.mSrcPass.setFog(true, FOG_LINEAR, ColourValue::White, 0.01f, 10.0f, 110.0f); }},
         {"PixelFog", [](FFPTests::StageBench& b)
          { b.mSrcPass.setFog(true, FOG_EXP2, ColourValue::White, 0.01f, 10.0f, 110.0f); }},
+        {"IntegratedShadows",
+         [](FFPTests::StageBench& b)
+         {
+             lit(b.mSrcPass, TVC_NONE, true);
+             lights(b, 0, 1, 0);
+             addUnit(b.mSrcPass, TEX_TYPE_2D);
+         },
+         addIntegratedShadows},
     };
     return cases;
 }
@@ -156,6 +182,8 @@ inline bool generate(const PassCase& passCase, FFPTests::StageBench& bench)
 {
     passCase.setUp(bench);
     bench.addFixedFunctionStages();
+    if (passCase.addStages)
+        passCase.addStages(bench);
     if (std::string(passCase.name) == "PixelFog")
         for (SubRenderState* stage : bench.mStages)
             if (stage->getType() == FFPFog::Type)

@@ -34,7 +34,77 @@ TEST(Image, PngRoundTripKeepsEveryByteAndRowOrder)
     EXPECT_EQ(loaded, image);
     EXPECT_EQ(loaded.getPixel(0, 0), (Image::Pixel{255, 0, 0, 255}));
     EXPECT_EQ(loaded.getPixel(2, 1), (Image::Pixel{0, 0, 255, 128}));
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "a temporary stayed beside the image";
+}
+
+namespace
+{
+/// A PNG of one IHDR chunk claiming the size and a tiny IDAT: 68 bytes, whatever the size.
+std::vector<uint8> pngHeaderClaiming(uint32 width, uint32 height)
+{
+    const std::vector<uint8> real = Image(1, 1).encodePNG();
+    std::vector<uint8> bytes = real;
+    // IHDR's width and height follow the 8-byte signature, the chunk length and type.
+    for (int i = 0; i < 4; ++i)
+    {
+        bytes[16 + i] = uint8(width >> (24 - 8 * i));
+        bytes[20 + i] = uint8(height >> (24 - 8 * i));
+    }
+    // The chunk's CRC over type and data, so only the size is wrong.
+    uint32 crc = 0xffffffffu;
+    for (size_t i = 12; i < 29; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = uint8(crc >> (24 - 8 * i));
+    return bytes;
+}
+} // namespace
+
+TEST(Image, HeadersClaimingTooManyPixelsAreRefusedBeforeDecoding)
+{
+    struct Case
+    {
+        uint32 width, height;
+        Image::Limits limits;
+        const char* message;
+    } cases[] = {
+        {1000000, 1000000, {}, "'huge.png' is 1000000x1000000 pixels; at most 16384 pixels a side"},
+        {4096, 100, {2048, 1u << 30}, "'huge.png' is 4096x100 pixels; at most 2048 pixels a side"},
+        {16384, 16384, {}, "'huge.png' is 16384x16384 pixels, more than the 256 MiB an image"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8> bytes = pngHeaderClaiming(c.width, c.height);
+        try
+        {
+            Image::decodePNG(bytes.data(), bytes.size(), "huge.png", c.limits);
+            FAIL() << c.message;
+        }
+        catch (const InvalidParametersException& e)
+        {
+            EXPECT_EQ(e.getDescription().rfind(c.message, 0), 0u) << e.getDescription();
+        }
+    }
+    // Within the limits the same header is decoded (and fails on its missing pixels, not on
+    // its size).
+    const std::vector<uint8> small = pngHeaderClaiming(2, 2);
+    try
+    {
+        Image::decodePNG(small.data(), small.size(), "small.png");
+    }
+    catch (const InvalidParametersException& e)
+    {
+        EXPECT_NE(e.getDescription().find("could not be decoded"), String::npos)
+            << e.getDescription();
+    }
 }
 
 TEST(Image, FlipVerticallySwapsTopAndBottomRows)

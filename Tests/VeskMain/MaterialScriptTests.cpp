@@ -1,7 +1,10 @@
 // Material scripts into engine objects, material export, and the round trip between them.
 
+#include "MaterialValues.h"
+
 #include "VeskLight.h"
 #include "VeskMaterialManager.h"
+#include "VeskMaterialScriptTranslators.h"
 #include "VeskMaterialSerializer.h"
 #include "VeskPass.h"
 #include "VeskScriptCompiler.h"
@@ -12,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace Vesk;
@@ -48,19 +53,6 @@ protected:
     }
     const ScriptCompiler::ErrorList& errors() { return compilers.getCompiler().getErrors(); }
     MaterialPtr material(const String& name) { return materials.getByName(name); }
-
-    /// Every material of the manager, sorted by name, exported with every value.
-    String fullDump()
-    {
-        StringVector names;
-        for (const char* candidate : {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"})
-            if (material(candidate))
-                names.push_back(candidate);
-        MaterialSerializer serializer;
-        for (const String& name : names)
-            serializer.queueForExport(material(name), false, true);
-        return serializer.getQueuedAsString();
-    }
 
     ResourceGroupManager groups;
     MaterialManager materials;
@@ -189,22 +181,61 @@ TEST_F(MaterialScripts, CorpusSetsTheEngineValues)
 TEST_F(MaterialScripts, ExportThenReadIsLossless)
 {
     ASSERT_TRUE(compile(readFile(SCRIPTS_DIR + "/every_property.material"))) << describe(errors());
-    const String before = fullDump();
-
+    const StringVector names = {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"};
+    // The materials that were read stay alive while the export is read back beside them.
+    std::vector<MaterialPtr> originals;
     MaterialSerializer serializer;
-    for (const char* name : {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"})
-        serializer.queueForExport(material(name));
+    for (const String& name : names)
+    {
+        originals.push_back(material(name));
+        serializer.queueForExport(originals.back());
+    }
     const String exported = serializer.getQueuedAsString();
 
     materials.removeAll();
     ASSERT_TRUE(compile(exported, "exported.material")) << describe(errors()) << exported;
-    EXPECT_EQ(fullDump(), before) << exported;
+    for (const MaterialPtr& original : originals)
+    {
+        ASSERT_TRUE(material(original->getName())) << original->getName();
+        const std::vector<std::string> differences =
+            VeskTest::MaterialValues::differences(*original, *material(original->getName()));
+        EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences) << exported;
+    }
 
     // Exporting what was read back gives the same text again.
     MaterialSerializer again;
-    for (const char* name : {"Corpus/Surface", "Corpus/Quoted Name", "Corpus/Empty"})
+    for (const String& name : names)
         again.queueForExport(material(name));
     EXPECT_EQ(again.getQueuedAsString(), exported);
+}
+
+TEST_F(MaterialScripts, TheRoundTripSeesEveryValueThatChanges)
+{
+    // A value the export would drop reads back as its default: the comparison must see each.
+    const std::pair<const char*, std::function<void(Pass&)>> changes[] = {
+        {"mipmap bias", [](Pass& p) { p.getTextureUnitState(0)->setTextureMipmapBias(-1); }},
+        {"border colour",
+         [](Pass& p) { p.getTextureUnitState(0)->setTextureBorderColour(ColourValue(0, 1, 0)); }},
+        {"effects", [](Pass& p) { p.getTextureUnitState(0)->setRotateAnimation(0.25f); }},
+        {"shininess", [](Pass& p) { p.setShininess(7); }},
+        {"alpha reject value", [](Pass& p) { p.setAlphaRejectSettings(CMPF_ALWAYS_PASS, 3); }},
+        {"start light", [](Pass& p) { p.setStartLight(2); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        ASSERT_TRUE(compile("material Base\n{\n technique\n {\n  pass\n  {\n   texture_unit\n"
+                            "   {\n   }\n  }\n }\n}\n"))
+            << describe(errors());
+        MaterialPtr changed = material("Base")->clone("Changed");
+        change(*changed->getTechnique(0)->getPass(0));
+        const std::vector<std::string> differences =
+            VeskTest::MaterialValues::differences(*material("Base"), *changed);
+        ASSERT_EQ(differences.size(), 2u) << what << ::testing::PrintToString(differences);
+        EXPECT_EQ(differences[0], "Base: name: Base / Changed");
+        EXPECT_NE(differences[1].find(String(": ") + what + ": "), std::string::npos)
+            << differences[1];
+        materials.removeAll();
+    }
 }
 
 TEST_F(MaterialScripts, ExportWritesOnlyWhatDiffersFromTheDefaults)
@@ -243,6 +274,9 @@ TEST_F(MaterialScripts, BadLinesAreReportedAndTheRestIsRead)
         {"scene_blend sometimes", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"max_lights -2", ScriptCompiler::CE_NUMBEREXPECTED},
         {"iteration 2 per_light", ScriptCompiler::CE_INVALIDPARAMETERS},
+        // Counts the pass keeps in 16 bits: no wrap to 0 lights.
+        {"iteration 1 per_n_lights 65536 point", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"max_lights 65536", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"iteration once_per_light sun", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"fog_override true linear 1 1 1", ScriptCompiler::CE_MOREPARAMETERSEXPECTED},
         {"texture_unit { texture a.png 4d }", ScriptCompiler::CE_INVALIDPARAMETERS},
@@ -268,6 +302,63 @@ TEST_F(MaterialScripts, BadLinesAreReportedAndTheRestIsRead)
         ASSERT_TRUE(read) << c.line;
         EXPECT_FLOAT_EQ(read->getTechnique(0)->getPass(0)->getShininess(), 7) << c.line;
     }
+}
+
+TEST_F(MaterialScripts, MistypedNamesAreAnsweredWithTheClosestValidOne)
+{
+    struct Case
+    {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"lightning on", "'lightning' is not a property of pass; did you mean 'lighting'?"},
+        {"difuse 1 0 0", "'difuse' is not a property of pass; did you mean 'diffuse'?"},
+        {"glow 1 1 1", "'glow' is not a property of pass"},
+        {"texture_unit { tex_adress_mode wrap }",
+         "'tex_adress_mode' is not a property of texture_unit; did you mean 'tex_address_mode'?"},
+        {"texture_unit { colour_op_ex modulaet src_texture src_current }",
+         "did you mean 'modulate'?"},
+        {"scene_blend alpha_blnd", "did you mean 'alpha_blend'?"},
+        {"texture_unit { texture a.png cube }", "did you mean 'cubic'?"},
+    };
+    for (const Case& c : cases)
+    {
+        materials.removeAll();
+        const String script =
+            String("material M\n{\n technique\n {\n  pass\n  {\n") + c.line + "\n  }\n }\n}\n";
+        EXPECT_FALSE(compile(script, "typo.material")) << c.line;
+        ASSERT_EQ(errors().size(), 1u) << c.line << "\n" << describe(errors());
+        EXPECT_NE(errors()[0].message.find(c.message), String::npos) << errors()[0].message;
+        if (String(c.message).find("did you mean") == String::npos)
+        {
+            EXPECT_EQ(errors()[0].message.find("did you mean"), String::npos)
+                << errors()[0].message;
+        }
+    }
+    materials.removeAll();
+    EXPECT_FALSE(compile("material M\n{\n technique\n {\n  lod_idx 1\n }\n}\n"));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].message,
+              "'lod_idx' is not a property of technique; did you mean 'lod_index'?");
+
+    // Every name a hint can offer is one the block reads: none of them is unknown.
+    auto known = [&](const String& block, const char* name)
+    {
+        materials.removeAll();
+        compile(block + String(name) + "\n" +
+                String(std::count(block.begin(), block.end(), '{'), '}'));
+        for (const ScriptCompiler::Error& error : errors())
+            EXPECT_NE(error.code, ScriptCompiler::CE_UNKNOWNPROPERTY)
+                << name << ": " << error.message;
+    };
+    for (const char* name : MaterialScriptWords::MATERIAL_PROPERTIES)
+        known("material M {\n", name);
+    for (const char* name : MaterialScriptWords::TECHNIQUE_PROPERTIES)
+        known("material M { technique {\n", name);
+    for (const char* name : MaterialScriptWords::PASS_PROPERTIES)
+        known("material M { technique { pass {\n", name);
+    for (const char* name : MaterialScriptWords::TEXTURE_UNIT_PROPERTIES)
+        known("material M { technique { pass { texture_unit {\n", name);
 }
 
 TEST_F(MaterialScripts, MaterialLevelMistakes)

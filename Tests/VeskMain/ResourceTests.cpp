@@ -61,6 +61,33 @@ TEST_F(ResourceGroupTest, UnsafeNamesAreRefusedWithTheNameAndGroup)
     EXPECT_EQ(groups->openResourceAsString("a..b.txt", "Media"), "dots");
 }
 
+TEST_F(ResourceGroupTest, SymbolicLinksLeadingOutsideTheLocationAreRefused)
+{
+    writeFile("media/inside.txt", "inside");
+    writeFile("media/sub/deep.txt", "deep");
+    writeFile("outside.txt", "outside");
+    namespace fs = std::filesystem;
+    fs::create_symlink(scratch / "outside.txt", scratch / "media" / "escape.txt");
+    fs::create_directory_symlink(scratch, scratch / "media" / "up");
+    fs::create_symlink("inside.txt", scratch / "media" / "alias.txt");
+    fs::create_symlink("sub/deep.txt", scratch / "media" / "deep-alias.txt");
+    groups->addResourceLocation((scratch / "media").string(), "FileSystem", "Media");
+
+    for (const String name : {"escape.txt", "up/outside.txt"})
+    {
+        SCOPED_TRACE(name);
+        const String message = messageOf<InvalidParametersException>(
+            [&] { groups->openResourceAsString(name, "Media"); });
+        EXPECT_NE(message.find("'" + name + "' in group 'Media' is refused: a symbolic link leads"),
+                  String::npos)
+            << message;
+        EXPECT_NE(message.find("outside the location"), String::npos) << message;
+    }
+    // Links that stay inside are ordinary names.
+    EXPECT_EQ(groups->openResourceAsString("alias.txt", "Media"), "inside");
+    EXPECT_EQ(groups->openResourceAsString("deep-alias.txt", "Media"), "deep");
+}
+
 TEST_F(ResourceGroupTest, LocationsAreSearchedInTheGroupThenInTheOthers)
 {
     writeFile("one/shared.txt", "from one");

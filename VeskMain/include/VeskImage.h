@@ -11,6 +11,16 @@
 
 namespace Vesk
 {
+/// What a decoded image may take. A PNG header states its size in 20 bytes, so a tiny file can
+/// ask for terabytes: the header is checked against these before anything is allocated.
+struct ImageLimits
+{
+    /// Largest width and height (a renderer passes its texture size limit).
+    uint32 maxDimension = 16384;
+    /// Largest decoded size in bytes (RGBA8): 256 MiB, an 8192 x 8192 image.
+    std::size_t maxBytes = std::size_t(256) << 20;
+};
+
 class Image
 {
 public:
@@ -40,15 +50,20 @@ public:
 
     bool operator==(const Image& other) const = default;
 
+    using Limits = ImageLimits;
+
     /// Decodes PNG bytes of any colour type and depth into RGBA8. `name` only labels errors.
-    /// Throws InvalidParametersException when the bytes are not a readable PNG.
-    static Image decodePNG(const void* bytes, std::size_t size, const String& name);
-    /// Reads a PNG file. Throws FileNotFoundException if it cannot be opened.
-    static Image loadPNG(const String& path);
+    /// Throws InvalidParametersException when the bytes are not a readable PNG or the image is
+    /// wider, taller or bigger than the limits allow (checked before decoding).
+    static Image decodePNG(const void* bytes, std::size_t size, const String& name,
+                           const Limits& limits = Limits());
+    /// Reads a PNG file (a regular file no larger than the limits could hold). Throws
+    /// FileNotFoundException if it cannot be opened, IOException if it is no such file.
+    static Image loadPNG(const String& path, const Limits& limits = Limits());
     /// Encodes the image as PNG bytes.
     std::vector<uint8> encodePNG() const;
-    /// Writes a PNG file through a temporary file that is renamed at the end, so a failed write
-    /// never leaves a half-written image behind. Throws IOException when the folder is unwritable.
+    /// Writes a PNG file through FileSystem::writeFileAtomically, so a failed write never leaves
+    /// a half-written image behind. Throws IOException naming the file and the system's reason.
     void savePNG(const String& path) const;
 
     /// True for "checker", "gradient", "noise" with or without ":SIZE".

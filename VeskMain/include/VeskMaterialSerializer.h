@@ -59,9 +59,9 @@ public:
     /// Appends the material's script to the queue (emptied first with clearQueued).
     void queueForExport(const MaterialPtr& material, bool clearQueued = false,
                         bool exportDefaults = false);
-    /// Writes the queued text to a file. The text goes to a temporary file beside it that
-    /// replaces the file only once complete, so a failed export leaves the old file as it was;
-    /// a file that cannot be written raises IOException naming it.
+    /// Writes the queued text to a file through FileSystem::writeFileAtomically, so a failed
+    /// export leaves the old file as it was; a file that cannot be written raises IOException
+    /// naming it and the system's reason.
     void exportQueued(const String& fileName);
     /// Queues only this material and writes it.
     void exportMaterial(const MaterialPtr& material, const String& fileName,

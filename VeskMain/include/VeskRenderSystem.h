@@ -96,6 +96,9 @@ struct RenderSystemCapabilities
     unsigned short numTextureUnits = 8;
     unsigned short numProgramTextureUnits = 16;
     unsigned short maxLights = 8;
+    /// Four-component uniform registers a vertex program may use (256: what shader model 2
+    /// and 3 and every GL 3+ implementation hold).
+    unsigned int maxVertexProgramConstants = 256;
 };
 
 /// Formats a shadow texture may take; both keep the depth as a float in 0..1.

@@ -86,11 +86,15 @@ public:
     /// Opens a resource by name. The group's locations are searched in the order they were
     /// added (recursive locations include their sub-folders); with searchGroupsIfNotFound the
     /// other groups follow. "Autodetect" searches every group. Unsafe names raise
-    /// InvalidParametersException; a name found nowhere raises FileNotFoundException.
+    /// InvalidParametersException, and so does a name whose file lies outside its location
+    /// through a symbolic link; a name found nowhere raises FileNotFoundException.
     DataStreamPtr openResource(const String& resourceName,
                                const String& groupName = DEFAULT_RESOURCE_GROUP_NAME,
                                bool searchGroupsIfNotFound = true) const;
-    /// The whole content of a resource as text (same search and errors as openResource).
+    /// Largest resource openResourceAsString reads: 512 MiB.
+    static const std::size_t MAX_RESOURCE_BYTES;
+    /// The whole content of a resource as text (same search and errors as openResource). A
+    /// file larger than MAX_RESOURCE_BYTES raises IOException instead of filling the memory.
     String openResourceAsString(const String& resourceName,
                                 const String& groupName = DEFAULT_RESOURCE_GROUP_NAME,
                                 bool searchGroupsIfNotFound = true) const;

@@ -1,6 +1,7 @@
 #include "VeskImage.h"
 
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 
 #include <png.h>
 
@@ -128,7 +129,8 @@ void Image::flipVertically()
                          mPixels.begin() + std::ptrdiff_t(bottom * row));
 }
 
-Image Image::decodePNG(const void* bytes, std::size_t size, const String& name)
+Image Image::decodePNG(const void* bytes, std::size_t size, const String& name,
+                       const Limits& limits)
 {
     png_image png;
     std::memset(&png, 0, sizeof(png));
@@ -137,6 +139,23 @@ Image Image::decodePNG(const void* bytes, std::size_t size, const String& name)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "'" + name + "' is not a readable PNG image: " + png.message,
                     "Image::decodePNG");
+    const String dimensions = std::to_string(png.width) + "x" + std::to_string(png.height);
+    if (png.width > limits.maxDimension || png.height > limits.maxDimension)
+    {
+        png_image_free(&png);
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "'" + name + "' is " + dimensions + " pixels; at most " +
+                        std::to_string(limits.maxDimension) + " pixels a side can be loaded",
+                    "Image::decodePNG");
+    }
+    if (std::size_t(png.width) * png.height * 4 > limits.maxBytes)
+    {
+        png_image_free(&png);
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "'" + name + "' is " + dimensions + " pixels, more than the " +
+                        std::to_string(limits.maxBytes >> 20) + " MiB an image may take",
+                    "Image::decodePNG");
+    }
     png.format = PNG_FORMAT_RGBA;
     Image image(png.width, png.height);
     if (!png_image_finish_read(&png, nullptr, image.getData(), 0, nullptr))
@@ -149,15 +168,12 @@ Image Image::decodePNG(const void* bytes, std::size_t size, const String& name)
     return image;
 }
 
-Image Image::loadPNG(const String& path)
+Image Image::loadPNG(const String& path, const Limits& limits)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        VESK_EXCEPT(Exception::ERR_FILE_NOT_FOUND, "cannot open image file '" + path + "'",
-                    "Image::loadPNG");
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-    return decodePNG(bytes.data(), bytes.size(), path);
+    // Compression can make a file a little larger than its pixels, never by much.
+    const String bytes =
+        FileSystem::readRegularFile(path, limits.maxBytes + (limits.maxBytes >> 4) + 4096);
+    return decodePNG(bytes.data(), bytes.size(), path, limits);
 }
 
 std::vector<uint8> Image::encodePNG() const
@@ -186,27 +202,7 @@ std::vector<uint8> Image::encodePNG() const
 void Image::savePNG(const String& path) const
 {
     const std::vector<uint8> bytes = encodePNG();
-    const String temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
-                        "cannot write image file '" + path + "'", "Image::savePNG");
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out)
-        {
-            std::remove(temporary.c_str());
-            VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
-                        "writing image file '" + path + "' failed", "Image::savePNG");
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE, "cannot replace image file '" + path + "'",
-                    "Image::savePNG");
-    }
+    FileSystem::writeFileAtomically(path, bytes.data(), bytes.size());
 }
 
 bool Image::isProceduralName(const String& name)

@@ -1,6 +1,7 @@
 #include "VeskMaterialSerializer.h"
 
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialScriptTranslators.h"
 #include "VeskPass.h"
@@ -175,24 +176,7 @@ void MaterialSerializer::queueForExport(const MaterialPtr& material, bool clearQ
 
 void MaterialSerializer::exportQueued(const String& fileName)
 {
-    const String temporary = fileName + ".part";
-    bool written = false;
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file)
-        {
-            file << mBuffer;
-            file.flush();
-            written = static_cast<bool>(file);
-        }
-    }
-    if (!written || std::rename(temporary.c_str(), fileName.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
-                    "cannot write material script '" + fileName + "'",
-                    "MaterialSerializer::exportQueued");
-    }
+    FileSystem::writeFileAtomically(fileName, mBuffer);
 }
 
 void MaterialSerializer::exportMaterial(const MaterialPtr& material, const String& fileName,

@@ -1,6 +1,7 @@
 #include "VeskResourceGroupManager.h"
 
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskLogManager.h"
 
 #include <algorithm>
@@ -39,6 +40,30 @@ bool isRegularFile(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+/// The file a name found in a location really is must lie inside the location: a symbolic link
+/// in the folder may point anywhere, and the name check alone would then be an empty promise.
+void checkInsideLocation(const fs::path& candidate, const String& locationPath,
+                         const String& resourceName, const String& groupName)
+{
+    std::error_code ec;
+    const fs::path real = fs::canonical(candidate, ec);
+    std::error_code locationError;
+    const fs::path root = fs::canonical(locationPath, locationError);
+    const String refused =
+        "Resource name '" + resourceName + "' in group '" + groupName + "' is refused: ";
+    if (ec || locationError)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    refused + "'" + candidate.string() +
+                        "' cannot be resolved: " + (ec ? ec : locationError).message(),
+                    "ResourceGroupManager::findInGroup");
+    const String relative = real.lexically_relative(root).generic_string();
+    if (relative.empty() || relative == "." || relative == ".." || relative.rfind("../", 0) == 0)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    refused + "a symbolic link leads from '" + candidate.string() + "' to '" +
+                        real.string() + "', outside the location '" + locationPath + "'",
+                    "ResourceGroupManager::findInGroup");
 }
 
 fs::path normalisedAbsolute(const String& path)
@@ -217,7 +242,10 @@ String ResourceGroupManager::findInGroup(const ResourceGroup& group,
     {
         fs::path candidate = fs::path(location.path) / resourceName;
         if (isRegularFile(candidate))
+        {
+            checkInsideLocation(candidate, location.path, resourceName, group.name);
             return candidate.string();
+        }
         if (!location.recursive)
             continue;
         std::error_code ec;
@@ -228,7 +256,10 @@ String ResourceGroupManager::findInGroup(const ResourceGroup& group,
                 continue;
             candidate = it->path() / resourceName;
             if (isRegularFile(candidate))
+            {
+                checkInsideLocation(candidate, location.path, resourceName, group.name);
                 return candidate.string();
+            }
         }
     }
     return String();
@@ -278,11 +309,14 @@ DataStreamPtr ResourceGroupManager::openResource(const String& resourceName,
                 source);
 }
 
+const std::size_t ResourceGroupManager::MAX_RESOURCE_BYTES = std::size_t(512) << 20;
+
 String ResourceGroupManager::openResourceAsString(const String& resourceName,
                                                   const String& groupName,
                                                   bool searchGroupsIfNotFound) const
 {
-    return openResource(resourceName, groupName, searchGroupsIfNotFound)->getAsString();
+    const DataStreamPtr stream = openResource(resourceName, groupName, searchGroupsIfNotFound);
+    return FileSystem::readRegularFile(stream->fileName, MAX_RESOURCE_BYTES);
 }
 
 bool ResourceGroupManager::resourceExists(const String& group, const String& resourceName) const

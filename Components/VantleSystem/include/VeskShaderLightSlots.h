@@ -51,12 +51,52 @@ struct LightingSurface
     static LightingSurface of(const Pass& pass);
 };
 
+/// The scene and surface colour auto-constants a lighting stage reads, in the program that sums
+/// the lighting.
+struct SurfaceColourUniforms
+{
+    UniformParameterPtr mDerivedSceneColour;
+    UniformParameterPtr mLightAmbientColour;
+    UniformParameterPtr mDerivedAmbientLightColour;
+    UniformParameterPtr mSurfaceAmbientColour;
+    UniformParameterPtr mSurfaceDiffuseColour;
+    UniformParameterPtr mSurfaceSpecularColour;
+    UniformParameterPtr mSurfaceEmissiveColour;
+    UniformParameterPtr mSurfaceShininess;
+
+    /// The ambient light and surface ambient colours when ambient is tracked, otherwise the
+    /// derived ambient colour; the surface diffuse, specular and emissive colours that are not
+    /// tracked; the derived scene colour and the shininess. False at the first one missing.
+    bool resolve(Program* program, const LightingSurface& surface);
+
+    /// The ambient and emissive start of the diffuse sum: the derived scene colour, or with
+    /// ambient or emissive tracking the ambient term plus the emissive colour.
+    void addGlobalIllumination(Function* function, int group, int& internalCounter,
+                               const LightingSurface& surface, const ParameterPtr& vertexDiffuse,
+                               const ParameterPtr& diffuseSum) const;
+};
+
 namespace LightSlots
 {
 /// The light counts (point, directional, spot) the stage serves on the pass: the render
-/// state's, or, for a pass iterated per light of one type, that type's count per iteration.
-/// False for a pass that iterates per light without naming a light type; the stage throws.
+/// state's, or, for a pass iterated per light of one type, that type's count per iteration,
+/// bounded as boundCounts says. False for a pass that iterates per light without naming a light
+/// type; the stage throws.
 bool countsForPass(const RenderState& renderState, const Pass& srcPass, int lightCount[3]);
+
+/// Float4 uniform registers one light slot takes at most (a spot light: position, direction,
+/// attenuation, spot parameters, diffuse and specular colour).
+constexpr unsigned int FLOAT4_PER_LIGHT = 6;
+/// Registers kept for everything else a vertex program holds (matrices, eight texture matrices,
+/// colours, fog).
+constexpr unsigned int FLOAT4_RESERVED = 64;
+/// The most light slots a vertex program of the active render system can hold (32 with the
+/// 256 registers every target offers).
+int maxSlots();
+/// Bounds counts by what a pass can ever be given: the engine hands a pass at most its
+/// max_lights lights, so no type needs more slots. More slots than maxSlots() in total raise
+/// InvalidParametersException naming the pass's material and both numbers.
+void boundCounts(const Pass& pass, int lightCount[3]);
 
 /// Resolves a slot's colour uniforms in the program: "light_diffuse" when diffuse is tracked
 /// (the program multiplies by the vertex colour), otherwise "derived_light_diffuse" with the

@@ -91,9 +91,14 @@ protected:
     void destroyProgramWriters();
 
 private:
-    /// Writes the source under a temporary name in the cache folder and renames it into place,
-    /// so that no run ever finds a truncated cache file. False when the file cannot be written.
-    static bool writeCacheFile(const String& fileName, const String& source);
+    /// Writes the source through FileSystem::writeFileAtomically, so that no run ever finds a
+    /// truncated cache file. False when the file cannot be written; the reason (the file and
+    /// the system's words) is kept for the error acquirePrograms raises.
+    bool writeCacheFile(const String& fileName, const String& source);
+
+    /// Why the last program creation failed, when the failure has a reason beyond the fixed
+    /// message (a cache file that cannot be written); empty otherwise.
+    String mCreationFailure;
 
     std::set<Program*> mCpuProgramsList;
     std::map<String, ProgramWriter*> mProgramWritersMap;

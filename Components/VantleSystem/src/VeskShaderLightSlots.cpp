@@ -1,11 +1,19 @@
 #include "VeskShaderLightSlots.h"
 
+#include "VeskException.h"
 #include "VeskGpuProgramParams.h"
+#include "VeskMaterial.h"
 #include "VeskPass.h"
+#include "VeskRenderSystem.h"
+#include "VeskRoot.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderRenderState.h"
+#include "VeskShaderStageInputs.h"
+#include "VeskTechnique.h"
+
+#include <algorithm>
 
 #include <array>
 #include <cstdint>
@@ -144,6 +152,67 @@ LightingSurface LightingSurface::of(const Pass& pass)
     return surface;
 }
 
+bool SurfaceColourUniforms::resolve(Program* program, const LightingSurface& surface)
+{
+    using namespace StageInputs;
+    using GPP = GpuProgramParameters;
+    if (surface.tracks(TVC_AMBIENT))
+    {
+        if (!into(mLightAmbientColour, autoConstant(program, GPP::ACT_AMBIENT_LIGHT_COLOUR)) ||
+            !into(mSurfaceAmbientColour, autoConstant(program, GPP::ACT_SURFACE_AMBIENT_COLOUR)))
+            return false;
+    }
+    else if (!into(mDerivedAmbientLightColour,
+                   autoConstant(program, GPP::ACT_DERIVED_AMBIENT_LIGHT_COLOUR)))
+        return false;
+
+    if (!surface.tracks(TVC_DIFFUSE) &&
+        !into(mSurfaceDiffuseColour, autoConstant(program, GPP::ACT_SURFACE_DIFFUSE_COLOUR)))
+        return false;
+    if (!surface.tracks(TVC_SPECULAR) &&
+        !into(mSurfaceSpecularColour, autoConstant(program, GPP::ACT_SURFACE_SPECULAR_COLOUR)))
+        return false;
+    if (!surface.tracks(TVC_EMISSIVE) &&
+        !into(mSurfaceEmissiveColour, autoConstant(program, GPP::ACT_SURFACE_EMISSIVE_COLOUR)))
+        return false;
+
+    return into(mDerivedSceneColour, autoConstant(program, GPP::ACT_DERIVED_SCENE_COLOUR)) &&
+           into(mSurfaceShininess, autoConstant(program, GPP::ACT_SURFACE_SHININESS));
+}
+
+void SurfaceColourUniforms::addGlobalIllumination(Function* function, int group,
+                                                  int& internalCounter,
+                                                  const LightingSurface& surface,
+                                                  const ParameterPtr& vertexDiffuse,
+                                                  const ParameterPtr& diffuseSum) const
+{
+    const bool ambientTracked = surface.tracks(TVC_AMBIENT);
+    const bool emissiveTracked = surface.tracks(TVC_EMISSIVE);
+
+    if (!ambientTracked && !emissiveTracked)
+    {
+        InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
+            .in(mDerivedSceneColour)
+            .out(diffuseSum);
+        return;
+    }
+
+    if (ambientTracked)
+        InvocationBuilder(function, "FFP_Modulate", group, internalCounter++)
+            .in(mLightAmbientColour)
+            .in(vertexDiffuse)
+            .out(diffuseSum);
+    else
+        InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
+            .in(mDerivedAmbientLightColour, kMaskXYZ)
+            .out(diffuseSum, kMaskXYZ);
+
+    InvocationBuilder(function, "FFP_Add", group, internalCounter++)
+        .in(emissiveTracked ? vertexDiffuse : ParameterPtr(mSurfaceEmissiveColour))
+        .in(diffuseSum)
+        .out(diffuseSum);
+}
+
 namespace LightSlots
 {
 bool countsForPass(const RenderState& renderState, const Pass& srcPass, int lightCount[3])
@@ -152,7 +221,10 @@ bool countsForPass(const RenderState& renderState, const Pass& srcPass, int ligh
 
     // A pass iterated per light sees only the lights of one iteration, of one type.
     if (!srcPass.getIteratePerLight())
+    {
+        boundCounts(srcPass, lightCount);
         return true;
+    }
     if (!srcPass.getRunOnlyForOneLightType())
         return false;
 
@@ -178,7 +250,38 @@ bool countsForPass(const RenderState& renderState, const Pass& srcPass, int ligh
         // Not a light type: the render state's counts stay.
         break;
     }
+    boundCounts(srcPass, lightCount);
     return true;
+}
+
+int maxSlots()
+{
+    unsigned int registers = RenderSystemCapabilities().maxVertexProgramConstants;
+    if (Root* root = Root::getSingletonPtr())
+        if (RenderSystem* renderSystem = root->getRenderSystem())
+            registers = renderSystem->getCapabilities().maxVertexProgramConstants;
+    return registers > FLOAT4_RESERVED ? int((registers - FLOAT4_RESERVED) / FLOAT4_PER_LIGHT) : 0;
+}
+
+void boundCounts(const Pass& pass, int lightCount[3])
+{
+    int total = 0;
+    for (int type = 0; type < 3; ++type)
+    {
+        lightCount[type] = std::clamp(lightCount[type], 0, int(pass.getMaxSimultaneousLights()));
+        total += lightCount[type];
+    }
+    const int capacity = maxSlots();
+    if (total <= capacity)
+        return;
+    const Technique* technique = pass.getParent();
+    const Material* material = technique ? technique->getParent() : nullptr;
+    VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                "a pass of material '" + (material ? material->getName() : String()) + "' needs " +
+                    std::to_string(total) +
+                    " light slots; a generated vertex program holds at most " +
+                    std::to_string(capacity) + " (lower max_lights or the lights per iteration)",
+                "LightSlots::boundCounts");
 }
 
 bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& surface,

@@ -17,6 +17,7 @@
 #include "VeskShaderRenderState.h"
 
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskGpuProgramManager.h"
 #include "VeskHighLevelGpuProgram.h"
 #include "VeskHighLevelGpuProgramManager.h"
@@ -27,7 +28,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace Vesk::Vantle
@@ -84,9 +84,12 @@ void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRender
                     "ProgramManager::acquireGpuPrograms");
 
     ProgramSet* programSet = targetRenderState->getProgramSet();
+    mCreationFailure.clear();
     if (!createGpuPrograms(programSet))
+        // The fixed text first; a reason that names a file follows it in parentheses.
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Could not create gpu programs from render state ",
+                    "Could not create gpu programs from render state " +
+                        (mCreationFailure.empty() ? String() : "(" + mCreationFailure + ")"),
                     "ProgramManager::acquireGpuPrograms");
 
     pass->setVertexProgram(programSet->getGpuVertexProgram()->getName(), true);
@@ -258,29 +261,16 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
 
 bool ProgramManager::writeCacheFile(const String& fileName, const String& source)
 {
-    // Same folder as the target, so the rename stays on one file system and is atomic. The
-    // random part keeps two processes sharing the folder from writing the same temporary file.
-    std::random_device random;
-    const String temporaryName = fileName + "." + std::to_string(random()) + ".tmp";
+    try
     {
-        std::ofstream output(temporaryName, std::ios::binary | std::ios::trunc);
-        if (!output)
-            return false;
-        output << source;
-        output.flush();
-        if (!output)
-        {
-            output.close();
-            std::remove(temporaryName.c_str());
-            return false;
-        }
+        FileSystem::writeFileAtomically(fileName, source);
+        return true;
     }
-    if (std::rename(temporaryName.c_str(), fileName.c_str()) != 0)
+    catch (const IOException& e)
     {
-        std::remove(temporaryName.c_str());
+        mCreationFailure = "the shader cache: " + e.getDescription();
         return false;
     }
-    return true;
 }
 
 GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,

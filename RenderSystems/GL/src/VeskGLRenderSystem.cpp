@@ -2,7 +2,9 @@
 
 #include "VeskException.h"
 #include "VeskGLContext.h"
+#include "VeskGLError.h"
 #include "VeskGLFixedFunction.h"
+#include "VeskGLHLSLProgram.h"
 #include "VeskGLMeshBuffers.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
@@ -64,10 +66,13 @@ const void* bufferOffset(size_t offset)
 
 GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
 {
-    GLint textureUnits = 0, imageUnits = 0, lights = 0;
+    GLint textureUnits = 0, imageUnits = 0, lights = 0, vertexConstants = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vertexConstants);
+    if (vertexConstants > 0)
+        mCapabilities.maxVertexProgramConstants = static_cast<unsigned int>(vertexConstants);
     mCapabilities.syntaxes = {"glsl"};
     mCapabilities.numTextureUnits =
         static_cast<unsigned short>(std::clamp<GLint>(textureUnits, 1, kMaxTextureUnits));
@@ -77,14 +82,15 @@ GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
     mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits);
     mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
                                                             mCapabilities.numTextureUnits);
-    mProgramFactory = std::make_unique<GLSLProgramFactory>();
+    mProgramFactories.push_back(std::make_unique<GLSLProgramFactory>());
+    mProgramFactories.push_back(std::make_unique<HLSLProgramFactory>());
     mTextureFactory = std::make_unique<GLTextureFactory>();
     glFrontFace(GL_CCW);
 }
 
 GLRenderSystem::~GLRenderSystem()
 {
-    if (mFactoryRegistered)
+    if (!mRegisteredFactories.empty())
         _shutdown();
     mContext->makeCurrent();
     mPipelines.clear();
@@ -104,20 +110,21 @@ void GLRenderSystem::_initialise()
     RenderSystem::_initialise();
     if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
     {
-        if (!manager->isLanguageSupported(mProgramFactory->getLanguage()))
-        {
-            manager->addFactory(mProgramFactory.get());
-            mFactoryRegistered = true;
-        }
+        for (const auto& factory : mProgramFactories)
+            if (!manager->isLanguageSupported(factory->getLanguage()))
+            {
+                manager->addFactory(factory.get());
+                mRegisteredFactories.push_back(factory.get());
+            }
     }
 }
 
 void GLRenderSystem::_shutdown()
 {
-    if (mFactoryRegistered)
-        if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
-            manager->removeFactory(mProgramFactory.get());
-    mFactoryRegistered = false;
+    if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
+        for (HighLevelGpuProgramFactory* factory : mRegisteredFactories)
+            manager->removeFactory(factory);
+    mRegisteredFactories.clear();
     if (TextureManager* textures = TextureManager::getSingletonPtr())
         if (textures->getTextureFactory() == mTextureFactory.get())
             textures->setTextureFactory(nullptr);
@@ -489,6 +496,7 @@ void GLRenderSystem::_render(const Mesh& mesh)
         drawFixedFunction(buffers);
     else
         drawProgrammable(buffers);
+    checkGLErrors("drawing mesh '" + mesh.getName() + "'", "GLRenderSystem::_render");
     ++mDrawCount;
 }
 

@@ -1,6 +1,7 @@
 #include "VeskGLTexture.h"
 
 #include "VeskException.h"
+#include "VeskGLError.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskResourceGroupManager.h"
 
@@ -69,7 +70,15 @@ Image GLTexture::readImage(const String& name) const
     if (Image::isProceduralName(name))
         return Image::createProcedural(name);
     const String bytes = ResourceGroupManager::getSingleton().openResourceAsString(name, mGroup);
-    return Image::decodePNG(bytes.data(), bytes.size(), name);
+    // An image GL cannot hold is refused from its header, before it is decoded.
+    GLint maxSize = 0;
+    glGetIntegerv(mTextureType == TEX_TYPE_CUBE_MAP ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
+                                                    : GL_MAX_TEXTURE_SIZE,
+                  &maxSize);
+    Image::Limits limits;
+    if (maxSize > 0)
+        limits.maxDimension = std::min(limits.maxDimension, uint32(maxSize));
+    return Image::decodePNG(bytes.data(), bytes.size(), name, limits);
 }
 
 void GLTexture::loadImpl()
@@ -151,6 +160,9 @@ void GLTexture::upload(const std::vector<Image>& faces)
     glTextureParameteri(mHandle, GL_TEXTURE_MAX_LEVEL, mipmaps);
     if (mipmaps > 0)
         glGenerateTextureMipmap(mHandle);
+    checkGLErrors("uploading texture '" + mName + "' (" + std::to_string(width) + "x" +
+                      std::to_string(height) + ")",
+                  "GLTexture::upload");
 
     mWidth = width;
     mHeight = height;

@@ -543,6 +543,9 @@ void environmentCases(Table& table)
         torusScene(""), CaseSetup::Projector);
 }
 
+/// The pass asks the generator for per-pixel fog in its own section.
+const char* const kPixelFogSection = "vantle_system\n{\nfog_stage ffp per_pixel\n}\n";
+
 void fogCases(Table& table)
 {
     struct Fog
@@ -564,8 +567,8 @@ void fogCases(Table& table)
                         torusScene(fog.line));
         table.reference(std::string("fog_scene_") + fog.name + "_per_pixel", pass,
                         torusScene(fog.line), CaseSetup::SchemeFogPerPixel);
-        table.reference(std::string("fog_scene_") + fog.name + "_per_pixel_pass_state", pass,
-                        torusScene(fog.line), CaseSetup::PassFogPerPixel);
+        table.reference(std::string("fog_scene_") + fog.name + "_per_pixel_pass_state",
+                        pass + kPixelFogSection, torusScene(fog.line));
     }
     const std::string sceneFog = "fog exp 0.9 0.9 0.9 0.05 0 0\n";
     const Fog overrides[] = {{"none", "fog_override true none 1 1 1 0 0 0"},
@@ -579,7 +582,7 @@ void fogCases(Table& table)
         table.reference(std::string("fog_override_") + fog.name + "_per_pixel", pass + fog.line,
                         torusScene(sceneFog), CaseSetup::SchemeFogPerPixel);
         table.reference(std::string("fog_override_") + fog.name + "_per_pixel_pass_state",
-                        pass + fog.line, torusScene(sceneFog), CaseSetup::PassFogPerPixel);
+                        pass + fog.line + "\n" + kPixelFogSection, torusScene(sceneFog));
     }
     table.reference(
         "fog_exp_saturated_highlight",

@@ -29,9 +29,7 @@ enum class CaseSetup
     /// Texture unit 0 projects from a projector frustum above the scene.
     Projector,
     /// The destination scheme's render state holds a fog stage that computes per pixel.
-    SchemeFogPerPixel,
-    /// The pass's custom render state (through the generator) holds a per-pixel fog stage.
-    PassFogPerPixel
+    SchemeFogPerPixel
 };
 
 struct ImageCase

@@ -14,17 +14,23 @@
 #include "VeskGpuProgram.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
+#include "VeskMaterialSerializer.h"
 #include "VeskPass.h"
 #include "VeskShaderFFPFog.h"
 #include "VeskShaderGenerator.h"
+#include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderRenderState.h"
 #include "VeskTechnique.h"
 #include "VeskTextureUnitState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -46,37 +52,45 @@ String outputFolder()
     return folder && *folder ? String(folder) : String("ImageSuiteFailures");
 }
 
+/// The programs of the material's generated technique, vertex then fragment program of each
+/// pass; empty without one.
+std::vector<GpuProgramPtr> generatedPrograms(const String& materialName)
+{
+    std::vector<GpuProgramPtr> programs;
+    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
+    if (!material)
+        return programs;
+    const String& scheme = suiteSession().getSession().getDestinationScheme();
+    for (const Technique* technique : material->getTechniques())
+    {
+        if (technique->getSchemeName() != scheme)
+            continue;
+        for (const Pass* pass : technique->getPasses())
+            for (const GpuProgramPtr& program :
+                 {pass->getVertexProgram(), pass->getFragmentProgram()})
+                if (program)
+                    programs.push_back(program);
+        break;
+    }
+    return programs;
+}
+
 /// The generated programs of the material's technique in the destination scheme, numbered.
 String generatedSource(const String& materialName)
 {
-    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
-    if (!material)
-        return "(no material)\n";
+    const std::vector<GpuProgramPtr> programs = generatedPrograms(materialName);
+    if (programs.empty())
+        return "(no generated technique)\n";
     std::ostringstream text;
-    const String& scheme = suiteSession().getSession().getDestinationScheme();
-    for (unsigned short t = 0; t < material->getNumTechniques(); ++t)
+    for (const GpuProgramPtr& program : programs)
     {
-        Technique* technique = material->getTechnique(t);
-        if (technique->getSchemeName() != scheme)
-            continue;
-        for (unsigned short p = 0; p < technique->getNumPasses(); ++p)
-        {
-            const Pass* pass = technique->getPass(p);
-            for (const GpuProgramPtr& program :
-                 {pass->getVertexProgram(), pass->getFragmentProgram()})
-            {
-                if (!program)
-                    continue;
-                text << "---- " << program->getName() << " ----\n";
-                std::istringstream lines(program->getSource());
-                String line;
-                for (int number = 1; std::getline(lines, line); ++number)
-                    text << std::setw(4) << number << "  " << line << '\n';
-            }
-        }
-        return text.str();
+        text << "---- " << program->getName() << " ----\n";
+        std::istringstream lines(program->getSource());
+        String line;
+        for (int number = 1; std::getline(lines, line); ++number)
+            text << std::setw(4) << number << "  " << line << '\n';
     }
-    return "(no generated technique)\n";
+    return text.str();
 }
 
 /// The formula image: sampled pixels hold the formula's colour, the others the generated
@@ -173,19 +187,6 @@ public:
             mFog = fog;
             break;
         }
-        case CaseSetup::PassFogPerPixel:
-        {
-            // The pass's custom render state belongs to the material's technique entry, which
-            // goes with the material when the case unloads it.
-            ShaderGenerator& generator = ShaderGenerator::getSingleton();
-            const String& scheme = suiteSession().getSession().getDestinationScheme();
-            generator.createShaderBasedTechnique(materialName, Tools::Session::getSourceScheme(),
-                                                 scheme);
-            auto* fog = static_cast<FFPFog*>(generator.createSubRenderState(FFPFog::Type));
-            fog->setCalcMode(FFPFog::CM_PER_PIXEL);
-            generator.getRenderState(scheme, materialName, 0)->addTemplateSubRenderState(fog);
-            break;
-        }
         }
     }
     ~CaseSetupScope()
@@ -205,14 +206,16 @@ private:
     SubRenderState* mFog = nullptr;
 };
 
-class ImageSuite : public ::testing::TestWithParam<ImageCase>
+/// Every case in every language, at the same thresholds.
+class ImageSuite : public ::testing::TestWithParam<std::tuple<std::string, ImageCase>>
 {
 };
 
 TEST_P(ImageSuite, GeneratedProgramsMatch)
 {
-    const ImageCase& c = GetParam();
-    SuiteSession& suite = suiteSession();
+    const ImageCase& c = std::get<1>(GetParam());
+    SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
+    const String label = std::get<0>(GetParam()) + "_" + c.name;
     ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
     Tools::Session& session = suite.getSession();
 
@@ -235,7 +238,8 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
         {
             EXPECT_NE(source.find("FFP_GenerateTexCoord_Projection"), String::npos) << source;
         }
-        if (c.setup == CaseSetup::SchemeFogPerPixel || c.setup == CaseSetup::PassFogPerPixel)
+        if (c.setup == CaseSetup::SchemeFogPerPixel ||
+            c.material.find("fog_stage ffp per_pixel") != String::npos)
         {
             // The per-pixel setting must have reached the programs, or the case proves nothing.
             const Pass& pass = *MaterialManager::getSingleton()
@@ -271,20 +275,19 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     else
     {
         const ImageDifference& d = formula.difference;
-        report << c.name << " (formula, " << c.nonEquivalence << "): FAILED over "
-               << formula.samples << " sampled pixels, max " << int(d.maxError[0]) << '/'
-               << int(d.maxError[1]) << '/' << int(d.maxError[2]) << '/' << int(d.maxError[3])
-               << "  PSNR " << d.psnr << " dB\n";
+        report << label << " (formula, " << c.nonEquivalence << "): FAILED over " << formula.samples
+               << " sampled pixels, max " << int(d.maxError[0]) << '/' << int(d.maxError[1]) << '/'
+               << int(d.maxError[2]) << '/' << int(d.maxError[3]) << "  PSNR " << d.psnr << " dB\n";
         result.heatMap =
             differenceHeatMap(formula.expected, result.generated, thresholds.heatMapFullScale,
                               thresholds.maxChannelError);
     }
     try
     {
-        for (const String& path : result.writeImages(outputFolder(), c.name))
+        for (const String& path : result.writeImages(outputFolder(), label))
             report << "  wrote " << path << '\n';
         if (c.check == ImageCheck::Formula && !formula.expected.isEmpty())
-            formula.expected.savePNG(outputFolder() + "/" + c.name + "_formula.png");
+            formula.expected.savePNG(outputFolder() + "/" + label + "_formula.png");
     }
     catch (const std::exception& e)
     {
@@ -296,9 +299,156 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
                   << c.scene;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite, ::testing::ValuesIn(imageCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite,
+                         ::testing::Combine(::testing::ValuesIn(suiteLanguages()),
+                                            ::testing::ValuesIn(imageCases())),
+                         [](const ::testing::TestParamInfo<ImageSuite::ParamType>& info)
+                         { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
+
+// ---- round trips through export ----
+
+/// What must not change when materials go through export and are read again: the source of
+/// every generated program and both images, bit for bit.
+struct Snapshot
+{
+    String error;
+    StringVector sources;
+    Image reference;
+    Image generated;
+};
+
+Snapshot snapshot(const String& materialName, const SceneDefinition& scene, unsigned size)
+{
+    const ComparisonResult result =
+        suiteSession().getComparer().compare(materialName, scene, size, size);
+    Snapshot shot{result.error, {}, result.reference, result.generated};
+    for (const GpuProgramPtr& program : generatedPrograms(materialName))
+        shot.sources.push_back(program->getName() + "\n" + program->getSource());
+    return shot;
+}
+
+bool identical(const Image& a, const Image& b)
+{
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() &&
+           (a.isEmpty() || compareImages(a, b, 0).getMaxError() == 0);
+}
+
+void expectSameSnapshot(const String& label, const Snapshot& before, const Snapshot& after)
+{
+    SCOPED_TRACE(label);
+    EXPECT_EQ(before.error, "");
+    EXPECT_EQ(after.error, "");
+    EXPECT_EQ(after.sources, before.sources);
+    EXPECT_TRUE(identical(before.reference, after.reference)) << "reference images differ";
+    EXPECT_TRUE(identical(before.generated, after.generated)) << "generated images differ";
+}
+
+/// The materials as the tool exports them: with the generator's sections, without the generated
+/// techniques.
+String exportMaterials(const StringVector& names)
+{
+    MaterialSerializer serializer;
+    serializer.addListener(ShaderGenerator::getSingleton().getMaterialSerializerListener());
+    for (const String& name : names)
+        serializer.queueForExport(MaterialManager::getSingleton().getByName(name));
+    return serializer.getQueuedAsString();
+}
+
+/// Reads, draws and exports the materials, reads the export in their place and draws again;
+/// exporting that gives the same text. `load` reads the materials and gives their names.
+void expectRoundTrip(const std::function<StringVector()>& load, const SceneDefinition& scene,
+                     unsigned size, const String& label)
+{
+    Tools::Session& session = suiteSession().getSession();
+    StringVector names = load();
+    std::vector<Snapshot> before;
+    for (const String& name : names)
+        before.push_back(snapshot(name, scene, size));
+    const String exported = exportMaterials(names);
+    for (const String& name : names)
+        session.unloadMaterial(name);
+
+    StringVector again;
+    try
+    {
+        again = session.loadMaterialScript(exported, label + ".exported.material");
+    }
+    catch (const std::exception& e)
+    {
+        ADD_FAILURE() << "the export does not read back: " << e.what() << "\n" << exported;
+        return;
+    }
+    EXPECT_EQ(again, names) << exported;
+    for (size_t i = 0; i < std::min(names.size(), again.size()); ++i)
+        expectSameSnapshot(names[i], before[i], snapshot(again[i], scene, size));
+    EXPECT_EQ(exportMaterials(again), exported);
+    for (const String& name : again)
+        session.unloadMaterial(name);
+}
+
+class ImageSuiteRoundTrip : public ::testing::TestWithParam<ImageCase>
+{
+};
+
+TEST_P(ImageSuiteRoundTrip, ExportReadsBackToTheSamePrograms)
+{
+    const ImageCase& c = GetParam();
+    if (c.setup == CaseSetup::Projector)
+        GTEST_SKIP() << "projective texturing is set up in code and has no script form";
+    SuiteSession& suite = suiteSession();
+    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    Tools::Session& session = suite.getSession();
+    const SceneDefinition scene = session.loadSceneScript(c.scene, c.name + ".scene");
+    std::unique_ptr<CaseSetupScope> setup;
+    expectRoundTrip(
+        [&]
+        {
+            StringVector names = session.loadMaterialScript(c.material, c.name + ".material");
+            setup = std::make_unique<CaseSetupScope>(c, names.front());
+            return names;
+        },
+        scene, c.size, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageSuiteRoundTrip, ::testing::ValuesIn(imageCases()),
                          [](const ::testing::TestParamInfo<ImageCase>& info)
                          { return info.param.name; });
+
+/// The material files of the media folder.
+std::vector<String> mediaMaterialFiles()
+{
+    std::vector<String> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(Tools::defaultMediaFolder() + "/Materials"))
+        if (entry.path().extension() == ".material")
+            files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class MediaMaterialRoundTrip : public ::testing::TestWithParam<String>
+{
+};
+
+TEST_P(MediaMaterialRoundTrip, ExportReadsBackToTheSamePrograms)
+{
+    SuiteSession& suite = suiteSession();
+    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    Tools::Session& session = suite.getSession();
+    const SceneDefinition scene = session.loadDefaultScene();
+    const String path = Tools::defaultMediaFolder() + "/Materials/" + GetParam();
+    expectRoundTrip([&] { return session.loadMaterialFile(path); }, scene, 64, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MediaMaterialRoundTrip, ::testing::ValuesIn(mediaMaterialFiles()),
+                         [](const ::testing::TestParamInfo<String>& info)
+                         {
+                             String name = info.param.substr(0, info.param.find('.'));
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                                 '_');
+                             return name;
+                         });
 
 /// The formula check is only as good as the formula: on planes that GL draws exactly (no spot,
 /// one tracked component, combine operations GL has), the formula must reproduce the

@@ -93,6 +93,13 @@ private:
     std::set<String> mTaken;
 };
 
+/// The document as text. Names come from scripts and may hold bytes that are not UTF-8, which
+/// JSON cannot carry: each such byte is written as U+FFFD instead of failing the whole report.
+String jsonText(const Json& document)
+{
+    return document.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
 /// Reports an error that ends the command.
 int badInput(std::ostream& err, const String& message)
 {
@@ -123,11 +130,11 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
         settings.packing = packingLevel(options.packing);
         settings.cacheFolder = options.cacheFolder;
 
-        // The session checks the language and folders before any output folder is made.
+        // The language, folders and every input are checked before the output folder is made.
         Session session(settings);
-        prepareOutputFolder(options.outputFolder);
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);
+        prepareOutputFolder(options.outputFolder);
 
         Json manifest{{"command", "generate"},
                       {"language", options.language},
@@ -199,10 +206,11 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
             }
         }
         const String manifestPath = (fs::path(options.outputFolder) / "manifest.json").string();
-        writeTextFile(manifestPath, manifest.dump(2) + "\n");
+        const String manifestText = jsonText(manifest);
+        writeTextFile(manifestPath, manifestText + "\n");
 
         if (options.json)
-            out << manifest.dump(2) << "\n";
+            out << manifestText << "\n";
         else
         {
             for (const Json& entry : manifest["materials"])
@@ -249,10 +257,10 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         settings.language = options.language;
 
         Comparer comparer(settings);
-        prepareOutputFolder(options.outputFolder);
         Session& session = comparer.getSession();
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);
+        prepareOutputFolder(options.outputFolder);
 
         CompareReport report;
         report.language = options.language;
@@ -346,11 +354,10 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     {
         SessionSettings settings = commonSettings(options);
         settings.renderer = Renderer::Null;
-        fs::path folder = fs::path(options.outputFile).parent_path();
-        prepareOutputFolder(folder.empty() ? String(".") : folder.string());
-
         Session session(settings);
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
+        const fs::path folder = fs::path(options.outputFile).parent_path();
+        prepareOutputFolder(folder.empty() ? String(".") : folder.string());
 
         // The generator's listener writes each built pass's stage settings back as its
         // vantle_system section and leaves the generated techniques out; only built techniques

@@ -237,7 +237,8 @@ void printJson(const CompareReport& report, std::ostream& out)
     const size_t passed = report.getPassedCount();
     json["summary"] = Json{{"total", total}, {"passed", passed}, {"failed", total - passed}};
     json["allPassed"] = report.allPassed();
-    out << json.dump(2) << "\n";
+    // Names from scripts may hold bytes that are not UTF-8: each becomes U+FFFD.
+    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
 }
 
 // ---- HTML ----

@@ -146,17 +146,31 @@ int main(int argc, char** argv)
     }
 
     const bool interactive = Progress::isInteractive();
-    if (generateCommand->parsed())
+    // The commands report every error they know; anything else still ends with a message and a
+    // status instead of an abort.
+    try
     {
-        generate.progress = interactive;
-        return runGenerate(generate, std::cout, std::cerr);
+        if (generateCommand->parsed())
+        {
+            generate.progress = interactive;
+            return runGenerate(generate, std::cout, std::cerr);
+        }
+        if (compareCommand->parsed())
+        {
+            parseSize(size, compare.width, compare.height);
+            compare.progress = interactive;
+            return runCompare(compare, std::cout, std::cerr);
+        }
+        exportOptions.progress = interactive;
+        return runExport(exportOptions, std::cout, std::cerr);
     }
-    if (compareCommand->parsed())
+    catch (const std::bad_alloc&)
     {
-        parseSize(size, compare.width, compare.height);
-        compare.progress = interactive;
-        return runCompare(compare, std::cout, std::cerr);
+        std::cerr << "vantle: out of memory\n";
     }
-    exportOptions.progress = interactive;
-    return runExport(exportOptions, std::cout, std::cerr);
+    catch (const std::exception& e)
+    {
+        std::cerr << "vantle: internal error: " << e.what() << "\n";
+    }
+    return EXIT_BAD_INPUT;
 }

@@ -15,7 +15,7 @@ String sanitizeFileName(const String& name);
 /// into it. Raises InputError naming the folder otherwise.
 void prepareOutputFolder(const String& folder);
 
-/// Writes the text to a temporary file beside the path and renames it over the path once
-/// complete. Raises InputError naming the path when it cannot be written.
+/// Writes the text through FileSystem::writeFileAtomically. Raises InputError naming the path
+/// and the system's reason when it cannot be written.
 void writeTextFile(const String& path, const String& text);
 } // namespace Vesk::Vantle::Tools

@@ -95,6 +95,10 @@ public:
     static const String& getSourceScheme();
 
     // ---- materials ----
+    /// Largest material or scene script read: 64 MiB. Only regular files are read; a folder,
+    /// a device such as /dev/zero, a pipe or a larger file raises InputError naming the file.
+    static constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t(64) << 20;
+
     /// Compiles a material script file; returns the names of the materials it defines, in the
     /// order of the file. Script errors raise InputError naming the file and line of the first
     /// error (the message lists every error); a file that cannot be read raises InputError.

@@ -2,6 +2,9 @@
 
 #include "VantleInputError.h"
 
+#include "VeskException.h"
+#include "VeskFileSystem.h"
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -31,7 +34,8 @@ void prepareOutputFolder(const String& folder)
 {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (!fs::is_directory(folder))
+    std::error_code isFolderError;
+    if (!fs::is_directory(folder, isFolderError))
         throw InputError(folder, 0,
                          "cannot create the output folder" +
                              (error ? ": " + error.message() : String(": not a folder")));
@@ -41,28 +45,13 @@ void prepareOutputFolder(const String& folder)
 
 void writeTextFile(const String& path, const String& text)
 {
-    // The process id keeps two runs writing the same folder from sharing a temporary file.
-    const String partial = path + ".partial" + std::to_string(::getpid());
+    try
     {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        if (!file)
-            throw InputError(path, 0, "cannot write the file");
-        file << text;
-        file.close();
-        if (!file)
-        {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            throw InputError(path, 0, "cannot write the file");
-        }
+        FileSystem::writeFileAtomically(path, text);
     }
-    std::error_code error;
-    fs::rename(partial, path, error);
-    if (error)
+    catch (const IOException& e)
     {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        throw InputError(path, 0, "cannot write the file: " + error.message());
+        throw InputError(path, 0, e.getDescription());
     }
 }
 } // namespace Vesk::Vantle::Tools

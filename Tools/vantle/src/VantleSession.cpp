@@ -3,7 +3,9 @@
 #include "VeskCamera.h"
 #include "VeskEntity.h"
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskGLTexture.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLogManager.h"
 #include "VeskMaterial.h"
@@ -20,8 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 namespace Vesk::Vantle::Tools
 {
@@ -51,6 +52,56 @@ InputError scriptError(const ScriptCompiler::ErrorList& errors)
     for (size_t i = 1; i < errors.size(); ++i)
         message += "\n" + InputError::format(errors[i].file, errors[i].line, describe(errors[i]));
     return InputError(first.file, first.line, message);
+}
+
+/// The first texture a texture unit of the nodes names that no resource location holds (each
+/// face of a cube map counts), reported at its line with the folders searched.
+std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
+{
+    ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
+    for (const AbstractNodePtr& node : nodes)
+    {
+        if (node->type != ANT_OBJECT)
+            continue;
+        const auto& object = static_cast<const ObjectAbstractNode&>(*node);
+        if (std::optional<InputError> missing = findMissingTexture(object.children))
+            return missing;
+        if (object.cls != "texture_unit")
+            continue;
+        for (const AbstractNodePtr& child : object.children)
+        {
+            if (child->type != ANT_PROPERTY)
+                continue;
+            const auto& property = static_cast<const PropertyAbstractNode&>(*child);
+            if (property.name != "texture" || property.values.empty())
+                continue;
+            auto value = property.values.begin();
+            const String name = (*value)->getValue();
+            const bool cubic = ++value != property.values.end() && (*value)->getValue() == "cubic";
+            if (Image::isProceduralName(name))
+                continue;
+            StringVector files{name};
+            if (cubic)
+            {
+                const std::array<String, 6> faces = GLTexture::getCubeFaceNames(name);
+                files.assign(faces.begin(), faces.end());
+            }
+            for (const String& file : files)
+            {
+                if (resources.resourceExists(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                             file))
+                    continue;
+                String searched;
+                for (const String& folder : resources.getResourceLocations(
+                         ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
+                    searched += (searched.empty() ? "" : ", ") + folder;
+                return InputError(property.file, int(property.line),
+                                  "texture '" + file + "' not found; searched " +
+                                      (searched.empty() ? String("no folder") : searched));
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 RenderSystem* createRenderSystem(Renderer renderer)
@@ -94,15 +145,20 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     mDestinationScheme = mSettings.destinationScheme.empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME
                                                              : mSettings.destinationScheme;
 
+    // Non-throwing checks: a path too long or inside a link loop is a message, not an abort.
     const fs::path media(mSettings.mediaFolder);
-    if (!fs::is_regular_file(media / "VantleLib" / "FFPLib_Common.glsl"))
+    std::error_code error;
+    if (!fs::is_regular_file(media / "VantleLib" / "FFPLib_Common.glsl", error))
         throw InputError(mSettings.mediaFolder, 0,
-                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl); "
-                         "name the media folder with --media or the environment variable " +
+                         "media folder without the shader library (VantleLib/FFPLib_Common.glsl)" +
+                             (error ? " (" + error.message() + ")" : String()) +
+                             "; name the media folder with --media or the environment variable " +
                              String(kMediaEnvironmentVariable));
     for (const String& folder : mSettings.resourceFolders)
-        if (!fs::is_directory(folder))
-            throw InputError(folder, 0, "resource folder does not exist");
+        if (!fs::is_directory(folder, error))
+            throw InputError(folder, 0,
+                             "resource folder does not exist" +
+                                 (error ? ": " + error.message() : String()));
 
     // The render system opens its device before the engine starts, so a machine without one
     // fails here with the device's own message and nothing to undo.
@@ -117,7 +173,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     {
         ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
         resources.addResourceLocation((media / "VantleLib").string(), "FileSystem");
-        if (fs::is_directory(media / "Textures"))
+        if (fs::is_directory(media / "Textures", error))
             resources.addResourceLocation((media / "Textures").string(), "FileSystem");
         for (const String& folder : mSettings.resourceFolders)
             resources.addResourceLocation(folder, "FileSystem");
@@ -134,9 +190,9 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
         generator.setOutputPackingLevel(mSettings.packing);
         if (!mSettings.cacheFolder.empty())
         {
-            std::error_code error;
             fs::create_directories(mSettings.cacheFolder, error);
-            if (!fs::is_directory(mSettings.cacheFolder))
+            std::error_code isFolderError;
+            if (!fs::is_directory(mSettings.cacheFolder, isFolderError))
                 throw InputError(mSettings.cacheFolder, 0,
                                  "cannot create the cache folder: " + error.message());
             // The generator appends file names to the path as it stands.
@@ -174,14 +230,19 @@ Session::~Session()
 
 String Session::readFile(const String& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw InputError(path, 0, "cannot open the file");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        throw InputError(path, 0, "cannot read the file");
-    return text.str();
+    try
+    {
+        return FileSystem::readRegularFile(path, MAX_SCRIPT_BYTES);
+    }
+    catch (const Exception& e)
+    {
+        // The location carries the path; the engine's message names it once more.
+        String message = e.getDescription();
+        for (const String& named : {"'" + path + "' ", " '" + path + "'"})
+            if (const String::size_type at = message.find(named); at != String::npos)
+                message.erase(at, named.size());
+        throw InputError(path, 0, message);
+    }
 }
 
 void Session::addFolderOf(const String& path)
@@ -231,7 +292,8 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
                           "the script defines nothing");
     compiler.compile(nodes, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
 
-    if (!compiler.getErrors().empty())
+    // Nothing of a script with errors stays loaded.
+    auto forgetMaterials = [&]
     {
         // The script's vantle_system sections registered its materials with the generator.
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
@@ -241,7 +303,16 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
             if (materials.resourceExists(name))
                 materials.remove(name);
         }
+    };
+    if (!compiler.getErrors().empty())
+    {
+        forgetMaterials();
         throw scriptError(compiler.getErrors());
+    }
+    if (std::optional<InputError> missing = findMissingTexture(*nodes))
+    {
+        forgetMaterials();
+        throw *missing;
     }
     if (names.empty())
         throw InputError(sourceName, 0, "the script defines no material");

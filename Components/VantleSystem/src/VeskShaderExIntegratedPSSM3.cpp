@@ -1,0 +1,312 @@
+#include "VeskShaderExIntegratedPSSM3.h"
+
+#include "VeskAutoParamDataSource.h"
+#include "VeskException.h"
+#include "VeskLogManager.h"
+#include "VeskMaterial.h"
+#include "VeskPass.h"
+#include "VeskScriptCompiler.h"
+#include "VeskScriptTranslator.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderFunctionAtom.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskTechnique.h"
+#include "VeskTextureUnitState.h"
+
+namespace Vesk::Vantle
+{
+namespace
+{
+constexpr int kExecutionOrder = 401;
+constexpr int kVertexGroup = 401;
+constexpr int kFragmentGroup = 102;
+// The split points and the texture look-up take three shadow maps.
+constexpr size_t kShadowMapCount = 3;
+
+/// The first input of the semantic and index, else the first such local.
+ParameterPtr inputOrLocal(const Function& function, Parameter::Semantic semantic, int index)
+{
+    if (ParameterPtr input =
+            Function::getParameterBySemantic(function.getInputParameters(), semantic, index))
+        return input;
+    return Function::getParameterBySemantic(function.getLocalParameters(), semantic, index);
+}
+
+String describePass(const Pass& pass)
+{
+    String where = "pass " + std::to_string(pass.getIndex());
+    if (const Technique* technique = pass.getParent())
+        if (const Material* material = technique->getParent())
+            where += " of material '" + material->getName() + "'";
+    return where;
+}
+} // namespace
+
+const String IntegratedPSSM3::Type = "SGX_IntegratedPSSM3";
+
+IntegratedPSSM3::IntegratedPSSM3() = default;
+
+const String& IntegratedPSSM3::getType() const
+{
+    return Type;
+}
+
+int IntegratedPSSM3::getExecutionOrder() const
+{
+    return kExecutionOrder;
+}
+
+void IntegratedPSSM3::copyFrom(const SubRenderState& rhs)
+{
+    const auto& other = static_cast<const IntegratedPSSM3&>(rhs);
+    mShadowTextureParamsList.resize(other.mShadowTextureParamsList.size());
+    for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
+        mShadowTextureParamsList[i].mMaxRange = other.mShadowTextureParamsList[i].mMaxRange;
+}
+
+void IntegratedPSSM3::setSplitPoints(const std::vector<Real>& newSplitPoints)
+{
+    if (newSplitPoints.size() != kShadowMapCount + 1)
+        VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                    "IntegratedPSSM3 sub render state supports only 4 split points",
+                    "IntegratedPSSM3::setSplitPoints");
+    mShadowTextureParamsList.resize(kShadowMapCount);
+    // points[0], the near distance, only bounds the first slice; the programs need the far ends.
+    for (size_t i = 1; i < newSplitPoints.size(); ++i)
+        mShadowTextureParamsList[i - 1].mMaxRange = newSplitPoints[i];
+}
+
+bool IntegratedPSSM3::preAddToRenderState(RenderState*, Pass* srcPass, Pass* dstPass)
+{
+    if (!srcPass->getLightingEnabled())
+        return false;
+    const Technique* technique = srcPass->getParent();
+    const Material* material = technique ? technique->getParent() : nullptr;
+    if (!material || !material->getReceiveShadows())
+        return false;
+    if (mShadowTextureParamsList.empty())
+    {
+        // Without split points the programs would index shadow maps that do not exist.
+        if (LogManager* log = LogManager::getSingletonPtr())
+            log->logMessage("IntegratedPSSM3: no split points were set; " + describePass(*srcPass) +
+                                " is generated without shadows",
+                            LML_NORMAL);
+        return false;
+    }
+    for (ShadowTextureParams& shadow : mShadowTextureParamsList)
+    {
+        TextureUnitState* unit = dstPass->createTextureUnitState();
+        unit->setContentType(TextureUnitState::CONTENT_SHADOW);
+        unit->setTextureAddressingMode(TextureUnitState::TAM_BORDER);
+        unit->setTextureBorderColour(ColourValue::White);
+        shadow.mTextureSamplerIndex = static_cast<uint16>(dstPass->getNumTextureUnitStates() - 1);
+    }
+    return true;
+}
+
+bool IntegratedPSSM3::resolveParameters(ProgramSet* programSet)
+{
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    Function* vsMain = vsProgram->getEntryPointFunction();
+    Function* psMain = psProgram->getEntryPointFunction();
+
+    mVSInPos = Function::getParameterBySemantic(vsMain->getInputParameters(),
+                                                Parameter::SEMANTIC_POSITION, 0);
+    if (!mVSInPos)
+        return false;
+    mVSOutPos = Function::getParameterBySemantic(vsMain->getOutputParameters(),
+                                                 Parameter::SEMANTIC_POSITION, 0);
+    if (!mVSOutPos)
+        return false;
+    mVSOutDepth = vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                                 Parameter::CONTENT_DEPTH_VIEW_SPACE, GCT_FLOAT1);
+    if (!mVSOutDepth)
+        return false;
+    mPSInDepth = psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                               mVSOutDepth->getIndex(), mVSOutDepth->getContent(),
+                                               GCT_FLOAT1);
+    if (!mPSInDepth)
+        return false;
+    mPSDiffuse = inputOrLocal(*psMain, Parameter::SEMANTIC_COLOR, 0);
+    if (!mPSDiffuse)
+        return false;
+    mPSOutDiffuse = psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                                   Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4);
+    if (!mPSOutDiffuse)
+        return false;
+    mPSSpecular = inputOrLocal(*psMain, Parameter::SEMANTIC_COLOR, 1);
+    if (!mPSSpecular)
+        return false;
+    mPSLocalShadowFactor =
+        psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lShadowFactor", GCT_FLOAT1);
+    if (!mPSLocalShadowFactor)
+        return false;
+    mPSSplitPoints = psProgram->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "pssm_split_points");
+    if (!mPSSplitPoints)
+        return false;
+    mPSDerivedSceneColour =
+        psProgram->resolveAutoParameterInt(GpuProgramParameters::ACT_DERIVED_SCENE_COLOUR, 0);
+    if (!mPSDerivedSceneColour)
+        return false;
+
+    for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
+    {
+        ShadowTextureParams& shadow = mShadowTextureParamsList[i];
+        const auto lightSpace =
+            static_cast<Parameter::Content>(Parameter::CONTENT_POSITION_LIGHT_SPACE0 + i);
+        shadow.mWorldViewProjMatrix = vsProgram->resolveParameter(
+            GCT_MATRIX_4X4, -1, GPV_PER_OBJECT, "world_texture_view_proj");
+        if (!shadow.mWorldViewProjMatrix)
+            return false;
+        shadow.mVSOutLightPosition = vsMain->resolveOutputParameter(
+            Parameter::SEMANTIC_TEXTURE_COORDINATES, -1, lightSpace, GCT_FLOAT4);
+        if (!shadow.mVSOutLightPosition)
+            return false;
+        shadow.mPSInLightPosition = psMain->resolveInputParameter(
+            Parameter::SEMANTIC_TEXTURE_COORDINATES, shadow.mVSOutLightPosition->getIndex(),
+            shadow.mVSOutLightPosition->getContent(), GCT_FLOAT4);
+        if (!shadow.mPSInLightPosition)
+            return false;
+        shadow.mTextureSampler = psProgram->resolveParameter(
+            GCT_SAMPLER2D, shadow.mTextureSamplerIndex, GPV_GLOBAL, "shadow_map");
+        if (!shadow.mTextureSampler)
+            return false;
+        shadow.mInvTextureSize =
+            psProgram->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "inv_shadow_texture_size");
+        if (!shadow.mInvTextureSize)
+            return false;
+    }
+    return true;
+}
+
+bool IntegratedPSSM3::resolveDependencies(ProgramSet* programSet)
+{
+    programSet->getCpuVertexProgram()->addDependency("FFPLib_Common");
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    psProgram->addDependency("FFPLib_Common");
+    psProgram->addDependency("SGXLib_IntegratedPSSM");
+    return true;
+}
+
+bool IntegratedPSSM3::addFunctionInvocations(ProgramSet* programSet)
+{
+    int internalCounter = 0;
+    if (!addVSInvocation(programSet->getCpuVertexProgram()->getEntryPointFunction(), kVertexGroup,
+                         internalCounter))
+        return false;
+    internalCounter = 0;
+    return addPSInvocation(programSet->getCpuFragmentProgram(), kFragmentGroup, internalCounter);
+}
+
+bool IntegratedPSSM3::addVSInvocation(Function* vsMain, const int groupOrder, int& internalCounter)
+{
+    // The depth the fragment picks its split by: z of the projected position.
+    auto* depth = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
+    depth->pushOperand(mVSOutPos, Operand::OPSEM_IN, Operand::MASK_Z);
+    depth->pushOperand(mVSOutDepth, Operand::OPSEM_OUT);
+    vsMain->addAtomInstace(depth);
+
+    for (const ShadowTextureParams& shadow : mShadowTextureParamsList)
+    {
+        auto* transform = new FunctionInvocation("FFP_Transform", groupOrder, internalCounter++);
+        transform->pushOperand(shadow.mWorldViewProjMatrix, Operand::OPSEM_IN);
+        transform->pushOperand(mVSInPos, Operand::OPSEM_IN);
+        transform->pushOperand(shadow.mVSOutLightPosition, Operand::OPSEM_OUT);
+        vsMain->addAtomInstace(transform);
+    }
+    return true;
+}
+
+bool IntegratedPSSM3::addPSInvocation(Program* psProgram, const int groupOrder,
+                                      int& internalCounter)
+{
+    // preAddToRenderState declines a stage without its three entries.
+    if (mShadowTextureParamsList.size() < kShadowMapCount)
+        return false;
+    Function* psMain = psProgram->getEntryPointFunction();
+
+    auto* factor =
+        new FunctionInvocation("SGX_ComputeShadowFactor_PSSM3", groupOrder, internalCounter++);
+    factor->pushOperand(mPSInDepth, Operand::OPSEM_IN);
+    factor->pushOperand(mPSSplitPoints, Operand::OPSEM_IN);
+    for (size_t i = 0; i < kShadowMapCount; ++i)
+        factor->pushOperand(mShadowTextureParamsList[i].mPSInLightPosition, Operand::OPSEM_IN);
+    for (size_t i = 0; i < kShadowMapCount; ++i)
+        factor->pushOperand(mShadowTextureParamsList[i].mTextureSampler, Operand::OPSEM_IN);
+    for (size_t i = 0; i < kShadowMapCount; ++i)
+        factor->pushOperand(mShadowTextureParamsList[i].mInvTextureSize, Operand::OPSEM_IN);
+    factor->pushOperand(mPSLocalShadowFactor, Operand::OPSEM_OUT);
+    psMain->addAtomInstace(factor);
+
+    auto* diffuse =
+        new FunctionInvocation("SGX_ApplyShadowFactor_Diffuse", groupOrder, internalCounter++);
+    diffuse->pushOperand(mPSDerivedSceneColour, Operand::OPSEM_IN);
+    diffuse->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
+    diffuse->pushOperand(mPSLocalShadowFactor, Operand::OPSEM_IN);
+    diffuse->pushOperand(mPSDiffuse, Operand::OPSEM_OUT);
+    psMain->addAtomInstace(diffuse);
+
+    auto* specular = new FunctionInvocation("SGX_ModulateScalar", groupOrder, internalCounter++);
+    specular->pushOperand(mPSLocalShadowFactor, Operand::OPSEM_IN);
+    specular->pushOperand(mPSSpecular, Operand::OPSEM_IN);
+    specular->pushOperand(mPSSpecular, Operand::OPSEM_OUT);
+    psMain->addAtomInstace(specular);
+
+    auto* output = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
+    output->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
+    output->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT);
+    psMain->addAtomInstace(output);
+    return true;
+}
+
+void IntegratedPSSM3::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource* source,
+                                              const HashedVector<Light*>*)
+{
+    for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
+    {
+        const ShadowTextureParams& shadow = mShadowTextureParamsList[i];
+        shadow.mWorldViewProjMatrix->setValue(source->getTextureWorldViewProjMatrix(i));
+        shadow.mInvTextureSize->setValue(source->getInverseTextureSize(i));
+    }
+    if (mShadowTextureParamsList.size() >= 2)
+        mPSSplitPoints->setValue(Vector4(mShadowTextureParamsList[0].mMaxRange,
+                                         mShadowTextureParamsList[1].mMaxRange, 0, 0));
+}
+
+const String& IntegratedPSSM3Factory::getType() const
+{
+    return IntegratedPSSM3::Type;
+}
+
+SubRenderState* IntegratedPSSM3Factory::createInstance(ScriptCompiler* compiler,
+                                                       PropertyAbstractNode* prop, Pass*)
+{
+    if (prop == nullptr || prop->name != "integrated_pssm4")
+        return nullptr;
+    std::vector<Real> splitPoints;
+    for (const AbstractNodePtr& value : prop->values)
+    {
+        Real point = 0;
+        if (!ScriptTranslator::getReal(value, &point))
+            break;
+        splitPoints.push_back(point);
+    }
+    if (prop->values.size() != kShadowMapCount + 1 || splitPoints.size() != prop->values.size())
+    {
+        if (compiler != nullptr)
+            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file,
+                               static_cast<int>(prop->line));
+        return nullptr;
+    }
+    auto* stage = static_cast<IntegratedPSSM3*>(SubRenderStateFactory::createInstance());
+    stage->setSplitPoints(splitPoints);
+    return stage;
+}
+
+SubRenderState* IntegratedPSSM3Factory::createInstanceImpl()
+{
+    return new IntegratedPSSM3;
+}
+} // namespace Vesk::Vantle

@@ -1,0 +1,131 @@
+// Feeds arbitrary bytes to the generator as a script: every material it defines (with its
+// `vantle_system` sections) is compiled, registered with the shader generator and generated in
+// "glsl", "cg" and "hlsl" on the no-GPU render system, in the light setting of the scene the
+// script defines (or of no lights). Whatever the input, nothing crashes, hangs or leaks; failures
+// are the engine's exceptions, which the tool reports as bad input.
+
+#include "VeskShaderGenerator.h"
+
+#include "VeskException.h"
+#include "VeskLogManager.h"
+#include "VeskMaterial.h"
+#include "VeskMaterialManager.h"
+#include "VeskNullRenderSystem.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
+#include "VeskSceneManager.h"
+#include "VeskSceneScriptTranslator.h"
+#include "VeskScriptCompiler.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+using namespace Vesk;
+using Vantle::ShaderGenerator;
+
+const String kSourceScheme = "Default";
+const String kDestinationScheme = "FuzzScheme";
+const char* const kLanguages[] = {"glsl", "cg", "hlsl"};
+
+struct Engine
+{
+    Engine()
+    {
+        renderSystem = new NullRenderSystem;
+        root = new Root(renderSystem);
+        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
+        ResourceGroupManager::getSingleton().addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib",
+                                                                 "FileSystem");
+        if (!ShaderGenerator::initialize())
+            __builtin_trap();
+        sceneManager = root->createSceneManager("FuzzScene");
+        ShaderGenerator::getSingleton().addSceneManager(sceneManager);
+        ShaderGenerator::getSingleton().setActiveSceneManager(sceneManager);
+    }
+
+    NullRenderSystem* renderSystem;
+    Root* root;
+    SceneManager* sceneManager;
+};
+
+/// The materials the script defined, each once.
+StringVector definedMaterials(const String& text)
+{
+    ScriptCompiler compiler;
+    StringVector names;
+    const AbstractNodeListPtr nodes = compiler.parse(text, "names");
+    for (const AbstractNodePtr& node : *nodes)
+        if (node->type == ANT_OBJECT && node->getValue() == "material")
+        {
+            const String& name = static_cast<const ObjectAbstractNode&>(*node).name;
+            if (MaterialManager::getSingleton().getByName(name) &&
+                std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+    return names;
+}
+
+void buildFirstScene(Engine& engine, const StringVector& materials)
+{
+    ScriptCompilerManager& compilers = ScriptCompilerManager::getSingleton();
+    const StringVector scenes = compilers.getSceneDefinitionNames();
+    if (scenes.empty())
+        return;
+    try
+    {
+        compilers.getSceneDefinition(scenes.front())
+            ->build(*engine.sceneManager, materials.empty() ? String() : materials.front());
+    }
+    catch (const Exception&)
+    {
+        // Names clashing with what the scene already holds: refused before anything is added.
+    }
+}
+
+void generateAll(Engine& engine, const StringVector& materials, bool shaderModel4)
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    if (shaderModel4)
+        engine.renderSystem->addSupportedSyntax("vs_4_0");
+    for (const char* language : kLanguages)
+    {
+        try
+        {
+            generator.setTargetLanguage(language);
+            for (const String& name : materials)
+                generator.createShaderBasedTechnique(name, kSourceScheme, kDestinationScheme);
+            generator.validateScheme(kDestinationScheme);
+        }
+        catch (const Exception&)
+        {
+            // A configuration the generator refuses, with its message.
+        }
+    }
+    generator.removeAllShaderBasedTechniques();
+    engine.renderSystem->removeSupportedSyntax("vs_4_0");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Engine* engine = new Engine;
+    const String text(reinterpret_cast<const char*>(data), size);
+
+    ScriptCompilerManager& compilers = ScriptCompilerManager::getSingleton();
+    compilers.removeAllSceneDefinitions();
+    compilers.parseScript(text, "fuzz.material", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    const StringVector materials = definedMaterials(text);
+    buildFirstScene(*engine, materials);
+
+    // The input's own bytes decide the shader model, so the corpus reaches both.
+    generateAll(*engine, materials, size > 0 && (data[size - 1] & 1));
+
+    engine->sceneManager->destroyAllEntities();
+    engine->sceneManager->destroyAllLights();
+    MaterialManager::getSingleton().removeAll();
+    compilers.removeAllSceneDefinitions();
+    return 0;
+}

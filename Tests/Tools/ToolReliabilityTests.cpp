@@ -1,0 +1,128 @@
+// What careless users, broken pipelines and hostile files give the tool: every such input ends
+// with a message that names the file (and line) and status 2, never an abort, and nothing is
+// written before the inputs have been read.
+#include "ToolTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+using VeskTest::runTool;
+using VeskTest::scratchFolder;
+using VeskTest::writeText;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string materialWithPassLine(const std::string& name, const std::string& line)
+{
+    return "material " + name + "\n{\n    technique\n    {\n        pass\n        {\n" +
+           "            lighting on\n            " + line + "\n        }\n    }\n}\n";
+}
+
+struct HostileCase
+{
+    const char* label;
+    std::vector<std::string> arguments;
+    /// The start of the one error line the tool must print after "vantle: ".
+    std::string message;
+};
+} // namespace
+
+TEST(ToolReliability, HostileInputsAreBadInputWithTheirFileAndNothingIsWritten)
+{
+    const fs::path folder = scratchFolder("hostile");
+    const fs::path out = folder / "out";
+    const std::string lit = (folder / "lit.material").string();
+    writeText(lit, materialWithPassLine("Lit", "diffuse 1 1 1 1"));
+    const std::string wrap = (folder / "wrap.material").string();
+    writeText(wrap, materialWithPassLine("Wrap", "iteration 1 per_n_lights 65536 point"));
+    fs::create_directory(folder / "folder.material");
+    const std::string longName(300, 'x');
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    const std::string loop = (folder / "loop-a").string();
+
+    const HostileCase cases[] = {
+        {"an endless device as a material",
+         {"generate", "--out", out.string(), "/dev/zero"},
+         "/dev/zero: is not a regular file"},
+        {"a folder as a material",
+         {"generate", "--out", out.string(), (folder / "folder.material").string()},
+         (folder / "folder.material").string() + ": is a folder, not a file"},
+        {"a folder as a scene",
+         {"generate", "--out", out.string(), "--scene", folder.string(), lit},
+         folder.string() + ": is a folder, not a file"},
+        {"a count that would wrap to 0 lights",
+         {"generate", "--out", out.string(), wrap},
+         wrap + ":8: invalid parameters: 'iteration': at most 65535"},
+        {"an output folder name too long",
+         {"generate", "--out", (folder / longName).string(), lit},
+         (folder / longName).string() + ": cannot create the output folder: File name too long"},
+        {"an output folder inside a link loop",
+         {"generate", "--out", loop + "/out", lit},
+         loop + "/out: cannot create the output folder: Too many levels of symbolic links"},
+        {"a resource folder inside a link loop",
+         {"generate", "--out", out.string(), "--resources", loop, lit},
+         loop + ": resource folder does not exist: Too many levels of symbolic links"},
+        {"a cache folder name too long",
+         {"generate", "--out", out.string(), "--cache", (folder / longName).string(), lit},
+         (folder / longName).string() + ": cannot create the cache folder: File name too long"},
+        {"an export into a link loop",
+         {"export", lit, "--out", loop + "/all.material"},
+         loop + ": cannot create the output folder: Too many levels of symbolic links"},
+        {"an export of a folder",
+         {"export", (folder / "folder.material").string(), "--out", (out / "all").string()},
+         (folder / "folder.material").string() + ": is a folder, not a file"},
+    };
+    for (const HostileCase& c : cases)
+    {
+        const VeskTest::ToolRun run = runTool(c.arguments, folder);
+        EXPECT_EQ(run.status, 2) << c.label << "\n" << run.err;
+        EXPECT_EQ(run.err.rfind("vantle: " + c.message, 0), 0u) << c.label << "\n" << run.err;
+        // The output folder is made only once every input has been read.
+        EXPECT_FALSE(fs::exists(out)) << c.label;
+    }
+}
+
+TEST(ToolReliability, NamesThatAreNotUtf8AreEscapedInTheJsonManifest)
+{
+    const fs::path folder = scratchFolder("utf8");
+    const fs::path out = folder / "out";
+    const std::string file = (folder / "bytes.material").string();
+    writeText(file, materialWithPassLine("Name\xff\xfe", "diffuse 1 1 1 1"));
+    const VeskTest::ToolRun run =
+        runTool({"generate", "--json", "--out", out.string(), file}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json printed = nlohmann::json::parse(run.out);
+    EXPECT_EQ(printed["materials"][0]["material"], "Name\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(nlohmann::json::parse(VeskTest::readText(out / "manifest.json")), printed);
+}
+
+TEST(ToolReliability, ConcurrentExportsOfOneFileAllSucceed)
+{
+    const fs::path folder = scratchFolder("concurrent-export");
+    const std::string lit = (folder / "lit.material").string();
+    writeText(lit, materialWithPassLine("Lit", "diffuse 1 1 1 1"));
+    const fs::path target = folder / "all.material";
+    // A link planted where earlier versions put their fixed temporary name.
+    writeText(folder / "victim", "precious");
+    fs::create_symlink(folder / "victim", folder / "all.material.part");
+
+    constexpr int kExports = 20;
+    std::string command;
+    for (int i = 0; i < kExports; ++i)
+        command += VeskTest::quote(VANTLE_TOOL_PATH) + " export " + VeskTest::quote(lit) +
+                   " --out " + VeskTest::quote(target.string()) +
+                   " >/dev/null 2>&1 & pids=\"$pids $!\"\n";
+    command += "failed=0; for p in $pids; do wait $p || failed=$((failed+1)); done; exit $failed";
+    const int raw = std::system(("bash -c " + VeskTest::quote(command)).c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
+        << WEXITSTATUS(raw) << " of " << kExports << " exports failed";
+    EXPECT_EQ(VeskTest::readText(folder / "victim"), "precious");
+    const std::string text = VeskTest::readText(target);
+    EXPECT_EQ(text.rfind("material Lit\n", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n') << text;
+    size_t files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        files += entry.path().filename().string().rfind(".all.material.tmp-", 0) == 0;
+    EXPECT_EQ(files, 0u) << "temporaries stayed";
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Whole files in and out, safely, for every reader and writer of the engine and its tools.
+//
+// Writing: the bytes go to a new temporary file beside the target, created exclusively under an
+// unpredictable name without following symbolic links, and the temporary is renamed over the
+// target once complete. So a reader sees the old file or the new one, never part of one; a
+// symbolic link planted where the temporary or the target will be is never written through
+// (a link at the target is replaced, not followed); writers racing on one target all succeed
+// and the last rename wins. Temporaries are named ".<target name>.tmp-<pid>-<random>"; the
+// first write into a folder in a process removes those left there by processes that no longer
+// run (a killed run). The file is not synced to the disk: a power loss may lose the newest
+// contents, but not the target's integrity against other processes.
+//
+// Reading: only regular files (not folders, devices, pipes), at most a given size, so an
+// endless or huge input ends with a message instead of exhausting memory.
+
+#include "VeskPrerequisites.h"
+
+namespace Vesk
+{
+class FileSystem
+{
+public:
+    /// Writes `size` bytes to `path` as described above. Raises IOException
+    /// "cannot write '<path>': <the operating system's reason>" on failure; nothing is left
+    /// behind then and an existing target is unchanged.
+    static void writeFileAtomically(const String& path, const void* data, std::size_t size);
+    static void writeFileAtomically(const String& path, const String& text)
+    {
+        writeFileAtomically(path, text.data(), text.size());
+    }
+
+    /// True when `name` has the form of this writer's temporary files.
+    static bool isTemporaryName(const String& name);
+
+    /// Reads a whole regular file of at most `maxBytes` bytes. Raises FileNotFoundException
+    /// when it does not exist or cannot be opened, and IOException when it is not a regular
+    /// file ("is a folder", "is not a regular file"), is larger than `maxBytes` or cannot be
+    /// read; each message names the path and, where there is one, the system's reason.
+    static String readRegularFile(const String& path, std::size_t maxBytes);
+};
+} // namespace Vesk
