@@ -268,25 +268,3 @@ void FFP_SampleTextureProj(in samplerCube s, in vec3 f, out vec4 t)
 {
     t = textureCube(s, f);
 }
-
-// A texture unit's result clamped to 0..1, as GL's combiner clamps every unit's output: the
-// texturing stage calls it after a subtract, whose library function does not clamp.
-void FFP_Saturate(in float vIn, out float vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}
-
-void FFP_Saturate(in vec2 vIn, out vec2 vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}
-
-void FFP_Saturate(in vec3 vIn, out vec3 vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}
-
-void FFP_Saturate(in vec4 vIn, out vec4 vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}

@@ -271,26 +271,4 @@ void FFP_SampleTextureProj(in samplerCUBE s, in float3 f, out float4 t)
     t = texCUBE(s, f);
 }
 
-// A texture unit's result clamped to 0..1, as GL's combiner clamps every unit's output: the
-// texturing stage calls it after a subtract, whose library function does not clamp.
-void FFP_Saturate(in float vIn, out float vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}
-
-void FFP_Saturate(in float2 vIn, out float2 vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}
-
-void FFP_Saturate(in float3 vIn, out float3 vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}
-
-void FFP_Saturate(in float4 vIn, out float4 vOut)
-{
-    vOut = clamp(vIn, 0.0, 1.0);
-}
-
 #endif

@@ -47,13 +47,16 @@ enum class BlendWeight
     DiffuseColour
 };
 
-/// Whether the stage clamps the operation's result to 0..1 itself. GL's combiner clamps every
-/// unit's output; the library's subtract is plain arithmetic (the normal-map stage subtracts
-/// positions with it), so a texture unit's subtract is followed by FFP_Saturate to stop at black.
+/// Whether the stage clamps the operation's result to 0..1 itself, as GL's combiner clamps every
+/// unit's output. The library's subtract is plain arithmetic (the normal-map stage subtracts
+/// positions with it), so a unit's subtract is saturated after it; the library's colour-only add
+/// keeps the unclamped colour sum the fixed-function path fogs (see FFPLib_Common), so a unit's
+/// colour-only add is saturated too.
 enum class BlendResult
 {
     AsComputed,
-    Saturated
+    Saturated,
+    SaturatedColourChannels
 };
 
 struct BlendOperation
@@ -71,9 +74,10 @@ constexpr std::array<BlendOperation, 15> kBlendOperations = {{
     {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},   // modulate
     {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None}, // modulate_x2
     {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None}, // modulate_x4
-    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None},        // add
-    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None},  // add_signed
-    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None},  // add_smooth
+    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None,
+     BlendResult::SaturatedColourChannels},                         // add
+    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None}, // add_signed
+    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None}, // add_smooth
     {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None,
      BlendResult::Saturated},                                           // subtract
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseAlpha},  // blend_diffuse_alpha
@@ -629,15 +633,15 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
     invocation->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, targetChannels);
     psMain->addAtomInstace(invocation);
 
-    switch (operation.result)
+    // GL's combiner clamps every unit's result before the next unit reads it.
+    const bool saturate =
+        operation.result == BlendResult::Saturated ||
+        (operation.result == BlendResult::SaturatedColourChannels && targetChannels == kXYZ);
+    if (saturate)
     {
-    case BlendResult::AsComputed:
-        break;
-    case BlendResult::Saturated:
         InvocationBuilder(psMain, "FFP_Saturate", groupOrder, internalCounter++)
             .in(mPSOutDiffuse, targetChannels)
             .out(mPSOutDiffuse, targetChannels);
-        break;
     }
 }
 
