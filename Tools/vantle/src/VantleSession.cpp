@@ -168,6 +168,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     sSessionActive = true;
     if (Log* log = LogManager::getSingleton().getDefaultLog())
         log->setConsoleThreshold(mSettings.logConsoleLevel);
+    mCompileErrors = std::make_unique<CompileErrorRecorder>();
 
     try
     {
@@ -179,9 +180,10 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
             resources.addResourceLocation(folder, "FileSystem");
 
         if (!HighLevelGpuProgramManager::getSingleton().isLanguageSupported(mSettings.language))
-            throw InputError("", 0,
-                             "the " + mRoot->getRenderSystem()->getName() + " renderer runs no '" +
-                                 mSettings.language + "' programs");
+            throw UnsupportedLanguageError("", 0,
+                                           "the " + mRoot->getRenderSystem()->getName() +
+                                               " renderer runs no '" + mSettings.language +
+                                               "' programs");
         if (!ShaderGenerator::initialize())
             VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
                         "Session::Session");
@@ -207,6 +209,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     catch (...)
     {
         ShaderGenerator::finalize();
+        mCompileErrors.reset();
         mRoot.reset();
         sSessionActive = false;
         throw;
@@ -222,6 +225,7 @@ Session::~Session()
     }
     // Generated techniques leave their materials before the engine destroys the materials.
     ShaderGenerator::finalize();
+    mCompileErrors.reset();
     mRoot.reset();
     sSessionActive = false;
 }
@@ -357,7 +361,19 @@ Technique* Session::generateTechnique(const String& materialName)
                          "material '" + materialName +
                              "' has no fixed-function technique in scheme \"" + kSourceScheme +
                              "\" to generate from");
-    generator.validateScheme(mDestinationScheme);
+    mCompileErrors->takeFirstError();
+    try
+    {
+        generator.validateScheme(mDestinationScheme);
+    }
+    catch (const Exception& e)
+    {
+        // The generator's message names the stage that failed; the compiler's says what to fix.
+        if (std::optional<String> compileError = mCompileErrors->takeFirstError())
+            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, e.getDescription() + ": " + *compileError,
+                        "Session::generateTechnique");
+        throw;
+    }
 
     for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
     {
