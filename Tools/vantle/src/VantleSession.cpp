@@ -38,8 +38,9 @@ bool sSessionActive = false;
 
 /// The first error with its location, every error in the message (one per line, each with its
 /// own location) so that one run shows every mistake of a script.
-InputError scriptError(const ScriptCompiler::ErrorList& errors)
+InputError scriptError(const ScriptCompiler& compiler)
 {
+    const ScriptCompiler::ErrorList& errors = compiler.getErrors();
     auto describe = [](const ScriptCompiler::Error& error)
     {
         String text = ScriptCompiler::formatErrorCode(error.code);
@@ -51,6 +52,10 @@ InputError scriptError(const ScriptCompiler::ErrorList& errors)
     String message = describe(first);
     for (size_t i = 1; i < errors.size(); ++i)
         message += "\n" + InputError::format(errors[i].file, errors[i].line, describe(errors[i]));
+    // The compiler keeps the first errors of a hopeless file and counts the rest.
+    if (compiler.getErrorCount() > errors.size())
+        message += "\n... and " + std::to_string(compiler.getErrorCount() - errors.size()) +
+                   " more errors";
     return InputError(first.file, first.line, message);
 }
 
@@ -308,10 +313,10 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
                 materials.remove(name);
         }
     };
-    if (!compiler.getErrors().empty())
+    if (compiler.getErrorCount() > 0)
     {
         forgetMaterials();
-        throw scriptError(compiler.getErrors());
+        throw scriptError(compiler);
     }
     if (std::optional<InputError> missing = findMissingTexture(*nodes))
     {
@@ -348,34 +353,23 @@ MaterialSerializer::Listener* Session::getGeneratorExportListener()
     return ShaderGenerator::getSingleton().getMaterialSerializerListener();
 }
 
-Technique* Session::generateTechnique(const String& materialName)
+void Session::registerForGeneration(const String& materialName)
 {
-    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
     const MaterialOrigin origin = getMaterialOrigin(materialName);
-    if (!material)
+    if (!MaterialManager::getSingleton().getByName(materialName))
         throw InputError(origin.file, origin.line, "no material '" + materialName + "'");
-
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    if (!generator.createShaderBasedTechnique(materialName, kSourceScheme, mDestinationScheme))
+    if (!ShaderGenerator::getSingleton().createShaderBasedTechnique(materialName, kSourceScheme,
+                                                                    mDestinationScheme))
         throw InputError(origin.file, origin.line,
                          "material '" + materialName +
                              "' has no fixed-function technique in scheme \"" + kSourceScheme +
                              "\" to generate from");
-    mCompileErrors->takeFirstError();
-    try
-    {
-        generator.validateScheme(mDestinationScheme);
-    }
-    catch (const Exception& e)
-    {
-        // The generator's message names the stage that failed; the compiler's says what to fix.
-        if (std::optional<String> compileError = mCompileErrors->takeFirstError())
-            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, e.getDescription() + ": " + *compileError,
-                        "Session::generateTechnique");
-        throw;
-    }
+}
 
-    for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
+Technique* Session::findGeneratedTechnique(const String& materialName) const
+{
+    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
+    for (unsigned short i = 0; material && i < material->getNumTechniques(); ++i)
     {
         Technique* technique = material->getTechnique(i);
         if (technique->getSchemeName() != mDestinationScheme)
@@ -395,6 +389,77 @@ Technique* Session::generateTechnique(const String& materialName)
                 "the shader generator built no technique of scheme '" + mDestinationScheme +
                     "' for material '" + materialName + "'",
                 "Session::generateTechnique");
+}
+
+String Session::describeFailure(const Exception& failure)
+{
+    // The generator's message names the stage that failed; the compiler's says what to fix.
+    const std::optional<String> compileError = mCompileErrors->takeFirstError();
+    return compileError ? failure.getDescription() + ": " + *compileError
+                        : failure.getDescription();
+}
+
+Technique* Session::generateTechnique(const String& materialName)
+{
+    registerForGeneration(materialName);
+    mCompileErrors->takeFirstError();
+    try
+    {
+        ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    }
+    catch (const Exception& e)
+    {
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, describeFailure(e),
+                    "Session::generateTechnique");
+    }
+    return findGeneratedTechnique(materialName);
+}
+
+std::vector<Session::Generated> Session::generateTechniques(const StringVector& materialNames)
+{
+    std::vector<Generated> results(materialNames.size());
+    for (size_t i = 0; i < materialNames.size(); ++i)
+        try
+        {
+            registerForGeneration(materialNames[i]);
+        }
+        catch (const InputError& e)
+        {
+            results[i].inputError = e.what();
+        }
+
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    try
+    {
+        generator.validateScheme(mDestinationScheme);
+    }
+    catch (const Exception&)
+    {
+        // Which material failed is not part of the error: each one is validated on its own
+        // to find out. Only a batch with a failure pays for this.
+        for (size_t i = 0; i < materialNames.size(); ++i)
+            if (results[i].inputError.empty())
+                try
+                {
+                    mCompileErrors->takeFirstError();
+                    generator.validateMaterial(mDestinationScheme, materialNames[i]);
+                }
+                catch (const Exception& e)
+                {
+                    results[i].failure = describeFailure(e);
+                }
+    }
+    for (size_t i = 0; i < materialNames.size(); ++i)
+        if (results[i].inputError.empty() && results[i].failure.empty())
+            try
+            {
+                results[i].technique = findGeneratedTechnique(materialNames[i]);
+            }
+            catch (const Exception& e)
+            {
+                results[i].failure = e.getDescription();
+            }
+    return results;
 }
 
 void Session::validateMaterialSchemes(const String& materialName)
@@ -435,7 +500,7 @@ SceneDefinition Session::compileScene(const String& text, const String& sourceNa
     manager.removeAllSceneDefinitions();
     ScriptCompiler& compiler = manager.getCompiler();
     if (!compiler.compile(text, sourceName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
-        throw scriptError(compiler.getErrors());
+        throw scriptError(compiler);
     const StringVector names = manager.getSceneDefinitionNames();
     if (names.size() != 1)
         throw InputError(sourceName, 0,
