@@ -118,7 +118,7 @@ public:
     /// scheme), validates the scheme and returns the generated technique. A material without a
     /// fixed-function technique in "Default" raises InputError at the material's definition;
     /// a generator that builds no technique, or fails building it, raises Vesk::Exception
-    /// (the material's comparison fails).
+    /// (the material's comparison fails) and leaves the other materials unharmed.
     Technique* generateTechnique(const String& materialName);
     /// Validates every scheme the material's generated techniques belong to (a vantle_system
     /// section may name a scheme of its own), so each of them is built.
@@ -147,6 +147,10 @@ public:
 
 private:
     StringVector compileMaterials(const String& text, const String& sourceName);
+    /// Builds each material waiting in the destination scheme on its own (scripts register
+    /// materials with sections as they are read); a material the generator refuses is recorded
+    /// and taken out of the scheme, so it cannot make the scheme's validation fail for the rest.
+    void buildMarkedMaterials();
     SceneDefinition compileScene(const String& text, const String& sourceName);
     void addFolderOf(const String& path);
     static String readFile(const String& path);
@@ -158,6 +162,10 @@ private:
     SceneManager* mSceneManager = nullptr;
     Camera* mCamera = nullptr;
     std::map<String, MaterialOrigin> mMaterialOrigins;
+    /// Materials the generator refused with its exception, with the exception's description.
+    /// They leave the destination scheme, whose validation would otherwise fail for every
+    /// material after them.
+    std::map<String, String> mRefusedMaterials;
 };
 
 /// The environment variable that names the media folder when no setting does.

@@ -275,6 +275,7 @@ void Session::unloadMaterial(const String& materialName)
     if (materials.resourceExists(materialName))
         materials.remove(materialName);
     mMaterialOrigins.erase(materialName);
+    mRefusedMaterials.erase(materialName);
 }
 
 MaterialSerializer::Listener* Session::getGeneratorExportListener()
@@ -290,11 +291,19 @@ Technique* Session::generateTechnique(const String& materialName)
         throw InputError(origin.file, origin.line, "no material '" + materialName + "'");
 
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    if (!generator.createShaderBasedTechnique(materialName, kSourceScheme, mDestinationScheme))
-        throw InputError(origin.file, origin.line,
-                         "material '" + materialName +
-                             "' has no fixed-function technique in scheme \"" + kSourceScheme +
-                             "\" to generate from");
+    auto refusal = mRefusedMaterials.find(materialName);
+    if (refusal == mRefusedMaterials.end())
+    {
+        if (!generator.createShaderBasedTechnique(materialName, kSourceScheme, mDestinationScheme))
+            throw InputError(origin.file, origin.line,
+                             "material '" + materialName +
+                                 "' has no fixed-function technique in scheme \"" + kSourceScheme +
+                                 "\" to generate from");
+        buildMarkedMaterials();
+        refusal = mRefusedMaterials.find(materialName);
+    }
+    if (refusal != mRefusedMaterials.end())
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, refusal->second, "Session::generateTechnique");
     generator.validateScheme(mDestinationScheme);
 
     for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
@@ -317,6 +326,31 @@ Technique* Session::generateTechnique(const String& materialName)
                 "the shader generator built no technique of scheme '" + mDestinationScheme +
                     "' for material '" + materialName + "'",
                 "Session::generateTechnique");
+}
+
+void Session::buildMarkedMaterials()
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const ShaderGenerator::SGScheme* scheme = generator.getSchemeEntry(mDestinationScheme);
+    if (!scheme)
+        return;
+    std::vector<std::pair<String, String>> marked; // material, source scheme
+    for (const ShaderGenerator::SGTechnique* techEntry : scheme->getTechniqueEntries())
+        if (techEntry->getBuildDestinationTechnique())
+            marked.emplace_back(techEntry->getParent()->getMaterialName(),
+                                techEntry->getSourceTechniqueSchemeName());
+    for (const auto& [name, sourceScheme] : marked)
+    {
+        try
+        {
+            generator.validateMaterial(mDestinationScheme, name);
+        }
+        catch (const Exception& e)
+        {
+            mRefusedMaterials[name] = e.getDescription();
+            generator.removeShaderBasedTechnique(name, sourceScheme, mDestinationScheme);
+        }
+    }
 }
 
 void Session::validateMaterialSchemes(const String& materialName)
