@@ -588,6 +588,11 @@ void fogCases(Table& table)
         "fog_exp_saturated_highlight",
         "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 1\nspecular 0.7 0.7 0.7 1 20",
         torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
+    table.reference(
+        "fog_exp_saturated_highlight_per_pixel_pass_state",
+        "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 1\nspecular 0.7 0.7 0.7 1 20\n" +
+            std::string(kPixelFogSection),
+        torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
     // Fog tints the colour channels only: a translucent fogged surface keeps its alpha.
     table.reference("fog_exp_translucent_per_vertex",
                     "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 0.4\n"
