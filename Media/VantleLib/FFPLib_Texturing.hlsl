@@ -229,29 +229,66 @@ void FFP_GenerateTexCoord_Projection(in float4x4 mWorld, in float4x4 mTexViewPro
     vOut = float3(c.x, c.y, c.w);
 }
 
-// The HLSL compiler behind the renderer (glslang) gives every legacy sampler type the same
-// signature, so sampling overloads by the coordinate width only: float for 1D, float2 for 2D and
-// float3 for cube maps (the texturing stage's 3D units share it and sample as a cube map).
+// Sampling. A compiler that cannot tell the legacy sampler types apart (glslang's HLSL front
+// end gives sampler1D to samplerCUBE one signature and picks the first overload for every unit)
+// defines VANTLE_HLSL_TEXTURE_OBJECTS: the sampler type words then name the texture objects,
+// which overload properly, and every lookup goes through one sampler state (the renderer takes
+// filtering and addressing from the texture unit, not from the program).
+#ifdef VANTLE_HLSL_TEXTURE_OBJECTS
+#define sampler1D Texture1D
+#define sampler2D Texture2D
+#define sampler3D Texture3D
+#define samplerCUBE TextureCube
+SamplerState FFPTexturing_SamplerState;
+#define FFPTexturing_Sample(s, f) s.Sample(FFPTexturing_SamplerState, f)
+#else
+#define FFPTexturing_Sample(s, f) FFPTexturing_LegacySample(s, f)
+float4 FFPTexturing_LegacySample(in sampler1D s, in float f) { return tex1D(s, f); }
+float4 FFPTexturing_LegacySample(in sampler2D s, in float2 f) { return tex2D(s, f); }
+float4 FFPTexturing_LegacySample(in sampler3D s, in float3 f) { return tex3D(s, f); }
+float4 FFPTexturing_LegacySample(in samplerCUBE s, in float3 f) { return texCUBE(s, f); }
+#endif
+
 void FFP_SampleTexture(in sampler1D s, in float f, out float4 t)
 {
-    t = tex1D(s, f);
+    t = FFPTexturing_Sample(s, f);
 }
 
 void FFP_SampleTexture(in sampler2D s, in float2 f, out float4 t)
 {
-    t = tex2D(s, f);
+    t = FFPTexturing_Sample(s, f);
+}
+
+void FFP_SampleTexture(in sampler3D s, in float3 f, out float4 t)
+{
+    t = FFPTexturing_Sample(s, f);
 }
 
 void FFP_SampleTexture(in samplerCUBE s, in float3 f, out float4 t)
 {
-    t = texCUBE(s, f);
+    t = FFPTexturing_Sample(s, f);
 }
 
-// Projected coordinates (s, t, q): the lookup divides by q. One overload serves every projective
-// unit (see above); it samples as a 2D texture.
+// Projected coordinates (s, t, q): the lookup divides by q. 1D units use s / q; 3D units look up
+// (s / q, t / q, 0); cube maps take the direction as it is (the division does not change it).
+void FFP_SampleTextureProj(in sampler1D s, in float3 f, out float4 t)
+{
+    t = FFPTexturing_Sample(s, f.x / f.z);
+}
+
 void FFP_SampleTextureProj(in sampler2D s, in float3 f, out float4 t)
 {
-    t = tex2Dproj(s, float4(f.x, f.y, 0.0, f.z));
+    t = FFPTexturing_Sample(s, f.xy / f.z);
+}
+
+void FFP_SampleTextureProj(in sampler3D s, in float3 f, out float4 t)
+{
+    t = FFPTexturing_Sample(s, float3(f.xy / f.z, 0.0));
+}
+
+void FFP_SampleTextureProj(in samplerCUBE s, in float3 f, out float4 t)
+{
+    t = FFPTexturing_Sample(s, f);
 }
 
 #endif

@@ -13,23 +13,30 @@
 // bias leaves rounding; small enough that a shadow stays attached to its caster.
 static const float SGX_SHADOW_DEPTH_BIAS = 0.0005;
 
-// Share of the 3 x 3 texels around the position whose stored depth the receiver is not behind.
-float SGX_ShadowPCF3x3(in sampler2D shadowMap, in float4 lightPosition, in float4 invShadowMapSize)
+// 1 where the receiver is not behind the depth stored at a texel's centre, else 0.
+float SGX_ShadowTexelLit(in sampler2D shadowMap, in float2 texelCentre, in float receiverDepth)
 {
-    float2 uv = lightPosition.xy / lightPosition.w;
+    return receiverDepth <= tex2D(shadowMap, texelCentre).r ? 1.0 : 0.0;
+}
+
+// Percentage-closer filtering over the 2 x 2 texels around the position, weighted by the
+// position's place between their centres: each test reads one texel's own depth (never a
+// depth blended across a caster's silhouette), so the penumbra reaches at most one texel from
+// where the caster's outline falls in the map.
+float SGX_ShadowPCF2x2(in sampler2D shadowMap, in float4 lightPosition, in float4 invShadowMapSize)
+{
+    float2 texels = lightPosition.xy / lightPosition.w / invShadowMapSize.xy - 0.5;
+    float2 first = floor(texels);
+    float2 weight = texels - first;
+    float2 centre = (first + 0.5) * invShadowMapSize.xy;
     // Beyond the light camera's far plane nothing was drawn: count as lit.
     float receiverDepth = min((lightPosition.z / lightPosition.w) * 0.5 + 0.5, 1.0) -
                           SGX_SHADOW_DEPTH_BIAS;
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-    {
-        for (int x = -1; x <= 1; ++x)
-        {
-            float2 offset = float2(x, y) * invShadowMapSize.xy;
-            lit += receiverDepth <= tex2D(shadowMap, uv + offset).r ? 1.0 : 0.0;
-        }
-    }
-    return lit / 9.0;
+    float lit00 = SGX_ShadowTexelLit(shadowMap, centre, receiverDepth);
+    float lit10 = SGX_ShadowTexelLit(shadowMap, centre + float2(invShadowMapSize.x, 0.0), receiverDepth);
+    float lit01 = SGX_ShadowTexelLit(shadowMap, centre + float2(0.0, invShadowMapSize.y), receiverDepth);
+    float lit11 = SGX_ShadowTexelLit(shadowMap, centre + invShadowMapSize.xy, receiverDepth);
+    return lerp(lerp(lit00, lit10, weight.x), lerp(lit01, lit11, weight.x), weight.y);
 }
 
 // The split is chosen by the projected depth: up to vSplitPoints.x the first map, up to
@@ -42,11 +49,11 @@ void SGX_ComputeShadowFactor_PSSM3(in float fDepth, in float4 vSplitPoints,
                                    in float4 invShadowMapSize2, out float oShadowFactor)
 {
     if (fDepth <= vSplitPoints.x)
-        oShadowFactor = SGX_ShadowPCF3x3(shadowMap0, lightPosition0, invShadowMapSize0);
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap0, lightPosition0, invShadowMapSize0);
     else if (fDepth <= vSplitPoints.y)
-        oShadowFactor = SGX_ShadowPCF3x3(shadowMap1, lightPosition1, invShadowMapSize1);
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap1, lightPosition1, invShadowMapSize1);
     else
-        oShadowFactor = SGX_ShadowPCF3x3(shadowMap2, lightPosition2, invShadowMapSize2);
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap2, lightPosition2, invShadowMapSize2);
 }
 
 // Shadow takes away the lights' share of the diffuse colour, down to the scene colour (ambient

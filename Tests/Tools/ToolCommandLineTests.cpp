@@ -331,3 +331,87 @@ TEST(ToolCommandLine, GenerateNeverTrustsAnAlteredCacheFile)
     EXPECT_EQ(VeskTest::readText(folder / "second" / file), source);
     EXPECT_EQ(VeskTest::readText(cache / file), source);
 }
+
+TEST(ToolCommandLine, AMissingTextureIsBadInputAtItsLine)
+{
+    const std::filesystem::path folder = scratchFolder("texture");
+    const std::filesystem::path extra = folder / "extra";
+    std::filesystem::create_directories(extra);
+    auto textured = [](const std::string& texture)
+    {
+        return "material Tool/Textured\n"
+               "{\n"
+               "    technique\n"
+               "    {\n"
+               "        pass\n"
+               "        {\n"
+               "            texture_unit\n"
+               "            {\n"
+               "                texture " +
+               texture +
+               "\n"
+               "            }\n"
+               "        }\n"
+               "    }\n"
+               "}\n";
+    };
+    struct TextureCase
+    {
+        std::string texture;
+        std::string missing;
+    };
+    const TextureCase cases[] = {
+        {"nowhere.png 2d", "nowhere.png"},
+        // Each face of a cube map is a file of its own; the first missing one is named.
+        {"room.png cubic", "room_px.png"},
+    };
+    for (const TextureCase& c : cases)
+    {
+        const std::filesystem::path material = folder / "textured.material";
+        writeText(material, textured(c.texture));
+        const std::filesystem::path out = folder / "out";
+        const VeskTest::ToolRun run = runTool(
+            {"generate", "--resources", extra.string(), "--out", out.string(), material.string()},
+            folder);
+        EXPECT_EQ(run.status, 2) << c.texture << "\n" << run.err;
+        EXPECT_NE(run.err.find("textured.material:9: texture '" + c.missing + "' not found"),
+                  std::string::npos)
+            << run.err;
+        // The folders searched: the material's own and the one given.
+        EXPECT_NE(run.err.find(folder.string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(extra.string()), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out / "manifest.json"));
+    }
+
+    // Procedural textures need no file; a texture in a given folder is found there.
+    writeText(folder / "textured.material", textured("checker:32 2d"));
+    EXPECT_EQ(runTool({"generate", "--out", (folder / "out").string(),
+                       (folder / "textured.material").string()},
+                      folder)
+                  .status,
+              0);
+    writeText(extra / "found.png",
+              VeskTest::readText(std::string(VANTLE_MEDIA_DIR) + "/Textures/sky_px.png"));
+    writeText(folder / "textured.material", textured("found.png 2d"));
+    const VeskTest::ToolRun found =
+        runTool({"generate", "--resources", extra.string(), "--out", (folder / "out").string(),
+                 (folder / "textured.material").string()},
+                folder);
+    EXPECT_EQ(found.status, 0) << found.err;
+}
+
+TEST(ToolCommandLine, AMistypedNameIsAnsweredWithTheClosestValidOne)
+{
+    const std::filesystem::path folder = scratchFolder("did-you-mean");
+    std::string script = kLitMaterial;
+    script.replace(script.find("lighting on"), 11, "lightning on");
+    writeText(folder / "typo.material", script);
+    const VeskTest::ToolRun run = runTool(
+        {"generate", "--out", (folder / "out").string(), (folder / "typo.material").string()},
+        folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("typo.material:8: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'lightning' is not a property of pass; did you mean 'lighting'?"),
+              std::string::npos)
+        << run.err;
+}

@@ -126,3 +126,21 @@ TEST(ToolReliability, ConcurrentExportsOfOneFileAllSucceed)
         files += entry.path().filename().string().rfind(".all.material.tmp-", 0) == 0;
     EXPECT_EQ(files, 0u) << "temporaries stayed";
 }
+
+TEST(ToolReliability, AFileOfBadLinesReportsTheFirstErrorsAndCountsTheRest)
+{
+    const fs::path folder = scratchFolder("many-errors");
+    std::string script = "material Many\n{\n    technique\n    {\n        pass\n        {\n";
+    for (int i = 0; i < 500; ++i)
+        script += "            diffuse one two three\n";
+    script += "        }\n    }\n}\n";
+    const std::string file = (folder / "many.material").string();
+    writeText(file, script);
+    const VeskTest::ToolRun run =
+        runTool({"generate", "--out", (folder / "out").string(), file}, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("vantle: " + file + ":7: number expected", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(file + ":106: number expected"), std::string::npos);
+    EXPECT_EQ(run.err.find(file + ":107: "), std::string::npos) << "more than 100 errors listed";
+    EXPECT_NE(run.err.find("\n... and 400 more errors\n"), std::string::npos) << run.err;
+}

@@ -319,11 +319,11 @@ void expectHlslCompiles(const std::string& name, const std::string& source, cons
     const std::filesystem::path file = folder / (name + ".hlsl");
     writeTextFile(file, source);
     std::string log;
-    const int status =
-        runGlslang(folder,
-                   "-D -V -e main -S " + std::string(stage) + " -I" + quoted(libraryFile("")) +
-                       " -o " + quoted(folder / (name + ".spv")) + " " + quoted(file),
-                   log);
+    const int status = runGlslang(folder,
+                                  kGlslangHlslOptions + " -e main -S " + std::string(stage) +
+                                      " -I" + quoted(libraryFile("")) + " -o " +
+                                      quoted(folder / (name + ".spv")) + " " + quoted(file),
+                                  log);
     EXPECT_EQ(status, 0) << log << "\n" << source;
 }
 

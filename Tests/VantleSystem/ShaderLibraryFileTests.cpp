@@ -42,33 +42,49 @@ TEST(ShaderLibraryFiles, GlslFilesAreVersion120ObjectsForBothStages)
     }
 }
 
+/// The libraries one program can include: all of them but one of the two per-pixel lighting
+/// libraries, which share function names with their own operand meanings (a pass has one
+/// lighting stage).
+std::vector<const char*> includableTogether(const char* otherLighting)
+{
+    std::vector<const char*> names;
+    for (const char* name : kLibraryNames)
+        if (std::string(name) != otherLighting)
+            names.push_back(name);
+    return names;
+}
+
 TEST(ShaderLibraryFiles, HlslFilesCompileIncludedTogether)
 {
-    const std::filesystem::path folder = compilerWorkFolder("HlslLibraryFiles");
-    std::string source;
-    // Twice each: the include guards keep a repeated include harmless.
-    for (int pass = 0; pass < 2; ++pass)
-        for (const char* name : kLibraryNames)
-            source += "#include \"" + std::string(name) + ".hlsl\"\n";
-    source += "float4 main(float4 colour : COLOR) : SV_Target\n"
-              "{\n"
-              "\tfloat4 result;\n"
-              "\tFFP_Assign(colour, result);\n"
-              // The packed vertex colour of shader-model-4 devices.
-              "\tuint packed = 0xFF336699u;\n"
-              "\tfloat4 unpacked;\n"
-              "\tFFP_Assign(packed, unpacked);\n"
-              "\treturn result + unpacked;\n"
-              "}\n";
-    const std::filesystem::path file = folder / "AllLibraries.hlsl";
-    writeTextFile(file, source);
-    std::string log;
-    EXPECT_EQ(runGlslang(folder,
-                         "-D -V -e main -S frag -I" + quoted(libraryFile("")) + " -o " +
-                             quoted(folder / "AllLibraries.spv") + " " + quoted(file),
-                         log),
-              0)
-        << log;
+    for (const char* leftOut : {"SGXLib_PerPixelLighting", "SGXLib_NormalMapLighting"})
+    {
+        const std::filesystem::path folder = compilerWorkFolder("HlslLibraryFiles");
+        std::string source;
+        // Twice each: the include guards keep a repeated include harmless.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const char* name : includableTogether(leftOut))
+                source += "#include \"" + std::string(name) + ".hlsl\"\n";
+        source += "float4 main(float4 colour : COLOR) : SV_Target\n"
+                  "{\n"
+                  "\tfloat4 result;\n"
+                  "\tFFP_Assign(colour, result);\n"
+                  // The packed vertex colour of shader-model-4 devices.
+                  "\tuint packed = 0xFF336699u;\n"
+                  "\tfloat4 unpacked;\n"
+                  "\tFFP_Assign(packed, unpacked);\n"
+                  "\treturn result + unpacked;\n"
+                  "}\n";
+        const std::filesystem::path file = folder / "AllLibraries.hlsl";
+        writeTextFile(file, source);
+        std::string log;
+        EXPECT_EQ(runGlslang(folder,
+                             kGlslangHlslOptions + " -e main -S frag -I" + quoted(libraryFile("")) +
+                                 " -o " + quoted(folder / "AllLibraries.spv") + " " + quoted(file),
+                             log),
+                  0)
+            << "without " << leftOut << "\n"
+            << log;
+    }
 }
 
 } // namespace

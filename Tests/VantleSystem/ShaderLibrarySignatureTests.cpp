@@ -520,7 +520,7 @@ TEST(ShaderLibrarySignatures, HlslProgramsOfTheStagesCompileWithTheirLibraries)
             writeTextFile(file, source);
             std::string log;
             EXPECT_EQ(runGlslang(folder,
-                                 "-D -V -e main -S " +
+                                 kGlslangHlslOptions + " -e main -S " +
                                      std::string(stageExtension(program->getType())) + " -I" +
                                      quoted(libraryFile("")) + " -o " +
                                      quoted(folder / (name + ".spv")) + " " + quoted(file),
@@ -546,17 +546,8 @@ std::string inCgTypes(std::string prototype)
 }
 
 // The Cg and HLSL files implement every function the GLSL files do, with the same operands.
-// HLSL goes through glslang, which cannot tell the legacy sampler types apart: there sampling
-// has one overload per coordinate width (cube maps and 3D units share float3, every projective
-// unit samples in 2D).
 TEST(ShaderLibrarySignatures, CgAndHlslFilesDefineEverySignatureOfTheGlslFiles)
 {
-    const std::set<std::string> hlslSamplerSharing = {
-        "void FFP_SampleTexture(in sampler3D, in float3, out float4);",
-        "void FFP_SampleTextureProj(in sampler1D, in float3, out float4);",
-        "void FFP_SampleTextureProj(in sampler3D, in float3, out float4);",
-        "void FFP_SampleTextureProj(in samplerCUBE, in float3, out float4);",
-    };
     for (const char* library : {"FFPLib_Common", "FFPLib_Transform", "FFPLib_Lighting",
                                 "FFPLib_Texturing", "FFPLib_Fog", "SGXLib_IntegratedPSSM"})
     {
@@ -566,10 +557,7 @@ TEST(ShaderLibrarySignatures, CgAndHlslFilesDefineEverySignatureOfTheGlslFiles)
         {
             const std::string prototype = inCgTypes(glsl);
             EXPECT_TRUE(cg.count(prototype)) << library << ".cg lacks " << prototype;
-            if (!hlslSamplerSharing.count(prototype))
-            {
-                EXPECT_TRUE(hlsl.count(prototype)) << library << ".hlsl lacks " << prototype;
-            }
+            EXPECT_TRUE(hlsl.count(prototype)) << library << ".hlsl lacks " << prototype;
         }
     }
 }

@@ -128,6 +128,10 @@ inline std::filesystem::path compilerWorkFolder(const std::string& name)
     return folder;
 }
 
+/// glslangValidator's options for HLSL: the library samples through texture objects with the
+/// HLSL front end of glslang, as the GL renderer compiles it.
+inline const std::string kGlslangHlslOptions = "-D -V -DVANTLE_HLSL_TEXTURE_OBJECTS";
+
 /// Runs glslangValidator with the arguments (paths are quoted by the caller); returns the exit
 /// status and the compiler's output in log.
 inline int runGlslang(const std::filesystem::path& folder, const std::string& arguments,

@@ -4,6 +4,7 @@
 
 #include "VeskLight.h"
 #include "VeskMaterialManager.h"
+#include "VeskMaterialScriptTranslators.h"
 #include "VeskMaterialSerializer.h"
 #include "VeskPass.h"
 #include "VeskScriptCompiler.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -300,6 +302,63 @@ TEST_F(MaterialScripts, BadLinesAreReportedAndTheRestIsRead)
         ASSERT_TRUE(read) << c.line;
         EXPECT_FLOAT_EQ(read->getTechnique(0)->getPass(0)->getShininess(), 7) << c.line;
     }
+}
+
+TEST_F(MaterialScripts, MistypedNamesAreAnsweredWithTheClosestValidOne)
+{
+    struct Case
+    {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"lightning on", "'lightning' is not a property of pass; did you mean 'lighting'?"},
+        {"difuse 1 0 0", "'difuse' is not a property of pass; did you mean 'diffuse'?"},
+        {"glow 1 1 1", "'glow' is not a property of pass"},
+        {"texture_unit { tex_adress_mode wrap }",
+         "'tex_adress_mode' is not a property of texture_unit; did you mean 'tex_address_mode'?"},
+        {"texture_unit { colour_op_ex modulaet src_texture src_current }",
+         "did you mean 'modulate'?"},
+        {"scene_blend alpha_blnd", "did you mean 'alpha_blend'?"},
+        {"texture_unit { texture a.png cube }", "did you mean 'cubic'?"},
+    };
+    for (const Case& c : cases)
+    {
+        materials.removeAll();
+        const String script =
+            String("material M\n{\n technique\n {\n  pass\n  {\n") + c.line + "\n  }\n }\n}\n";
+        EXPECT_FALSE(compile(script, "typo.material")) << c.line;
+        ASSERT_EQ(errors().size(), 1u) << c.line << "\n" << describe(errors());
+        EXPECT_NE(errors()[0].message.find(c.message), String::npos) << errors()[0].message;
+        if (String(c.message).find("did you mean") == String::npos)
+        {
+            EXPECT_EQ(errors()[0].message.find("did you mean"), String::npos)
+                << errors()[0].message;
+        }
+    }
+    materials.removeAll();
+    EXPECT_FALSE(compile("material M\n{\n technique\n {\n  lod_idx 1\n }\n}\n"));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].message,
+              "'lod_idx' is not a property of technique; did you mean 'lod_index'?");
+
+    // Every name a hint can offer is one the block reads: none of them is unknown.
+    auto known = [&](const String& block, const char* name)
+    {
+        materials.removeAll();
+        compile(block + String(name) + "\n" +
+                String(std::count(block.begin(), block.end(), '{'), '}'));
+        for (const ScriptCompiler::Error& error : errors())
+            EXPECT_NE(error.code, ScriptCompiler::CE_UNKNOWNPROPERTY)
+                << name << ": " << error.message;
+    };
+    for (const char* name : MaterialScriptWords::MATERIAL_PROPERTIES)
+        known("material M {\n", name);
+    for (const char* name : MaterialScriptWords::TECHNIQUE_PROPERTIES)
+        known("material M { technique {\n", name);
+    for (const char* name : MaterialScriptWords::PASS_PROPERTIES)
+        known("material M { technique { pass {\n", name);
+    for (const char* name : MaterialScriptWords::TEXTURE_UNIT_PROPERTIES)
+        known("material M { technique { pass { texture_unit {\n", name);
 }
 
 TEST_F(MaterialScripts, MaterialLevelMistakes)

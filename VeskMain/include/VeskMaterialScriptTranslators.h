@@ -180,6 +180,28 @@ inline constexpr ScriptWord<TextureUnitState::ContentType> CONTENT_TYPES[] = {
     {"compositor", TextureUnitState::CONTENT_COMPOSITOR}};
 static_assert(std::size(CONTENT_TYPES) == 3, "one word per content type");
 
+/// The property names of each block, for the hint on a mistyped one; the block's translator
+/// reads every one of them.
+inline constexpr const char* MATERIAL_PROPERTIES[] = {"receive_shadows",
+                                                      "transparency_casts_shadows"};
+static_assert(std::size(MATERIAL_PROPERTIES) == 2);
+inline constexpr const char* TECHNIQUE_PROPERTIES[] = {"scheme", "lod_index"};
+static_assert(std::size(TECHNIQUE_PROPERTIES) == 2);
+inline constexpr const char* PASS_PROPERTIES[] = {
+    "ambient",      "diffuse",         "emissive",     "self_illumination", "specular",
+    "shininess",    "lighting",        "max_lights",   "start_light",       "iteration",
+    "fog_override", "scene_blend",     "depth_check",  "depth_write",       "depth_func",
+    "depth_bias",   "alpha_rejection", "colour_write", "cull_hardware",     "cull_software",
+    "shading",      "polygon_mode"};
+static_assert(std::size(PASS_PROPERTIES) == 22);
+inline constexpr const char* TEXTURE_UNIT_PROPERTIES[] = {
+    "texture",      "tex_coord_set",  "tex_address_mode", "tex_border_colour",
+    "filtering",    "max_anisotropy", "mipmap_bias",      "colour_op",
+    "colour_op_ex", "alpha_op_ex",    "env_map",          "scroll",
+    "scroll_anim",  "scale",          "rotate",           "rotate_anim",
+    "transform",    "wave_xform",     "binding_type",     "content_type"};
+static_assert(std::size(TEXTURE_UNIT_PROPERTIES) == 20);
+
 /// The value of a word; false when the table has no such word.
 template <class Value, size_t N>
 bool find(const ScriptWord<Value> (&table)[N], const String& word, Value* value)

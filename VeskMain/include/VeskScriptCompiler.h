@@ -76,9 +76,20 @@ public:
     /// Lexes and parses only; errors are added to the list.
     AbstractNodeListPtr parse(const String& text, const String& source);
 
+    /// Errors kept, passed to the listener and logged since the list was cleared; later ones
+    /// are only counted (a binary or hostile file would otherwise report millions of lines).
+    static constexpr size_t MAX_REPORTED_ERRORS = 100;
+
     void addError(uint32 code, const String& file, int line, const String& message = String());
+    /// The first MAX_REPORTED_ERRORS errors.
     const ErrorList& getErrors() const { return mErrors; }
-    void clearErrors() { mErrors.clear(); }
+    /// Every error since the list was cleared, the ones only counted included.
+    size_t getErrorCount() const { return mErrorCount; }
+    void clearErrors()
+    {
+        mErrors.clear();
+        mErrorCount = 0;
+    }
 
     /// The short description of a code ("number expected"), or "unknown error" for another value.
     static const char* formatErrorCode(uint32 code);
@@ -92,6 +103,7 @@ public:
 
 private:
     ErrorList mErrors;
+    size_t mErrorCount = 0;
     ScriptCompilerListener* mListener = nullptr;
     String mGroup;
 };

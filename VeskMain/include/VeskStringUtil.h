@@ -18,5 +18,11 @@ public:
     static void toLowerCase(String& text);
     static bool startsWith(const String& text, const String& prefix, bool lowerCase = true);
     static bool endsWith(const String& text, const String& suffix, bool lowerCase = true);
+
+    /// The candidate closest to a mistyped word, for "did you mean" hints: the one with the
+    /// fewest single-character edits (insert, delete, replace, swap of neighbours), when that
+    /// is at most a third of the longer of the two, rounded up (at least 1, at most 3). Empty when
+    /// none is that close or the word is itself a candidate. Ties go to the earlier candidate.
+    static String findClosest(const String& word, const std::vector<const char*>& candidates);
 };
 } // namespace Vesk

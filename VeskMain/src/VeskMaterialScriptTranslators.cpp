@@ -5,6 +5,7 @@
 #include "VeskPass.h"
 #include "VeskSceneScriptTranslator.h"
 #include "VeskScriptCompiler.h"
+#include "VeskStringUtil.h"
 #include "VeskTechnique.h"
 
 namespace Vesk
@@ -19,6 +20,22 @@ template <class Value, size_t N> String listWords(const ScriptWord<Value> (&tabl
     for (size_t i = 0; i < N; ++i)
         list += (i == 0 ? "" : (i + 1 == N ? " or " : ", ")) + String(table[i].word);
     return list;
+}
+
+/// "; did you mean 'word'?" for the candidate closest to a mistyped word, or nothing.
+String didYouMean(const String& word, const std::vector<const char*>& candidates)
+{
+    const String closest = StringUtil::findClosest(word, candidates);
+    return closest.empty() ? String() : "; did you mean '" + closest + "'?";
+}
+
+template <class Value, size_t N>
+std::vector<const char*> wordsOf(const ScriptWord<Value> (&table)[N])
+{
+    std::vector<const char*> words;
+    for (const ScriptWord<Value>& entry : table)
+        words.push_back(entry.word);
+    return words;
 }
 
 /// Reads the values of one property and reports, with the property's file and line, what does
@@ -102,7 +119,8 @@ public:
         }
         if (MaterialScriptWords::find(table, read, value))
             return true;
-        report(ScriptCompiler::CE_INVALIDPARAMETERS, "'" + read + "' is not " + listWords(table));
+        report(ScriptCompiler::CE_INVALIDPARAMETERS,
+               "'" + read + "' is not " + listWords(table) + didYouMean(read, wordsOf(table)));
         return false;
     }
 
@@ -126,6 +144,14 @@ public:
         return true;
     }
 
+    /// `properties`: the names the block does have, for the hint.
+    template <size_t N> void unknown(const String& block, const char* const (&properties)[N]) const
+    {
+        mCompiler->addError(
+            ScriptCompiler::CE_UNKNOWNPROPERTY, mProperty.file, static_cast<int>(mProperty.line),
+            "'" + mProperty.name + "' is not a property of " + block +
+                didYouMean(mProperty.name, std::vector<const char*>(properties, properties + N)));
+    }
     void unknown(const String& block) const
     {
         mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mProperty.file,
@@ -425,7 +451,7 @@ void readPassProperty(const PropertyAbstractNode& property, const PropertyReader
             pass.setPolygonMode(mode);
     }
     else
-        reader.unknown("pass");
+        reader.unknown("pass", PASS_PROPERTIES);
 }
 
 // ---- texture unit properties ----
@@ -614,7 +640,7 @@ void readTextureUnitProperty(const PropertyAbstractNode& property, const Propert
             unit.setContentType(type);
     }
     else
-        reader.unknown("texture_unit");
+        reader.unknown("texture_unit", TEXTURE_UNIT_PROPERTIES);
 }
 } // namespace
 
@@ -662,7 +688,7 @@ void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNodeP
                          material->setTransparencyCastsShadows(on);
                  }
                  else
-                     reader.unknown("material");
+                     reader.unknown("material", MATERIAL_PROPERTIES);
              });
 }
 
@@ -694,7 +720,7 @@ void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNode
                          technique->setLodIndex(static_cast<unsigned short>(index));
                  }
                  else
-                     reader.unknown("technique");
+                     reader.unknown("technique", TECHNIQUE_PROPERTIES);
              });
 }
 

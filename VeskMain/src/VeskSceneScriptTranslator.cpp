@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 namespace Vesk
 {
@@ -571,6 +572,9 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
         return;
     }
 
+    // Names seen so far, so a scene of n objects is checked for duplicates in linear time.
+    std::unordered_set<String> lightNames;
+    std::unordered_set<String> objectNames;
     for (const AbstractNodePtr& child : object.children)
     {
         if (child->type == ANT_OBJECT)
@@ -593,8 +597,7 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
             {
                 const String lightName =
                     block.name.empty() ? "Light" + std::to_string(scene.lights.size()) : block.name;
-                if (std::any_of(scene.lights.begin(), scene.lights.end(),
-                                [&](const Light& light) { return light.getName() == lightName; }))
+                if (!lightNames.insert(lightName).second)
                 {
                     compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
                                        static_cast<int>(block.line),
@@ -615,10 +618,7 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                                     : block.name;
                 settings.file = block.file;
                 settings.line = block.line;
-                const bool duplicate = std::any_of(scene.objects.begin(), scene.objects.end() - 1,
-                                                   [&](const SceneDefinition::ObjectSettings& other)
-                                                   { return other.name == settings.name; });
-                if (duplicate)
+                if (!objectNames.insert(settings.name).second)
                 {
                     compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
                                        static_cast<int>(block.line),
@@ -626,7 +626,10 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                     scene.objects.pop_back();
                 }
                 else if (!readObject(compiler, block, settings))
+                {
+                    objectNames.erase(settings.name);
                     scene.objects.pop_back();
+                }
             }
             else
                 reportObject(compiler, block, "scene");

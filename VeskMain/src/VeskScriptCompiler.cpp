@@ -42,6 +42,8 @@ String ScriptCompiler::formatError(const Error& error)
 
 void ScriptCompiler::addError(uint32 code, const String& file, int line, const String& message)
 {
+    if (++mErrorCount > MAX_REPORTED_ERRORS)
+        return;
     mErrors.push_back({code, file, line, message});
     if (mListener)
         mListener->handleError(this, code, file, line, message);
@@ -60,18 +62,18 @@ bool ScriptCompiler::compile(const String& text, const String& source, const Str
 {
     if (!keepErrors)
         clearErrors();
-    const size_t errorsBefore = mErrors.size();
+    const size_t errorsBefore = mErrorCount;
     const AbstractNodeListPtr nodes = parse(text, source);
     // A script that holds nothing is almost always a wrong file name or a truncated copy.
-    if (nodes->empty() && mErrors.size() == errorsBefore)
+    if (nodes->empty() && mErrorCount == errorsBefore)
         addError(CE_EMPTYSCRIPT, source, 1, "the script defines nothing");
     compile(nodes, group);
-    return mErrors.size() == errorsBefore;
+    return mErrorCount == errorsBefore;
 }
 
 bool ScriptCompiler::compile(const AbstractNodeListPtr& nodes, const String& group)
 {
-    const size_t errorsBefore = mErrors.size();
+    const size_t errorsBefore = mErrorCount;
     mGroup = group;
     for (const AbstractNodePtr& node : *nodes)
     {
@@ -82,7 +84,7 @@ bool ScriptCompiler::compile(const AbstractNodeListPtr& nodes, const String& gro
             ScriptTranslator::processNode(this, node);
     }
     mGroup.clear();
-    return mErrors.size() == errorsBefore;
+    return mErrorCount == errorsBefore;
 }
 
 ScriptCompilerManager::ScriptCompilerManager()

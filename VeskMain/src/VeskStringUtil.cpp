@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <string>
 
 namespace Vesk
 {
@@ -73,5 +75,47 @@ bool StringUtil::endsWith(const String& text, const String& suffix, bool lowerCa
         toLowerCase(wanted);
     }
     return end == wanted;
+}
+
+namespace
+{
+/// Optimal string alignment distance: edits, with a swap of neighbours counting as one.
+size_t editDistance(const String& a, const String& b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j)
+        {
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+} // namespace
+
+String StringUtil::findClosest(const String& word, const std::vector<const char*>& candidates)
+{
+    String closest;
+    size_t best = std::numeric_limits<size_t>::max();
+    for (const char* candidate : candidates)
+    {
+        const size_t distance = editDistance(word, candidate);
+        if (distance == 0)
+            return String();
+        const size_t longer = std::max(word.size(), std::char_traits<char>::length(candidate));
+        const size_t allowed = std::clamp<size_t>((longer + 2) / 3, 1, 3);
+        if (distance <= allowed && distance < best)
+        {
+            best = distance;
+            closest = candidate;
+        }
+    }
+    return closest;
 }
 } // namespace Vesk

@@ -80,14 +80,8 @@ protected:
     ParameterPtr mVSDiffuse;
     ParameterPtr mVSOutDiffuse;
     ParameterPtr mVSOutSpecular;
-    UniformParameterPtr mDerivedSceneColour;
-    UniformParameterPtr mLightAmbientColour;
-    UniformParameterPtr mDerivedAmbientLightColour;
-    UniformParameterPtr mSurfaceAmbientColour;
-    UniformParameterPtr mSurfaceDiffuseColour;
-    UniformParameterPtr mSurfaceSpecularColour;
-    UniformParameterPtr mSurfaceEmissiveColour;
-    UniformParameterPtr mSurfaceShininess;
+    /// Derived scene colour, ambient, surface colours and shininess.
+    SurfaceColourUniforms mColours;
 };
 
 class FFPLightingFactory : public SubRenderStateFactory

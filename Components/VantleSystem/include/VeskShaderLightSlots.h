@@ -51,6 +51,31 @@ struct LightingSurface
     static LightingSurface of(const Pass& pass);
 };
 
+/// The scene and surface colour auto-constants a lighting stage reads, in the program that sums
+/// the lighting.
+struct SurfaceColourUniforms
+{
+    UniformParameterPtr mDerivedSceneColour;
+    UniformParameterPtr mLightAmbientColour;
+    UniformParameterPtr mDerivedAmbientLightColour;
+    UniformParameterPtr mSurfaceAmbientColour;
+    UniformParameterPtr mSurfaceDiffuseColour;
+    UniformParameterPtr mSurfaceSpecularColour;
+    UniformParameterPtr mSurfaceEmissiveColour;
+    UniformParameterPtr mSurfaceShininess;
+
+    /// The ambient light and surface ambient colours when ambient is tracked, otherwise the
+    /// derived ambient colour; the surface diffuse, specular and emissive colours that are not
+    /// tracked; the derived scene colour and the shininess. False at the first one missing.
+    bool resolve(Program* program, const LightingSurface& surface);
+
+    /// The ambient and emissive start of the diffuse sum: the derived scene colour, or with
+    /// ambient or emissive tracking the ambient term plus the emissive colour.
+    void addGlobalIllumination(Function* function, int group, int& internalCounter,
+                               const LightingSurface& surface, const ParameterPtr& vertexDiffuse,
+                               const ParameterPtr& diffuseSum) const;
+};
+
 namespace LightSlots
 {
 /// The light counts (point, directional, spot) the stage serves on the pass: the render

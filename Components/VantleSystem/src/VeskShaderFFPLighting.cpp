@@ -143,7 +143,6 @@ void FFPLighting::getLightCount(int lightCount[3]) const
 bool FFPLighting::resolveParameters(ProgramSet* programSet)
 {
     using namespace StageInputs;
-    using GPP = GpuProgramParameters;
     Program* vsProgram = programSet->getCpuVertexProgram();
     Function* vsMain = vsProgram->getEntryPointFunction();
 
@@ -153,29 +152,7 @@ bool FFPLighting::resolveParameters(ProgramSet* programSet)
     if (!into(mWorldViewITMatrix, inverseTransposeWorldViewMatrix(vsProgram)))
         return false;
 
-    if (mSurface.tracks(TVC_AMBIENT))
-    {
-        if (!into(mLightAmbientColour, autoConstant(vsProgram, GPP::ACT_AMBIENT_LIGHT_COLOUR)) ||
-            !into(mSurfaceAmbientColour, autoConstant(vsProgram, GPP::ACT_SURFACE_AMBIENT_COLOUR)))
-            return false;
-    }
-    else if (!into(mDerivedAmbientLightColour,
-                   autoConstant(vsProgram, GPP::ACT_DERIVED_AMBIENT_LIGHT_COLOUR)))
-        return false;
-
-    if (!mSurface.tracks(TVC_DIFFUSE) &&
-        !into(mSurfaceDiffuseColour, autoConstant(vsProgram, GPP::ACT_SURFACE_DIFFUSE_COLOUR)))
-        return false;
-    if (!mSurface.tracks(TVC_SPECULAR) &&
-        !into(mSurfaceSpecularColour, autoConstant(vsProgram, GPP::ACT_SURFACE_SPECULAR_COLOUR)))
-        return false;
-    if (!mSurface.tracks(TVC_EMISSIVE) &&
-        !into(mSurfaceEmissiveColour, autoConstant(vsProgram, GPP::ACT_SURFACE_EMISSIVE_COLOUR)))
-        return false;
-
-    if (!into(mDerivedSceneColour, autoConstant(vsProgram, GPP::ACT_DERIVED_SCENE_COLOUR)) ||
-        !into(mSurfaceShininess, autoConstant(vsProgram, GPP::ACT_SURFACE_SHININESS)) ||
-        !into(mVSInNormal, objectNormal(vsMain)))
+    if (!mColours.resolve(vsProgram, mSurface) || !into(mVSInNormal, objectNormal(vsMain)))
         return false;
 
     if (mSurface.tracking != 0 &&
@@ -259,31 +236,8 @@ bool FFPLighting::addFunctionInvocations(ProgramSet* programSet)
 bool FFPLighting::addGlobalIlluminationInvocation(Function* vsMain, const int groupOrder,
                                                   int& internalCounter)
 {
-    const bool ambientTracked = mSurface.tracks(TVC_AMBIENT);
-    const bool emissiveTracked = mSurface.tracks(TVC_EMISSIVE);
-
-    if (!ambientTracked && !emissiveTracked)
-    {
-        InvocationBuilder(vsMain, "FFP_Assign", groupOrder, internalCounter++)
-            .in(mDerivedSceneColour)
-            .out(mVSOutDiffuse);
-        return true;
-    }
-
-    if (ambientTracked)
-        InvocationBuilder(vsMain, "FFP_Modulate", groupOrder, internalCounter++)
-            .in(mLightAmbientColour)
-            .in(mVSDiffuse)
-            .out(mVSOutDiffuse);
-    else
-        InvocationBuilder(vsMain, "FFP_Assign", groupOrder, internalCounter++)
-            .in(mDerivedAmbientLightColour, kMaskXYZ)
-            .out(mVSOutDiffuse, kMaskXYZ);
-
-    InvocationBuilder(vsMain, "FFP_Add", groupOrder, internalCounter++)
-        .in(emissiveTracked ? mVSDiffuse : ParameterPtr(mSurfaceEmissiveColour))
-        .in(mVSOutDiffuse)
-        .out(mVSOutDiffuse);
+    mColours.addGlobalIllumination(vsMain, groupOrder, internalCounter, mSurface, mVSDiffuse,
+                                   mVSOutDiffuse);
     return true;
 }
 
@@ -331,7 +285,7 @@ bool FFPLighting::addIlluminationInvocation(LightParams* curLightParams, Functio
             call.in(curLightParams->mSpecularColour, kMaskXYZ);
             break;
         case LightOperand::Shininess:
-            call.in(mSurfaceShininess);
+            call.in(mColours.mSurfaceShininess);
             break;
         case LightOperand::OutDiffuseIn:
             call.in(mVSOutDiffuse, kMaskXYZ);

@@ -28,18 +28,25 @@ inline bool readWord(ScriptCompiler* compiler, const PropertyAbstractNode& prop,
     return true;
 }
 
-/// True for the line "keyword ffp" with exactly that one value. Another keyword, another word
+/// True for the line "keyword word" with exactly that one value. Another keyword, another word
 /// or another number of values is declined silently; a value that is not a word is reported
 /// as invalid parameters (code 7) and declined.
-inline bool isSingleFfpLine(ScriptCompiler* compiler, const PropertyAbstractNode* prop,
-                            const char* keyword)
+inline bool isSingleWordLine(ScriptCompiler* compiler, const PropertyAbstractNode* prop,
+                             const char* keyword, const char* expected)
 {
     if (prop == nullptr || prop->name != keyword || prop->values.size() != 1)
         return false;
     String word;
     if (!readWord(compiler, *prop, 0, ScriptCompiler::CE_INVALIDPARAMETERS, word))
         return false;
-    return word == "ffp";
+    return word == expected;
+}
+
+/// True for the line "keyword ffp", read as isSingleWordLine reads it.
+inline bool isSingleFfpLine(ScriptCompiler* compiler, const PropertyAbstractNode* prop,
+                            const char* keyword)
+{
+    return isSingleWordLine(compiler, prop, keyword, "ffp");
 }
 
 /// Appends one section line: a newline, four tabs, the keyword and each value after a blank.

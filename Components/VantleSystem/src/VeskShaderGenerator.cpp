@@ -1,6 +1,7 @@
 #include "VeskShaderGenerator.h"
 
 #include "VeskShaderExIntegratedPSSM3.h"
+#include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderFFPRenderStateBuilder.h"
 #include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderProgramManager.h"
@@ -180,9 +181,13 @@ void ShaderGenerator::createSubRenderStateExFactories()
 {
     // The per-pixel lighting, normal-map lighting and integrated PSSM factories are created,
     // registered and recorded in the extension factory map here, in that order.
-    SubRenderStateFactory* pssmFactory = new IntegratedPSSM3Factory;
-    addSubRenderStateFactory(pssmFactory);
-    mSubRenderStateExFactories[pssmFactory->getType()] = pssmFactory;
+    const auto addExFactory = [this](SubRenderStateFactory* factory)
+    {
+        addSubRenderStateFactory(factory);
+        mSubRenderStateExFactories[factory->getType()] = factory;
+    };
+    addExFactory(new PerPixelLightingFactory);
+    addExFactory(new IntegratedPSSM3Factory);
 }
 
 void ShaderGenerator::destroySubRenderStateExFactories()

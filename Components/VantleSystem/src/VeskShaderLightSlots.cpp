@@ -10,6 +10,7 @@
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderRenderState.h"
+#include "VeskShaderStageInputs.h"
 #include "VeskTechnique.h"
 
 #include <algorithm>
@@ -97,6 +98,67 @@ LightingSurface LightingSurface::of(const Pass& pass)
     surface.tracking = pass.getVertexColourTracking();
     surface.specular = pass.getShininess() > 0 && pass.getSpecular() != ColourValue::Black;
     return surface;
+}
+
+bool SurfaceColourUniforms::resolve(Program* program, const LightingSurface& surface)
+{
+    using namespace StageInputs;
+    using GPP = GpuProgramParameters;
+    if (surface.tracks(TVC_AMBIENT))
+    {
+        if (!into(mLightAmbientColour, autoConstant(program, GPP::ACT_AMBIENT_LIGHT_COLOUR)) ||
+            !into(mSurfaceAmbientColour, autoConstant(program, GPP::ACT_SURFACE_AMBIENT_COLOUR)))
+            return false;
+    }
+    else if (!into(mDerivedAmbientLightColour,
+                   autoConstant(program, GPP::ACT_DERIVED_AMBIENT_LIGHT_COLOUR)))
+        return false;
+
+    if (!surface.tracks(TVC_DIFFUSE) &&
+        !into(mSurfaceDiffuseColour, autoConstant(program, GPP::ACT_SURFACE_DIFFUSE_COLOUR)))
+        return false;
+    if (!surface.tracks(TVC_SPECULAR) &&
+        !into(mSurfaceSpecularColour, autoConstant(program, GPP::ACT_SURFACE_SPECULAR_COLOUR)))
+        return false;
+    if (!surface.tracks(TVC_EMISSIVE) &&
+        !into(mSurfaceEmissiveColour, autoConstant(program, GPP::ACT_SURFACE_EMISSIVE_COLOUR)))
+        return false;
+
+    return into(mDerivedSceneColour, autoConstant(program, GPP::ACT_DERIVED_SCENE_COLOUR)) &&
+           into(mSurfaceShininess, autoConstant(program, GPP::ACT_SURFACE_SHININESS));
+}
+
+void SurfaceColourUniforms::addGlobalIllumination(Function* function, int group,
+                                                  int& internalCounter,
+                                                  const LightingSurface& surface,
+                                                  const ParameterPtr& vertexDiffuse,
+                                                  const ParameterPtr& diffuseSum) const
+{
+    const bool ambientTracked = surface.tracks(TVC_AMBIENT);
+    const bool emissiveTracked = surface.tracks(TVC_EMISSIVE);
+
+    if (!ambientTracked && !emissiveTracked)
+    {
+        InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
+            .in(mDerivedSceneColour)
+            .out(diffuseSum);
+        return;
+    }
+
+    if (ambientTracked)
+        InvocationBuilder(function, "FFP_Modulate", group, internalCounter++)
+            .in(mLightAmbientColour)
+            .in(vertexDiffuse)
+            .out(diffuseSum);
+    else
+        InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
+            .in(mDerivedAmbientLightColour, kMaskXYZ)
+            .out(diffuseSum, kMaskXYZ);
+
+    InvocationBuilder(function, "FFP_Add", group, internalCounter++)
+        .in(emissiveTracked ? vertexDiffuse : ParameterPtr(mSurfaceEmissiveColour))
+        .in(diffuseSum)
+        .out(diffuseSum);
 }
 
 namespace LightSlots

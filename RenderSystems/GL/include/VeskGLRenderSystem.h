@@ -100,14 +100,16 @@ private:
     std::unique_ptr<GLRenderTexture> mTarget;
     std::unique_ptr<GLSamplerBank> mSamplers;
     std::unique_ptr<GLFixedFunctionState> mFixedFunction;
-    std::unique_ptr<GLSLProgramFactory> mProgramFactory;
+    /// One factory per language the renderer runs: "glsl", and "hlsl" and "cg" translated
+    /// to GLSL.
+    std::vector<std::unique_ptr<HighLevelGpuProgramFactory>> mProgramFactories;
+    std::vector<HighLevelGpuProgramFactory*> mRegisteredFactories;
     std::unique_ptr<GLTextureFactory> mTextureFactory;
     std::vector<std::unique_ptr<GLShadowTexture>> mShadowTextures;
     std::unique_ptr<GLShadowTexture> mEmptyShadowTexture;
     bool mInShadowTexture = false;
     GLSLProgramPipelineCache mPipelines;
     RenderSystemCapabilities mCapabilities;
-    bool mFactoryRegistered = false;
 
     // The pass being drawn, between _setPass and _render.
     const Pass* mCurrentPass = nullptr;

@@ -38,8 +38,12 @@ public:
 
 protected:
     /// The GLSL text to compile. Languages translated to GLSL (Cg, HLSL) override this to turn
-    /// mSource into GLSL; false with a log entry when the translation fails.
+    /// mSource into GLSL and to fill mUniformNaming; false with a log entry when the
+    /// translation fails.
     virtual bool prepareGlslSource(String& glslSource, String& log);
+
+    /// Where the translated GLSL keeps the source's uniforms (empty for "glsl" programs).
+    GLSLUniformNaming mUniformNaming;
 
     bool compileImpl(String& log) override;
     void buildConstantDefinitions() override;

@@ -7,6 +7,7 @@
 #include "VeskGpuProgramParams.h"
 #include "VeskPrerequisites.h"
 
+#include <map>
 #include <vector>
 
 namespace Vesk
@@ -24,6 +25,11 @@ enum GLSLAttributeLocation : unsigned int
     GLSL_ATTRIBUTE_UV0 = 6, // uv0..uv7 follow
     GLSL_ATTRIBUTE_COUNT = 14
 };
+
+/// "compiling vertex program 'NAME' failed:", the compiler's log, then "source:" and the source
+/// with numbered lines: the report of every compiler behind the GL render system.
+String describeCompileFailure(GpuProgramType type, const String& name, const String& compilerLog,
+                              const String& source);
 
 /// The attribute name bound at a location ("vertex", "uv3", ...).
 const char* getGLSLAttributeName(unsigned int location);
@@ -54,6 +60,22 @@ private:
     String mLog;
 };
 
+/// How a program translated to GLSL from another language (Cg, HLSL) keeps its uniforms: the
+/// GLSL names the translator gave them, and the matrix convention of the source language.
+struct GLSLUniformNaming
+{
+    /// GLSL uniform name (without array brackets) -> the source's name, under which the engine
+    /// knows the constant. Uniforms not listed keep their GLSL name.
+    std::map<String, String> sourceNames;
+    /// GLSL samplers (source names) whose unit the translator fixed from the source's register;
+    /// they are not named constants and are never uploaded.
+    std::map<String, int> fixedSamplerUnits;
+    /// True when the GLSL reads an engine (row-major) matrix as GLSL does (uploaded transposed);
+    /// false when the translated code multiplies as the source language did with the rows laid
+    /// out as columns (HLSL through SPIR-V), so matrices go up as they are.
+    bool transposeMatrices = true;
+};
+
 class GLSLSeparableProgram
 {
 public:
@@ -61,7 +83,8 @@ public:
     /// separable program. Vertex programs get the generic attribute names bound first. A failed
     /// link is kept: hasLinkError() and getLog() tell what went wrong.
     GLSLSeparableProgram(GpuProgramType type, const String& name,
-                         const std::vector<const GLSLShaderObject*>& shaders);
+                         const std::vector<const GLSLShaderObject*>& shaders,
+                         const GLSLUniformNaming& naming = GLSLUniformNaming());
     ~GLSLSeparableProgram();
     GLSLSeparableProgram(const GLSLSeparableProgram&) = delete;
     GLSLSeparableProgram& operator=(const GLSLSeparableProgram&) = delete;
@@ -106,10 +129,12 @@ private:
     };
 
     void introspect();
+    void findAttributeMask();
     void sendUniform(const Uniform& uniform, const float* floats, const int* ints);
 
     GpuProgramType mType;
     String mName;
+    GLSLUniformNaming mNaming;
     unsigned int mHandle = 0;
     uint64 mSerial;
     bool mLinkError = false;

@@ -4,6 +4,7 @@
 #include "VeskGLContext.h"
 #include "VeskGLError.h"
 #include "VeskGLFixedFunction.h"
+#include "VeskGLHLSLProgram.h"
 #include "VeskGLMeshBuffers.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
@@ -81,14 +82,15 @@ GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
     mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits);
     mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
                                                             mCapabilities.numTextureUnits);
-    mProgramFactory = std::make_unique<GLSLProgramFactory>();
+    mProgramFactories.push_back(std::make_unique<GLSLProgramFactory>());
+    mProgramFactories.push_back(std::make_unique<HLSLProgramFactory>());
     mTextureFactory = std::make_unique<GLTextureFactory>();
     glFrontFace(GL_CCW);
 }
 
 GLRenderSystem::~GLRenderSystem()
 {
-    if (mFactoryRegistered)
+    if (!mRegisteredFactories.empty())
         _shutdown();
     mContext->makeCurrent();
     mPipelines.clear();
@@ -108,20 +110,21 @@ void GLRenderSystem::_initialise()
     RenderSystem::_initialise();
     if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
     {
-        if (!manager->isLanguageSupported(mProgramFactory->getLanguage()))
-        {
-            manager->addFactory(mProgramFactory.get());
-            mFactoryRegistered = true;
-        }
+        for (const auto& factory : mProgramFactories)
+            if (!manager->isLanguageSupported(factory->getLanguage()))
+            {
+                manager->addFactory(factory.get());
+                mRegisteredFactories.push_back(factory.get());
+            }
     }
 }
 
 void GLRenderSystem::_shutdown()
 {
-    if (mFactoryRegistered)
-        if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
-            manager->removeFactory(mProgramFactory.get());
-    mFactoryRegistered = false;
+    if (HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr())
+        for (HighLevelGpuProgramFactory* factory : mRegisteredFactories)
+            manager->removeFactory(factory);
+    mRegisteredFactories.clear();
     if (TextureManager* textures = TextureManager::getSingletonPtr())
         if (textures->getTextureFactory() == mTextureFactory.get())
             textures->setTextureFactory(nullptr);

@@ -44,6 +44,7 @@ bool GLSLProgram::compileImpl(String& log)
     mProgram.reset();
     mShader.reset();
     mPendingLinkLog.clear();
+    mUniformNaming = GLSLUniformNaming();
     String glslSource;
     if (!prepareGlslSource(glslSource, log))
         return false;
@@ -86,7 +87,7 @@ bool GLSLProgram::compileImpl(String& log)
         }
         shaders.push_back(library->getShaderObject());
     }
-    mProgram = std::make_unique<GLSLSeparableProgram>(mType, mName, shaders);
+    mProgram = std::make_unique<GLSLSeparableProgram>(mType, mName, shaders, mUniformNaming);
     if (mProgram->hasLinkError())
     {
         // The generator's processor names the library programs only after the program is

@@ -103,6 +103,18 @@ uint64 gNextProgramSerial = 1;
 
 } // namespace
 
+String describeCompileFailure(GpuProgramType type, const String& name, const String& compilerLog,
+                              const String& source)
+{
+    std::ostringstream os;
+    os << "compiling " << programTypeName(type) << " '" << name << "' failed:\n" << compilerLog;
+    if (!compilerLog.empty() && compilerLog.back() != '\n')
+        os << "\n";
+    os << "source:\n";
+    writeNumberedSource(os, source);
+    return os.str();
+}
+
 const char* getGLSLAttributeName(unsigned int location)
 {
     return location < std::size(kAttributeNames) ? kAttributeNames[location] : "";
@@ -128,13 +140,7 @@ GLSLShaderObject::GLSLShaderObject(GpuProgramType type, const String& name, cons
         mLog = compilerLog;
         return;
     }
-    std::ostringstream os;
-    os << "compiling " << programTypeName(type) << " '" << name << "' failed:\n" << compilerLog;
-    if (!compilerLog.empty() && compilerLog.back() != '\n')
-        os << "\n";
-    os << "source:\n";
-    writeNumberedSource(os, source);
-    mLog = os.str();
+    mLog = describeCompileFailure(type, name, compilerLog, source);
 }
 
 GLSLShaderObject::~GLSLShaderObject()
@@ -143,8 +149,9 @@ GLSLShaderObject::~GLSLShaderObject()
 }
 
 GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& name,
-                                           const std::vector<const GLSLShaderObject*>& shaders)
-    : mType(type), mName(name), mSerial(gNextProgramSerial++),
+                                           const std::vector<const GLSLShaderObject*>& shaders,
+                                           const GLSLUniformNaming& naming)
+    : mType(type), mName(name), mNaming(naming), mSerial(gNextProgramSerial++),
       mNamedConstants(std::make_shared<GpuNamedConstants>()),
       mFloatLogical(std::make_shared<GpuLogicalBufferStruct>()),
       mIntLogical(std::make_shared<GpuLogicalBufferStruct>())
@@ -183,10 +190,25 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
     }
     mLog = linkerLog;
     if (type == GPT_VERTEX_PROGRAM)
-        for (unsigned int location = 0; location < GLSL_ATTRIBUTE_COUNT; ++location)
-            if (glGetAttribLocation(mHandle, kAttributeNames[location]) >= 0)
-                mAttributeMask |= 1u << location;
+        findAttributeMask();
     introspect();
+}
+
+void GLSLSeparableProgram::findAttributeMask()
+{
+    // By the locations the linked program reads: bound by name ("vertex", ...) or given by
+    // the program itself (translated programs place their inputs by semantic).
+    GLint count = 0;
+    glGetProgramInterfaceiv(mHandle, GL_PROGRAM_INPUT, GL_ACTIVE_RESOURCES, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const GLenum property = GL_LOCATION;
+        GLint location = -1;
+        glGetProgramResourceiv(mHandle, GL_PROGRAM_INPUT, GLuint(i), 1, &property, 1, nullptr,
+                               &location);
+        if (location >= 0 && location < GLint(GLSL_ATTRIBUTE_COUNT))
+            mAttributeMask |= 1u << location;
+    }
 }
 
 GLSLSeparableProgram::~GLSLSeparableProgram()
@@ -217,6 +239,15 @@ void GLSLSeparableProgram::introspect()
         const String::size_type bracket = uniformName.find('[');
         if (bracket != String::npos)
             uniformName.resize(bracket);
+        if (const auto named = mNaming.sourceNames.find(uniformName);
+            named != mNaming.sourceNames.end())
+            uniformName = named->second;
+        if (const auto fixed = mNaming.fixedSamplerUnits.find(uniformName);
+            fixed != mNaming.fixedSamplerUnits.end())
+        {
+            glProgramUniform1i(mHandle, location, fixed->second);
+            continue;
+        }
         const GpuConstantType type = toConstantType(glType);
         if (type == GCT_UNKNOWN)
             continue;
@@ -285,7 +316,9 @@ void GLSLSeparableProgram::sendUniform(const Uniform& u, const float* f, const i
     const GLsizei n = GLsizei(u.arraySize);
     const GLuint p = mHandle;
     const GLint l = u.location;
-    // The engine's matrices are row-major; GL transposes them on the way in.
+    // The engine's matrices are row-major; GL transposes them on the way in (unless the program
+    // reads them as their source language did, see GLSLUniformNaming).
+    const GLboolean t = mNaming.transposeMatrices ? GL_TRUE : GL_FALSE;
     switch (u.type)
     {
     case GCT_FLOAT1:
@@ -301,31 +334,31 @@ void GLSLSeparableProgram::sendUniform(const Uniform& u, const float* f, const i
         glProgramUniform4fv(p, l, n, f);
         break;
     case GCT_MATRIX_2X2:
-        glProgramUniformMatrix2fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix2fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_2X3:
-        glProgramUniformMatrix2x3fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix2x3fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_2X4:
-        glProgramUniformMatrix2x4fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix2x4fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_3X2:
-        glProgramUniformMatrix3x2fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix3x2fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_3X3:
-        glProgramUniformMatrix3fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix3fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_3X4:
-        glProgramUniformMatrix3x4fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix3x4fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_4X2:
-        glProgramUniformMatrix4x2fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix4x2fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_4X3:
-        glProgramUniformMatrix4x3fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix4x3fv(p, l, n, t, f);
         break;
     case GCT_MATRIX_4X4:
-        glProgramUniformMatrix4fv(p, l, n, GL_TRUE, f);
+        glProgramUniformMatrix4fv(p, l, n, t, f);
         break;
     case GCT_INT1:
     case GCT_SAMPLER1D:

@@ -40,6 +40,25 @@ std::set<Varying> interfaceVaryings(GLuint program, GLenum interface)
     return varyings;
 }
 
+bool isLocationQualified(const Varying& varying)
+{
+    return std::get<0>(varying).compare(0, 9, "location ") == 0;
+}
+
+// Varyings meeting by name must be the same set on both sides (Mesa leaves the inputs
+// undefined otherwise); at an explicit location GL only needs every input fed, and an output
+// that nothing reads is allowed (a fragment program may ignore what the vertex program writes).
+bool interfacesMatch(const std::set<Varying>& outputs, const std::set<Varying>& inputs)
+{
+    for (const Varying& input : inputs)
+        if (!outputs.count(input))
+            return false;
+    for (const Varying& output : outputs)
+        if (!isLocationQualified(output) && !inputs.count(output))
+            return false;
+    return true;
+}
+
 void writeVaryings(std::ostream& os, const std::set<Varying>& varyings)
 {
     if (varyings.empty())
@@ -64,10 +83,10 @@ unsigned int GLSLProgramPipelineCache::acquire(const GLSLSeparableProgram* verte
     if (vertex && fragment)
     {
         // Separable programs meet by name only when both sides declare the same varyings;
-        // otherwise GL leaves the fragment inputs undefined.
+        // otherwise GL leaves the fragment inputs undefined (see interfacesMatch).
         const std::set<Varying> outputs = interfaceVaryings(vertex->getHandle(), GL_PROGRAM_OUTPUT);
         const std::set<Varying> inputs = interfaceVaryings(fragment->getHandle(), GL_PROGRAM_INPUT);
-        if (outputs != inputs)
+        if (!interfacesMatch(outputs, inputs))
         {
             std::ostringstream os;
             os << "the varyings of vertex program '" << vertex->getName()

@@ -102,7 +102,7 @@ Technique* generatedTechnique(const String& materialName, const String& scheme)
 
 TEST(GeneratedStageOnGL, SchemeStageIsCompiledAttachedDrawnAndShared)
 {
-    SuiteSession& suite = suiteSession();
+    SuiteSession& suite = suiteSession("glsl");
     ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
     Tools::Session& session = suite.getSession();
     ShaderGenerator& generator = ShaderGenerator::getSingleton();

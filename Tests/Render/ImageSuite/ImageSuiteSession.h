@@ -1,23 +1,28 @@
 #pragma once
 // One comparer per test process: the engine, the GL renderer and the shader generator start
-// with the first case that needs them and stay for the rest of the process. CTest runs every
-// case in a process of its own, so cases run in parallel; running the program by hand runs
-// them all in one engine, which is why each case unloads its materials.
+// with the first case that needs them and stay for the rest of the process (a case of another
+// language starts them again). CTest runs every case in a process of its own, so cases run in
+// parallel; running the program by hand runs them all in one engine, which is why each case
+// unloads its materials.
 
 #include "VantleComparer.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace VantleImageSuite
 {
 class SuiteSession
 {
 public:
-    SuiteSession()
+    explicit SuiteSession(const std::string& language) : mLanguage(language)
     {
         try
         {
-            mComparer = std::make_unique<Vesk::Vantle::Tools::Comparer>();
+            Vesk::Vantle::Tools::SessionSettings settings;
+            settings.language = language;
+            mComparer = std::make_unique<Vesk::Vantle::Tools::Comparer>(settings);
         }
         catch (const std::exception& e)
         {
@@ -25,19 +30,34 @@ public:
         }
     }
 
+    const std::string& getLanguage() const { return mLanguage; }
     bool isAvailable() const { return mComparer != nullptr; }
     const std::string& getProblem() const { return mProblem; }
     Vesk::Vantle::Tools::Comparer& getComparer() { return *mComparer; }
     Vesk::Vantle::Tools::Session& getSession() { return mComparer->getSession(); }
 
 private:
+    std::string mLanguage;
     std::unique_ptr<Vesk::Vantle::Tools::Comparer> mComparer;
     std::string mProblem;
 };
 
-inline SuiteSession& suiteSession()
+/// The languages every case is drawn in.
+inline const std::vector<std::string>& suiteLanguages()
 {
-    static SuiteSession session;
-    return session;
+    static const std::vector<std::string> languages = {"glsl", "hlsl"};
+    return languages;
+}
+
+/// The session of the language (by default the one running).
+inline SuiteSession& suiteSession(const std::string& language = std::string())
+{
+    static std::unique_ptr<SuiteSession> session;
+    if (!session || (!language.empty() && session->getLanguage() != language))
+    {
+        session.reset(); // one engine at a time
+        session = std::make_unique<SuiteSession>(language.empty() ? "glsl" : language);
+    }
+    return *session;
 }
 } // namespace VantleImageSuite

@@ -206,14 +206,16 @@ private:
     SubRenderState* mFog = nullptr;
 };
 
-class ImageSuite : public ::testing::TestWithParam<ImageCase>
+/// Every case in every language, at the same thresholds.
+class ImageSuite : public ::testing::TestWithParam<std::tuple<std::string, ImageCase>>
 {
 };
 
 TEST_P(ImageSuite, GeneratedProgramsMatch)
 {
-    const ImageCase& c = GetParam();
-    SuiteSession& suite = suiteSession();
+    const ImageCase& c = std::get<1>(GetParam());
+    SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
+    const String label = std::get<0>(GetParam()) + "_" + c.name;
     ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
     Tools::Session& session = suite.getSession();
 
@@ -273,20 +275,19 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     else
     {
         const ImageDifference& d = formula.difference;
-        report << c.name << " (formula, " << c.nonEquivalence << "): FAILED over "
-               << formula.samples << " sampled pixels, max " << int(d.maxError[0]) << '/'
-               << int(d.maxError[1]) << '/' << int(d.maxError[2]) << '/' << int(d.maxError[3])
-               << "  PSNR " << d.psnr << " dB\n";
+        report << label << " (formula, " << c.nonEquivalence << "): FAILED over " << formula.samples
+               << " sampled pixels, max " << int(d.maxError[0]) << '/' << int(d.maxError[1]) << '/'
+               << int(d.maxError[2]) << '/' << int(d.maxError[3]) << "  PSNR " << d.psnr << " dB\n";
         result.heatMap =
             differenceHeatMap(formula.expected, result.generated, thresholds.heatMapFullScale,
                               thresholds.maxChannelError);
     }
     try
     {
-        for (const String& path : result.writeImages(outputFolder(), c.name))
+        for (const String& path : result.writeImages(outputFolder(), label))
             report << "  wrote " << path << '\n';
         if (c.check == ImageCheck::Formula && !formula.expected.isEmpty())
-            formula.expected.savePNG(outputFolder() + "/" + c.name + "_formula.png");
+            formula.expected.savePNG(outputFolder() + "/" + label + "_formula.png");
     }
     catch (const std::exception& e)
     {
@@ -298,9 +299,11 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
                   << c.scene;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite, ::testing::ValuesIn(imageCases()),
-                         [](const ::testing::TestParamInfo<ImageCase>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite,
+                         ::testing::Combine(::testing::ValuesIn(suiteLanguages()),
+                                            ::testing::ValuesIn(imageCases())),
+                         [](const ::testing::TestParamInfo<ImageSuite::ParamType>& info)
+                         { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
 // ---- round trips through export ----
 

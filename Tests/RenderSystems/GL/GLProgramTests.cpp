@@ -83,7 +83,7 @@ protected:
 };
 } // namespace
 
-TEST_F(GLPrograms, RenderSystemRunsGlslOnly)
+TEST_F(GLPrograms, RenderSystemRunsGlslAndTheLanguagesItTranslates)
 {
     const RenderSystemCapabilities& capabilities = mRenderSystem->getCapabilities();
     EXPECT_EQ(capabilities.syntaxes, std::set<String>{"glsl"});
@@ -91,7 +91,7 @@ TEST_F(GLPrograms, RenderSystemRunsGlslOnly)
     EXPECT_FALSE(mPrograms->isSyntaxSupported("vs_4_0"));
     EXPECT_GE(capabilities.numTextureUnits, 8);
     EXPECT_TRUE(mHighLevel->isLanguageSupported("glsl"));
-    EXPECT_FALSE(mHighLevel->isLanguageSupported("hlsl"));
+    EXPECT_TRUE(mHighLevel->isLanguageSupported("hlsl"));
 }
 
 TEST_F(GLPrograms, PairCallsAFunctionOfAnAttachedLibraryObject)

@@ -273,13 +273,13 @@ TEST(ToolCompareCommand, ALanguageTheRendererCannotRunIsBadInput)
     const std::filesystem::path folder = scratchFolder("compare-language");
     writeText(folder / "two.material", kTwoMaterials);
     const VeskTest::ToolRun run =
-        runTool({"compare", "--lang", "hlsl", "--out", (folder / "out").string(),
+        runTool({"compare", "--lang", "cg", "--out", (folder / "out").string(),
                  (folder / "two.material").string()},
                 folder);
     if (run.err.find("cannot compare") != std::string::npos)
         GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("runs no 'hlsl' programs"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("runs no 'cg' programs"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }
 

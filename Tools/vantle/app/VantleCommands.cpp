@@ -145,37 +145,43 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
         bool failed = false;
         bool badMaterial = false;
         StringVector errors;
+        // One scene for the whole batch: its lights decide the programs, and every material
+        // is registered before the scheme is validated once.
+        session.buildScene(scene, materials.empty() ? String() : materials.front().name);
+        StringVector names;
+        for (const LoadedMaterial& material : materials)
+            names.push_back(material.name);
+        const std::vector<Session::Generated> generated = session.generateTechniques(names);
         {
             Progress progress(err, options.progress, materials.size());
-            for (const LoadedMaterial& material : materials)
+            for (size_t index = 0; index < materials.size(); ++index)
             {
+                const LoadedMaterial& material = materials[index];
+                const Session::Generated& result = generated[index];
                 progress.step("generate " + material.name);
                 Json entry{{"material", material.name}};
                 entry.update(location(material));
                 entry["error"] = nullptr;
                 entry["passes"] = Json::array();
                 std::vector<GeneratedPass> passes;
-                try
-                {
-                    session.buildScene(scene, material.name);
-                    passes = describeGeneratedTechnique(*session.generateTechnique(material.name));
-                }
-                catch (const InputError& e)
+                if (!result.inputError.empty())
                 {
                     // A material without a technique to generate from is reported with the
                     // others; the run goes on.
-                    entry["error"] = e.what();
-                    errors.push_back(e.what());
+                    entry["error"] = result.inputError;
+                    errors.push_back(result.inputError);
                     badMaterial = true;
                 }
-                catch (const Exception& e)
+                else if (!result.failure.empty())
                 {
-                    entry["error"] = e.getDescription();
+                    entry["error"] = result.failure;
                     errors.push_back(InputError::format(material.file, material.line,
                                                         "material '" + material.name +
-                                                            "': " + e.getDescription()));
+                                                            "': " + result.failure));
                     failed = true;
                 }
+                else
+                    passes = describeGeneratedTechnique(*result.technique);
                 for (const GeneratedPass& pass : passes)
                 {
                     Json passJson{{"technique", pass.technique},

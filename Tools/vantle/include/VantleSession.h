@@ -120,6 +120,21 @@ public:
     /// a generator that builds no technique, or fails building it, raises Vesk::Exception
     /// (the material's comparison fails) and leaves the other materials unharmed.
     Technique* generateTechnique(const String& materialName);
+
+    /// What generateTechniques made of one material.
+    struct Generated
+    {
+        /// The generated technique; null when one of the errors says why not.
+        Technique* technique = nullptr;
+        /// "file:line: message" of a material without a technique to generate from.
+        String inputError;
+        /// The generator's description of a failure to build the technique.
+        String failure;
+    };
+    /// generateTechnique for many materials at once: every material is registered, then the
+    /// scheme is validated once, so n materials cost n builds rather than n validations of a
+    /// growing scheme. Each material's result is reported on its own.
+    std::vector<Generated> generateTechniques(const StringVector& materialNames);
     /// Validates every scheme the material's generated techniques belong to (a vantle_system
     /// section may name a scheme of its own), so each of them is built.
     void validateMaterialSchemes(const String& materialName);
@@ -153,6 +168,8 @@ private:
     void buildMarkedMaterials();
     SceneDefinition compileScene(const String& text, const String& sourceName);
     void addFolderOf(const String& path);
+    void registerForGeneration(const String& materialName);
+    Technique* findGeneratedTechnique(const String& materialName) const;
     static String readFile(const String& path);
 
     SessionSettings mSettings;

@@ -5,6 +5,7 @@
 #include "VeskException.h"
 #include "VeskFileSystem.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskGLTexture.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLogManager.h"
 #include "VeskMaterial.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace Vesk::Vantle::Tools
 {
@@ -36,8 +38,9 @@ bool sSessionActive = false;
 
 /// The first error with its location, every error in the message (one per line, each with its
 /// own location) so that one run shows every mistake of a script.
-InputError scriptError(const ScriptCompiler::ErrorList& errors)
+InputError scriptError(const ScriptCompiler& compiler)
 {
+    const ScriptCompiler::ErrorList& errors = compiler.getErrors();
     auto describe = [](const ScriptCompiler::Error& error)
     {
         String text = ScriptCompiler::formatErrorCode(error.code);
@@ -49,7 +52,61 @@ InputError scriptError(const ScriptCompiler::ErrorList& errors)
     String message = describe(first);
     for (size_t i = 1; i < errors.size(); ++i)
         message += "\n" + InputError::format(errors[i].file, errors[i].line, describe(errors[i]));
+    // The compiler keeps the first errors of a hopeless file and counts the rest.
+    if (compiler.getErrorCount() > errors.size())
+        message += "\n... and " + std::to_string(compiler.getErrorCount() - errors.size()) +
+                   " more errors";
     return InputError(first.file, first.line, message);
+}
+
+/// The first texture a texture unit of the nodes names that no resource location holds (each
+/// face of a cube map counts), reported at its line with the folders searched.
+std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
+{
+    ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
+    for (const AbstractNodePtr& node : nodes)
+    {
+        if (node->type != ANT_OBJECT)
+            continue;
+        const auto& object = static_cast<const ObjectAbstractNode&>(*node);
+        if (std::optional<InputError> missing = findMissingTexture(object.children))
+            return missing;
+        if (object.cls != "texture_unit")
+            continue;
+        for (const AbstractNodePtr& child : object.children)
+        {
+            if (child->type != ANT_PROPERTY)
+                continue;
+            const auto& property = static_cast<const PropertyAbstractNode&>(*child);
+            if (property.name != "texture" || property.values.empty())
+                continue;
+            auto value = property.values.begin();
+            const String name = (*value)->getValue();
+            const bool cubic = ++value != property.values.end() && (*value)->getValue() == "cubic";
+            if (Image::isProceduralName(name))
+                continue;
+            StringVector files{name};
+            if (cubic)
+            {
+                const std::array<String, 6> faces = GLTexture::getCubeFaceNames(name);
+                files.assign(faces.begin(), faces.end());
+            }
+            for (const String& file : files)
+            {
+                if (resources.resourceExists(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                             file))
+                    continue;
+                String searched;
+                for (const String& folder : resources.getResourceLocations(
+                         ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
+                    searched += (searched.empty() ? "" : ", ") + folder;
+                return InputError(property.file, int(property.line),
+                                  "texture '" + file + "' not found; searched " +
+                                      (searched.empty() ? String("no folder") : searched));
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 RenderSystem* createRenderSystem(Renderer renderer)
@@ -240,7 +297,8 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
                           "the script defines nothing");
     compiler.compile(nodes, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
 
-    if (!compiler.getErrors().empty())
+    // Nothing of a script with errors stays loaded.
+    auto forgetMaterials = [&]
     {
         // The script's vantle_system sections registered its materials with the generator.
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
@@ -250,7 +308,16 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
             if (materials.resourceExists(name))
                 materials.remove(name);
         }
-        throw scriptError(compiler.getErrors());
+    };
+    if (compiler.getErrorCount() > 0)
+    {
+        forgetMaterials();
+        throw scriptError(compiler);
+    }
+    if (std::optional<InputError> missing = findMissingTexture(*nodes))
+    {
+        forgetMaterials();
+        throw *missing;
     }
     if (names.empty())
         throw InputError(sourceName, 0, "the script defines no material");
@@ -283,49 +350,20 @@ MaterialSerializer::Listener* Session::getGeneratorExportListener()
     return ShaderGenerator::getSingleton().getMaterialSerializerListener();
 }
 
-Technique* Session::generateTechnique(const String& materialName)
+void Session::registerForGeneration(const String& materialName)
 {
-    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
     const MaterialOrigin origin = getMaterialOrigin(materialName);
-    if (!material)
+    if (!MaterialManager::getSingleton().getByName(materialName))
         throw InputError(origin.file, origin.line, "no material '" + materialName + "'");
-
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    auto refusal = mRefusedMaterials.find(materialName);
-    if (refusal == mRefusedMaterials.end())
-    {
-        if (!generator.createShaderBasedTechnique(materialName, kSourceScheme, mDestinationScheme))
-            throw InputError(origin.file, origin.line,
-                             "material '" + materialName +
-                                 "' has no fixed-function technique in scheme \"" + kSourceScheme +
-                                 "\" to generate from");
-        buildMarkedMaterials();
-        refusal = mRefusedMaterials.find(materialName);
-    }
-    if (refusal != mRefusedMaterials.end())
-        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, refusal->second, "Session::generateTechnique");
-    generator.validateScheme(mDestinationScheme);
-
-    for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
-    {
-        Technique* technique = material->getTechnique(i);
-        if (technique->getSchemeName() != mDestinationScheme)
-            continue;
-        // A pass without its programs would draw with the fixed-function path and match the
-        // reference without proving anything.
-        for (unsigned short p = 0; p < technique->getNumPasses(); ++p)
-            if (!technique->getPass(p)->hasVertexProgram() ||
-                !technique->getPass(p)->hasFragmentProgram())
-                VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
-                            "pass " + std::to_string(p) + " of the generated technique of '" +
-                                materialName + "' has no vertex and fragment program",
-                            "Session::generateTechnique");
-        return technique;
-    }
-    VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
-                "the shader generator built no technique of scheme '" + mDestinationScheme +
-                    "' for material '" + materialName + "'",
-                "Session::generateTechnique");
+    // A refused material stays out: registering it again would drop its section's stages.
+    if (mRefusedMaterials.count(materialName))
+        return;
+    if (!ShaderGenerator::getSingleton().createShaderBasedTechnique(materialName, kSourceScheme,
+                                                                    mDestinationScheme))
+        throw InputError(origin.file, origin.line,
+                         "material '" + materialName +
+                             "' has no fixed-function technique in scheme \"" + kSourceScheme +
+                             "\" to generate from");
 }
 
 void Session::buildMarkedMaterials()
@@ -351,6 +389,72 @@ void Session::buildMarkedMaterials()
             generator.removeShaderBasedTechnique(name, sourceScheme, mDestinationScheme);
         }
     }
+}
+
+Technique* Session::findGeneratedTechnique(const String& materialName) const
+{
+    auto refusal = mRefusedMaterials.find(materialName);
+    if (refusal != mRefusedMaterials.end())
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, refusal->second, "Session::generateTechnique");
+    MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
+    for (unsigned short i = 0; material && i < material->getNumTechniques(); ++i)
+    {
+        Technique* technique = material->getTechnique(i);
+        if (technique->getSchemeName() != mDestinationScheme)
+            continue;
+        // A pass without its programs would draw with the fixed-function path and match the
+        // reference without proving anything.
+        for (unsigned short p = 0; p < technique->getNumPasses(); ++p)
+            if (!technique->getPass(p)->hasVertexProgram() ||
+                !technique->getPass(p)->hasFragmentProgram())
+                VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
+                            "pass " + std::to_string(p) + " of the generated technique of '" +
+                                materialName + "' has no vertex and fragment program",
+                            "Session::generateTechnique");
+        return technique;
+    }
+    VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
+                "the shader generator built no technique of scheme '" + mDestinationScheme +
+                    "' for material '" + materialName + "'",
+                "Session::generateTechnique");
+}
+
+Technique* Session::generateTechnique(const String& materialName)
+{
+    registerForGeneration(materialName);
+    buildMarkedMaterials();
+    ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    return findGeneratedTechnique(materialName);
+}
+
+std::vector<Session::Generated> Session::generateTechniques(const StringVector& materialNames)
+{
+    std::vector<Generated> results(materialNames.size());
+    for (size_t i = 0; i < materialNames.size(); ++i)
+        try
+        {
+            registerForGeneration(materialNames[i]);
+        }
+        catch (const InputError& e)
+        {
+            results[i].inputError = e.what();
+        }
+
+    // Each waiting material is built on its own, so the one that fails is known and leaves the
+    // scheme, whose validation then succeeds for the others.
+    buildMarkedMaterials();
+    ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    for (size_t i = 0; i < materialNames.size(); ++i)
+        if (results[i].inputError.empty())
+            try
+            {
+                results[i].technique = findGeneratedTechnique(materialNames[i]);
+            }
+            catch (const Exception& e)
+            {
+                results[i].failure = e.getDescription();
+            }
+    return results;
 }
 
 void Session::validateMaterialSchemes(const String& materialName)
@@ -391,7 +495,7 @@ SceneDefinition Session::compileScene(const String& text, const String& sourceNa
     manager.removeAllSceneDefinitions();
     ScriptCompiler& compiler = manager.getCompiler();
     if (!compiler.compile(text, sourceName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
-        throw scriptError(compiler.getErrors());
+        throw scriptError(compiler);
     const StringVector names = manager.getSceneDefinitionNames();
     if (names.size() != 1)
         throw InputError(sourceName, 0,

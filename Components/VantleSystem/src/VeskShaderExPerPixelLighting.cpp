@@ -1,0 +1,412 @@
+#include "VeskShaderExPerPixelLighting.h"
+
+#include "VeskAutoParamDataSource.h"
+#include "VeskException.h"
+#include "VeskPass.h"
+#include "VeskShaderFFPScriptProperty.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskShaderRenderState.h"
+#include "VeskShaderStageInputs.h"
+
+#include <array>
+#include <vector>
+
+namespace Vesk::Vantle
+{
+namespace
+{
+/// Group execution orders: the vertex transforms with the other vertex lighting, the sums
+/// right after the colour stage's colour begin (100) and before texturing (200), so that the
+/// texture units blend with the lit colour.
+constexpr int kVertexLightingGroup = 300;
+constexpr int kFragmentLightingGroup = 101;
+
+constexpr uint16 kLightVariability = GPV_LIGHTS;
+constexpr uint16 kDerivedLightVariability = GPV_GLOBAL | GPV_LIGHTS;
+
+/// The operands a per-pixel light function takes, in the order of its parameter list.
+enum class LightOperand
+{
+    Normal,
+    ViewPosition,
+    LightPosition,
+    LightDirection,
+    Attenuation,
+    SpotParams,
+    LightDiffuse,
+    LightSpecular,
+    Shininess,
+    DiffuseIn,
+    SpecularIn,
+    DiffuseOut,
+    SpecularOut
+};
+
+struct LightFunction
+{
+    const char* name;
+    std::vector<LightOperand> operands;
+};
+
+using LO = LightOperand;
+
+/// The light functions by light type (point, directional, spot), diffuse only and diffuse with
+/// specular. Positions and normals arrive in view space, so no matrix is passed.
+const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
+    {{{"SGX_Light_Point_Diffuse",
+       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::Attenuation, LO::LightDiffuse,
+        LO::DiffuseIn, LO::DiffuseOut}},
+      {"SGX_Light_Point_DiffuseSpecular",
+       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::Attenuation, LO::LightDiffuse,
+        LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut,
+        LO::SpecularOut}}}},
+    {{{"SGX_Light_Directional_Diffuse",
+       {LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+      {"SGX_Light_Directional_DiffuseSpecular",
+       {LO::Normal, LO::ViewPosition, LO::LightDirection, LO::LightDiffuse, LO::LightSpecular,
+        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
+    {{{"SGX_Light_Spot_Diffuse",
+       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::LightDirection, LO::Attenuation,
+        LO::SpotParams, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+      {"SGX_Light_Spot_DiffuseSpecular",
+       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::LightDirection, LO::Attenuation,
+        LO::SpotParams, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
+        LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
+}};
+static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
+              "the light function table is indexed by the engine's light type");
+} // namespace
+
+const String PerPixelLighting::Type = "SGX_PerPixelLighting";
+Light PerPixelLighting::msBlankLight;
+
+PerPixelLighting::PerPixelLighting()
+{
+    msBlankLight.setDiffuseColour(ColourValue::Black);
+    msBlankLight.setSpecularColour(ColourValue::Black);
+    msBlankLight.setAttenuation(0, 1, 0, 0);
+}
+
+const String& PerPixelLighting::getType() const
+{
+    return Type;
+}
+
+int PerPixelLighting::getExecutionOrder() const
+{
+    return FSO_LIGHTING;
+}
+
+void PerPixelLighting::copyFrom(const SubRenderState& rhs)
+{
+    const auto& other = static_cast<const PerPixelLighting&>(rhs);
+    int lightCount[3];
+    other.getLightCount(lightCount);
+    setLightCount(lightCount);
+}
+
+bool PerPixelLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass*)
+{
+    if (!srcPass->getLightingEnabled())
+        return false;
+
+    mSurface = LightingSurface::of(*srcPass);
+    int lightCount[3];
+    if (!LightSlots::countsForPass(*renderState, *srcPass, lightCount))
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Using iterative lighting method with Vantle System requires specifieng "
+                    "explicit light type.",
+                    "PerPixelLighting::preAddToRenderState");
+    setLightCount(lightCount);
+    return true;
+}
+
+void PerPixelLighting::setLightCount(const int lightCount[3])
+{
+    mLightSlots.setLightCount(lightCount);
+}
+
+void PerPixelLighting::getLightCount(int lightCount[3]) const
+{
+    mLightSlots.getLightCount(lightCount);
+}
+
+bool PerPixelLighting::resolveParameters(ProgramSet* programSet)
+{
+    return resolveGlobalParameters(programSet) && resolvePerLightParameters(programSet);
+}
+
+bool PerPixelLighting::resolveGlobalParameters(ProgramSet* programSet)
+{
+    using namespace StageInputs;
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    Function* vsMain = vsProgram->getEntryPointFunction();
+    Function* psMain = psProgram->getEntryPointFunction();
+
+    if (!into(mWorldViewITMatrix, inverseTransposeWorldViewMatrix(vsProgram)) ||
+        !mColours.resolve(psProgram, mSurface) || !into(mVSInNormal, objectNormal(vsMain)))
+        return false;
+
+    if (!into(mVSOutNormal,
+              vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                             Parameter::CONTENT_NORMAL_VIEW_SPACE, GCT_FLOAT3)) ||
+        !into(mPSInNormal, psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                         mVSOutNormal->getIndex(),
+                                                         mVSOutNormal->getContent(), GCT_FLOAT3)))
+        return false;
+
+    if (!into(mPSDiffuse, fragmentColour(psMain, Parameter::CONTENT_COLOR_DIFFUSE)) ||
+        !into(mPSOutDiffuse,
+              psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                             Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)) ||
+        !into(mPSTempDiffuseColour, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                                  "lPerPixelDiffuse", GCT_FLOAT4)))
+        return false;
+
+    if (!mSurface.specular)
+        return true;
+
+    if (!into(mPSSpecular, fragmentColour(psMain, Parameter::CONTENT_COLOR_SPECULAR)) ||
+        !into(mPSTempSpecularColour,
+              psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lPerPixelSpecular",
+                                            GCT_FLOAT4)))
+        return false;
+
+    return resolveViewPosition(vsMain, psMain) &&
+           into(mWorldViewMatrix, worldViewMatrix(vsProgram));
+}
+
+bool PerPixelLighting::resolveViewPosition(Function* vsMain, Function* psMain)
+{
+    return StageInputs::into(mVSInPosition, StageInputs::objectPosition(vsMain)) &&
+           StageInputs::into(mVSOutViewPos,
+                             vsMain->resolveOutputParameter(
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                 Parameter::CONTENT_POSITION_VIEW_SPACE, GCT_FLOAT3)) &&
+           StageInputs::into(mPSInViewPos,
+                             psMain->resolveInputParameter(
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, mVSOutViewPos->getIndex(),
+                                 mVSOutViewPos->getContent(), GCT_FLOAT3));
+}
+
+bool PerPixelLighting::resolvePerLightParameters(ProgramSet* programSet)
+{
+    using namespace StageInputs;
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    Function* vsMain = vsProgram->getEntryPointFunction();
+    Function* psMain = psProgram->getEntryPointFunction();
+
+    const auto lightUniform = [psProgram](GpuConstantType type, const char* name)
+    { return psProgram->resolveParameter(type, -1, kLightVariability, name); };
+    // Point and spot lights need the view position; it may already be there for the highlight.
+    const auto viewPosition = [&]
+    {
+        return into(mWorldViewMatrix, worldViewMatrix(vsProgram)) &&
+               into(mVSInPosition, objectPosition(vsMain));
+    };
+    const auto viewPositionVaryings = [&]
+    { return mVSOutViewPos || resolveViewPosition(vsMain, psMain); };
+
+    for (LightParams& light : mLightSlots.list())
+    {
+        switch (light.mType)
+        {
+        case Light::LT_DIRECTIONAL:
+            if (!into(light.mDirection, lightUniform(GCT_FLOAT4, "light_direction_view_space")))
+                return false;
+            break;
+        case Light::LT_POINT:
+            if (!viewPosition() ||
+                !into(light.mPosition, lightUniform(GCT_FLOAT4, "light_position_view_space")) ||
+                !into(light.mAttenuatParams, lightUniform(GCT_FLOAT4, "light_attenuation")) ||
+                !viewPositionVaryings())
+                return false;
+            break;
+        case Light::LT_SPOTLIGHT:
+            if (!viewPosition() ||
+                !into(light.mPosition, lightUniform(GCT_FLOAT4, "light_position_view_space")) ||
+                !into(light.mDirection, lightUniform(GCT_FLOAT4, "light_direction_view_space")) ||
+                !into(light.mAttenuatParams, lightUniform(GCT_FLOAT4, "light_attenuation")) ||
+                !into(light.mSpotParams, lightUniform(GCT_FLOAT3, "spotlight_params")) ||
+                !viewPositionVaryings())
+                return false;
+            break;
+        }
+        if (!LightSlots::resolveColours(psProgram, light, mSurface, kDerivedLightVariability))
+            return false;
+    }
+    return true;
+}
+
+bool PerPixelLighting::resolveDependencies(ProgramSet* programSet)
+{
+    for (Program* program :
+         {programSet->getCpuVertexProgram(), programSet->getCpuFragmentProgram()})
+    {
+        program->addDependency("FFPLib_Common");
+        program->addDependency("SGXLib_PerPixelLighting");
+    }
+    return true;
+}
+
+bool PerPixelLighting::addFunctionInvocations(ProgramSet* programSet)
+{
+    Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
+    Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
+
+    int internalCounter = 0;
+    if (!addVSInvocation(vsMain, kVertexLightingGroup, internalCounter))
+        return false;
+
+    internalCounter = 0;
+    if (!addPSGlobalIlluminationInvocation(psMain, kFragmentLightingGroup, internalCounter))
+        return false;
+    for (LightParams& light : mLightSlots.list())
+    {
+        if (!addPSIlluminationInvocation(&light, psMain, kFragmentLightingGroup, internalCounter))
+            return false;
+    }
+    addPSFinalAssignmentInvocation(psMain, kFragmentLightingGroup, internalCounter);
+    return true;
+}
+
+bool PerPixelLighting::addVSInvocation(Function* vsMain, const int groupOrder, int& internalCounter)
+{
+    InvocationBuilder(vsMain, "SGX_TransformNormal", groupOrder, internalCounter++)
+        .in(mWorldViewITMatrix)
+        .in(mVSInNormal)
+        .out(mVSOutNormal);
+    if (mVSOutViewPos)
+        InvocationBuilder(vsMain, "SGX_TransformPosition", groupOrder, internalCounter++)
+            .in(mWorldViewMatrix)
+            .in(mVSInPosition)
+            .out(mVSOutViewPos);
+    return true;
+}
+
+bool PerPixelLighting::addPSGlobalIlluminationInvocation(Function* psMain, const int groupOrder,
+                                                         int& internalCounter)
+{
+    mColours.addGlobalIllumination(psMain, groupOrder, internalCounter, mSurface, mPSDiffuse,
+                                   mPSTempDiffuseColour);
+    if (mSurface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
+            .in(mPSSpecular)
+            .out(mPSTempSpecularColour);
+    return true;
+}
+
+bool PerPixelLighting::addPSIlluminationInvocation(LightParams* curLightParams, Function* psMain,
+                                                   const int groupOrder, int& internalCounter)
+{
+    LightSlots::addTrackedColourModulates(psMain, groupOrder, internalCounter, *curLightParams,
+                                          mSurface, mPSDiffuse);
+
+    const LightFunction& lightFunction =
+        kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0];
+    InvocationBuilder call(psMain, lightFunction.name, groupOrder, internalCounter++);
+    for (LightOperand operand : lightFunction.operands)
+    {
+        switch (operand)
+        {
+        case LightOperand::Normal:
+            call.in(mPSInNormal);
+            break;
+        case LightOperand::ViewPosition:
+            call.in(mPSInViewPos);
+            break;
+        case LightOperand::LightPosition:
+            call.in(curLightParams->mPosition, kMaskXYZ);
+            break;
+        case LightOperand::LightDirection:
+            call.in(curLightParams->mDirection, kMaskXYZ);
+            break;
+        case LightOperand::Attenuation:
+            call.in(curLightParams->mAttenuatParams);
+            break;
+        case LightOperand::SpotParams:
+            call.in(curLightParams->mSpotParams);
+            break;
+        case LightOperand::LightDiffuse:
+            call.in(curLightParams->mDiffuseColour, kMaskXYZ);
+            break;
+        case LightOperand::LightSpecular:
+            call.in(curLightParams->mSpecularColour, kMaskXYZ);
+            break;
+        case LightOperand::Shininess:
+            call.in(mColours.mSurfaceShininess);
+            break;
+        case LightOperand::DiffuseIn:
+            call.in(mPSTempDiffuseColour, kMaskXYZ);
+            break;
+        case LightOperand::SpecularIn:
+            call.in(mPSTempSpecularColour, kMaskXYZ);
+            break;
+        case LightOperand::DiffuseOut:
+            call.out(mPSTempDiffuseColour, kMaskXYZ);
+            break;
+        case LightOperand::SpecularOut:
+            call.out(mPSTempSpecularColour, kMaskXYZ);
+            break;
+        }
+    }
+    return true;
+}
+
+void PerPixelLighting::addPSFinalAssignmentInvocation(Function* psMain, const int,
+                                                      int& internalCounter)
+{
+    // Always the lighting group: the sums must be in place before texturing reads them.
+    InvocationBuilder(psMain, "FFP_Assign", kFragmentLightingGroup, internalCounter++)
+        .in(mPSTempDiffuseColour)
+        .out(mPSDiffuse);
+    InvocationBuilder(psMain, "FFP_Assign", kFragmentLightingGroup, internalCounter++)
+        .in(mPSDiffuse)
+        .out(mPSOutDiffuse);
+    if (mSurface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", kFragmentLightingGroup, internalCounter++)
+            .in(mPSTempSpecularColour)
+            .out(mPSSpecular);
+}
+
+void PerPixelLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
+                                               const AutoParamDataSource* source,
+                                               const HashedVector<Light*>* lightList)
+{
+    if (mLightSlots.empty())
+        return;
+
+    const LightSlots::Frame frame{LightSpace::View, source->getViewMatrix(),
+                                  source->getInverseTransposeViewMatrix().linear(),
+                                  Matrix3::IDENTITY};
+    mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
+}
+
+const String& PerPixelLightingFactory::getType() const
+{
+    return PerPixelLighting::Type;
+}
+
+SubRenderState* PerPixelLightingFactory::createInstance(ScriptCompiler* compiler,
+                                                        PropertyAbstractNode* prop, Pass*)
+{
+    if (FFPScriptProperty::isSingleWordLine(compiler, prop, "lighting_stage", "per_pixel"))
+        return SubRenderStateFactory::createInstance();
+    return nullptr;
+}
+
+void PerPixelLightingFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
+{
+    FFPScriptProperty::writeLine(ser, "lighting_stage", {"per_pixel"});
+}
+
+SubRenderState* PerPixelLightingFactory::createInstanceImpl()
+{
+    return new PerPixelLighting;
+}
+} // namespace Vesk::Vantle
