@@ -229,66 +229,46 @@ void FFP_GenerateTexCoord_Projection(in float4x4 mWorld, in float4x4 mTexViewPro
     vOut = float3(c.x, c.y, c.w);
 }
 
-// Sampling. A compiler that cannot tell the legacy sampler types apart (glslang's HLSL front
-// end gives sampler1D to samplerCUBE one signature and picks the first overload for every unit)
-// defines VANTLE_HLSL_TEXTURE_OBJECTS: the sampler type words then name the texture objects,
-// which overload properly, and every lookup goes through one sampler state (the renderer takes
-// filtering and addressing from the texture unit, not from the program).
-#ifdef VANTLE_HLSL_TEXTURE_OBJECTS
-#define sampler1D Texture1D
-#define sampler2D Texture2D
-#define sampler3D Texture3D
-#define samplerCUBE TextureCube
-SamplerState FFPTexturing_SamplerState;
-#define FFPTexturing_Sample(s, f) s.Sample(FFPTexturing_SamplerState, f)
-#else
-#define FFPTexturing_Sample(s, f) FFPTexturing_LegacySample(s, f)
-float4 FFPTexturing_LegacySample(in sampler1D s, in float f) { return tex1D(s, f); }
-float4 FFPTexturing_LegacySample(in sampler2D s, in float2 f) { return tex2D(s, f); }
-float4 FFPTexturing_LegacySample(in sampler3D s, in float3 f) { return tex3D(s, f); }
-float4 FFPTexturing_LegacySample(in samplerCUBE s, in float3 f) { return texCUBE(s, f); }
-#endif
-
 void FFP_SampleTexture(in sampler1D s, in float f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, f);
+    t = tex1D(s, f);
 }
 
 void FFP_SampleTexture(in sampler2D s, in float2 f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, f);
+    t = tex2D(s, f);
 }
 
 void FFP_SampleTexture(in sampler3D s, in float3 f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, f);
+    t = tex3D(s, f);
 }
 
 void FFP_SampleTexture(in samplerCUBE s, in float3 f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, f);
+    t = texCUBE(s, f);
 }
 
 // Projected coordinates (s, t, q): the lookup divides by q. 1D units use s / q; 3D units look up
 // (s / q, t / q, 0); cube maps take the direction as it is (the division does not change it).
 void FFP_SampleTextureProj(in sampler1D s, in float3 f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, f.x / f.z);
+    t = tex1Dproj(s, float4(f.x, 0.0, 0.0, f.z));
 }
 
 void FFP_SampleTextureProj(in sampler2D s, in float3 f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, f.xy / f.z);
+    t = tex2Dproj(s, float4(f.x, f.y, 0.0, f.z));
 }
 
 void FFP_SampleTextureProj(in sampler3D s, in float3 f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, float3(f.xy / f.z, 0.0));
+    t = tex3Dproj(s, float4(f.x, f.y, 0.0, f.z));
 }
 
 void FFP_SampleTextureProj(in samplerCUBE s, in float3 f, out float4 t)
 {
-    t = FFPTexturing_Sample(s, f);
+    t = texCUBE(s, f);
 }
 
 #endif

@@ -128,9 +128,9 @@ inline std::filesystem::path compilerWorkFolder(const std::string& name)
     return folder;
 }
 
-/// glslangValidator's options for HLSL: the library samples through texture objects with the
-/// HLSL front end of glslang, as the GL renderer compiles it.
-inline const std::string kGlslangHlslOptions = "-D -V -DVANTLE_HLSL_TEXTURE_OBJECTS";
+/// glslangValidator's options for HLSL as the GL renderer compiles it: DX9 compatibility keeps
+/// the legacy sampler types apart, so the library's sampling overloads resolve.
+inline const std::string kGlslangHlslOptions = "-D -V --hlsl-dx9-compatible";
 
 /// Runs glslangValidator with the arguments (paths are quoted by the caller); returns the exit
 /// status and the compiler's output in log.

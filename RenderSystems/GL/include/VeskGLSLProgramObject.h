@@ -67,6 +67,9 @@ struct GLSLUniformNaming
     /// GLSL uniform name (without array brackets) -> the source's name, under which the engine
     /// knows the constant. Uniforms not listed keep their GLSL name.
     std::map<String, String> sourceNames;
+    /// Source types of constants the GLSL holds in another shape (by source name), e.g. a Cg
+    /// float4x4 that the translation keeps as an array of four vec4 rows.
+    std::map<String, GpuConstantType> sourceTypes;
     /// GLSL samplers (source names) whose unit the translator fixed from the source's register;
     /// they are not named constants and are never uploaded.
     std::map<String, int> fixedSamplerUnits;

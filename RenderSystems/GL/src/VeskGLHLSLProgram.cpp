@@ -132,8 +132,6 @@ bool compileToSpirv(GpuProgramType type, const String& name, const String& sourc
     shader.setStringsWithLengthsAndNames(&text, &length, &sourceName, 1);
     shader.setEntryPoint(entryPoint.c_str());
     shader.setSourceEntryPoint(entryPoint.c_str());
-    // The library's sampling functions overload on texture objects (see FFPLib_Texturing).
-    shader.setPreamble("#define VANTLE_HLSL_TEXTURE_OBJECTS 1\n");
     shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
@@ -142,7 +140,10 @@ bool compileToSpirv(GpuProgramType type, const String& name, const String& sourc
     shader.setHlslIoMapping(true);
     shader.setAutoMapLocations(true);
     shader.setAutoMapBindings(true);
-    const auto messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
+    // DX9 compatibility: the legacy sampler types (sampler2D, samplerCUBE, ...) stay distinct, so
+    // overloads by sampler type resolve, and tex2D and its siblings sample them.
+    const auto messages =
+        EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
     ResourceIncluder includer(group);
     if (!shader.parse(GetDefaultResources(), 100, false, messages, includer))
     {
@@ -295,8 +296,8 @@ bool HLSLProgram::prepareGlslSource(String& glslSource, String& log)
         options.emit_uniform_buffer_as_plain_uniforms = true;
         glsl.set_common_options(options);
 
-        // One GLSL sampler per texture object: the library's texture objects share one sampler
-        // state, and the texture unit's sampler object does the filtering.
+        // One GLSL sampler per texture object of programs that sample with a sampler state
+        // (Texture2D.Sample): the texture unit's sampler object does the filtering.
         glsl.build_combined_image_samplers();
         const spirv_cross::ShaderResources resources = glsl.get_shader_resources();
         if (!placeInterface(glsl, mType, resources, problems))

@@ -1,6 +1,7 @@
 #include "VeskGLRenderSystem.h"
 
 #include "VeskException.h"
+#include "VeskGLCgProgram.h"
 #include "VeskGLContext.h"
 #include "VeskGLError.h"
 #include "VeskGLFixedFunction.h"
@@ -84,6 +85,7 @@ GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
                                                             mCapabilities.numTextureUnits);
     mProgramFactories.push_back(std::make_unique<GLSLProgramFactory>());
     mProgramFactories.push_back(std::make_unique<HLSLProgramFactory>());
+    mProgramFactories.push_back(std::make_unique<CgProgramFactory>());
     mTextureFactory = std::make_unique<GLTextureFactory>();
     glFrontFace(GL_CCW);
 }

@@ -272,11 +272,15 @@ void GLSLSeparableProgram::introspect()
         uniform.physicalIndex = bufferSize;
         const size_t values = uniform.elementSize * uniform.arraySize;
         GpuConstantDefinition definition;
-        definition.constType = uniform.type;
+        // A translated program may hold a constant in another shape than its source declares
+        // (Cg keeps a float4x4 as four vec4 rows): the engine knows it by the source's type.
+        const auto sourceType = mNaming.sourceTypes.find(uniform.name);
+        definition.constType =
+            sourceType != mNaming.sourceTypes.end() ? sourceType->second : uniform.type;
         definition.physicalIndex = uniform.physicalIndex;
         definition.logicalIndex = uniform.physicalIndex;
-        definition.elementSize = uniform.elementSize;
-        definition.arraySize = uniform.arraySize;
+        definition.elementSize = GpuConstantDefinition::getElementSize(definition.constType, false);
+        definition.arraySize = std::max<size_t>(values / definition.elementSize, 1);
         definition.variability = GPV_GLOBAL;
         constants.map[uniform.name] = definition;
         GpuLogicalIndexUse use;

@@ -45,7 +45,7 @@ private:
 /// The languages every case is drawn in.
 inline const std::vector<std::string>& suiteLanguages()
 {
-    static const std::vector<std::string> languages = {"glsl", "hlsl"};
+    static const std::vector<std::string> languages = {"glsl", "cg", "hlsl"};
     return languages;
 }
 

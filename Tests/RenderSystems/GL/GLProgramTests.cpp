@@ -92,6 +92,7 @@ TEST_F(GLPrograms, RenderSystemRunsGlslAndTheLanguagesItTranslates)
     EXPECT_GE(capabilities.numTextureUnits, 8);
     EXPECT_TRUE(mHighLevel->isLanguageSupported("glsl"));
     EXPECT_TRUE(mHighLevel->isLanguageSupported("hlsl"));
+    EXPECT_TRUE(mHighLevel->isLanguageSupported("cg"));
 }
 
 TEST_F(GLPrograms, PairCallsAFunctionOfAnAttachedLibraryObject)

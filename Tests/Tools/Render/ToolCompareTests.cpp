@@ -268,19 +268,24 @@ TEST(ToolCompareCommand, AFailedComparisonExitsWithOne)
     EXPECT_EQ(report["allPassed"], false);
 }
 
-TEST(ToolCompareCommand, ALanguageTheRendererCannotRunIsBadInput)
+// The GL renderer runs every language the generator writes: the showcase passes in Cg and HLSL
+// as it does in GLSL.
+TEST(ToolCompareCommand, ShowcasePassesInCgAndHlsl)
 {
-    const std::filesystem::path folder = scratchFolder("compare-language");
-    writeText(folder / "two.material", kTwoMaterials);
-    const VeskTest::ToolRun run =
-        runTool({"compare", "--lang", "cg", "--out", (folder / "out").string(),
-                 (folder / "two.material").string()},
-                folder);
-    if (run.err.find("cannot compare") != std::string::npos)
-        GTEST_SKIP() << run.err;
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("runs no 'cg' programs"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+    for (const char* language : {"cg", "hlsl"})
+    {
+        const std::filesystem::path folder = scratchFolder(std::string("compare-") + language);
+        const VeskTest::ToolRun run =
+            runTool({"compare", "--lang", language, "--json", "--out", (folder / "out").string(),
+                     std::string(VANTLE_MEDIA_DIR) + "/Materials/Showcase.material"},
+                    folder);
+        if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
+            GTEST_SKIP() << run.err;
+        ASSERT_EQ(run.status, 0) << language << "\n" << run.out << run.err;
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        EXPECT_EQ(report["allPassed"], true) << language;
+        EXPECT_EQ(report["materials"].size(), 8u) << language;
+    }
 }
 
 namespace
