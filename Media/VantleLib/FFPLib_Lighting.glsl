@@ -9,6 +9,12 @@
 // clamps lit colours; the contributions are never negative, so clamping after every light equals
 // clamping the final sum.
 //
+// The bodies have no data-dependent branches: every test selects between two values that are
+// both computed. A vertex program with several lights then computes what all of them share (the
+// view-space position and normal, the eye vector) once: after the library is linked in and the
+// calls inlined, those are identical expressions the compiler merges, which it cannot do across
+// the arms of an if.
+//
 // Uniforms as the lighting stage writes them: the light direction holds the view-space vector
 // towards a directional light ((-direction, 0) transformed), the spot direction holds the negated
 // view-space spot direction, attenuation = (range, constant, linear, quadratic) and spot
@@ -18,8 +24,8 @@
 // NaN would survive their black colours.
 vec3 FFPLighting_Normalize(in vec3 v)
 {
-    float len = length(v);
-    return len > 0.0 ? v / len : vec3(0.0);
+    float lengthSquared = dot(v, v);
+    return lengthSquared > 0.0 ? v * inversesqrt(lengthSquared) : vec3(0.0);
 }
 
 vec3 FFPLighting_ViewNormal(in mat4 mWorldViewIT, in vec3 vNormal)
@@ -35,9 +41,16 @@ vec3 FFPLighting_ViewPosition(in mat4 mWorldView, in vec4 vPos)
 // 1 / (c + l d + q d^2), zero beyond the range.
 float FFPLighting_Attenuation(in vec4 vAttParams, in float fDistance)
 {
-    if (fDistance > vAttParams.x)
-        return 0.0;
-    return 1.0 / (vAttParams.y + vAttParams.z * fDistance + vAttParams.w * fDistance * fDistance);
+    float fAtt =
+        1.0 / (vAttParams.y + vAttParams.z * fDistance + vAttParams.w * fDistance * fDistance);
+    return fDistance > vAttParams.x ? 0.0 : fAtt;
+}
+
+// The share of a point or spot light that reaches the vertex: the attenuation, or nothing when
+// the light is out of range or sits on the vertex (where the direction to it has no value).
+float FFPLighting_Reach(in float fAtt, in float fDistance)
+{
+    return fAtt > 0.0 && fDistance > 0.0 ? fAtt : 0.0;
 }
 
 // ((cos a - cos(outer / 2)) / (cos(inner / 2) - cos(outer / 2)))^falloff, clamped to 0..1, where
@@ -48,20 +61,20 @@ float FFPLighting_Spot(in vec3 vSpotParams, in vec3 vToLight, in vec3 vNegSpotDi
     float cosAngle = dot(vToLight, FFPLighting_Normalize(vNegSpotDirection));
     float range = max(vSpotParams.x - vSpotParams.y, 1e-6);
     float x = clamp((cosAngle - vSpotParams.y) / range, 0.0, 1.0);
-    if (x <= 0.0)
-        return 0.0;
-    return clamp(pow(x, vSpotParams.z), 0.0, 1.0);
+    float fSpot = clamp(pow(x, vSpotParams.z), 0.0, 1.0);
+    return x > 0.0 ? fSpot : 0.0;
 }
 
 // The Blinn-Phong highlight: (N.H)^shininess with H between the light and the eye (local
-// viewer: the eye vector points from the vertex to the origin of view space).
-float FFPLighting_Highlight(in vec3 vNormal, in vec3 vToLight, in vec3 vViewPos, in float fShininess)
+// viewer: the eye vector points from the vertex to the origin of view space); nothing where the
+// light is behind the surface (N.L <= 0) or the half vector faces away from the normal.
+float FFPLighting_Highlight(in vec3 vNormal, in vec3 vToLight, in float nDotL, in vec3 vViewPos,
+                            in float fShininess)
 {
     vec3 vHalf = FFPLighting_Normalize(vToLight + FFPLighting_Normalize(-vViewPos));
     float nDotH = dot(vNormal, vHalf);
-    if (nDotH <= 0.0)
-        return 0.0;
-    return pow(nDotH, fShininess);
+    float fHighlight = pow(max(nDotH, 0.0), fShininess);
+    return nDotL > 0.0 && nDotH > 0.0 ? fHighlight : 0.0;
 }
 
 void FFP_Light_Directional_Diffuse(in mat4 mWorldViewIT, in vec3 vNormal, in vec3 vLightDirView,
@@ -84,15 +97,9 @@ void FFP_Light_Directional_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in 
     vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
     vec3 vL = FFPLighting_Normalize(vLightDirView);
     float nDotL = dot(vN, vL);
-    vOutDiffuse = vBaseDiffuseColour;
-    vOutSpecular = vBaseSpecularColour;
-    if (nDotL > 0.0)
-    {
-        vOutDiffuse += vDiffuseColour * nDotL;
-        vOutSpecular += vSpecularColour * FFPLighting_Highlight(vN, vL, vViewPos, fSpecularPower);
-    }
-    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
-    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+    float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
+    vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * max(nDotL, 0.0), 0.0, 1.0);
+    vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * fHighlight, 0.0, 1.0);
 }
 
 void FFP_Light_Point_Diffuse(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldViewIT,
@@ -102,15 +109,10 @@ void FFP_Light_Point_Diffuse(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldVie
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
     vec3 vToLight = vLightPosView - vViewPos;
     float fDistance = length(vToLight);
-    vOutColour = vBaseColour;
-    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-        float nDotL = max(dot(vN, vToLight / fDistance), 0.0);
-        vOutColour += vDiffuseColour * (nDotL * fAtt);
-    }
-    vOutColour = clamp(vOutColour, 0.0, 1.0);
+    float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
+    vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+    float nDotL = max(dot(vN, FFPLighting_Normalize(vToLight)), 0.0);
+    vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fReach), 0.0, 1.0);
 }
 
 void FFP_Light_Point_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldViewIT,
@@ -123,23 +125,13 @@ void FFP_Light_Point_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in mat4 m
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
     vec3 vToLight = vLightPosView - vViewPos;
     float fDistance = length(vToLight);
-    vOutDiffuse = vBaseDiffuseColour;
-    vOutSpecular = vBaseSpecularColour;
-    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-        vec3 vL = vToLight / fDistance;
-        float nDotL = dot(vN, vL);
-        if (nDotL > 0.0)
-        {
-            vOutDiffuse += vDiffuseColour * (nDotL * fAtt);
-            vOutSpecular +=
-                vSpecularColour * (FFPLighting_Highlight(vN, vL, vViewPos, fSpecularPower) * fAtt);
-        }
-    }
-    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
-    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+    float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
+    vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+    vec3 vL = FFPLighting_Normalize(vToLight);
+    float nDotL = dot(vN, vL);
+    float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
+    vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fReach), 0.0, 1.0);
+    vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * (fHighlight * fReach), 0.0, 1.0);
 }
 
 void FFP_Light_Spot_Diffuse(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldViewIT,
@@ -150,17 +142,12 @@ void FFP_Light_Spot_Diffuse(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldView
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
     vec3 vToLight = vLightPosView - vViewPos;
     float fDistance = length(vToLight);
-    vOutColour = vBaseColour;
-    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-        vec3 vL = vToLight / fDistance;
-        float fSpot = FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
-        float nDotL = max(dot(vN, vL), 0.0);
-        vOutColour += vDiffuseColour * (nDotL * fAtt * fSpot);
-    }
-    vOutColour = clamp(vOutColour, 0.0, 1.0);
+    float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
+    vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+    vec3 vL = FFPLighting_Normalize(vToLight);
+    float fScale = fReach * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
+    float nDotL = max(dot(vN, vL), 0.0);
+    vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fScale), 0.0, 1.0);
 }
 
 void FFP_Light_Spot_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldViewIT,
@@ -174,22 +161,12 @@ void FFP_Light_Spot_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in mat4 mW
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
     vec3 vToLight = vLightPosView - vViewPos;
     float fDistance = length(vToLight);
-    vOutDiffuse = vBaseDiffuseColour;
-    vOutSpecular = vBaseSpecularColour;
-    float fAtt = FFPLighting_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-        vec3 vL = vToLight / fDistance;
-        float nDotL = dot(vN, vL);
-        if (nDotL > 0.0)
-        {
-            float fScale = fAtt * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
-            vOutDiffuse += vDiffuseColour * (nDotL * fScale);
-            vOutSpecular +=
-                vSpecularColour * (FFPLighting_Highlight(vN, vL, vViewPos, fSpecularPower) * fScale);
-        }
-    }
-    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
-    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+    float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
+    vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
+    vec3 vL = FFPLighting_Normalize(vToLight);
+    float fScale = fReach * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
+    float nDotL = dot(vN, vL);
+    float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
+    vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fScale), 0.0, 1.0);
+    vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * (fHighlight * fScale), 0.0, 1.0);
 }

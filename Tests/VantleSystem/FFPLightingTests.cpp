@@ -10,6 +10,8 @@
 #include "VeskLight.h"
 #include "VeskShaderLightSlots.h"
 
+#include <functional>
+
 namespace FFPTests
 {
 namespace
@@ -436,6 +438,62 @@ TEST_F(LightUpdateTest, SpotlightsGetTheirViewDirectionConeAndTrackedColours)
     expectFloats(uniform(slots[0].mSpecularColour), {0.5f, 0.25f, 0.5f, 1}, "derived specular");
     // A zero direction is not divided by its length.
     expectFloats(uniform(slots[1].mDirection), {0, 0, 0, 0}, "unaimed direction");
+}
+
+TEST_F(LightUpdateTest, SlotsWrittenFromTheSameLightsUnderTheSameViewAreNotWrittenAgain)
+{
+    setLightCount(mRenderState, 1, 1, 0);
+    FFPLighting* lighting = buildAndBind();
+    Light keyLight("key"), point("point");
+    keyLight.setType(Light::LT_DIRECTIONAL);
+    keyLight.setDirection(0, -1, 0);
+    point.setPosition(3, 0, 1);
+    const HashedVector<Light*> lights{&keyLight, &point};
+    const FFPLighting::LightParamsList& slots = lighting->getLightParamsList();
+    const UniformParameterPtr& pointPosition = slots[0].mPosition;
+    const UniformParameterPtr& keyDirection = slots[1].mDirection;
+    // A value put behind the stage's back shows whether the stage wrote the uniform again.
+    const auto mark = [](const UniformParameterPtr& uniform)
+    {
+        uniform->getBoundParameters()->_writeRawConstant(uniform->getPhysicalIndex(),
+                                                         Vector4(9, 9, 9, 9));
+    };
+    const std::vector<float> marked{9, 9, 9, 9};
+
+    struct Step
+    {
+        const char* change;
+        std::function<void()> apply;
+        bool pointWritten;
+        bool keyWritten;
+    };
+    const Step steps[] = {
+        {"the same lights again", [] {}, false, false},
+        {"the point light moved", [&] { point.setPosition(3, 1, 1); }, true, false},
+        {"another view",
+         [&]
+         {
+             mCamera.setPosition(2, 3, 5);
+             mSource.setCurrentCamera(&mCamera);
+         },
+         true, true},
+        {"the pass diffuse colour", [&] { mDstPass.setDiffuse(0.5f, 0.5f, 0.5f, 1); }, true, true},
+        {"the uniforms bound to a new block", [&] { mBlock.bind(vs()); }, true, true},
+    };
+    updateObject(&mSource, &lights);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        mark(pointPosition);
+        mark(keyDirection);
+        step.apply();
+        // Slots take the lights by type: the order in the list does not matter.
+        const HashedVector<Light*> reordered{&point, &keyLight};
+        updateObject(&mSource, &reordered);
+        EXPECT_EQ(uniform(pointPosition) != marked, step.pointWritten);
+        EXPECT_EQ(uniform(keyDirection) != marked, step.keyWritten);
+    }
+    expectFloats(uniform(pointPosition), viewTransformed({3, 1, 1, 1}), "point position");
 }
 } // namespace
 } // namespace FFPTests

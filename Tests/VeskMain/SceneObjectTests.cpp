@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Vesk;
 
 namespace
@@ -92,6 +94,43 @@ TEST(Light, As4DVectorByType)
     light.setType(Light::LT_DIRECTIONAL);
     EXPECT_EQ(light.getAs4DVector(), Vector4(0, 0, 1, 0));
     EXPECT_EQ(light.getDerivedDirection(), Vector3(0, 0, -1));
+}
+
+TEST(Light, SpotParamsAndRevisionFollowEverySetting)
+{
+    Light light("spot");
+    EXPECT_NEAR(light.getSpotlightParams().x, std::cos(Math::PI / 12), 1e-6f)
+        << "default 30 degrees";
+    EXPECT_NEAR(light.getSpotlightParams().y, std::cos(Math::PI / 9), 1e-6f)
+        << "default 40 degrees";
+    struct Case
+    {
+        const char* setting;
+        std::function<void(Light&)> apply;
+    };
+    const Case cases[] = {
+        {"type", [](Light& l) { l.setType(Light::LT_SPOTLIGHT); }},
+        {"position", [](Light& l) { l.setPosition(1, 2, 3); }},
+        {"direction", [](Light& l) { l.setDirection(0, -1, 0); }},
+        {"diffuse", [](Light& l) { l.setDiffuseColour(1, 0, 0); }},
+        {"specular", [](Light& l) { l.setSpecularColour(0, 1, 0); }},
+        {"attenuation", [](Light& l) { l.setAttenuation(10, 1, 0, 0); }},
+        {"range", [](Light& l) { l.setSpotlightRange(Degree(20), Degree(60), 2); }},
+        {"inner angle", [](Light& l) { l.setSpotlightInnerAngle(Degree(40)); }},
+        {"outer angle", [](Light& l) { l.setSpotlightOuterAngle(Degree(90)); }},
+        {"falloff", [](Light& l) { l.setSpotlightFalloff(3); }},
+        {"power", [](Light& l) { l.setPowerScale(2); }},
+        {"visibility", [](Light& l) { l.setVisible(false); }},
+    };
+    for (const Case& c : cases)
+    {
+        const uint64 before = light.getRevision();
+        c.apply(light);
+        EXPECT_NE(light.getRevision(), before) << c.setting;
+    }
+    EXPECT_NEAR(light.getSpotlightParams().x, std::cos(Math::PI / 9), 1e-6f);
+    EXPECT_NEAR(light.getSpotlightParams().y, std::cos(Math::PI / 4), 1e-6f);
+    EXPECT_EQ(light.getSpotlightParams().z, 3);
 }
 
 TEST(HashedVector, HashFollowsContents)

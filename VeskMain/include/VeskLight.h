@@ -29,11 +29,19 @@ public:
 
     const String& getName() const { return mName; }
 
-    void setType(LightTypes type) { mType = type; }
+    void setType(LightTypes type)
+    {
+        mType = type;
+        touch();
+    }
     LightTypes getType() const { return mType; }
 
-    void setPosition(const Vector3& position) { mPosition = position; }
-    void setPosition(Real x, Real y, Real z) { mPosition = Vector3(x, y, z); }
+    void setPosition(const Vector3& position)
+    {
+        mPosition = position;
+        touch();
+    }
+    void setPosition(Real x, Real y, Real z) { setPosition(Vector3(x, y, z)); }
     const Vector3& getPosition() const { return mPosition; }
     /// Stored normalised; a zero vector is kept as given.
     void setDirection(const Vector3& direction);
@@ -47,11 +55,19 @@ public:
     /// callers that render relative to the camera; this engine always renders in world space.
     Vector4 getAs4DVector(bool cameraRelativeIfSet = false) const;
 
-    void setDiffuseColour(const ColourValue& colour) { mDiffuse = colour; }
-    void setDiffuseColour(Real r, Real g, Real b) { mDiffuse = ColourValue(r, g, b); }
+    void setDiffuseColour(const ColourValue& colour)
+    {
+        mDiffuse = colour;
+        touch();
+    }
+    void setDiffuseColour(Real r, Real g, Real b) { setDiffuseColour(ColourValue(r, g, b)); }
     const ColourValue& getDiffuseColour() const { return mDiffuse; }
-    void setSpecularColour(const ColourValue& colour) { mSpecular = colour; }
-    void setSpecularColour(Real r, Real g, Real b) { mSpecular = ColourValue(r, g, b); }
+    void setSpecularColour(const ColourValue& colour)
+    {
+        mSpecular = colour;
+        touch();
+    }
+    void setSpecularColour(Real r, Real g, Real b) { setSpecularColour(ColourValue(r, g, b)); }
     const ColourValue& getSpecularColour() const { return mSpecular; }
 
     void setAttenuation(Real range, Real constant, Real linear, Real quadratic);
@@ -62,18 +78,29 @@ public:
 
     /// Full cone angles (inner: full intensity, outer: none) and the falloff exponent between.
     void setSpotlightRange(const Radian& innerAngle, const Radian& outerAngle, Real falloff = 1);
-    void setSpotlightInnerAngle(const Radian& angle) { mSpotInner = angle; }
-    void setSpotlightOuterAngle(const Radian& angle) { mSpotOuter = angle; }
-    void setSpotlightFalloff(Real falloff) { mSpotFalloff = falloff; }
+    void setSpotlightInnerAngle(const Radian& angle);
+    void setSpotlightOuterAngle(const Radian& angle);
+    void setSpotlightFalloff(Real falloff);
     const Radian& getSpotlightInnerAngle() const { return mSpotInner; }
     const Radian& getSpotlightOuterAngle() const { return mSpotOuter; }
     Real getSpotlightFalloff() const { return mSpotFalloff; }
+    /// (cos(inner / 2), cos(outer / 2), falloff): kept with the light, so that the programs'
+    /// spot parameters cost no cosines per object.
+    const Vector3& getSpotlightParams() const { return mSpotParams; }
 
-    void setPowerScale(Real power) { mPowerScale = power; }
+    void setPowerScale(Real power)
+    {
+        mPowerScale = power;
+        touch();
+    }
     Real getPowerScale() const { return mPowerScale; }
 
     /// Hidden lights affect nothing.
-    void setVisible(bool visible) { mVisible = visible; }
+    void setVisible(bool visible)
+    {
+        mVisible = visible;
+        touch();
+    }
     bool isVisible() const { return mVisible; }
     void setCastShadows(bool cast) { mCastShadows = cast; }
     bool getCastShadows() const { return mCastShadows; }
@@ -81,6 +108,11 @@ public:
     /// Squared distance to a point, zero for directional lights; the scene manager sorts the
     /// lights of an object by it.
     Real squaredDistanceTo(const Vector3& point) const;
+
+    /// Changes with every change of the light's settings, to a number no light of this process
+    /// had before: values derived from a light at one revision hold until the next, and a light
+    /// made later at the same address never matches them.
+    uint64 getRevision() const { return mRevision; }
 
     /// Position of the light in the scene manager's list; the engine's light number.
     void _setIndexInFrame(size_t index) { mIndexInFrame = index; }
@@ -90,6 +122,10 @@ public:
     const UserObjectBindings& getUserObjectBindings() const { return mBindings; }
 
 private:
+    void updateSpotParams();
+    void touch() { mRevision = nextRevision(); }
+    static uint64 nextRevision();
+
     String mName;
     LightTypes mType = LT_POINT;
     Vector3 mPosition = Vector3::ZERO;
@@ -103,10 +139,12 @@ private:
     Radian mSpotInner = Radian(Degree(30));
     Radian mSpotOuter = Radian(Degree(40));
     Real mSpotFalloff = 1;
+    Vector3 mSpotParams;
     Real mPowerScale = 1;
     bool mVisible = true;
     bool mCastShadows = true;
     size_t mIndexInFrame = 0;
+    uint64 mRevision = 0;
     UserObjectBindings mBindings;
 };
 } // namespace Vesk

@@ -270,8 +270,8 @@ Vector4 AutoParamDataSource::getSpotlightParams(size_t index) const
     const Light& l = getLight(index);
     if (l.getType() != Light::LT_SPOTLIGHT)
         return Vector4(1, 0, 0, 1);
-    return Vector4(Math::Cos(l.getSpotlightInnerAngle() * Real(0.5)),
-                   Math::Cos(l.getSpotlightOuterAngle() * Real(0.5)), l.getSpotlightFalloff(), 1);
+    const Vector3& params = l.getSpotlightParams();
+    return Vector4(params.x, params.y, params.z, 1);
 }
 
 Real AutoParamDataSource::getLightCastsShadows(size_t index) const

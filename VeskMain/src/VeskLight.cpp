@@ -2,14 +2,21 @@
 
 namespace Vesk
 {
-Light::Light() = default;
+Light::Light()
+{
+    updateSpotParams();
+}
 
-Light::Light(const String& name) : mName(name) {}
+Light::Light(const String& name) : mName(name)
+{
+    updateSpotParams();
+}
 
 void Light::setDirection(const Vector3& direction)
 {
     mDirection = direction;
     mDirection.normalise();
+    touch();
 }
 
 Vector4 Light::getAs4DVector(bool) const
@@ -25,6 +32,7 @@ void Light::setAttenuation(Real range, Real constant, Real linear, Real quadrati
     mAttenuationConst = constant;
     mAttenuationLinear = linear;
     mAttenuationQuad = quadratic;
+    touch();
 }
 
 void Light::setSpotlightRange(const Radian& innerAngle, const Radian& outerAngle, Real falloff)
@@ -32,6 +40,38 @@ void Light::setSpotlightRange(const Radian& innerAngle, const Radian& outerAngle
     mSpotInner = innerAngle;
     mSpotOuter = outerAngle;
     mSpotFalloff = falloff;
+    updateSpotParams();
+}
+
+void Light::setSpotlightInnerAngle(const Radian& angle)
+{
+    mSpotInner = angle;
+    updateSpotParams();
+}
+
+void Light::setSpotlightOuterAngle(const Radian& angle)
+{
+    mSpotOuter = angle;
+    updateSpotParams();
+}
+
+void Light::setSpotlightFalloff(Real falloff)
+{
+    mSpotFalloff = falloff;
+    updateSpotParams();
+}
+
+uint64 Light::nextRevision()
+{
+    static uint64 revisions = 0;
+    return ++revisions;
+}
+
+void Light::updateSpotParams()
+{
+    mSpotParams =
+        Vector3(Math::Cos(mSpotInner * Real(0.5)), Math::Cos(mSpotOuter * Real(0.5)), mSpotFalloff);
+    touch();
 }
 
 Real Light::squaredDistanceTo(const Vector3& point) const

@@ -68,6 +68,10 @@ protected:
     ColourValue mFogColourValue;
     Vector4 mFogParamsValue;
     bool mPassOverrideParams;
+    // The fog the uniforms hold, and the binding they were written under: objects after the
+    // first of a frame find it unchanged and write nothing.
+    FogState mWrittenFog;
+    uint64 mWrittenBinding = 0;
     UniformParameterPtr mWorldViewProjMatrix;
     UniformParameterPtr mFogColour;
     UniformParameterPtr mFogParams;

@@ -136,6 +136,33 @@ private:
     size_t mSearchIndex;
 };
 
+/// What a slot's uniforms were last written from.
+struct WrittenSlot
+{
+    const Light* light = nullptr;
+    uint64 revision = 0;
+    /// The binding serial of the slot's diffuse uniform (all its uniforms are bound together).
+    uint64 binding = 0;
+
+    bool operator==(const WrittenSlot&) const = default;
+};
+
+/// What the last update wrote under: a view-space frame and the pass colours, and per slot its
+/// light. Object-space frames depend on the object and never hold.
+struct WrittenFrame
+{
+    bool valid = false;
+    Matrix4 view;
+    ColourValue diffuse;
+    ColourValue specular;
+    std::vector<WrittenSlot> slots;
+
+    /// Starts an update: true when the uniforms were last written under this frame and these
+    /// pass colours, so that slots whose light is unchanged hold their values; otherwise every
+    /// slot is marked unwritten.
+    bool begin(const Frame& frame, const Pass& pass, size_t slotCount);
+};
+
 /// Writes one slot's uniforms from the light; uniforms that are not bound take no value.
 void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
                const LightingSurface& surface);
@@ -187,13 +214,25 @@ public:
     }
 
     /// The per-object update of every slot. This is the one place the slot uniforms are
-    /// written while rendering.
+    /// written while rendering. A slot whose light, at the same revision, was written under
+    /// the same view, pass colours and binding already holds its values and is skipped: objects
+    /// that share their lights with the previous object cost a comparison per slot.
     void update(const HashedVector<Light*>* lights, const Light& blankLight,
                 const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
     {
+        const bool sameFrame = mWritten.begin(frame, pass, mSlots.size());
         LightSlots::LightMatcher matcher(lights, blankLight);
-        for (Slot& slot : mSlots)
-            LightSlots::writeSlot(slot, matcher.next(slot.mType), frame, pass, surface);
+        for (size_t i = 0; i < mSlots.size(); ++i)
+        {
+            Slot& slot = mSlots[i];
+            const Light& light = matcher.next(slot.mType);
+            const LightSlots::WrittenSlot written{&light, light.getRevision(),
+                                                  slot.mDiffuseColour->getBindingSerial()};
+            if (sameFrame && mWritten.slots[i] == written)
+                continue;
+            LightSlots::writeSlot(slot, light, frame, pass, surface);
+            mWritten.slots[i] = written;
+        }
     }
 
     List& list() { return mSlots; }
@@ -202,5 +241,6 @@ public:
 
 private:
     List mSlots;
+    LightSlots::WrittenFrame mWritten;
 };
 } // namespace Vesk::Vantle

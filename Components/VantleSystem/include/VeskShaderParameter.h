@@ -167,11 +167,32 @@ public:
     /// Position of the uniform's storage in the bound block; all bits set while unbound.
     size_t getPhysicalIndex() const { return mPhysicalIndex; }
 
-    // Raw writes at the physical index; dropped while the uniform is unbound.
-    void setValue(const Vector4& value);
-    void setValue(const ColourValue& value);
-    void setValue(const Vector3& value);
-    void setValue(const Matrix4& value);
+    /// A number that changes with every successful bind (unique in the process): values a
+    /// stage wrote under one binding are gone under the next.
+    uint64 getBindingSerial() const { return mBindingSerial; }
+
+    // Raw writes at the physical index; dropped while the uniform is unbound. Inline: the
+    // per-object updates make them for every uniform of every object drawn.
+    void setValue(const Vector4& value)
+    {
+        if (mParamsPtr != nullptr)
+            mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 4);
+    }
+    void setValue(const ColourValue& value)
+    {
+        if (mParamsPtr != nullptr)
+            mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 4);
+    }
+    void setValue(const Vector3& value)
+    {
+        if (mParamsPtr != nullptr)
+            mParamsPtr->_writeRawConstant(mPhysicalIndex, value);
+    }
+    void setValue(const Matrix4& value)
+    {
+        if (mParamsPtr != nullptr)
+            mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 16);
+    }
 
 private:
     bool mIsAutoConstantReal;
@@ -185,6 +206,7 @@ private:
     uint16 mVariability;
     GpuProgramParameters* mParamsPtr;
     size_t mPhysicalIndex;
+    uint64 mBindingSerial = 0;
 };
 
 /// A literal: written into the source as its value. Created by the parameter factory only.

@@ -25,6 +25,12 @@ SceneManager* activeSceneManager()
     return generator != nullptr ? generator->getActiveSceneManager() : nullptr;
 }
 
+bool sameFog(const FogState& a, const FogState& b)
+{
+    return a.mode == b.mode && a.colour == b.colour && a.density == b.density &&
+           a.start == b.start && a.end == b.end;
+}
+
 Vector4 fogParameters(float fogStart, float fogEnd, float fogDensity)
 {
     // Equal start and end would divide by zero; the linear factor then has no range to scale.
@@ -244,10 +250,15 @@ void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDat
         fog = sceneManager->getFogState();
     }
 
+    const uint64 binding = mFogParams->getBindingSerial();
+    if (binding == mWrittenBinding && sameFog(fog, mWrittenFog))
+        return;
     mFogParamsValue = fogParameters(fog.start, fog.end, fog.density);
     mFogColourValue = fog.colour;
     mFogParams->setValue(mFogParamsValue);
     mFogColour->setValue(mFogColourValue);
+    mWrittenFog = fog;
+    mWrittenBinding = binding;
 }
 
 const String& FFPFogFactory::getType() const

@@ -15,6 +15,10 @@
 
 #include <algorithm>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace Vesk::Vantle
 {
 namespace
@@ -46,11 +50,60 @@ Vector4 attenuationOf(const Light& light)
             light.getAttenuationLinear(), light.getAttenuationQuadric()};
 }
 
-Vector3 spotParamsOf(const Light& light)
+/// The view-space values of the lights, made once per view and light: every object and stage
+/// drawn under one view reads them from here. Entries are found by the light's address and
+/// hold for one revision of the light and one view.
+class ViewSpaceLights
 {
-    return {Math::Cos(light.getSpotlightInnerAngle() * 0.5f),
-            Math::Cos(light.getSpotlightOuterAngle() * 0.5f), light.getSpotlightFalloff()};
-}
+public:
+    struct Entry
+    {
+        const Light* light = nullptr;
+        uint64 revision = 0;
+        uint64 view = 0;
+        /// The view transform of getAs4DVector: the position (w = 1) or, for a directional
+        /// light, the to-light direction (w = 0, not renormalised: the library normalises).
+        Vector4 position;
+        Vector4 spotDirection;
+    };
+
+    /// Starts a new view when `view` differs from the one the entries were made under.
+    void observe(const Matrix4& view)
+    {
+        if (mViewCount != 0 && std::memcmp(mView.ptr(), view.ptr(), sizeof(Real) * 16) == 0)
+            return;
+        mView = view;
+        ++mViewCount;
+    }
+
+    const Entry& of(const Light& light, const LightSlots::Frame& frame)
+    {
+        // Lights lie a light's size or more apart: a multiplicative hash spreads them.
+        const auto slot =
+            size_t((uint64(reinterpret_cast<std::uintptr_t>(&light)) * 0x9E3779B97F4A7C15ull) >>
+                   (64 - kEntryBits));
+        Entry& entry = mEntries[slot];
+        if (entry.light == &light && entry.revision == light.getRevision() &&
+            entry.view == mViewCount)
+            return entry;
+        entry.light = &light;
+        entry.revision = light.getRevision();
+        entry.view = mViewCount;
+        entry.position = transformAffine(frame.view, light.getAs4DVector(true));
+        entry.spotDirection = toLightDirection(frame.viewRotation, light.getDerivedDirection());
+        return entry;
+    }
+
+private:
+    static constexpr unsigned kEntryBits = 6;
+    static constexpr size_t kEntries = size_t(1) << kEntryBits;
+    Matrix4 mView;
+    uint64 mViewCount = 0;
+    std::array<Entry, kEntries> mEntries;
+};
+
+// The library runs on the rendering thread only.
+ViewSpaceLights gViewSpaceLights;
 
 /// The light's position (w = 1) or, for a directional light, its to-light direction (w = 0),
 /// in the frame's space.
@@ -59,7 +112,7 @@ Vector4 positionIn(const LightSlots::Frame& frame, const Light& light)
     switch (frame.space)
     {
     case LightSpace::View:
-        return transformAffine(frame.view, light.getAs4DVector(true));
+        return gViewSpaceLights.of(light, frame).position;
     case LightSpace::Object:
         return light.getAs4DVector(true);
     }
@@ -71,7 +124,7 @@ Vector4 spotDirectionIn(const LightSlots::Frame& frame, const Light& light)
     switch (frame.space)
     {
     case LightSpace::View:
-        return toLightDirection(frame.viewRotation, light.getDerivedDirection());
+        return gViewSpaceLights.of(light, frame).spotDirection;
     case LightSpace::Object:
         return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
     }
@@ -83,8 +136,7 @@ Vector4 directionalDirectionIn(const LightSlots::Frame& frame, const Light& ligh
     switch (frame.space)
     {
     case LightSpace::View:
-        // The view transform of (-direction, 0), not renormalised: the library normalises.
-        return transformAffine(frame.view, light.getAs4DVector(true));
+        return gViewSpaceLights.of(light, frame).position;
     case LightSpace::Object:
         return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
     }
@@ -295,6 +347,22 @@ const Light& LightMatcher::next(Light::LightTypes type)
     return mBlankLight;
 }
 
+bool WrittenFrame::begin(const Frame& frame, const Pass& pass, size_t slotCount)
+{
+    const bool viewSpace = frame.space == LightSpace::View;
+    if (viewSpace)
+        gViewSpaceLights.observe(frame.view);
+    if (valid && viewSpace && std::memcmp(view.ptr(), frame.view.ptr(), sizeof(Real) * 16) == 0 &&
+        diffuse == pass.getDiffuse() && specular == pass.getSpecular() && slots.size() == slotCount)
+        return true;
+    valid = viewSpace;
+    view = frame.view;
+    diffuse = pass.getDiffuse();
+    specular = pass.getSpecular();
+    slots.assign(slotCount, WrittenSlot());
+    return false;
+}
+
 void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
                const LightingSurface& surface)
 {
@@ -311,7 +379,7 @@ void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pa
         slot.mPosition->setValue(positionIn(frame, light));
         slot.mDirection->setValue(spotDirectionIn(frame, light));
         slot.mAttenuatParams->setValue(attenuationOf(light));
-        slot.mSpotParams->setValue(spotParamsOf(light));
+        slot.mSpotParams->setValue(light.getSpotlightParams());
         break;
     }
 

@@ -118,30 +118,8 @@ void UniformParameter::bind(GpuProgramParametersSharedPtr paramsPtr)
     // block is remembered without taking a reference.
     mParamsPtr = paramsPtr.get();
     mPhysicalIndex = definition->physicalIndex;
-}
-
-void UniformParameter::setValue(const Vector4& value)
-{
-    if (mParamsPtr != nullptr)
-        mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 4);
-}
-
-void UniformParameter::setValue(const ColourValue& value)
-{
-    if (mParamsPtr != nullptr)
-        mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 4);
-}
-
-void UniformParameter::setValue(const Vector3& value)
-{
-    if (mParamsPtr != nullptr)
-        mParamsPtr->_writeRawConstant(mPhysicalIndex, value);
-}
-
-void UniformParameter::setValue(const Matrix4& value)
-{
-    if (mParamsPtr != nullptr)
-        mParamsPtr->_writeRawConstant(mPhysicalIndex, value, 16);
+    static uint64 nextBindingSerial = 1;
+    mBindingSerial = nextBindingSerial++;
 }
 
 // ---- constants ----
