@@ -9,6 +9,19 @@
 #ifndef SGXLIB_INTEGRATEDPSSM_HLSL
 #define SGXLIB_INTEGRATEDPSSM_HLSL
 
+// Sampling follows FFPLib_Texturing: a compiler that defines VANTLE_HLSL_TEXTURE_OBJECTS reads
+// texture objects through a sampler state (the renderer takes filtering and addressing from the
+// texture unit); the map has one level, so it is read at level 0 wherever the split branches.
+#ifdef VANTLE_HLSL_TEXTURE_OBJECTS
+#ifndef sampler2D
+#define sampler2D Texture2D
+#endif
+SamplerState SGXShadow_SamplerState;
+#define SGX_ShadowSample(s, f) s.SampleLevel(SGXShadow_SamplerState, f, 0.0)
+#else
+#define SGX_ShadowSample(s, f) tex2D(s, f)
+#endif
+
 // Keeps a lit surface from testing as behind its own stored depth where the casters' slope
 // bias leaves rounding; small enough that a shadow stays attached to its caster.
 static const float SGX_SHADOW_DEPTH_BIAS = 0.0005;
@@ -16,7 +29,7 @@ static const float SGX_SHADOW_DEPTH_BIAS = 0.0005;
 // 1 where the receiver is not behind the depth stored at a texel's centre, else 0.
 float SGX_ShadowTexelLit(in sampler2D shadowMap, in float2 texelCentre, in float receiverDepth)
 {
-    return receiverDepth <= tex2D(shadowMap, texelCentre).r ? 1.0 : 0.0;
+    return receiverDepth <= SGX_ShadowSample(shadowMap, texelCentre).r ? 1.0 : 0.0;
 }
 
 // Percentage-closer filtering over the 2 x 2 texels around the position, weighted by the

@@ -22,6 +22,7 @@
 #include "VeskEntity.h"
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskImage.h"
 #include "VeskLight.h"
 #include "VeskMaterial.h"
@@ -40,6 +41,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <tuple>
 
 using namespace Vesk;
 using Vesk::Vantle::IntegratedPSSM3;
@@ -105,7 +107,7 @@ struct Measure
     double agreement() const { return classified ? double(agreeing) / double(classified) : 0; }
 };
 
-class ShadowImageTest : public ::testing::TestWithParam<ShadowCase>
+class ShadowImageTest : public ::testing::TestWithParam<std::tuple<ShadowCase, const char*>>
 {
 protected:
     void SetUp() override
@@ -123,8 +125,11 @@ protected:
         mRenderSystem->setRenderTargetSize(kWidth, kHeight);
         ResourceGroupManager::getSingleton().addResourceLocation(
             (std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib").string(), "FileSystem");
+        const char* language = std::get<1>(GetParam());
+        if (!HighLevelGpuProgramManager::getSingleton().isLanguageSupported(language))
+            GTEST_SKIP() << "the GL render system does not run \"" << language << "\" programs";
         ASSERT_TRUE(ShaderGenerator::initialize());
-        ShaderGenerator::getSingleton().setTargetLanguage("glsl");
+        ShaderGenerator::getSingleton().setTargetLanguage(language);
 
         mScene = mRoot->createSceneManager("Shadowed");
         ShaderGenerator::getSingleton().addSceneManager(mScene);
@@ -357,7 +362,8 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
 
 TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
 {
-    const ShadowCase& c = GetParam();
+    const ShadowCase& c = std::get<0>(GetParam());
+    const String name = String(c.name) + "_" + std::get<1>(GetParam());
     setUpCase(c);
     ASSERT_EQ(mSplitPoints.size(), 4u);
 
@@ -369,7 +375,7 @@ TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
     const Measure m = measure(shadowed, unshadowed, ambient, verdicts);
 
     std::cout
-        << "[shadows] " << c.name << ": splits " << mSplitPoints[0] << " " << mSplitPoints[1] << " "
+        << "[shadows] " << name << ": splits " << mSplitPoints[0] << " " << mSplitPoints[1] << " "
         << mSplitPoints[2] << " " << mSplitPoints[3] << "; " << m.classified
         << " classified pixels, agreement " << 100 * m.agreement() << "%, " << m.farDisagreements
         << " disagreements beyond 2 texels of an edge (" << m.acne << " lit pixels shadowed), "
@@ -392,7 +398,7 @@ TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
     if (!passed)
     {
         std::filesystem::create_directories(outputFolder());
-        const String prefix = outputFolder() + "/" + c.name;
+        const String prefix = outputFolder() + "/" + name;
         shadowed.savePNG(prefix + "_shadowed.png");
         unshadowed.savePNG(prefix + "_unshadowed.png");
         ambient.savePNG(prefix + "_ambient.png");
@@ -403,6 +409,8 @@ TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, ShadowImageTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ShadowCase>& info)
-                         { return String(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ViewsAndLanguages, ShadowImageTest,
+    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values("glsl", "cg", "hlsl")),
+    [](const ::testing::TestParamInfo<std::tuple<ShadowCase, const char*>>& info)
+    { return String(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });
