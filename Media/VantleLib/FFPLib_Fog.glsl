@@ -6,7 +6,9 @@
 // The fog depth is GL's eye-space depth, which is the clip-space w of a perspective projection.
 // Fog parameters = (density, start, end, 1 / (end - start)), the last 0 when start equals end.
 // The factors are GL's, clamped to 0..1; 1 means no fog. The final colour is
-// mix(fog colour, colour, factor) on the colour channels; GL leaves alpha alone.
+// mix(fog colour, colour, factor) on the colour channels; GL leaves alpha alone. The colour is
+// fogged as it stands, not clamped first: the fixed-function path fogs the unclamped sum of the
+// textured colour and the specular colour and clamps only the colour it writes.
 
 float FFPFog_Linear(in float fDepth, in vec4 vFogParams)
 {

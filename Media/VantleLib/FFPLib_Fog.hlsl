@@ -5,7 +5,9 @@
 // The fog depth is GL's eye-space depth, which is the clip-space w of a perspective projection.
 // Fog parameters = (density, start, end, 1 / (end - start)), the last 0 when start equals end.
 // The factors are GL's, clamped to 0..1; 1 means no fog. The final colour is
-// lerp(fog colour, colour, factor) on the colour channels; GL leaves alpha alone.
+// lerp(fog colour, colour, factor) on the colour channels; GL leaves alpha alone. The colour is
+// fogged as it stands, not clamped first: the fixed-function path fogs the unclamped sum of the
+// textured colour and the specular colour and clamps only the colour it writes.
 
 #ifndef FFPLIB_FOG_HLSL
 #define FFPLIB_FOG_HLSL
