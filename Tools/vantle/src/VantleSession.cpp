@@ -173,6 +173,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     sSessionActive = true;
     if (Log* log = LogManager::getSingleton().getDefaultLog())
         log->setConsoleThreshold(mSettings.logConsoleLevel);
+    mCompileErrors = std::make_unique<CompileErrorRecorder>();
 
     try
     {
@@ -184,9 +185,10 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
             resources.addResourceLocation(folder, "FileSystem");
 
         if (!HighLevelGpuProgramManager::getSingleton().isLanguageSupported(mSettings.language))
-            throw InputError("", 0,
-                             "the " + mRoot->getRenderSystem()->getName() + " renderer runs no '" +
-                                 mSettings.language + "' programs");
+            throw UnsupportedLanguageError("", 0,
+                                           "the " + mRoot->getRenderSystem()->getName() +
+                                               " renderer runs no '" + mSettings.language +
+                                               "' programs");
         if (!ShaderGenerator::initialize())
             VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
                         "Session::Session");
@@ -212,6 +214,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     catch (...)
     {
         ShaderGenerator::finalize();
+        mCompileErrors.reset();
         mRoot.reset();
         sSessionActive = false;
         throw;
@@ -227,6 +230,7 @@ Session::~Session()
     }
     // Generated techniques leave their materials before the engine destroys the materials.
     ShaderGenerator::finalize();
+    mCompileErrors.reset();
     mRoot.reset();
     sSessionActive = false;
 }
@@ -381,11 +385,12 @@ void Session::buildMarkedMaterials()
     {
         try
         {
+            mCompileErrors->takeFirstError();
             generator.validateMaterial(mDestinationScheme, name);
         }
         catch (const Exception& e)
         {
-            mRefusedMaterials[name] = e.getDescription();
+            mRefusedMaterials[name] = describeFailure(e);
             generator.removeShaderBasedTechnique(name, sourceScheme, mDestinationScheme);
         }
     }
@@ -419,11 +424,28 @@ Technique* Session::findGeneratedTechnique(const String& materialName) const
                 "Session::generateTechnique");
 }
 
+String Session::describeFailure(const Exception& failure)
+{
+    // The generator's message names the stage that failed; the compiler's says what to fix.
+    const std::optional<String> compileError = mCompileErrors->takeFirstError();
+    return compileError ? failure.getDescription() + ": " + *compileError
+                        : failure.getDescription();
+}
+
 Technique* Session::generateTechnique(const String& materialName)
 {
     registerForGeneration(materialName);
     buildMarkedMaterials();
-    ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    mCompileErrors->takeFirstError();
+    try
+    {
+        ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    }
+    catch (const Exception& e)
+    {
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, describeFailure(e),
+                    "Session::generateTechnique");
+    }
     return findGeneratedTechnique(materialName);
 }
 
@@ -443,7 +465,14 @@ std::vector<Session::Generated> Session::generateTechniques(const StringVector& 
     // Each waiting material is built on its own, so the one that fails is known and leaves the
     // scheme, whose validation then succeeds for the others.
     buildMarkedMaterials();
-    ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    try
+    {
+        ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    }
+    catch (const Exception&)
+    {
+        // Every material was built above; what still fails shows as a missing technique.
+    }
     for (size_t i = 0; i < materialNames.size(); ++i)
         if (results[i].inputError.empty())
             try
