@@ -66,6 +66,13 @@ public:
     void destroyParameters();
     void destroyFunctions();
 
+    /// True when the colour varyings (the diffuse and specular colours the vertex program
+    /// passes on) keep one vertex's value across a triangle instead of being interpolated: the
+    /// pass is flat shaded. The colour stage sets it on both programs; writers qualify those
+    /// varyings in the language's form.
+    void setFlatColours(bool flat) { mFlatColours = flat; }
+    bool hasFlatColours() const { return mFlatColours; }
+
 private:
     /// Indexes of mParameters by the keys uniforms are looked up by, so that resolving a
     /// program's uniforms is linear in their number (a program with many lights has hundreds).
@@ -90,5 +97,6 @@ private:
     ShaderFunctionList mFunctions;
     Function* mEntryPointFunction;
     StringVector mDependencies;
+    bool mFlatColours = false;
 };
 } // namespace Vesk::Vantle
