@@ -129,6 +129,13 @@ void FFP_Add(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
     vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
 }
 
+// v clamped to 0..1: a texture unit's colour after an unclamped colour add, as the
+// fixed-function combiner clamps every unit's result before the next unit reads it.
+void FFP_Saturate(in vec3 v, out vec3 vOut)
+{
+    vOut = clamp(v, 0.0, 1.0);
+}
+
 // The colour sum (lit or texture colour plus the specular colour) is not clamped here: the
 // fixed-function path fogs the unclamped sum and clamps only the final colour.
 void FFP_Add(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)

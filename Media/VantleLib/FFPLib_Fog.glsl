@@ -6,7 +6,9 @@
 // The fog depth is GL's eye-space depth, which is the clip-space w of a perspective projection.
 // Fog parameters = (density, start, end, 1 / (end - start)), the last 0 when start equals end.
 // The factors are GL's, clamped to 0..1; 1 means no fog. The final colour is
-// mix(fog colour, colour, factor) on the colour channels; GL leaves alpha alone.
+// mix(fog colour, colour, factor) on the colour channels; GL leaves alpha alone. The colour is
+// fogged as it stands, not clamped first: the fixed-function path fogs the unclamped sum of the
+// textured colour and the specular colour and clamps only the colour it writes.
 
 float FFPFog_Linear(in float fDepth, in vec4 vFogParams)
 {
@@ -26,7 +28,7 @@ float FFPFog_Exp2(in float fDepth, in vec4 vFogParams)
 
 vec4 FFPFog_Apply(in float fFogFactor, in vec4 vFogColour, in vec4 vColour)
 {
-    return vec4(mix(vFogColour.rgb, clamp(vColour.rgb, 0.0, 1.0), fFogFactor), vColour.a);
+    return vec4(mix(vFogColour.rgb, vColour.rgb, fFogFactor), vColour.a);
 }
 
 void FFP_VertexFog_Linear(in mat4 mWorldViewProj, in vec4 vPos, in vec4 vFogParams,

@@ -5,7 +5,9 @@
 // The fog depth is GL's eye-space depth, which is the clip-space w of a perspective projection.
 // Fog parameters = (density, start, end, 1 / (end - start)), the last 0 when start equals end.
 // The factors are GL's, clamped to 0..1; 1 means no fog. The final colour is
-// lerp(fog colour, colour, factor) on the colour channels; GL leaves alpha alone.
+// lerp(fog colour, colour, factor) on the colour channels; GL leaves alpha alone. The colour is
+// fogged as it stands, not clamped first: the fixed-function path fogs the unclamped sum of the
+// textured colour and the specular colour and clamps only the colour it writes.
 
 #ifndef FFPLIB_FOG_HLSL
 #define FFPLIB_FOG_HLSL
@@ -28,7 +30,7 @@ float FFPFog_Exp2(in float fDepth, in float4 vFogParams)
 
 float4 FFPFog_Apply(in float fFogFactor, in float4 vFogColour, in float4 vColour)
 {
-    return float4(lerp(vFogColour.rgb, clamp(vColour.rgb, 0.0, 1.0), fFogFactor), vColour.a);
+    return float4(lerp(vFogColour.rgb, vColour.rgb, fFogFactor), vColour.a);
 }
 
 void FFP_VertexFog_Linear(in float4x4 mWorldViewProj, in float4 vPos, in float4 vFogParams,

@@ -332,9 +332,11 @@ TEST_F(TexturingTest, ColourAndAlphaBlendApartWhenTheyDifferOrUseAManualSource)
           "[200,1] FFP_Assign(texel, out source1)",
           "[200,2] FFP_Assign(lLocalParam_0, out source2)",
           "[200,3] FFP_Add(source1.xyz, source2.xyz, out oColor_0.xyz)",
-          "[200,4] FFP_Assign(texel, out source1)",
-          "[200,5] FFP_Assign(lLocalParam_0, out source2)",
-          "[200,6] FFP_Subtract(source1.w, source2.w, out oColor_0.w)"}},
+          // the colour add alone is clamped before anything reads the unit's result
+          "[200,4] FFP_Saturate(oColor_0.xyz, out oColor_0.xyz)",
+          "[200,5] FFP_Assign(texel, out source1)",
+          "[200,6] FFP_Assign(lLocalParam_0, out source2)",
+          "[200,7] FFP_Subtract(source1.w, source2.w, out oColor_0.w)"}},
     };
     for (const Case& c : cases)
     {

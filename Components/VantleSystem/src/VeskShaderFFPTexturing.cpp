@@ -616,6 +616,17 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
     }
     invocation->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, targetChannels);
     psMain->addAtomInstace(invocation);
+
+    // The colour add alone leaves 0..1 (the colour sum after texturing must stay unclamped,
+    // see FFPLib_Common); the fixed-function combiner clamps every unit's result, and the next
+    // unit reads the clamped value.
+    if (blendMode.operation == LBX_ADD && targetChannels == kXYZ)
+    {
+        auto* saturate = new FunctionInvocation("FFP_Saturate", groupOrder, internalCounter++);
+        saturate->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN, kXYZ);
+        saturate->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, kXYZ);
+        psMain->addAtomInstace(saturate);
+    }
 }
 
 void FFPTexturing::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource*,

@@ -407,6 +407,19 @@ void blendCases(Table& table)
                         sphereScene());
     }
 
+    // A unit's result is clamped before the next unit reads it: a colour-only add that
+    // saturates, then units that scale or blend the current colour.
+    const std::string saturatingAdd =
+        kLitPass + unit("texture gradient:32\ncolour_op_ex add src_texture src_current");
+    table.reference("blend_add_colour_then_modulate_x2",
+                    saturatingAdd +
+                        unit("texture checker:8\ncolour_op_ex modulate_x2 src_texture src_current"),
+                    sphereScene());
+    table.reference("blend_add_colour_then_blend_manual",
+                    saturatingAdd + unit("texture checker:8\ncolour_op_ex blend_manual "
+                                         "src_texture src_current 0.4"),
+                    sphereScene());
+
     // Add smooth and the specular source have no combine equivalent: the formula decides.
     const std::string unlit = "lighting off\ndiffuse vertexcolour\n";
     const std::string noLights = planeScene("");
@@ -584,10 +597,17 @@ void fogCases(Table& table)
         table.reference(std::string("fog_override_") + fog.name + "_per_pixel_pass_state",
                         pass + fog.line + "\n" + kPixelFogSection, torusScene(sceneFog));
     }
-    table.reference(
-        "fog_exp_saturated_highlight",
-        "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 1\nspecular 0.7 0.7 0.7 1 20",
-        torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
+    // The highlight saturates the colour sum; fog blends the unclamped sum, per vertex and per
+    // pixel alike.
+    const std::string saturated =
+        "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 1\nspecular 0.7 0.7 0.7 1 20";
+    table.reference("fog_exp_saturated_highlight", saturated,
+                    torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
+    table.reference("fog_exp_saturated_highlight_per_pixel", saturated,
+                    torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"), CaseSetup::SchemeFogPerPixel);
+    table.reference("fog_exp2_saturated_highlight_per_pixel_pass_state",
+                    saturated + "\n" + kPixelFogSection,
+                    torusScene("fog exp2 0.5 0.6 0.75 0.2 0 0\n"));
     // Fog tints the colour channels only: a translucent fogged surface keeps its alpha.
     table.reference("fog_exp_translucent_per_vertex",
                     "lighting on\nambient 0.4 0.4 0.4\ndiffuse 0.8 0.7 0.6 0.4\n"

@@ -7,6 +7,7 @@
 #include "VeskGLHLSLProgram.h"
 #include "VeskTextureUnitState.h"
 
+#include <algorithm>
 #include <fstream>
 
 using namespace Vesk;
@@ -53,7 +54,11 @@ protected:
         VeskTest::GLRenderFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const std::filesystem::path folder = scratchFolder("translated-includes");
+        // A folder per test: CTest runs the tests in parallel processes.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string label = std::string(test->name()) + "-" + GetParam();
+        std::replace(label.begin(), label.end(), '/', '-');
+        const std::filesystem::path folder = scratchFolder("translated-includes-" + label);
         std::ofstream(folder / "TestTint.inc") << kInclude;
         mResources->addResourceLocation(folder.string(), "FileSystem");
     }
