@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using VeskTest::runTool;
 using VeskTest::scratchFolder;
 using VeskTest::writeText;
@@ -141,6 +143,7 @@ TEST(ToolCommandLine, GenerateWritesSourcesAndManifest)
         nlohmann::json::parse(VeskTest::readText(out / "manifest.json"));
     EXPECT_EQ(nlohmann::json::parse(run.out), manifest);
     EXPECT_EQ(manifest["command"], "generate");
+    EXPECT_EQ(manifest["generatorVersion"], VANTLE_VERSION_STRING);
     EXPECT_EQ(manifest["language"], "glsl");
     EXPECT_EQ(manifest["scheme"], "ShaderGeneratorDefaultScheme");
     ASSERT_EQ(manifest["materials"].size(), 1u);
@@ -166,6 +169,71 @@ TEST(ToolCommandLine, GenerateWritesSourcesAndManifest)
     }
     EXPECT_EQ(pass["vertexProgram"]["type"], "vertex");
     EXPECT_EQ(pass["fragmentProgram"]["type"], "fragment");
+
+    // What an engine needs to bind the programs itself.
+    const nlohmann::json& vertex = pass["vertexProgram"];
+    EXPECT_EQ(vertex["compiled"], manifest["compiled"]);
+    EXPECT_EQ(vertex["entryPoint"], "main");
+    EXPECT_TRUE(vertex["target"].is_null());
+    EXPECT_TRUE(vertex["profiles"].is_string());
+    auto find = [](const nlohmann::json& list, const std::string& key, const std::string& value)
+    {
+        for (const nlohmann::json& entry : list)
+            if (entry[key] == value)
+                return entry;
+        return nlohmann::json();
+    };
+    EXPECT_EQ(find(vertex["uniforms"], "autoConstant", "worldviewproj_matrix")["autoConstantData"],
+              0)
+        << vertex["uniforms"].dump(2);
+    EXPECT_FALSE(find(vertex["vertexInputs"], "semantic", "position").is_null())
+        << vertex["vertexInputs"].dump(2);
+    EXPECT_FALSE(find(vertex["vertexInputs"], "semantic", "normal").is_null())
+        << vertex["vertexInputs"].dump(2);
+    EXPECT_TRUE(pass["fragmentProgram"]["samplers"].empty());
+    EXPECT_FALSE(pass["fragmentProgram"].contains("vertexInputs"));
+}
+
+TEST(ToolCommandLine, GenerateReportsTheCompilersFirstErrorInALibraryFile)
+{
+    struct LibraryCase
+    {
+        std::string language;
+        std::string file;
+    };
+    for (const LibraryCase& c :
+         {LibraryCase{"glsl", "FFPLib_Common.glsl"}, LibraryCase{"hlsl", "FFPLib_Common.hlsl"}})
+    {
+        const std::filesystem::path folder = scratchFolder("library-" + c.language);
+        const std::filesystem::path media = folder / "media";
+        std::filesystem::create_directories(media);
+        for (const char* part : {"VantleLib", "Scenes"})
+            std::filesystem::copy(std::filesystem::path(VANTLE_MEDIA_DIR) / part, media / part,
+                                  std::filesystem::copy_options::recursive);
+        // The first function of the library loses its return type's spelling.
+        const std::filesystem::path library = media / "VantleLib" / c.file;
+        std::string text = VeskTest::readText(library);
+        const size_t first = text.find("\nvoid ");
+        ASSERT_NE(first, std::string::npos);
+        const int line = int(std::count(text.begin(), text.begin() + first + 1, '\n')) + 1;
+        text.replace(first, 6, "\nvoi d ");
+        writeText(library, text);
+        writeText(folder / "lit.material", kLitMaterial);
+
+        const VeskTest::ToolRun run =
+            runTool({"generate", "--lang", c.language, "--media", media.string(), "--out",
+                     (folder / "out").string(), (folder / "lit.material").string()},
+                    folder);
+        if (run.err.find("GL cannot start") != std::string::npos)
+            GTEST_SKIP() << run.err;
+        EXPECT_EQ(run.status, 1) << c.language << "\n" << run.err;
+        EXPECT_NE(run.err.find(library.string() + ":" + std::to_string(line) + ": error"),
+                  std::string::npos)
+            << c.language << "\n"
+            << run.err;
+        // One line that says what to fix, not the compiler's whole log and source.
+        EXPECT_EQ(run.err.find("source:"), std::string::npos) << run.err;
+    }
 }
 
 TEST(ToolCommandLine, GenerateWritesEveryLanguage)

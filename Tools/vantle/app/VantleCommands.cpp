@@ -7,6 +7,8 @@
 #include "VantleProgress.h"
 #include "VantleSession.h"
 
+#include "VantleVersion.h"
+
 #include "VeskException.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
@@ -90,37 +92,94 @@ int badInput(std::ostream& err, const String& message)
     return EXIT_BAD_INPUT;
 }
 
-Json programJson(const GeneratedProgram& program, const String& file)
+Json programJson(const GeneratedProgram& program, const String& file, bool compiled)
 {
-    return Json{{"name", program.name},
-                {"type", program.type},
-                {"language", program.language},
-                {"file", file},
-                {"dependencies", program.dependencies}};
+    Json uniforms = Json::array();
+    for (const GeneratedUniform& uniform : program.uniforms)
+    {
+        Json entry{{"name", uniform.name}};
+        entry["autoConstant"] =
+            uniform.autoConstant.empty() ? Json(nullptr) : Json(uniform.autoConstant);
+        if (!uniform.autoConstant.empty())
+            entry["autoConstantData"] = uniform.autoConstantData;
+        uniforms.push_back(std::move(entry));
+    }
+    Json samplers = Json::array();
+    for (const GeneratedSampler& sampler : program.samplers)
+        samplers.push_back(Json{{"name", sampler.name}, {"unit", sampler.unit}});
+    Json json{{"name", program.name},
+              {"type", program.type},
+              {"language", program.language},
+              {"file", file},
+              {"compiled", compiled},
+              {"entryPoint", program.entryPoint},
+              {"target", program.target.empty() ? Json(nullptr) : Json(program.target)},
+              {"profiles", program.profiles},
+              {"dependencies", program.dependencies},
+              {"uniforms", std::move(uniforms)},
+              {"samplers", std::move(samplers)}};
+    if (program.type == "vertex")
+    {
+        Json inputs = Json::array();
+        for (const GeneratedVertexInput& input : program.vertexInputs)
+            inputs.push_back(
+                Json{{"name", input.name}, {"semantic", input.semantic}, {"index", input.index}});
+        json["vertexInputs"] = std::move(inputs);
+    }
+    return json;
 }
 } // namespace
 
 // ---- generate ----
+
+namespace
+{
+/// A session whose renderer compiles every program with the real compiler of its language (GL:
+/// Mesa for GLSL, glslang for HLSL). Where GL cannot start or has no compiler for the language,
+/// the programs are still written, uncompiled, and a warning says so.
+std::unique_ptr<Session> startCompilingSession(SessionSettings settings, std::ostream& err)
+{
+    settings.renderer = Renderer::GL;
+    try
+    {
+        return std::make_unique<Session>(settings);
+    }
+    catch (const UnsupportedLanguageError& e)
+    {
+        err << "vantle: warning: " << e.getMessage() << "; the programs are written without "
+            << "being compiled\n";
+    }
+    catch (const RenderingAPIException& e)
+    {
+        err << "vantle: warning: GL cannot start (" << e.getDescription()
+            << "); the programs are written without being compiled\n";
+    }
+    settings.renderer = Renderer::Null;
+    return std::make_unique<Session>(settings);
+}
+} // namespace
 
 int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream& err)
 {
     try
     {
         SessionSettings settings = commonSettings(options);
-        settings.renderer = Renderer::Null;
         settings.language = options.language;
         settings.destinationScheme = options.scheme;
         settings.packing = packingLevel(options.packing);
         settings.cacheFolder = options.cacheFolder;
 
         // The language, folders and every input are checked before the output folder is made.
-        Session session(settings);
+        std::unique_ptr<Session> sessionHolder = startCompilingSession(settings, err);
+        Session& session = *sessionHolder;
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);
         prepareOutputFolder(options.outputFolder);
 
         Json manifest{{"command", "generate"},
+                      {"generatorVersion", VANTLE_VERSION_STRING},
                       {"language", options.language},
+                      {"compiled", session.compilesPrograms()},
                       {"scheme", session.getDestinationScheme()},
                       {"packing", options.packing},
                       {"materials", Json::array()}};
@@ -187,7 +246,7 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                         if (writtenFiles.insert(file).second)
                             writeTextFile((fs::path(options.outputFolder) / file).string(),
                                           (*program)->source);
-                        passJson[key] = programJson(**program, file);
+                        passJson[key] = programJson(**program, file, session.compilesPrograms());
                     }
                     entry["passes"].push_back(std::move(passJson));
                 }

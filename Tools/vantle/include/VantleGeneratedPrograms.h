@@ -14,6 +14,34 @@ class Technique;
 
 namespace Vesk::Vantle::Tools
 {
+/// A uniform of a generated program and what fills it.
+struct GeneratedUniform
+{
+    String name;
+    /// The auto-constant the engine writes into it ("world_matrix", ...); empty for a uniform
+    /// the generator's stages write per object, and for samplers.
+    String autoConstant;
+    /// The auto-constant's datum (a light or texture unit index), 0 when it takes none.
+    double autoConstantData = 0;
+};
+
+/// A sampler of a generated program and the texture unit it reads.
+struct GeneratedSampler
+{
+    String name;
+    int unit = 0;
+};
+
+/// An input of the vertex program's entry function.
+struct GeneratedVertexInput
+{
+    String name;
+    /// "position", "normal", "colour", "texcoord", "tangent", "binormal", "blend_weights",
+    /// "blend_indices".
+    String semantic;
+    int index = 0;
+};
+
 struct GeneratedProgram
 {
     /// The GPU program's name (a hash of its source with "_VS" or "_FS").
@@ -24,6 +52,15 @@ struct GeneratedProgram
     String source;
     /// Shader library names the program calls into ("FFPLib_Common", ...).
     StringVector dependencies;
+    String entryPoint;
+    /// The "target" parameter (HLSL: the first supported profile), empty for other languages.
+    String target;
+    /// The "profiles" parameter as the generator set it.
+    String profiles;
+    std::vector<GeneratedUniform> uniforms;
+    std::vector<GeneratedSampler> samplers;
+    /// Vertex programs only.
+    std::vector<GeneratedVertexInput> vertexInputs;
 };
 
 struct GeneratedPass

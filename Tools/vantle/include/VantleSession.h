@@ -22,6 +22,7 @@
 // Media/Textures of the media folder, the folder of every material or scene file read, and the
 // extra folders of the settings. Materials are created in "General".
 
+#include "VantleCompileErrors.h"
 #include "VantleInputError.h"
 
 #include "VeskImage.h"
@@ -69,6 +70,13 @@ struct SessionSettings
     int logConsoleLevel = 3;
 };
 
+/// The renderer cannot compile or run programs of the settings' language.
+class UnsupportedLanguageError : public InputError
+{
+public:
+    using InputError::InputError;
+};
+
 /// Where a material was defined.
 struct MaterialOrigin
 {
@@ -80,8 +88,9 @@ class Session
 {
 public:
     /// Starts the engine and the generator. A renderer that cannot start raises
-    /// RenderingAPIException; a language the renderer cannot run, a media folder without the
-    /// shader library, or a resource folder that does not exist raises InputError.
+    /// RenderingAPIException; a language the renderer cannot run raises
+    /// UnsupportedLanguageError; a media folder without the shader library, or a resource
+    /// folder that does not exist raises InputError.
     explicit Session(const SessionSettings& settings = SessionSettings());
     /// Finalises the generator, then the engine.
     ~Session();
@@ -118,7 +127,8 @@ public:
     /// scheme), validates the scheme and returns the generated technique. A material without a
     /// fixed-function technique in "Default" raises InputError at the material's definition;
     /// a generator that builds no technique, or fails building it, raises Vesk::Exception
-    /// (the material's comparison fails).
+    /// (the material's comparison fails), whose description ends with the compiler's first
+    /// error ("FILE:LINE: error: ...") when a program or library file did not compile.
     Technique* generateTechnique(const String& materialName);
 
     /// What generateTechniques made of one material.
@@ -151,6 +161,9 @@ public:
     void buildScene(const SceneDefinition& scene, const String& materialUnderTest);
 
     // ---- rendering ----
+    /// True when the renderer compiles the programs with the language's compiler (GL: Mesa for
+    /// "glsl", glslang for "hlsl"); the Null renderer creates them without compiling.
+    bool compilesPrograms() const { return mGL != nullptr; }
     /// True when the renderer draws (GL).
     bool canRender() const { return mGL != nullptr; }
     /// Renders the scene into a width x height target through a viewport of the material
@@ -162,6 +175,9 @@ public:
 
 private:
     StringVector compileMaterials(const String& text, const String& sourceName);
+    /// The failure's description, followed by the first compiler error recorded since the last
+    /// look, if any.
+    String describeFailure(const Exception& failure);
     SceneDefinition compileScene(const String& text, const String& sourceName);
     void addFolderOf(const String& path);
     void registerForGeneration(const String& materialName);
@@ -175,6 +191,8 @@ private:
     SceneManager* mSceneManager = nullptr;
     Camera* mCamera = nullptr;
     std::map<String, MaterialOrigin> mMaterialOrigins;
+    /// The first compiler error of a failed generation, for its message.
+    std::unique_ptr<CompileErrorRecorder> mCompileErrors;
 };
 
 /// The environment variable that names the media folder when no setting does.

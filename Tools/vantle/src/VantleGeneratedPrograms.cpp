@@ -8,6 +8,8 @@
 #include "VeskGpuProgram.h"
 #include "VeskMaterial.h"
 #include "VeskPass.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderSubRenderState.h"
@@ -17,6 +19,62 @@ namespace Vesk::Vantle::Tools
 {
 namespace
 {
+const char* semanticWord(Parameter::Semantic semantic)
+{
+    switch (semantic)
+    {
+    case Parameter::SEMANTIC_NONE:
+        return "none";
+    case Parameter::SEMANTIC_POSITION:
+        return "position";
+    case Parameter::SEMANTIC_BLEND_WEIGHTS:
+        return "blend_weights";
+    case Parameter::SEMANTIC_BLEND_INDICES:
+        return "blend_indices";
+    case Parameter::SEMANTIC_NORMAL:
+        return "normal";
+    case Parameter::SEMANTIC_COLOR:
+        return "colour";
+    case Parameter::SEMANTIC_TEXTURE_COORDINATES:
+        return "texcoord";
+    case Parameter::SEMANTIC_BINORMAL:
+        return "binormal";
+    case Parameter::SEMANTIC_TANGENT:
+        return "tangent";
+    }
+    return "none";
+}
+
+/// Uniforms, samplers and vertex inputs of the CPU program the GPU program was written from.
+void describeInterface(const Program& cpuProgram, GeneratedProgram& program)
+{
+    for (const UniformParameterPtr& uniform : cpuProgram.getParameters())
+    {
+        if (uniform->isSampler())
+        {
+            program.samplers.push_back(GeneratedSampler{uniform->getName(), uniform->getIndex()});
+            continue;
+        }
+        GeneratedUniform described;
+        described.name = uniform->getName();
+        if (uniform->isAutoConstant())
+        {
+            if (const auto* definition =
+                    GpuProgramParameters::getAutoConstantDefinition(uniform->autoConstantType()))
+                described.autoConstant = definition->name;
+            described.autoConstantData = uniform->isAutoConstantReal()
+                                             ? double(uniform->autoConstantRealData())
+                                             : double(uniform->autoConstantIntData());
+        }
+        program.uniforms.push_back(std::move(described));
+    }
+    if (cpuProgram.getType() != GPT_VERTEX_PROGRAM || !cpuProgram.getEntryPointFunction())
+        return;
+    for (const ParameterPtr& input : cpuProgram.getEntryPointFunction()->getInputParameters())
+        program.vertexInputs.push_back(GeneratedVertexInput{
+            input->getName(), semanticWord(input->getSemantic()), input->getIndex()});
+}
+
 std::optional<GeneratedProgram> describeProgram(const GpuProgramPtr& gpuProgram,
                                                 const Program* cpuProgram)
 {
@@ -27,9 +85,15 @@ std::optional<GeneratedProgram> describeProgram(const GpuProgramPtr& gpuProgram,
     program.type = gpuProgram->getType() == GPT_VERTEX_PROGRAM ? "vertex" : "fragment";
     program.language = gpuProgram->getLanguage();
     program.source = gpuProgram->getSource();
+    program.entryPoint = gpuProgram->getParameter("entry_point");
+    program.target = gpuProgram->getParameter("target");
+    program.profiles = gpuProgram->getParameter("profiles");
     if (cpuProgram)
+    {
         for (size_t i = 0; i < cpuProgram->getDependencyCount(); ++i)
             program.dependencies.push_back(cpuProgram->getDependency(unsigned(i)));
+        describeInterface(*cpuProgram, program);
+    }
     return program;
 }
 

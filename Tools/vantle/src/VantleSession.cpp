@@ -173,6 +173,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     sSessionActive = true;
     if (Log* log = LogManager::getSingleton().getDefaultLog())
         log->setConsoleThreshold(mSettings.logConsoleLevel);
+    mCompileErrors = std::make_unique<CompileErrorRecorder>();
 
     try
     {
@@ -184,9 +185,10 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
             resources.addResourceLocation(folder, "FileSystem");
 
         if (!HighLevelGpuProgramManager::getSingleton().isLanguageSupported(mSettings.language))
-            throw InputError("", 0,
-                             "the " + mRoot->getRenderSystem()->getName() + " renderer runs no '" +
-                                 mSettings.language + "' programs");
+            throw UnsupportedLanguageError("", 0,
+                                           "the " + mRoot->getRenderSystem()->getName() +
+                                               " renderer runs no '" + mSettings.language +
+                                               "' programs");
         if (!ShaderGenerator::initialize())
             VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
                         "Session::Session");
@@ -212,6 +214,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     catch (...)
     {
         ShaderGenerator::finalize();
+        mCompileErrors.reset();
         mRoot.reset();
         sSessionActive = false;
         throw;
@@ -227,6 +230,7 @@ Session::~Session()
     }
     // Generated techniques leave their materials before the engine destroys the materials.
     ShaderGenerator::finalize();
+    mCompileErrors.reset();
     mRoot.reset();
     sSessionActive = false;
 }
@@ -387,10 +391,27 @@ Technique* Session::findGeneratedTechnique(const String& materialName) const
                 "Session::generateTechnique");
 }
 
+String Session::describeFailure(const Exception& failure)
+{
+    // The generator's message names the stage that failed; the compiler's says what to fix.
+    const std::optional<String> compileError = mCompileErrors->takeFirstError();
+    return compileError ? failure.getDescription() + ": " + *compileError
+                        : failure.getDescription();
+}
+
 Technique* Session::generateTechnique(const String& materialName)
 {
     registerForGeneration(materialName);
-    ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    mCompileErrors->takeFirstError();
+    try
+    {
+        ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
+    }
+    catch (const Exception& e)
+    {
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, describeFailure(e),
+                    "Session::generateTechnique");
+    }
     return findGeneratedTechnique(materialName);
 }
 
@@ -420,11 +441,12 @@ std::vector<Session::Generated> Session::generateTechniques(const StringVector& 
             if (results[i].inputError.empty())
                 try
                 {
+                    mCompileErrors->takeFirstError();
                     generator.validateMaterial(mDestinationScheme, materialNames[i]);
                 }
                 catch (const Exception& e)
                 {
-                    results[i].failure = e.getDescription();
+                    results[i].failure = describeFailure(e);
                 }
     }
     for (size_t i = 0; i < materialNames.size(); ++i)

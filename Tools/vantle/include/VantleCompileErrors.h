@@ -1,0 +1,40 @@
+#pragma once
+// The first compiler error of the programs the engine compiled, as a user wants to read it:
+// "FILE:LINE: error: MESSAGE", the file being the shader library file (or the program's name for
+// a generated program) and the line the compiler named. The engine logs every compile error with
+// the compiler's whole log and the numbered source, which the tool prints only with --verbose;
+// this keeps the one line that says what to fix.
+
+#include "VeskLogManager.h"
+
+#include <functional>
+#include <optional>
+
+namespace Vesk::Vantle::Tools
+{
+/// Listens to the default log while it lives.
+class CompileErrorRecorder : public LogListener
+{
+public:
+    CompileErrorRecorder();
+    ~CompileErrorRecorder() override;
+    CompileErrorRecorder(const CompileErrorRecorder&) = delete;
+    CompileErrorRecorder& operator=(const CompileErrorRecorder&) = delete;
+
+    void messageLogged(const String& message, LogMessageLevel level, bool maskDebug,
+                       const String& logName, bool& skipThisMessage) override;
+
+    /// The first error recorded since the last call, and forgets it.
+    std::optional<String> takeFirstError();
+
+    /// The first error of one engine compile-error message ("Compile error in LANGUAGE program
+    /// 'NAME' (FILE):" and the compiler's log), or nothing when the message is not one. Mesa
+    /// ("0:16(1): error: ...") and glslang ("ERROR: 0:16: ...") logs give their line; `resolve`
+    /// turns the program's file name into the path shown.
+    static std::optional<String> firstError(const String& message,
+                                            const std::function<String(const String&)>& resolve);
+
+private:
+    std::optional<String> mFirstError;
+};
+} // namespace Vesk::Vantle::Tools
