@@ -132,8 +132,8 @@ public:
     }
     ~BorrowedProgramSet()
     {
-        mSet.setCpuVertexProgram(nullptr);
-        mSet.setCpuFragmentProgram(nullptr);
+        mSet.releaseCpuVertexProgram();
+        mSet.releaseCpuFragmentProgram();
     }
     ProgramSet* get() { return &mSet; }
 

@@ -185,3 +185,27 @@ TEST_F(RenderStateBuilderTest, RebuildingDestroysThePreviousStages)
     EXPECT_EQ(transforms->getInstances().size(), 2u);
     EXPECT_EQ(stageTypes("Rebuilt").size(), 5u);
 }
+
+TEST_F(RenderStateBuilderTest, AStageThatThrowsWhileJoiningGoesBackToItsFactory)
+{
+    // Iterating per light without a light type: the lighting stage refuses the pass by throwing.
+    createMaterial("PerLightOfAnyType", 1,
+                   [](Pass& pass) { pass.setIteratePerLight(true, false); });
+    ASSERT_TRUE(
+        generator().createShaderBasedTechnique("PerLightOfAnyType", kSrcScheme, kDstScheme));
+    EXPECT_THROW(generator().validateScheme(kDstScheme), InvalidParametersException);
+    const SubRenderStateFactory* lighting = generator().getSubRenderStateFactory(FFPLighting::Type);
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_TRUE(lighting->getInstances().empty()) << "the refusing lighting stage leaked";
+
+    // A scheme template that throws while joining goes back too.
+    auto* throwing = registerFactory("ThrowingStage", 600);
+    auto* stageTemplate =
+        static_cast<TestStage*>(generator().createSubRenderState("ThrowingStage"));
+    stageTemplate->throwOnAdd = true;
+    generator().getRenderState(kDstScheme)->addTemplateSubRenderState(stageTemplate);
+    createMaterial("Plain");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Plain", kSrcScheme, kDstScheme));
+    EXPECT_ANY_THROW(generator().validateMaterial(kDstScheme, "Plain"));
+    EXPECT_EQ(throwing->getInstances().size(), 1u) << "only the template stays";
+}

@@ -217,6 +217,25 @@ TEST(ProgramSet, StartsEmptyAndStoresItsPrograms)
     EXPECT_EQ(set.getCpuFragmentProgram(), fragment);
 }
 
+TEST(ProgramSet, ReplacingAProgramDestroysTheOldOneAndReleasingKeepsIt)
+{
+    ProgramSet set;
+    auto* first = new Program(GPT_VERTEX_PROGRAM);
+    const std::weak_ptr<UniformParameter> firstUniform =
+        first->resolveAutoParameterInt(GpuProgramParameters::ACT_WORLD_MATRIX, 0);
+    set.setCpuVertexProgram(first);
+    set.setCpuVertexProgram(first);
+    EXPECT_FALSE(firstUniform.expired()) << "setting the same program again destroyed it";
+
+    set.setCpuVertexProgram(new Program(GPT_VERTEX_PROGRAM));
+    EXPECT_TRUE(firstUniform.expired()) << "the replaced program leaked";
+
+    Program kept(GPT_FRAGMENT_PROGRAM);
+    set.setCpuFragmentProgram(&kept);
+    EXPECT_EQ(set.releaseCpuFragmentProgram(), &kept);
+    EXPECT_EQ(set.getCpuFragmentProgram(), nullptr);
+}
+
 TEST(ProgramSet, DestructionDestroysBothCpuProgramsAndReleasesGpuPrograms)
 {
     std::weak_ptr<UniformParameter> vertexUniform;

@@ -4,6 +4,8 @@
 
 #include "VeskShaderSubRenderState.h"
 
+#include "VeskException.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +43,7 @@ public:
         setting = other.setting;
         failingStep = other.failingStep;
         acceptAdd = other.acceptAdd;
+        throwOnAdd = other.throwOnAdd;
         contribution = other.contribution;
     }
 
@@ -52,12 +55,17 @@ public:
     bool preAddToRenderState(Vesk::Vantle::RenderState*, Vesk::Pass*, Vesk::Pass*) override
     {
         note("preAdd");
+        if (throwOnAdd)
+            VESK_EXCEPT(Vesk::Exception::ERR_INVALIDPARAMS, "the test stage refuses the pass",
+                        "TestStage::preAddToRenderState");
         return acceptAdd;
     }
 
     int setting = 0;
     FailingStep failingStep = FailingStep::None;
     bool acceptAdd = true;
+    /// Joining a pass throws, as a stage refusing a pass's settings does.
+    bool throwOnAdd = false;
     /// What the stage adds to the programs while resolving its parameters.
     std::function<void(Vesk::Vantle::ProgramSet*)> contribution;
 

@@ -112,8 +112,8 @@ public:
     }
     ~BorrowedProgramSet()
     {
-        mSet.setCpuVertexProgram(nullptr);
-        mSet.setCpuFragmentProgram(nullptr);
+        mSet.releaseCpuVertexProgram();
+        mSet.releaseCpuFragmentProgram();
     }
     BorrowedProgramSet(const BorrowedProgramSet&) = delete;
     BorrowedProgramSet& operator=(const BorrowedProgramSet&) = delete;

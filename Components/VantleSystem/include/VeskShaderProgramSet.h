@@ -5,6 +5,8 @@
 
 #include "VeskMemoryAllocatorConfig.h"
 
+#include <utility>
+
 namespace Vesk::Vantle
 {
 class ProgramSet : public AllocatedObject<MEMCATEGORY_GENERAL>
@@ -17,12 +19,16 @@ public:
     ProgramSet(const ProgramSet&) = delete;
     ProgramSet& operator=(const ProgramSet&) = delete;
 
-    /// Takes ownership; a program set before is not deleted.
-    void setCpuVertexProgram(Program* vsCpuProgram) { mVSCpuProgram = vsCpuProgram; }
+    /// Takes ownership; a different program set before is destroyed (given back to the program
+    /// manager that created it), so replacing a program never leaks the old one.
+    void setCpuVertexProgram(Program* vsCpuProgram);
     Program* getCpuVertexProgram() const { return mVSCpuProgram; }
-    /// Takes ownership; a program set before is not deleted.
-    void setCpuFragmentProgram(Program* psCpuProgram) { mPSCpuProgram = psCpuProgram; }
+    /// Takes ownership; a different program set before is destroyed, as for the vertex program.
+    void setCpuFragmentProgram(Program* psCpuProgram);
     Program* getCpuFragmentProgram() const { return mPSCpuProgram; }
+    /// Gives up ownership of the program without destroying it; the set holds none after.
+    Program* releaseCpuVertexProgram() { return std::exchange(mVSCpuProgram, nullptr); }
+    Program* releaseCpuFragmentProgram() { return std::exchange(mPSCpuProgram, nullptr); }
 
     void setGpuVertexProgram(GpuProgramPtr vsGpuProgram) { mVSGpuProgram = vsGpuProgram; }
     const GpuProgramPtr& getGpuVertexProgram() const { return mVSGpuProgram; }

@@ -8,6 +8,7 @@
 
 #include "VeskMemoryAllocatorConfig.h"
 
+#include <memory>
 #include <vector>
 
 namespace Vesk
@@ -18,6 +19,16 @@ template <class T> class HashedVector;
 namespace Vesk::Vantle
 {
 using SubRenderStateList = std::vector<SubRenderState*>;
+
+/// Gives a stage back to the factory that made it (through the generator; without a generator
+/// no factory is reachable and nothing happens).
+struct SubRenderStateDeleter
+{
+    void operator()(SubRenderState* subRenderState) const;
+};
+/// A stage instance not yet handed to a render state: it goes back to its factory on every way
+/// out, an exception included.
+using SubRenderStateInstance = std::unique_ptr<SubRenderState, SubRenderStateDeleter>;
 
 class RenderState : public GeneralAllocatedObject
 {

@@ -94,16 +94,15 @@ void FFPRenderStateBuilder::buildFFPSubRenderState(int subRenderStateOrder,
                                                    ShaderGenerator::SGPass* sgPass,
                                                    TargetRenderState* renderState)
 {
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    SubRenderState* subRenderState = sgPass->getCustomFFPSubState(subRenderStateOrder);
+    SubRenderStateInstance subRenderState(sgPass->getCustomFFPSubState(subRenderStateOrder));
     if (!subRenderState)
-        subRenderState = generator.createSubRenderState(subRenderStateType);
+        subRenderState.reset(
+            ShaderGenerator::getSingleton().createSubRenderState(subRenderStateType));
 
+    // A stage that declines the pass, or throws while joining it, goes back to its factory.
     if (subRenderState->preAddToRenderState(renderState, sgPass->getSrcPass(),
                                             sgPass->getDstPass()))
-        renderState->addSubRenderStateInstance(subRenderState);
-    else
-        generator.destroySubRenderState(subRenderState);
+        renderState->addSubRenderStateInstance(subRenderState.release());
 }
 
 void FFPRenderStateBuilder::resolveColourStageFlags(ShaderGenerator::SGPass* sgPass,

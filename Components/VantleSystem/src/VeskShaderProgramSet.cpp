@@ -17,22 +17,35 @@ void destroyCpuProgram(Program* program)
     else
         delete program;
 }
+
+/// Puts `program` in `slot`, destroying what the slot held unless it is the same program.
+void replaceCpuProgram(Program*& slot, Program* program)
+{
+    if (slot == program)
+        return;
+    Program* replaced = slot;
+    slot = program;
+    if (replaced != nullptr)
+        destroyCpuProgram(replaced);
+}
 } // namespace
 
 ProgramSet::ProgramSet() : mVSCpuProgram(nullptr), mPSCpuProgram(nullptr) {}
 
+void ProgramSet::setCpuVertexProgram(Program* vsCpuProgram)
+{
+    replaceCpuProgram(mVSCpuProgram, vsCpuProgram);
+}
+
+void ProgramSet::setCpuFragmentProgram(Program* psCpuProgram)
+{
+    replaceCpuProgram(mPSCpuProgram, psCpuProgram);
+}
+
 ProgramSet::~ProgramSet()
 {
-    if (mVSCpuProgram != nullptr)
-    {
-        destroyCpuProgram(mVSCpuProgram);
-        mVSCpuProgram = nullptr;
-    }
-    if (mPSCpuProgram != nullptr)
-    {
-        destroyCpuProgram(mPSCpuProgram);
-        mPSCpuProgram = nullptr;
-    }
+    replaceCpuProgram(mVSCpuProgram, nullptr);
+    replaceCpuProgram(mPSCpuProgram, nullptr);
     mVSGpuProgram.reset();
     mPSGpuProgram.reset();
 }

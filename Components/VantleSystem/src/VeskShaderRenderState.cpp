@@ -24,6 +24,11 @@ void destroyThroughGenerator(SubRenderState* subRenderState)
 }
 } // namespace
 
+void SubRenderStateDeleter::operator()(SubRenderState* subRenderState) const
+{
+    destroyThroughGenerator(subRenderState);
+}
+
 RenderState::RenderState() : mLightCount{0, 0, 0}, mLightCountAutoUpdate(true) {}
 
 RenderState::~RenderState()
@@ -75,7 +80,7 @@ void TargetRenderState::link(const RenderState& templates, Pass* srcPass, Pass* 
 
     // Only the instances present before this call decide what is skipped as a duplicate type:
     // two templates of one type in the same render state both produce instances.
-    SubRenderStateList newInstances;
+    std::vector<SubRenderStateInstance> newInstances;
     for (SubRenderState* templateSubRenderState : templates.getTemplateSubRenderStateList())
     {
         // Fixed-function positions are filled by the builder, which takes its replacements
@@ -90,29 +95,17 @@ void TargetRenderState::link(const RenderState& templates, Pass* srcPass, Pass* 
         if (typePresent)
             continue;
 
-        SubRenderState* instance = nullptr;
-        try
-        {
-            instance = ShaderGenerator::getSingleton().createSubRenderState(type);
-        }
-        catch (...)
-        {
-            // A template whose factory is gone: the copies made so far go back, nothing joins.
-            for (SubRenderState* collected : newInstances)
-                destroyThroughGenerator(collected);
-            throw;
-        }
+        // A template whose factory is gone throws: the copies made so far go back, nothing
+        // joins.
+        SubRenderStateInstance instance(ShaderGenerator::getSingleton().createSubRenderState(type));
         *instance = *templateSubRenderState;
-        newInstances.push_back(instance);
+        newInstances.push_back(std::move(instance));
     }
 
-    for (SubRenderState* instance : newInstances)
-    {
+    // A stage that throws while joining goes back with every one not yet added.
+    for (SubRenderStateInstance& instance : newInstances)
         if (instance->preAddToRenderState(this, srcPass, dstPass))
-            addSubRenderStateInstance(instance);
-        else
-            destroyThroughGenerator(instance);
-    }
+            addSubRenderStateInstance(instance.release());
 }
 
 void TargetRenderState::addSubRenderStateInstance(SubRenderState* subRenderState)
