@@ -307,7 +307,7 @@ TEST(ToolCompareCommand, ShowcasePassesInCgAndHlsl)
         ASSERT_EQ(run.status, 0) << language << "\n" << run.out << run.err;
         const nlohmann::json report = nlohmann::json::parse(run.out);
         EXPECT_EQ(report["allPassed"], true) << language;
-        EXPECT_EQ(report["materials"].size(), 8u) << language;
+        EXPECT_EQ(report["materials"].size(), 9u) << language;
     }
 }
 
