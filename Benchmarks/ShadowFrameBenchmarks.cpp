@@ -12,6 +12,7 @@
 // BM_ReceiverUpdate/{shadowed,unshadowed}: the generator's per-object update of one object's
 // pass (ShaderGenerator::notifyRenderSingleObject), for the receiving pass and for the same
 // pass without the shadow stage.
+#include "BenchmarkGeneratedEngine.h"
 #include "BenchmarkMain.h"
 #include "BenchmarkScene.h"
 
@@ -48,15 +49,9 @@ public:
     ShadowEngine()
         : mRenderSystem(new GLRenderSystem()), mRoot(std::make_unique<Root>(mRenderSystem))
     {
-        mRenderSystem->setRenderTargetSize(kTargetSize, kTargetSize);
-        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        ResourceGroupManager::getSingleton().addResourceLocation(
-            String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
-        if (!ShaderGenerator::initialize())
-            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
-                        "ShadowEngine::ShadowEngine");
+        VantleBench::startGeneratedRendering(*mRenderSystem, kTargetSize,
+                                             "ShadowEngine::ShadowEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
-        generator.setTargetLanguage("glsl");
 
         mScene = std::make_unique<VantleBench::BenchmarkScene>(*mRoot, "Shadows", kObjectCount);
         SceneManager* scene = mScene->getSceneManager();

@@ -54,14 +54,8 @@ struct CompareOptions : CommonOptions
     String outputFolder = "out";
 };
 
-struct RenderOptions : CommonOptions
-{
-    String language = "glsl";
-    String sceneFile;
-    uint32 width = 256;
-    uint32 height = 256;
-    String outputFolder = "out";
-};
+/// render draws what compare draws, without the reference.
+using RenderOptions = CompareOptions;
 
 struct ExportOptions : CommonOptions
 {
