@@ -83,9 +83,9 @@ GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
     mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits);
     mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
                                                             mCapabilities.numTextureUnits);
-    mProgramFactories.push_back(std::make_unique<GLSLProgramFactory>());
-    mProgramFactories.push_back(std::make_unique<HLSLProgramFactory>());
-    mProgramFactories.push_back(std::make_unique<CgProgramFactory>());
+    mProgramFactories.push_back(std::make_unique<GLProgramFactory<GLSLProgram>>("glsl"));
+    mProgramFactories.push_back(std::make_unique<GLProgramFactory<HLSLProgram>>("hlsl"));
+    mProgramFactories.push_back(std::make_unique<GLProgramFactory<CgProgram>>("cg"));
     mTextureFactory = std::make_unique<GLTextureFactory>();
     glFrontFace(GL_CCW);
 }
