@@ -266,6 +266,11 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
 
     const bool passed =
         c.check == ImageCheck::Reference ? result.passed : result.error.empty() && formula.passed;
+    // The case's figures in the test report (--gtest_output), for per-language summaries.
+    const ImageDifference& measured =
+        c.check == ImageCheck::Reference ? result.difference : formula.difference;
+    RecordProperty("max_error", int(measured.getMaxError()));
+    RecordProperty("psnr_db", std::isfinite(measured.psnr) ? std::to_string(measured.psnr) : "inf");
     if (passed)
         return;
 
