@@ -49,11 +49,18 @@ echo "   and the bumps are where they part (the image tests compare them with fi
 "$vantle" generate --out out/lighting-programs Media/Materials/Lighting.material || true
 "$vantle" compare --out out/lighting Media/Materials/Lighting.material || true
 
+
+echo "== vantle render Media/Materials/Shadows.material (no fixed-function equivalent)"
+echo "   shadows from three parallel-split shadow maps, received inside the generated programs"
+rendered=0
+"$vantle" render --scene Media/Scenes/Shadows.scene --size 640x480 --out out/shadows \
+  Media/Materials/Shadows.material || rendered=$?
+
 echo
-if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ]; then
+if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$rendered" -eq 0 ]; then
   echo "demo: every showcase material renders the same through its generated programs"
 else
-  echo "demo: generate exited with $generated, compare with $compared (see the messages above)"
+  echo "demo: generate exited with $generated, compare with $compared, render with $rendered (see the messages above)"
 fi
-echo "demo: images in out/showcase, out/known and out/lighting (open report.html in each), program sources in out/programs and out/lighting-programs"
+echo "demo: images in out/showcase, out/known and out/lighting (open report.html in each) and out/shadows, program sources in out/programs and out/lighting-programs"
 exit "$compared"
