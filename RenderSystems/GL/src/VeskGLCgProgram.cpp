@@ -34,6 +34,17 @@ const BuiltInAttribute kBuiltInAttributes[] = {
 };
 static_assert(std::size(kBuiltInAttributes) == 12, "one generic attribute per built-in");
 
+// Semantics with no built-in: the profiles declare these attributes themselves under the
+// semantic's name as written ("attribute vec4 TANGENT0;"), so a define alone gives them the
+// generic name.
+const BuiltInAttribute kDeclaredAttributes[] = {
+    {"TANGENT", GLSL_ATTRIBUTE_TANGENT},
+    {"TANGENT0", GLSL_ATTRIBUTE_TANGENT},
+    {"BINORMAL", GLSL_ATTRIBUTE_BINORMAL},
+    {"BINORMAL0", GLSL_ATTRIBUTE_BINORMAL},
+};
+static_assert(std::size(kDeclaredAttributes) == 4, "both spellings of each declared semantic");
+
 // gl_Normal is a vec3; the others are vec4.
 String attributeType(const BuiltInAttribute& attribute)
 {
@@ -53,6 +64,12 @@ void renameBuiltInAttributes(String& glsl)
         const char* name = getGLSLAttributeName(attribute.location);
         preamble << "attribute " << attributeType(attribute) << " " << name << ";\n"
                  << "#define " << attribute.builtIn << " " << name << "\n";
+    }
+    for (const BuiltInAttribute& attribute : kDeclaredAttributes)
+    {
+        if (glsl.find(String("attribute vec4 ") + attribute.builtIn + ";") != String::npos)
+            preamble << "#define " << attribute.builtIn << " "
+                     << getGLSLAttributeName(attribute.location) << "\n";
     }
     const String::size_type version = glsl.find("#version");
     const String::size_type lineEnd = version == String::npos ? 0 : glsl.find('\n', version) + 1;

@@ -560,10 +560,6 @@ const std::vector<LitCase>& allLitCases()
 TEST_P(LightingImages, MatchTheirReference)
 {
     const LitCase& c = std::get<1>(GetParam());
-    // The Cg programs the GL renderer runs read only the built-in attributes, and TANGENT is
-    // none of them: a tangent-space normal map gets no tangents in Cg yet.
-    if (std::get<0>(GetParam()) == "cg" && c.section.find("tangent_space") != std::string::npos)
-        GTEST_SKIP() << "Cg programs on GL receive no tangent attribute";
     const String name = "Lit_" + c.name;
     prepare(material(name, c.pass, c.section), c.lights);
     switch (c.reference)
