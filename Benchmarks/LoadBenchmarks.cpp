@@ -118,6 +118,20 @@ double secondsOf(const std::function<void()>& action)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+/// Runs the 10,000 and the 100,000 case side by side and reports both times and their ratio.
+void measureTenfold(benchmark::State& state, const std::function<void()>& tenThousand,
+                    const std::function<void()>& hundredThousand)
+{
+    for (auto _ : state)
+    {
+        const double smallSeconds = secondsOf(tenThousand);
+        const double largeSeconds = secondsOf(hundredThousand);
+        state.counters["seconds_10k"] = smallSeconds;
+        state.counters["seconds_100k"] = largeSeconds;
+        state.counters["ratio"] = largeSeconds / smallSeconds;
+    }
+}
+
 void runGenerate(const fs::path& materials, const fs::path& out)
 {
     const Vesk::String command = Vesk::String(VANTLE_TOOL_PATH) + " generate --out '" +
@@ -131,14 +145,9 @@ void BM_GenerateHundredThousandAgainstTenThousandMaterials(benchmark::State& sta
 {
     const fs::path small = writeOnce("materials-10000.material", materialScript(10000));
     const fs::path large = writeOnce("materials-100000.material", materialScript(100000));
-    for (auto _ : state)
-    {
-        const double smallSeconds = secondsOf([&] { runGenerate(small, workFolder() / "out-s"); });
-        const double largeSeconds = secondsOf([&] { runGenerate(large, workFolder() / "out-l"); });
-        state.counters["seconds_10k"] = smallSeconds;
-        state.counters["seconds_100k"] = largeSeconds;
-        state.counters["ratio"] = largeSeconds / smallSeconds;
-    }
+    measureTenfold(
+        state, [&] { runGenerate(small, workFolder() / "out-s"); },
+        [&] { runGenerate(large, workFolder() / "out-l"); });
 }
 BENCHMARK(BM_GenerateHundredThousandAgainstTenThousandMaterials)
     ->Iterations(1)
@@ -165,14 +174,8 @@ void BM_ReadSceneOfHundredThousandAgainstTenThousandObjects(benchmark::State& st
             throw std::runtime_error("the scene does not compile");
         benchmark::DoNotOptimize(engine.compilers.getSceneDefinition("Load"));
     };
-    for (auto _ : state)
-    {
-        const double smallSeconds = secondsOf([&] { read(small); });
-        const double largeSeconds = secondsOf([&] { read(large); });
-        state.counters["seconds_10k"] = smallSeconds;
-        state.counters["seconds_100k"] = largeSeconds;
-        state.counters["ratio"] = largeSeconds / smallSeconds;
-    }
+    measureTenfold(
+        state, [&] { read(small); }, [&] { read(large); });
 }
 BENCHMARK(BM_ReadSceneOfHundredThousandAgainstTenThousandObjects)
     ->Iterations(1)
