@@ -66,9 +66,9 @@ function(vantle_test_program target label)
   target_compile_definitions(${target} PRIVATE
     VANTLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTLE_MEDIA_DIR="${CMAKE_SOURCE_DIR}/Media")
   if(VANTLE_TEST_ENVIRONMENT)
-    gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60
-      ENVIRONMENT "${VANTLE_TEST_ENVIRONMENT}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} ENVIRONMENT "${VANTLE_TEST_ENVIRONMENT}")
   else()
-    gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
   endif()
 endfunction()
