@@ -3,7 +3,10 @@
 // with one material of two texture units and scene fog, is rendered through two viewports of
 // the same camera, one of the material's source scheme (fixed-function technique) and one of
 // the generator's scheme (generated technique). Each iteration renders one frame of each, in
-// alternating order, and waits for the GPU after each (target: ratio at most 1.10).
+// alternating order, and waits for the GPU after each (target: ratio at most 1.10). The ratio is
+// measured for each language the renderer runs (glsl, cg, hlsl): the generator switches its
+// target language before the language's benchmark and the programs are rebuilt and compiled
+// outside the timing.
 //
 // The counters: fixed_ms and generated_ms are the mean frame times, ratio is generated over
 // fixed-function (sums), pair_ratio_median the median of the ratios of each iteration's two
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Vesk;
@@ -64,8 +68,17 @@ public:
         mFixedFunction = createViewport(MaterialManager::DEFAULT_SCHEME_NAME);
         mGenerated = createViewport(ShaderGenerator::DEFAULT_SCHEME_NAME);
 
-        // Textures load, programs are generated, compiled and linked outside the timing.
         renderFrame(mFixedFunction.get(), 0);
+        useLanguage("glsl");
+    }
+
+    /// Makes the generated technique's programs of the language; textures load, programs are
+    /// generated, compiled and linked outside the timing.
+    void useLanguage(const String& language)
+    {
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        if (generator.getTargetLanguage() != language)
+            generator.setTargetLanguage(language);
         renderFrame(mGenerated.get(), 0);
         const Technique* generated =
             MaterialManager::getSingleton()
@@ -74,8 +87,14 @@ public:
         if (generated == nullptr || !generated->getPass(0)->hasVertexProgram() ||
             mRenderSystem->getPipelineCount() == 0)
             VESK_EXCEPT(Exception::ERR_INVALID_STATE,
-                        "the generated technique was not drawn through programs",
-                        "FrameEngine::FrameEngine");
+                        "the generated " + language + " technique was not drawn through programs",
+                        "FrameEngine::useLanguage");
+        const GpuProgramPtr& vertex = generated->getPass(0)->getVertexProgram();
+        if (vertex->getLanguage() != language)
+            VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                        "the generated technique runs " + vertex->getLanguage() +
+                            " programs, not " + language,
+                        "FrameEngine::useLanguage");
     }
 
     ~FrameEngine()
@@ -124,8 +143,9 @@ private:
 
 FrameEngine* gEngine = nullptr;
 
-void BM_FrameRatio(benchmark::State& state)
+void BM_FrameRatio(benchmark::State& state, const char* language)
 {
+    gEngine->useLanguage(language);
     double fixedSeconds = 0;
     double generatedSeconds = 0;
     std::vector<double> pairRatios;
@@ -172,6 +192,7 @@ void BM_FrameRatio(benchmark::State& state)
 
 void BM_Frame(benchmark::State& state, bool generated)
 {
+    gEngine->useLanguage("glsl");
     Viewport* viewport = generated ? gEngine->generated() : gEngine->fixedFunction();
     Real time = 0;
     for (auto _ : state)
@@ -185,12 +206,15 @@ void BM_Frame(benchmark::State& state, bool generated)
 
 void registerBenchmarks()
 {
-    benchmark::RegisterBenchmark("BM_FrameRatio/generated_vs_fixed_function", BM_FrameRatio)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(2.0)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    for (const char* language : {"glsl", "cg", "hlsl"})
+        benchmark::RegisterBenchmark(
+            (std::string("BM_FrameRatio/generated_vs_fixed_function/") + language).c_str(),
+            BM_FrameRatio, language)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->MinTime(2.0)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_Frame/fixed_function", BM_Frame, false)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();

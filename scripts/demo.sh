@@ -5,7 +5,9 @@
 #
 #   out/showcase/<material>_reference.png    the fixed-function reference
 #   out/showcase/<material>_generated.png    the same material through the generated programs
-#   out/showcase/<material>_difference.png   heat map: black where they agree, red where not
+#   out/showcase/<material>_difference.png   heat map: black where they agree, blue within the
+#                                            pass threshold, yellow to red beyond it
+#   out/showcase/report.html                 the three images per material side by side
 #   out/programs/                            the generated program sources and manifest.json
 #   out/known/                               the same for a material that differs by design
 #
@@ -46,5 +48,5 @@ if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ]; then
 else
   echo "demo: generate exited with $generated, compare with $compared (see the messages above)"
 fi
-echo "demo: images in out/showcase and out/known, program sources in out/programs"
+echo "demo: images in out/showcase and out/known (open report.html in each), program sources in out/programs"
 exit "$compared"

@@ -129,9 +129,25 @@ void FFP_Add(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
     vOut = clamp(vIn0 + vIn1, 0.0, 1.0);
 }
 
-// v clamped to 0..1: a texture unit's colour after an unclamped colour add, as the
-// fixed-function combiner clamps every unit's result before the next unit reads it.
+// v clamped to 0..1: a texture unit's result after an unclamped colour add or a subtract (plain
+// arithmetic), as the fixed-function combiner clamps every unit's result before the next unit
+// reads it.
+void FFP_Saturate(in float v, out float vOut)
+{
+    vOut = clamp(v, 0.0, 1.0);
+}
+
+void FFP_Saturate(in vec2 v, out vec2 vOut)
+{
+    vOut = clamp(v, 0.0, 1.0);
+}
+
 void FFP_Saturate(in vec3 v, out vec3 vOut)
+{
+    vOut = clamp(v, 0.0, 1.0);
+}
+
+void FFP_Saturate(in vec4 v, out vec4 vOut)
 {
     vOut = clamp(v, 0.0, 1.0);
 }
@@ -190,26 +206,26 @@ void FFP_AddSmooth(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
     vOut = clamp(vIn0 + vIn1 - vIn0 * vIn1, 0.0, 1.0);
 }
 
-// vIn0 - vIn1, clamped like GL
+// vIn0 - vIn1, plain arithmetic: positions and directions are subtracted with it too. A texture
+// unit's subtract stops at black through FFP_Saturate, which the texturing stage calls after it.
 void FFP_Subtract(in float vIn0, in float vIn1, out float vOut)
 {
-    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
+    vOut = vIn0 - vIn1;
 }
 
 void FFP_Subtract(in vec2 vIn0, in vec2 vIn1, out vec2 vOut)
 {
-    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
+    vOut = vIn0 - vIn1;
 }
 
-// Clamped like a texture combiner's result; a colour never goes below black.
 void FFP_Subtract(in vec3 vIn0, in vec3 vIn1, out vec3 vOut)
 {
-    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
+    vOut = vIn0 - vIn1;
 }
 
 void FFP_Subtract(in vec4 vIn0, in vec4 vIn1, out vec4 vOut)
 {
-    vOut = clamp(vIn0 - vIn1, 0.0, 1.0);
+    vOut = vIn0 - vIn1;
 }
 
 // GL's dot3 combine: 4 * ((r0 - 0.5)(r1 - 0.5) + (g0 - 0.5)(g1 - 0.5) + (b0 - 0.5)(b1 - 0.5)),

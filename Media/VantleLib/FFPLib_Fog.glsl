@@ -26,6 +26,8 @@ float FFPFog_Exp2(in float fDepth, in vec4 vFogParams)
     return clamp(exp(-x * x), 0.0, 1.0);
 }
 
+// The colour is fogged unclamped, as the per-vertex path and the fixed-function colour sum
+// do; the framebuffer clamps the result.
 vec4 FFPFog_Apply(in float fFogFactor, in vec4 vFogColour, in vec4 vColour)
 {
     return vec4(mix(vFogColour.rgb, vColour.rgb, fFogFactor), vColour.a);

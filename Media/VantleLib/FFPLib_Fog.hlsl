@@ -28,6 +28,8 @@ float FFPFog_Exp2(in float fDepth, in float4 vFogParams)
     return clamp(exp(-x * x), 0.0, 1.0);
 }
 
+// The colour is fogged unclamped, as the per-vertex path and the fixed-function colour sum
+// do; the framebuffer clamps the result.
 float4 FFPFog_Apply(in float fFogFactor, in float4 vFogColour, in float4 vColour)
 {
     return float4(lerp(vFogColour.rgb, vColour.rgb, fFogFactor), vColour.a);

@@ -363,7 +363,6 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
         {"FFP_Add", each([](double x, double y) { return x + y; })},
         {"FFP_AddSigned", each([](double x, double y) { return x + y - 0.5; })},
         {"FFP_AddSmooth", each([](double x, double y) { return x + y - x * y; })},
-        {"FFP_Subtract", each([](double x, double y) { return x - y; })},
     };
     // Shown as r / 2 + 1/4, so that a result outside 0..1 would not be clamped by the target.
     auto shown = [](const Vec4& v) {
@@ -375,19 +374,31 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
                   ");\n    result = r * 0.5 + 0.25;",
               shown(c.expected));
 
-    // The colour channels and the alpha channel alone, as blends with separate alpha run.
+    // The colour channels and the alpha channel alone, as blends with separate alpha run; a
+    // texture unit's subtract is saturated after the plain library subtract.
     check(FS, "channels apart",
           "vec4 r;\n    FFP_ModulateX4(" + glsl(xyz(a)) + ", " + glsl(xyz(b)) +
-              ", r.xyz);\n    FFP_Subtract(0.25, 0.5, r.w);\n    result = r * 0.5 + 0.25;",
+              ", r.xyz);\n    FFP_Subtract(0.25, 0.5, r.w);\n    FFP_Saturate(r.w, r.w);\n"
+              "    result = r * 0.5 + 0.25;",
           shown({saturate(4 * a[0] * b[0]), saturate(4 * a[1] * b[1]), saturate(4 * a[2] * b[2]),
                  0}));
-    // A colour-only subtract stops at black like the combiner; the colour-only add is the colour
-    // sum the fixed-function path fogs before it clamps, so it keeps values above 1.
-    check(FS, "vec3 subtract is clamped",
-          "vec3 r;\n    FFP_Subtract(vec3(0.1, 0.6, 0.2), vec3(0.5, 0.2, 0.2), r);\n"
-          "    result = " +
-              std::string(kSignedToColour) + ";",
-          signedToColour({0.0, 0.4, 0.0}));
+    // Subtract is plain arithmetic in every width (the normal-map stage subtracts positions with
+    // it); FFP_Saturate after it stops a texture unit's result at black. The colour-only add is
+    // the colour sum the fixed-function path fogs before it clamps, so it keeps values above 1.
+    for (const char* type : {"vec4", "vec3"})
+    {
+        const std::string t = type;
+        const std::string a3 = t == "vec4" ? "vec4(0.1, 0.6, 0.2, 0.9)" : "vec3(0.1, 0.6, 0.2)";
+        const std::string b3 = t == "vec4" ? "vec4(0.5, 0.2, 0.2, 0.1)" : "vec3(0.5, 0.2, 0.2)";
+        const std::string shown = t == "vec4" ? "vec4(r.xyz * 0.5 + 0.5, 1.0)" : kSignedToColour;
+        check(FS, (t + " subtract is not clamped").c_str(),
+              t + " r;\n    FFP_Subtract(" + a3 + ", " + b3 + ", r);\n    result = " + shown + ";",
+              signedToColour({-0.4, 0.4, 0.0}));
+        check(FS, (t + " saturate stops at black").c_str(),
+              t + " r;\n    FFP_Subtract(" + a3 + ", " + b3 + ", r);\n    FFP_Saturate(r, r);\n" +
+                  "    result = " + shown + ";",
+              signedToColour({0.0, 0.4, 0.0}));
+    }
     check(FS, "vec3 add is not clamped",
           "vec3 r;\n    FFP_Add(vec3(0.9, 0.6, 0.2), vec3(0.5, 0.2, 0.2), r);\n"
           "    result = vec4(r * 0.5, 1.0);",

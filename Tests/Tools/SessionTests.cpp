@@ -242,3 +242,34 @@ TEST(ToolVerdict, EveryChannelWithinTheMaximumAndPsnrAtLeastTheMinimum)
             << int(c.maxError[0]) << " " << int(c.maxError[3]) << " " << c.psnr;
     }
 }
+
+TEST(ToolSession, AMaterialTheGeneratorRefusesLeavesTheOthersOfItsScheme)
+{
+    // Both register with the generator as the script is read; the first one's vertex-bound
+    // texture unit makes the generator throw while building it.
+    Session session(nullSettings());
+    session.loadMaterialScript("material Refused\n{\n    technique\n    {\n        pass\n"
+                               "        {\n            texture_unit { binding_type vertex }\n"
+                               "            vantle_system { lighting_stage ffp }\n        }\n"
+                               "    }\n}\n"
+                               "material Fine\n{\n    technique\n    {\n        pass\n        {\n"
+                               "            vantle_system { lighting_stage ffp }\n        }\n"
+                               "    }\n}\n",
+                               "two.material");
+    EXPECT_NE(session.generateTechnique("Fine"), nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        try
+        {
+            session.generateTechnique("Refused");
+            ADD_FAILURE() << "no error";
+        }
+        catch (const Exception& e)
+        {
+            EXPECT_EQ(e.getDescription(),
+                      "FFP Texture unit does not support vertex texture fetch !!!");
+        }
+    }
+    EXPECT_TRUE(
+        Vantle::ShaderGenerator::getSingleton().validateScheme(session.getDestinationScheme()));
+}

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iostream>
 
 using VeskTest::runTool;
 using VeskTest::scratchFolder;
@@ -202,7 +203,8 @@ TEST(ToolCommandLine, GenerateReportsTheCompilersFirstErrorInALibraryFile)
         std::string file;
     };
     for (const LibraryCase& c :
-         {LibraryCase{"glsl", "FFPLib_Common.glsl"}, LibraryCase{"hlsl", "FFPLib_Common.hlsl"}})
+         {LibraryCase{"glsl", "FFPLib_Common.glsl"}, LibraryCase{"hlsl", "FFPLib_Common.hlsl"},
+          LibraryCase{"cg", "FFPLib_Common.cg"}})
     {
         const std::filesystem::path folder = scratchFolder("library-" + c.language);
         const std::filesystem::path media = folder / "media";
@@ -226,6 +228,12 @@ TEST(ToolCommandLine, GenerateReportsTheCompilersFirstErrorInALibraryFile)
                     folder);
         if (run.err.find("GL cannot start") != std::string::npos)
             GTEST_SKIP() << run.err;
+        if (run.err.find("without being compiled") != std::string::npos)
+        {
+            // This machine's renderer has no compiler for the language (the Cg toolkit).
+            std::cout << "[ SKIPPED  ] " << c.language << ": " << run.err;
+            continue;
+        }
         EXPECT_EQ(run.status, 1) << c.language << "\n" << run.err;
         EXPECT_NE(run.err.find(library.string() + ":" + std::to_string(line) + ": error"),
                   std::string::npos)

@@ -240,7 +240,9 @@ TEST_F(TexturingTest, EachBlendOperationCallsItsFunctionWithItsArgumentOrder)
         {LBX_ADD, "FFP_Add(source1, source2, out oColor_0)"},
         {LBX_ADD_SIGNED, "FFP_AddSigned(source1, source2, out oColor_0)"},
         {LBX_ADD_SMOOTH, "FFP_AddSmooth(source1, source2, out oColor_0)"},
-        {LBX_SUBTRACT, "FFP_Subtract(source1, source2, out oColor_0)"},
+        // The library's subtract does not clamp: the unit's result is saturated after it.
+        {LBX_SUBTRACT, "FFP_Subtract(source1, source2, out oColor_0)\n"
+                       "[200,4] FFP_Saturate(oColor_0, out oColor_0)"},
         {LBX_BLEND_DIFFUSE_ALPHA, "FFP_Lerp(source2, source1, lLocalParam_0.w, out oColor_0)"},
         {LBX_BLEND_TEXTURE_ALPHA, "FFP_Lerp(source2, source1, texel.w, out oColor_0)"},
         {LBX_BLEND_CURRENT_ALPHA, "FFP_Lerp(source2, source1, lLocalParam_0.w, out oColor_0)"},
@@ -258,8 +260,8 @@ TEST_F(TexturingTest, EachBlendOperationCallsItsFunctionWithItsArgumentOrder)
         unit->setAlphaOperation(operation, LBS_TEXTURE, LBS_CURRENT, 1, 1, 0.25f);
         ASSERT_TRUE(bench.build());
         const Lines lines = bench.texturingLines();
-        ASSERT_EQ(lines.size(), 4u) << joined(lines);
-        EXPECT_EQ(lines[3], "[200,3] " + blend);
+        ASSERT_GE(lines.size(), 4u) << joined(lines);
+        EXPECT_EQ(joined(Lines(lines.begin() + 3, lines.end())), "[200,3] " + blend + "\n");
     }
 }
 
@@ -336,7 +338,8 @@ TEST_F(TexturingTest, ColourAndAlphaBlendApartWhenTheyDifferOrUseAManualSource)
           "[200,4] FFP_Saturate(oColor_0.xyz, out oColor_0.xyz)",
           "[200,5] FFP_Assign(texel, out source1)",
           "[200,6] FFP_Assign(lLocalParam_0, out source2)",
-          "[200,7] FFP_Subtract(source1.w, source2.w, out oColor_0.w)"}},
+          "[200,7] FFP_Subtract(source1.w, source2.w, out oColor_0.w)",
+          "[200,8] FFP_Saturate(oColor_0.w, out oColor_0.w)"}},
     };
     for (const Case& c : cases)
     {

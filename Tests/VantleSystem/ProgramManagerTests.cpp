@@ -69,6 +69,19 @@ protected:
         return target;
     }
 
+    /// What an earlier run made of the target with uniform "gValue": the vertex program's name
+    /// and source. Its programs are released again.
+    std::pair<String, String> probeVertexProgram(Pass* pass)
+    {
+        auto probe = targetWithUniform("gValue");
+        programManager().acquirePrograms(pass, probe.get());
+        std::pair<String, String> program{
+            pass->getVertexProgramName(),
+            probe->getProgramSet()->getGpuVertexProgram()->getSource()};
+        programManager().releasePrograms(pass, probe.get());
+        return program;
+    }
+
     static ProgramManager& programManager() { return ProgramManager::getSingleton(); }
     static HighLevelGpuProgramManager& engineManager()
     {
@@ -248,11 +261,7 @@ TEST_F(ProgramManagerTest, CacheFileThatDoesNotHoldItsSourceIsWrittenAgain)
     const std::filesystem::path folder = scratchFolder("cache");
     generator().setShaderCachePath(folder.string() + "/");
     Pass* pass = createPass();
-    auto probe = targetWithUniform("gValue");
-    programManager().acquirePrograms(pass, probe.get());
-    const String vsName = pass->getVertexProgramName();
-    const String vsSource = probe->getProgramSet()->getGpuVertexProgram()->getSource();
-    programManager().releasePrograms(pass, probe.get());
+    const auto [vsName, vsSource] = probeVertexProgram(pass);
     const std::filesystem::path file = folder / (vsName + ".glsl");
 
     for (const String& stored : {String("garbage"), vsSource + "\n// edited\n",
@@ -279,11 +288,7 @@ TEST_F(ProgramManagerTest, CacheFileThatDoesNotHoldItsSourceIsWrittenAgain)
 TEST_F(ProgramManagerTest, DifferentSourceUnderTheSameNameGetsItsOwnProgram)
 {
     Pass* pass = createPass();
-    auto probe = targetWithUniform("gValue");
-    programManager().acquirePrograms(pass, probe.get());
-    const String vsName = pass->getVertexProgramName();
-    const String vsSource = probe->getProgramSet()->getGpuVertexProgram()->getSource();
-    programManager().releasePrograms(pass, probe.get());
+    const auto [vsName, vsSource] = probeVertexProgram(pass);
     ASSERT_FALSE(engineManager().resourceExists(vsName));
 
     // Another source already holds the name, as when two sources' hashes collide.

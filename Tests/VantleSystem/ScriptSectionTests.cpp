@@ -48,6 +48,11 @@ TEST_F(ScriptSectionTest, EachLineBecomesATemplateOrAnError)
          {"FFP_Fog", "FFP_Transform", "FFP_Colour", "FFP_Texturing"},
          {}},
         {"application factory", "test_stage 7", {"Test_Scripted"}, {}},
+        {"shadow split points", "integrated_pssm4 1 20 100 400", {"SGX_IntegratedPSSM3"}, {}},
+        {"shadow split points not four reals",
+         "integrated_pssm4 1 20 100\nintegrated_pssm4 1 20 far 400",
+         {},
+         {{7, 10}, {7, 11}}},
         // No factory takes two values unless the first is normal_map.
         {"per-pixel with an extra word", "lighting_stage per_pixel extra", {}, {}},
         {"unknown property", "shiny_stage on\nlighting_stage FFP", {}, {}},

@@ -163,15 +163,24 @@ void SceneManager::_populateLightList(const Vector3& position, LightList& destLi
 {
     std::vector<Light*>& lights = mSortedLights;
     lights.assign(mLightsAffectingFrustum.begin(), mLightsAffectingFrustum.end());
-    std::stable_sort(lights.begin(), lights.end(),
-                     [&](const Light* a, const Light* b)
-                     {
-                         const bool aDirectional = a->getType() == Light::LT_DIRECTIONAL;
-                         const bool bDirectional = b->getType() == Light::LT_DIRECTIONAL;
-                         if (aDirectional != bDirectional)
-                             return aDirectional;
-                         return a->squaredDistanceTo(position) < b->squaredDistanceTo(position);
-                     });
+    const auto closer = [&](const Light* a, const Light* b)
+    {
+        const bool aDirectional = a->getType() == Light::LT_DIRECTIONAL;
+        const bool bDirectional = b->getType() == Light::LT_DIRECTIONAL;
+        if (aDirectional != bDirectional)
+            return aDirectional;
+        return a->squaredDistanceTo(position) < b->squaredDistanceTo(position);
+    };
+    // A stable insertion sort: lists are short, and std::stable_sort takes a heap buffer for
+    // every object drawn.
+    for (size_t i = 1; i < lights.size(); ++i)
+    {
+        Light* light = lights[i];
+        size_t j = i;
+        for (; j > 0 && closer(light, lights[j - 1]); --j)
+            lights[j] = lights[j - 1];
+        lights[j] = light;
+    }
     destList.assign(lights.begin(), lights.end());
 }
 

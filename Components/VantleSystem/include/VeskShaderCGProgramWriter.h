@@ -52,6 +52,10 @@ protected:
     virtual bool declaresRenderTargetOutputs() const { return false; }
     /// The class named as the source of this writer's errors.
     virtual const char* getWriterName() const { return "CGProgramWriter"; }
+    /// The modifier that stops a varying's interpolation, written before the parameter; empty
+    /// when the language has none (Cg: its GL profiles pass colours in GL's built-in colour
+    /// varyings, which follow the pass's shade model).
+    virtual const char* getFlatModifier() const { return ""; }
 
 private:
     void initializeStringMaps();
@@ -65,6 +69,8 @@ private:
                               const char* operation) const;
     String errorSource(const char* operation) const;
 
+    /// The program being written has flat colour varyings (Program::hasFlatColours).
+    bool mFlatColours = false;
     std::map<GpuConstantType, String> mGpuConstTypeMap;
     std::map<Parameter::Semantic, String> mParamSemanticMap;
 };

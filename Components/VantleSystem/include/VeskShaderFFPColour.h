@@ -63,6 +63,8 @@ protected:
     ParameterPtr mPSOutputDiffuse;
     ParameterPtr mPSOutputSpecular;
     uint32 mResolveStageFlags;
+    /// The source pass is flat shaded (shading flat): the colours are not interpolated.
+    bool mFlatShading = false;
 };
 
 class FFPColourFactory : public SubRenderStateFactory

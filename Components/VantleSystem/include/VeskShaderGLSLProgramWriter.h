@@ -62,6 +62,8 @@ private:
     int mGLSLVersion;
     /// Fragment inputs that have not been turned into locals; emptied for every program.
     StringVector mFragInputParams;
+    /// The program being written has flat colour varyings (Program::hasFlatColours).
+    bool mFlatColours = false;
     /// Emptied and reused for the text of every call and prototype: setting up a new stream costs
     /// more than the text written into it.
     std::ostringstream mScratch;

@@ -23,6 +23,7 @@ public:
 protected:
     bool declaresRenderTargetOutputs() const override { return true; }
     const char* getWriterName() const override { return "HLSLProgramWriter"; }
+    const char* getFlatModifier() const override { return "nointerpolation "; }
 };
 
 /// Makes HLSLProgramWriter objects for the language "hlsl".

@@ -64,11 +64,19 @@ public:
     void destroyParameters();
     void destroyFunctions();
 
+    /// True when the colour varyings (the diffuse and specular colours the vertex program
+    /// passes on) keep one vertex's value across a triangle instead of being interpolated: the
+    /// pass is flat shaded. The colour stage sets it on both programs; writers qualify those
+    /// varyings in the language's form.
+    void setFlatColours(bool flat) { mFlatColours = flat; }
+    bool hasFlatColours() const { return mFlatColours; }
+
 private:
     GpuProgramType mType;
     UniformParameterList mParameters;
     ShaderFunctionList mFunctions;
     Function* mEntryPointFunction;
     StringVector mDependencies;
+    bool mFlatColours = false;
 };
 } // namespace Vesk::Vantle

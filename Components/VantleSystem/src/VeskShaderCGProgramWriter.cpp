@@ -135,6 +135,7 @@ void CGProgramWriter::writeSemanticBinding(std::ostream& os, const Parameter& pa
 
 void CGProgramWriter::writeSourceCode(std::ostream& os, Program* program)
 {
+    mFlatColours = program->hasFlatColours();
     writeProgramTitle(os, program);
     os << std::endl;
 
@@ -277,6 +278,9 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
         }
         else
         {
+            if (mFlatColours && function->getFunctionType() == Function::FUNCTION_PS_MAIN &&
+                input->getSemantic() == Parameter::SEMANTIC_COLOR)
+                os << getFlatModifier();
             writeFunctionParameter(os, input);
         }
         endParameter();
@@ -291,7 +295,12 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
             os << getTypeWord(*output, "writeFunctionDeclaration") << " " << output->getName()
                << " : SV_Target";
         else
+        {
+            if (mFlatColours && function->getFunctionType() == Function::FUNCTION_VS_MAIN &&
+                output->getSemantic() == Parameter::SEMANTIC_COLOR)
+                os << getFlatModifier();
             writeFunctionParameter(os, output);
+        }
         endParameter();
     }
 

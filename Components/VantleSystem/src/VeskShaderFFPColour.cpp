@@ -67,12 +67,14 @@ void FFPColour::copyFrom(const SubRenderState& rhs)
 {
     const auto& other = static_cast<const FFPColour&>(rhs);
     setResolveStageFlags(other.getResolveStageFlags());
+    mFlatShading = other.mFlatShading;
 }
 
 bool FFPColour::preAddToRenderState(RenderState*, Pass* srcPass, Pass*)
 {
     if (srcPass->getVertexColourTracking() != 0)
         addResolveStageMask(VsInputDiffuse);
+    mFlatShading = srcPass->getShadingMode() == SO_FLAT;
     return true;
 }
 
@@ -80,6 +82,10 @@ bool FFPColour::resolveParameters(ProgramSet* programSet)
 {
     Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
     Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
+    // Flat shading as the reference draws it: the colours of a triangle are its provoking
+    // vertex's.
+    programSet->getCpuVertexProgram()->setFlatColours(mFlatShading);
+    programSet->getCpuFragmentProgram()->setFlatColours(mFlatShading);
     const Parameter::Semantic colour = Parameter::SEMANTIC_COLOR;
     const Parameter::Content diffuse = Parameter::CONTENT_COLOR_DIFFUSE;
     const Parameter::Content specular = Parameter::CONTENT_COLOR_SPECULAR;

@@ -5,6 +5,7 @@
 #include "VeskPass.h"
 #include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
+#include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
@@ -46,24 +47,39 @@ enum class BlendWeight
     DiffuseColour
 };
 
+/// Whether the stage clamps the operation's result to 0..1 itself, as GL's combiner clamps every
+/// unit's output. The library's subtract is plain arithmetic (the normal-map stage subtracts
+/// positions with it), so a unit's subtract is saturated after it; the library's colour-only add
+/// keeps the unclamped colour sum the fixed-function path fogs (see FFPLib_Common), so a unit's
+/// colour-only add is saturated too.
+enum class BlendResult
+{
+    AsComputed,
+    Saturated,
+    SaturatedColourChannels
+};
+
 struct BlendOperation
 {
     const char* function;
     BlendArguments arguments;
     BlendWeight weight;
+    BlendResult result = BlendResult::AsComputed;
 };
 
 /// The library call of each blend operation, indexed by the engine's LayerBlendOperationEx.
 constexpr std::array<BlendOperation, 15> kBlendOperations = {{
-    {"FFP_Assign", BlendArguments::Arg1, BlendWeight::None},            // source1
-    {"FFP_Assign", BlendArguments::Arg2, BlendWeight::None},            // source2
-    {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},      // modulate
-    {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x2
-    {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None},    // modulate_x4
-    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None},           // add
-    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_signed
-    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None},     // add_smooth
-    {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None},      // subtract
+    {"FFP_Assign", BlendArguments::Arg1, BlendWeight::None},         // source1
+    {"FFP_Assign", BlendArguments::Arg2, BlendWeight::None},         // source2
+    {"FFP_Modulate", BlendArguments::Arg1Arg2, BlendWeight::None},   // modulate
+    {"FFP_ModulateX2", BlendArguments::Arg1Arg2, BlendWeight::None}, // modulate_x2
+    {"FFP_ModulateX4", BlendArguments::Arg1Arg2, BlendWeight::None}, // modulate_x4
+    {"FFP_Add", BlendArguments::Arg1Arg2, BlendWeight::None,
+     BlendResult::SaturatedColourChannels},                         // add
+    {"FFP_AddSigned", BlendArguments::Arg1Arg2, BlendWeight::None}, // add_signed
+    {"FFP_AddSmooth", BlendArguments::Arg1Arg2, BlendWeight::None}, // add_smooth
+    {"FFP_Subtract", BlendArguments::Arg1Arg2, BlendWeight::None,
+     BlendResult::Saturated},                                           // subtract
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::DiffuseAlpha},  // blend_diffuse_alpha
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::TexelAlpha},    // blend_texture_alpha
     {"FFP_Lerp", BlendArguments::Arg2Arg1, BlendWeight::CurrentAlpha},  // blend_current_alpha
@@ -617,15 +633,15 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
     invocation->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, targetChannels);
     psMain->addAtomInstace(invocation);
 
-    // The colour add alone leaves 0..1 (the colour sum after texturing must stay unclamped,
-    // see FFPLib_Common); the fixed-function combiner clamps every unit's result, and the next
-    // unit reads the clamped value.
-    if (blendMode.operation == LBX_ADD && targetChannels == kXYZ)
+    // GL's combiner clamps every unit's result before the next unit reads it.
+    const bool saturate =
+        operation.result == BlendResult::Saturated ||
+        (operation.result == BlendResult::SaturatedColourChannels && targetChannels == kXYZ);
+    if (saturate)
     {
-        auto* saturate = new FunctionInvocation("FFP_Saturate", groupOrder, internalCounter++);
-        saturate->pushOperand(mPSOutDiffuse, Operand::OPSEM_IN, kXYZ);
-        saturate->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, kXYZ);
-        psMain->addAtomInstace(saturate);
+        InvocationBuilder(psMain, "FFP_Saturate", groupOrder, internalCounter++)
+            .in(mPSOutDiffuse, targetChannels)
+            .out(mPSOutDiffuse, targetChannels);
     }
 }
 

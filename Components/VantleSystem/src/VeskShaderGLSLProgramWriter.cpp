@@ -147,6 +147,10 @@ void GLSLProgramWriter::writeSourceCode(std::ostream& os, Program* program)
     mFragInputParams.clear();
 
     os << "#version " << mGLSLVersion << std::endl;
+    // GLSL 1.20 interpolates every varying; the flat qualifier comes with EXT_gpu_shader4.
+    mFlatColours = program->hasFlatColours();
+    if (mFlatColours)
+        os << "#extension GL_EXT_gpu_shader4 : require" << std::endl;
     writeProgramTitle(os, program);
     os << std::endl;
 
@@ -262,6 +266,8 @@ void GLSLProgramWriter::writeInputParameters(std::ostream& os, Function* functio
             mFragInputParams.push_back(name);
             const String varying = varyingName(name);
             mInputToGLStatesMap[name] = varying;
+            if (mFlatColours && input->getSemantic() == Parameter::SEMANTIC_COLOR)
+                os << "flat ";
             os << "varying"
                << "\t" << getTypeWord(input->getType(), *input, "writeInputParameters") << "\t"
                << varying << ";" << std::endl;
@@ -296,9 +302,13 @@ void GLSLProgramWriter::writeOutParameters(std::ostream& os, Function* function,
             if (output->getContent() == Parameter::CONTENT_POSITION_PROJECTIVE_SPACE)
                 mInputToGLStatesMap[output->getName()] = "gl_Position";
             else
+            {
+                if (mFlatColours && output->getSemantic() == Parameter::SEMANTIC_COLOR)
+                    os << "flat ";
                 os << "varying"
                    << "\t" << getTypeWord(output->getType(), *output, "writeOutParameters") << "\t"
                    << output->getName() << ";" << std::endl;
+            }
         }
         else if (programType == GPT_FRAGMENT_PROGRAM &&
                  output->getSemantic() == Parameter::SEMANTIC_COLOR)

@@ -1,6 +1,7 @@
 #include "VeskShaderGenerator.h"
 
 #include "VeskShaderExIntegratedPSSM3.h"
+#include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderFFPRenderStateBuilder.h"
 #include "VeskShaderMaterialSerializerListener.h"
@@ -187,6 +188,7 @@ void ShaderGenerator::createSubRenderStateExFactories()
         mSubRenderStateExFactories[factory->getType()] = factory;
     };
     addExFactory(new PerPixelLightingFactory);
+    addExFactory(new NormalMapLightingFactory);
     addExFactory(new IntegratedPSSM3Factory);
 }
 

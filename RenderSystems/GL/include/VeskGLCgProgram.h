@@ -21,22 +21,8 @@ public:
     CgProgram(ResourceManager* creator, const String& name, ResourceHandle handle,
               const String& group, bool isManual);
 
-    /// The GLSL the toolkit wrote for the last successful compile (for tests and reports).
-    const String& getTranslatedSource() const { return mTranslatedSource; }
-
 protected:
     bool prepareGlslSource(String& glslSource, String& log) override;
-
-private:
-    String mTranslatedSource;
-};
-
-class CgProgramFactory : public HighLevelGpuProgramFactory
-{
-public:
-    const String& getLanguage() const override;
-    HighLevelGpuProgram* create(ResourceManager* creator, const String& name, ResourceHandle handle,
-                                const String& group, bool isManual) override;
 };
 
 } // namespace Vesk

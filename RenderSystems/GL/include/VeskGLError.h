@@ -12,4 +12,17 @@ String glErrorName(unsigned int error);
 /// Reads every error GL has recorded since the last check. When there are any, raises
 /// RenderingAPIException "<operation> failed: GL_... [GL_...]" from `source`.
 void checkGLErrors(const String& operation, const char* source);
+
+/// Every error GL has recorded since the last check, as words separated by blanks ("" for none).
+String readGLErrors();
+[[noreturn]] void raiseGLErrors(const String& operation, const String& errors, const char* source);
+
+/// checkGLErrors for the draws: the operation's text (from `describe()`) is made only when there
+/// are errors, so that a draw allocates nothing.
+template <class Describe> void checkGLErrorsOf(const Describe& describe, const char* source)
+{
+    const String errors = readGLErrors();
+    if (!errors.empty())
+        raiseGLErrors(describe(), errors, source);
+}
 } // namespace Vesk

@@ -41,7 +41,6 @@ class GLRenderTexture;
 class GLSamplerBank;
 class GLShadowTexture;
 class GLSLProgram;
-class GLSLProgramFactory;
 class GLTextureFactory;
 
 class GLRenderSystem : public RenderSystem

@@ -10,6 +10,7 @@
 #include "VeskHighLevelGpuProgram.h"
 
 #include <memory>
+#include <utility>
 
 namespace Vesk
 {
@@ -33,6 +34,10 @@ public:
     /// set. Empty otherwise.
     const String& getPendingLinkLog() const { return mPendingLinkLog; }
 
+    /// The GLSL text last compiled: the source itself for "glsl", the translation for the
+    /// languages translated to GLSL (for tests and reports).
+    const String& getGlslSource() const { return mGlslSource; }
+
     /// Uploads the values of a parameter block made for this program that changed.
     void uploadParameters(const GpuProgramParameters& params);
 
@@ -50,18 +55,27 @@ protected:
     void unloadProgramImpl() override;
 
 private:
+    String mGlslSource;
     std::unique_ptr<GLSLShaderObject> mShader;
     std::unique_ptr<GLSLSeparableProgram> mProgram;
     bool mLinkable = false;
     String mPendingLinkLog;
 };
 
-class GLSLProgramFactory : public HighLevelGpuProgramFactory
+/// Creates the programs of one language the GL render system runs ("glsl", "hlsl", "cg").
+template <class Program> class GLProgramFactory : public HighLevelGpuProgramFactory
 {
 public:
-    const String& getLanguage() const override;
+    explicit GLProgramFactory(String language) : mLanguage(std::move(language)) {}
+    const String& getLanguage() const override { return mLanguage; }
     HighLevelGpuProgram* create(ResourceManager* creator, const String& name, ResourceHandle handle,
-                                const String& group, bool isManual) override;
+                                const String& group, bool isManual) override
+    {
+        return new Program(creator, name, handle, group, isManual);
+    }
+
+private:
+    String mLanguage;
 };
 
 } // namespace Vesk

@@ -165,7 +165,6 @@ CgProgram::CgProgram(ResourceManager* creator, const String& name, ResourceHandl
 
 bool CgProgram::prepareGlslSource(String& glslSource, String& log)
 {
-    mTranslatedSource.clear();
     const CgContext context;
     std::ostringstream includeProblems;
     tIncludeGroup = &mGroup;
@@ -214,21 +213,7 @@ bool CgProgram::prepareGlslSource(String& glslSource, String& log)
     mUniformNaming.transposeMatrices = true;
     if (mType == GPT_VERTEX_PROGRAM)
         renameBuiltInAttributes(glslSource);
-    mTranslatedSource = glslSource;
     return true;
-}
-
-const String& CgProgramFactory::getLanguage() const
-{
-    static const String language = "cg";
-    return language;
-}
-
-HighLevelGpuProgram* CgProgramFactory::create(ResourceManager* creator, const String& name,
-                                              ResourceHandle handle, const String& group,
-                                              bool isManual)
-{
-    return new CgProgram(creator, name, handle, group, isManual);
 }
 
 } // namespace Vesk

@@ -36,7 +36,7 @@ String glErrorName(unsigned int error)
     return "GL error " + std::to_string(error);
 }
 
-void checkGLErrors(const String& operation, const char* source)
+String readGLErrors()
 {
     String errors;
     for (int i = 0; i < kMaxErrorsRead; ++i)
@@ -46,7 +46,18 @@ void checkGLErrors(const String& operation, const char* source)
             break;
         errors += (errors.empty() ? "" : " ") + glErrorName(error);
     }
+    return errors;
+}
+
+void raiseGLErrors(const String& operation, const String& errors, const char* source)
+{
+    VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, operation + " failed: " + errors, source);
+}
+
+void checkGLErrors(const String& operation, const char* source)
+{
+    const String errors = readGLErrors();
     if (!errors.empty())
-        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, operation + " failed: " + errors, source);
+        raiseGLErrors(operation, errors, source);
 }
 } // namespace Vesk

@@ -36,8 +36,12 @@ const SemanticSlot kVaryingSlots[] = {
 };
 static_assert(std::size(kVaryingSlots) == 5, "one base location per varying semantic");
 
-// GL's guaranteed number of vertex attributes and varying locations bound the indices.
+// Varying locations of the renderer's GL (32 four-component slots on llvmpipe); a semantic
+// beyond them, or beyond its own range (TEXCOORD0 to TEXCOORD15, COLOR0 and COLOR1), is
+// refused by the translation rather than left to collide.
 constexpr unsigned int kMaxVaryingLocations = 32;
+constexpr unsigned int kVaryingTexcoords = 16;
+constexpr unsigned int kColours = 2;
 
 struct Semantic
 {
@@ -198,7 +202,7 @@ bool placeInterface(spirv_cross::CompilerGLSL& glsl, GpuProgramType type,
                 location = slot->location + semantic.index;
                 const bool indexed = semantic.name == "TEXCOORD" || semantic.name == "COLOR";
                 known = (indexed || semantic.index == 0) && location < GLSL_ATTRIBUTE_COUNT &&
-                        (semantic.name != "COLOR" || semantic.index < 2);
+                        (semantic.name != "COLOR" || semantic.index < kColours);
             }
         }
         else if (!vertex && !input)
@@ -210,7 +214,10 @@ bool placeInterface(spirv_cross::CompilerGLSL& glsl, GpuProgramType type,
                      findSlot(std::begin(kVaryingSlots), std::end(kVaryingSlots), semantic.name))
         {
             location = slot->location + semantic.index;
-            known = location < kMaxVaryingLocations;
+            const bool inRange = semantic.name == "TEXCOORD" ? semantic.index < kVaryingTexcoords
+                                 : semantic.name == "COLOR"  ? semantic.index < kColours
+                                                             : semantic.index == 0;
+            known = inRange && location < kMaxVaryingLocations;
         }
         if (!known)
         {
@@ -275,7 +282,6 @@ HLSLProgram::HLSLProgram(ResourceManager* creator, const String& name, ResourceH
 
 bool HLSLProgram::prepareGlslSource(String& glslSource, String& log)
 {
-    mTranslatedSource.clear();
     std::vector<uint32_t> spirv;
     String compilerLog;
     if (!compileToSpirv(mType, mName, mSource, mEntryPoint, mGroup, spirv, compilerLog))
@@ -346,21 +352,7 @@ bool HLSLProgram::prepareGlslSource(String& glslSource, String& log)
         log = describeCompileFailure(mType, mName, String("SPIRV-Cross: ") + e.what(), mSource);
         return false;
     }
-    mTranslatedSource = glslSource;
     return true;
-}
-
-const String& HLSLProgramFactory::getLanguage() const
-{
-    static const String language = "hlsl";
-    return language;
-}
-
-HighLevelGpuProgram* HLSLProgramFactory::create(ResourceManager* creator, const String& name,
-                                                ResourceHandle handle, const String& group,
-                                                bool isManual)
-{
-    return new HLSLProgram(creator, name, handle, group, isManual);
 }
 
 } // namespace Vesk

@@ -83,9 +83,9 @@ GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
     mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits);
     mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
                                                             mCapabilities.numTextureUnits);
-    mProgramFactories.push_back(std::make_unique<GLSLProgramFactory>());
-    mProgramFactories.push_back(std::make_unique<HLSLProgramFactory>());
-    mProgramFactories.push_back(std::make_unique<CgProgramFactory>());
+    mProgramFactories.push_back(std::make_unique<GLProgramFactory<GLSLProgram>>("glsl"));
+    mProgramFactories.push_back(std::make_unique<GLProgramFactory<HLSLProgram>>("hlsl"));
+    mProgramFactories.push_back(std::make_unique<GLProgramFactory<CgProgram>>("cg"));
     mTextureFactory = std::make_unique<GLTextureFactory>();
     glFrontFace(GL_CCW);
 }
@@ -335,13 +335,15 @@ void GLRenderSystem::bindProgramTextures(const Pass& pass)
 {
     // The budget was checked by _setPass: every unit has a GL unit.
     const Pass::TextureUnitStates& units = pass.getTextureUnitStates();
-    const std::vector<int> shadowIndices = getShadowTextureIndices(pass);
     const unsigned int count = static_cast<unsigned int>(units.size());
+    // Shadow units take the shadow textures in unit order (as getShadowTextureIndices numbers
+    // them), counted here so that a draw allocates nothing.
+    int nextShadow = 0;
     for (unsigned int i = 0; i < count; ++i)
     {
-        if (shadowIndices[i] >= 0)
+        if (units[i]->getContentType() == TextureUnitState::CONTENT_SHADOW)
         {
-            const GLShadowTexture& shadow = shadowTextureForUnit(shadowIndices[i]);
+            const GLShadowTexture& shadow = shadowTextureForUnit(nextShadow++);
             mSamplers->bind(i, *units[i], GL_TEXTURE_2D, shadow.getGLHandle(), false);
             continue;
         }
@@ -498,7 +500,8 @@ void GLRenderSystem::_render(const Mesh& mesh)
         drawFixedFunction(buffers);
     else
         drawProgrammable(buffers);
-    checkGLErrors("drawing mesh '" + mesh.getName() + "'", "GLRenderSystem::_render");
+    checkGLErrorsOf([&] { return "drawing mesh '" + mesh.getName() + "'"; },
+                    "GLRenderSystem::_render");
     ++mDrawCount;
 }
 

@@ -44,10 +44,12 @@ bool GLSLProgram::compileImpl(String& log)
     mProgram.reset();
     mShader.reset();
     mPendingLinkLog.clear();
+    mGlslSource.clear();
     mUniformNaming = GLSLUniformNaming();
     String glslSource;
     if (!prepareGlslSource(glslSource, log))
         return false;
+    mGlslSource = glslSource;
     mShader = std::make_unique<GLSLShaderObject>(mType, mName, glslSource);
     if (mShader->hasCompileError())
     {
@@ -128,19 +130,6 @@ void GLSLProgram::uploadParameters(const GpuProgramParameters& params)
 {
     if (mProgram)
         mProgram->upload(params);
-}
-
-const String& GLSLProgramFactory::getLanguage() const
-{
-    static const String language = "glsl";
-    return language;
-}
-
-HighLevelGpuProgram* GLSLProgramFactory::create(ResourceManager* creator, const String& name,
-                                                ResourceHandle handle, const String& group,
-                                                bool isManual)
-{
-    return new GLSLProgram(creator, name, handle, group, isManual);
 }
 
 } // namespace Vesk

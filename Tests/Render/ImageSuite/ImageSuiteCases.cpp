@@ -617,6 +617,19 @@ void fogCases(Table& table)
                     torusScene("fog exp2 0.5 0.5 0.5 0.25 0 0\n"), CaseSetup::SchemeFogPerPixel);
 }
 
+/// shading flat: every triangle takes one vertex's colours, lit, tracked or textured.
+void shadingCases(Table& table)
+{
+    table.reference("shading_flat_lit", std::string(kLitPass) + "shading flat", sphereScene());
+    table.reference("shading_flat_vertex_colour_textured",
+                    "lighting off\ndiffuse vertexcolour\nshading flat\n" +
+                        unit("texture checker:8"),
+                    sphereScene());
+    table.reference("shading_flat_fogged_per_pixel",
+                    std::string(kLitPass) + "shading flat\n" + kPixelFogSection,
+                    torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
+}
+
 void iterationCases(Table& table)
 {
     const std::string lights = std::string("scene Iterate\n{\nambient 0.1 0.1 0.1\n") + kCamera +
@@ -651,6 +664,7 @@ const std::vector<ImageCase>& imageCases()
         textureMatrixCases(table);
         environmentCases(table);
         fogCases(table);
+        shadingCases(table);
         iterationCases(table);
         return table.take();
     }();

@@ -264,6 +264,11 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
 
     const bool passed =
         c.check == ImageCheck::Reference ? result.passed : result.error.empty() && formula.passed;
+    // The case's figures in the test report (--gtest_output), for per-language summaries.
+    const ImageDifference& measured =
+        c.check == ImageCheck::Reference ? result.difference : formula.difference;
+    RecordProperty("max_error", int(measured.getMaxError()));
+    RecordProperty("psnr_db", std::isfinite(measured.psnr) ? std::to_string(measured.psnr) : "inf");
     if (passed)
         return;
 
@@ -278,9 +283,8 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
         report << label << " (formula, " << c.nonEquivalence << "): FAILED over " << formula.samples
                << " sampled pixels, max " << int(d.maxError[0]) << '/' << int(d.maxError[1]) << '/'
                << int(d.maxError[2]) << '/' << int(d.maxError[3]) << "  PSNR " << d.psnr << " dB\n";
-        result.heatMap =
-            differenceHeatMap(formula.expected, result.generated, thresholds.heatMapFullScale,
-                              thresholds.maxChannelError);
+        result.heatMap = differenceHeatMap(formula.expected, result.generated,
+                                           thresholds.heatMapFullScale, thresholds.maxChannelError);
     }
     try
     {

@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace VeskTest
 {
@@ -123,11 +124,13 @@ protected:
         return mCamera->getProjectionMatrix() * mCamera->getViewMatrix() * world;
     }
 
-    /// A fresh folder for files a test writes.
+    /// A fresh folder for files a test writes, of this process alone: test processes run side
+    /// by side (and several checkouts may test at once), and one must not empty another's.
     static std::filesystem::path scratchFolder(const std::string& name)
     {
         const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("vantle-gl-tests-" + name);
+            std::filesystem::temp_directory_path() /
+            ("vantle-gl-tests-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         return folder;

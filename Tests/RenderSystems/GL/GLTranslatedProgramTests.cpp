@@ -3,8 +3,7 @@
 // resource groups; a compile error reports the compiler's listing and the numbered source.
 #include "GLRenderFixture.h"
 
-#include "VeskGLCgProgram.h"
-#include "VeskGLHLSLProgram.h"
+#include "VeskGLSLProgram.h"
 #include "VeskTextureUnitState.h"
 
 #include <algorithm>
@@ -74,11 +73,8 @@ protected:
 
     static String translated(const HighLevelGpuProgramPtr& program)
     {
-        if (auto* cg = dynamic_cast<CgProgram*>(program.get()))
-            return cg->getTranslatedSource();
-        if (auto* hlsl = dynamic_cast<HLSLProgram*>(program.get()))
-            return hlsl->getTranslatedSource();
-        return "(not a translated program)";
+        const auto* glsl = dynamic_cast<const GLSLProgram*>(program.get());
+        return glsl ? glsl->getGlslSource() : String("(not a program of the GL renderer)");
     }
 };
 

@@ -268,6 +268,29 @@ TEST(ToolCompareCommand, AFailedComparisonExitsWithOne)
     EXPECT_EQ(report["allPassed"], false);
 }
 
+// A pass with more texture units than the fixed-function reference draws is reported as such,
+// with the pass and the count, not as a comparison that failed by its pixels.
+TEST(ToolCompareCommand, APassBeyondTheReferenceTextureUnitsIsReportedWithPassAndCount)
+{
+    const std::filesystem::path folder = scratchFolder("compare-nine-units");
+    std::string units;
+    for (int i = 0; i < 9; ++i)
+        units += "texture_unit\n{\ntexture checker:8\n}\n";
+    writeText(folder / "nine.material",
+              "material Nine\n{\ntechnique\n{\npass\n{\nlighting off\n" + units + "}\n}\n}\n");
+    const VeskTest::ToolRun run = runTool({"compare", "--json", "--out", (folder / "out").string(),
+                                           (folder / "nine.material").string()},
+                                          folder);
+    if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
+        GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    const std::string error = report["materials"][0]["error"].get<std::string>();
+    EXPECT_NE(error.find("pass 0 of material 'Nine' needs 9 texture units"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("to fixed-function passes"), std::string::npos) << error;
+}
+
 // The GL renderer runs every language the generator writes: the showcase passes in Cg and HLSL
 // as it does in GLSL.
 TEST(ToolCompareCommand, ShowcasePassesInCgAndHlsl)
@@ -284,7 +307,7 @@ TEST(ToolCompareCommand, ShowcasePassesInCgAndHlsl)
         ASSERT_EQ(run.status, 0) << language << "\n" << run.out << run.err;
         const nlohmann::json report = nlohmann::json::parse(run.out);
         EXPECT_EQ(report["allPassed"], true) << language;
-        EXPECT_EQ(report["materials"].size(), 8u) << language;
+        EXPECT_EQ(report["materials"].size(), 9u) << language;
     }
 }
 

@@ -234,9 +234,9 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                 else if (!result.failure.empty())
                 {
                     entry["error"] = result.failure;
-                    errors.push_back(InputError::format(material.file, material.line,
-                                                        "material '" + material.name +
-                                                            "': " + result.failure));
+                    errors.push_back(
+                        InputError::format(material.file, material.line,
+                                           "material '" + material.name + "': " + result.failure));
                     failed = true;
                 }
                 else

@@ -29,7 +29,8 @@ public:
 
     /// The first error of one engine compile-error message ("Compile error in LANGUAGE program
     /// 'NAME' (FILE):" and the compiler's log), or nothing when the message is not one. Mesa
-    /// ("0:16(1): error: ...") and glslang ("ERROR: 0:16: ...") logs give their line; `resolve`
+    /// ("0:16(1): error: ..."), glslang ("ERROR: 0:16: ...") and Cg toolkit
+    /// ("/FILE(16) : error ...") logs give their line; `resolve`
     /// turns the program's file name into the path shown.
     static std::optional<String> firstError(const String& message,
                                             const std::function<String(const String&)>& resolve);

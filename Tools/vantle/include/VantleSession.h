@@ -127,8 +127,9 @@ public:
     /// scheme), validates the scheme and returns the generated technique. A material without a
     /// fixed-function technique in "Default" raises InputError at the material's definition;
     /// a generator that builds no technique, or fails building it, raises Vesk::Exception
-    /// (the material's comparison fails), whose description ends with the compiler's first
-    /// error ("FILE:LINE: error: ...") when a program or library file did not compile.
+    /// (the material's comparison fails) and leaves the other materials unharmed; the
+    /// description ends with the compiler's first error ("FILE:LINE: error: ...") when a
+    /// program or library file did not compile.
     Technique* generateTechnique(const String& materialName);
 
     /// What generateTechniques made of one material.
@@ -175,6 +176,10 @@ public:
 
 private:
     StringVector compileMaterials(const String& text, const String& sourceName);
+    /// Builds each material waiting in the destination scheme on its own (scripts register
+    /// materials with sections as they are read); a material the generator refuses is recorded
+    /// and taken out of the scheme, so it cannot make the scheme's validation fail for the rest.
+    void buildMarkedMaterials();
     /// The failure's description, followed by the first compiler error recorded since the last
     /// look, if any.
     String describeFailure(const Exception& failure);
@@ -191,6 +196,10 @@ private:
     SceneManager* mSceneManager = nullptr;
     Camera* mCamera = nullptr;
     std::map<String, MaterialOrigin> mMaterialOrigins;
+    /// Materials the generator refused with its exception, with the exception's description.
+    /// They leave the destination scheme, whose validation would otherwise fail for every
+    /// material after them.
+    std::map<String, String> mRefusedMaterials;
     /// The first compiler error of a failed generation, for its message.
     std::unique_ptr<CompileErrorRecorder> mCompileErrors;
 };

@@ -51,6 +51,8 @@ CompileErrorRecorder::firstError(const String& message,
     // glslang names the file an error is in: an included library file, or a number for the
     // program's own text.
     static const std::regex glslang(R"(^ERROR: ([^:]*):(\d+): (.*)$)");
+    // The Cg toolkit: "/FFPLib_Common.cg(18) : error C0000: ...", the file as included.
+    static const std::regex cg(R"(^/?([^()]+)\((\d+)\) : (error .*)$)");
     std::smatch match;
     if (!std::regex_search(message, match, header))
         return std::nullopt;
@@ -73,6 +75,8 @@ CompileErrorRecorder::firstError(const String& message,
             return (ownText ? where : resolve(file)) + ":" + match[2].str() +
                    ": error: " + match[3].str();
         }
+        if (std::regex_match(line, match, cg))
+            return resolve(match[1].str()) + ":" + match[2].str() + ": " + match[3].str();
         if (!plain && line.find("error") != String::npos)
             plain = where + ": " + line;
     }

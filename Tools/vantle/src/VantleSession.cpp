@@ -346,6 +346,7 @@ void Session::unloadMaterial(const String& materialName)
     if (materials.resourceExists(materialName))
         materials.remove(materialName);
     mMaterialOrigins.erase(materialName);
+    mRefusedMaterials.erase(materialName);
 }
 
 MaterialSerializer::Listener* Session::getGeneratorExportListener()
@@ -358,6 +359,9 @@ void Session::registerForGeneration(const String& materialName)
     const MaterialOrigin origin = getMaterialOrigin(materialName);
     if (!MaterialManager::getSingleton().getByName(materialName))
         throw InputError(origin.file, origin.line, "no material '" + materialName + "'");
+    // A refused material stays out: registering it again would drop its section's stages.
+    if (mRefusedMaterials.count(materialName))
+        return;
     if (!ShaderGenerator::getSingleton().createShaderBasedTechnique(materialName, kSourceScheme,
                                                                     mDestinationScheme))
         throw InputError(origin.file, origin.line,
@@ -366,8 +370,37 @@ void Session::registerForGeneration(const String& materialName)
                              "\" to generate from");
 }
 
+void Session::buildMarkedMaterials()
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const ShaderGenerator::SGScheme* scheme = generator.getSchemeEntry(mDestinationScheme);
+    if (!scheme)
+        return;
+    std::vector<std::pair<String, String>> marked; // material, source scheme
+    for (const ShaderGenerator::SGTechnique* techEntry : scheme->getTechniqueEntries())
+        if (techEntry->getBuildDestinationTechnique())
+            marked.emplace_back(techEntry->getParent()->getMaterialName(),
+                                techEntry->getSourceTechniqueSchemeName());
+    for (const auto& [name, sourceScheme] : marked)
+    {
+        try
+        {
+            mCompileErrors->takeFirstError();
+            generator.validateMaterial(mDestinationScheme, name);
+        }
+        catch (const Exception& e)
+        {
+            mRefusedMaterials[name] = describeFailure(e);
+            generator.removeShaderBasedTechnique(name, sourceScheme, mDestinationScheme);
+        }
+    }
+}
+
 Technique* Session::findGeneratedTechnique(const String& materialName) const
 {
+    auto refusal = mRefusedMaterials.find(materialName);
+    if (refusal != mRefusedMaterials.end())
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, refusal->second, "Session::generateTechnique");
     MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
     for (unsigned short i = 0; material && i < material->getNumTechniques(); ++i)
     {
@@ -402,6 +435,7 @@ String Session::describeFailure(const Exception& failure)
 Technique* Session::generateTechnique(const String& materialName)
 {
     registerForGeneration(materialName);
+    buildMarkedMaterials();
     mCompileErrors->takeFirstError();
     try
     {
@@ -428,29 +462,19 @@ std::vector<Session::Generated> Session::generateTechniques(const StringVector& 
             results[i].inputError = e.what();
         }
 
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    // Each waiting material is built on its own, so the one that fails is known and leaves the
+    // scheme, whose validation then succeeds for the others.
+    buildMarkedMaterials();
     try
     {
-        generator.validateScheme(mDestinationScheme);
+        ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);
     }
     catch (const Exception&)
     {
-        // Which material failed is not part of the error: each one is validated on its own
-        // to find out. Only a batch with a failure pays for this.
-        for (size_t i = 0; i < materialNames.size(); ++i)
-            if (results[i].inputError.empty())
-                try
-                {
-                    mCompileErrors->takeFirstError();
-                    generator.validateMaterial(mDestinationScheme, materialNames[i]);
-                }
-                catch (const Exception& e)
-                {
-                    results[i].failure = describeFailure(e);
-                }
+        // Every material was built above; what still fails shows as a missing technique.
     }
     for (size_t i = 0; i < materialNames.size(); ++i)
-        if (results[i].inputError.empty() && results[i].failure.empty())
+        if (results[i].inputError.empty())
             try
             {
                 results[i].technique = findGeneratedTechnique(materialNames[i]);

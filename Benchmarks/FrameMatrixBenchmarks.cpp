@@ -1,0 +1,413 @@
+// Generated programs against the fixed-function path over a matrix of workloads, on the GL
+// render system, in one run:
+//  - lights {1, 3, 8} x texture units {0, 2, 4} x fog {none, exp2}, each on three object sets:
+//    "large" (4 finely tessellated objects at 512 x 512), "small" (2000 coarse objects at
+//    128 x 128) and "medium" (256 objects at 256 x 256);
+//  - the first frame of 100 distinct materials (generation, compile and link of their programs)
+//    against the fixed-function first frame of the same materials.
+//
+// Each matrix cell builds its scene and material, generates the programs and draws both paths
+// once outside the timing; then every iteration renders one frame of each path, in alternating
+// order, waiting for the GPU after each. Counters: pair_ratio_median is the median of the
+// per-iteration ratios generated / fixed-function (the figure the targets are stated in: a
+// frame slowed by another process moves it less than a ratio of sums), fixed_ms and
+// generated_ms the medians of the frame times, psnr_db the agreement of the two images of the
+// last frames (a generated path that draws nothing cannot pass for a fast one), and
+// allocs_per_frame and fixed_allocs_per_frame the heap allocations (malloc, calloc, realloc,
+// operator new) of one steady-state frame of each path, driver included.
+//
+// llvmpipe's thread count is fixed when the context starts: run the program once with
+// LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
+#include "BenchmarkMain.h"
+
+#include "VeskShaderGenerator.h"
+
+#include "VeskCamera.h"
+#include "VeskControllerManager.h"
+#include "VeskEntity.h"
+#include "VeskException.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskImageDifference.h"
+#include "VeskLight.h"
+#include "VeskLogManager.h"
+#include "VeskMaterial.h"
+#include "VeskMaterialManager.h"
+#include "VeskMesh.h"
+#include "VeskPass.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
+#include "VeskSceneManager.h"
+#include "VeskTechnique.h"
+#include "VeskTextureUnitState.h"
+#include "VeskViewport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+// ---- allocation counting: every heap allocation of the process goes through these ----
+namespace
+{
+std::atomic<unsigned long long> gAllocations{0};
+} // namespace
+
+extern "C"
+{
+    void* __libc_malloc(size_t);
+    void* __libc_calloc(size_t, size_t);
+    void* __libc_realloc(void*, size_t);
+
+    void* malloc(size_t size)
+    {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        return __libc_malloc(size);
+    }
+
+    void* calloc(size_t count, size_t size)
+    {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* pointer, size_t size)
+    {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        return __libc_realloc(pointer, size);
+    }
+}
+
+using namespace Vesk;
+using Vesk::Vantle::ShaderGenerator;
+
+namespace
+{
+struct ObjectSet
+{
+    const char* name;
+    int objects;
+    unsigned tessellation;
+    int targetSize;
+};
+
+const ObjectSet kObjectSets[] = {
+    {"large", 4, 96, 512},
+    {"small", 2000, 3, 128},
+    {"medium", 256, 16, 256},
+};
+static_assert(std::size(kObjectSets) == 3, "few large, many small and medium objects");
+
+const int kLightCounts[] = {1, 3, 8};
+const int kUnitCounts[] = {0, 2, 4};
+const FogMode kFogModes[] = {FOG_NONE, FOG_EXP2};
+
+struct Cell
+{
+    const ObjectSet* objects;
+    int lights;
+    int units;
+    FogMode fog;
+};
+
+// One light of each type in turn: directional, point, spot, point, spot, ...
+Light::LightTypes lightType(int index)
+{
+    constexpr Light::LightTypes kTypes[] = {Light::LT_DIRECTIONAL, Light::LT_POINT,
+                                            Light::LT_SPOTLIGHT};
+    return kTypes[index % 3];
+}
+
+const char* const kTextureNames[] = {"checker:128", "noise:64", "gradient:64", "checker:32"};
+static_assert(std::size(kTextureNames) == 4, "one texture per unit of the widest cell");
+
+MaterialPtr createMaterial(const String& name, int units, int variant)
+{
+    MaterialPtr material = MaterialManager::getSingleton().create(
+        name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    Pass* pass = material->createTechnique()->createPass();
+    pass->setAmbient(0.4f, 0.4f, 0.4f);
+    pass->setDiffuse(0.8f, 0.7f, 0.6f, 1);
+    pass->setSpecular(0.6f, 0.6f, 0.6f, 1);
+    pass->setShininess(Real(16 + variant % 5 * 8));
+    if (variant % 7 == 3)
+        pass->setVertexColourTracking(TVC_DIFFUSE);
+    const LayerBlendOperationEx operations[] = {LBX_MODULATE, LBX_MODULATE_X2, LBX_ADD,
+                                                LBX_ADD_SIGNED, LBX_SUBTRACT};
+    for (int unit = 0; unit < units; ++unit)
+    {
+        TextureUnitState* state = pass->createTextureUnitState(kTextureNames[unit], 0);
+        state->setTextureFiltering(TFO_TRILINEAR);
+        if (unit > 0)
+            state->setColourOperationEx(operations[(variant + unit) % std::size(operations)],
+                                        LBS_TEXTURE, LBS_CURRENT);
+        if (unit == 1)
+            state->setScrollAnimation(0.1f, 0.05f);
+    }
+    return material;
+}
+
+class MatrixEngine
+{
+public:
+    MatrixEngine()
+        : mRenderSystem(new GLRenderSystem()), mRoot(std::make_unique<Root>(mRenderSystem))
+    {
+        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
+        ResourceGroupManager::getSingleton().addResourceLocation(
+            String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
+        if (!ShaderGenerator::initialize())
+            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
+                        "MatrixEngine::MatrixEngine");
+        ShaderGenerator::getSingleton().setTargetLanguage("glsl");
+    }
+
+    ~MatrixEngine()
+    {
+        ShaderGenerator::finalize();
+        mRoot.reset();
+    }
+
+    MatrixEngine(const MatrixEngine&) = delete;
+    MatrixEngine& operator=(const MatrixEngine&) = delete;
+
+    Root& root() { return *mRoot; }
+    GLRenderSystem& renderSystem() { return *mRenderSystem; }
+
+private:
+    GLRenderSystem* mRenderSystem;
+    std::unique_ptr<Root> mRoot;
+};
+
+MatrixEngine* gEngine = nullptr;
+
+/// A cell's scene, its material registered with the generator, and one viewport per path.
+class CellScene
+{
+public:
+    CellScene(const Cell& cell, const String& name) : mName(name)
+    {
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        mScene = gEngine->root().createSceneManager(name);
+        generator.addSceneManager(mScene);
+        mScene->setAmbientLight(ColourValue(0.2f, 0.2f, 0.25f));
+        if (cell.fog != FOG_NONE)
+            mScene->setFog(cell.fog, ColourValue(0.5f, 0.5f, 0.6f), 0.02f);
+        const int side = int(std::ceil(std::sqrt(double(cell.objects->objects))));
+        const Real extent = Real(side) * 3.0f;
+        for (int i = 0; i < cell.lights; ++i)
+        {
+            Light* light = mScene->createLight("light" + std::to_string(i));
+            light->setType(lightType(i));
+            const Real angle = Real(i) * 0.8f;
+            light->setPosition(std::cos(angle) * extent * 0.4f, 4,
+                               -extent * 0.5f + std::sin(angle) * extent * 0.4f);
+            light->setDirection(-std::cos(angle), -1, -std::sin(angle));
+            light->setDiffuseColour(0.5f + 0.1f * Real(i % 4), 0.5f, 0.6f);
+            light->setSpecularColour(0.4f, 0.4f, 0.4f);
+            light->setAttenuation(extent * 2, 1, 0.02f, 0);
+            light->setSpotlightRange(Radian(Degree(40)), Radian(Degree(70)), 1);
+        }
+        mMaterial = createMaterial(name + "/Material", cell.units, 0);
+        const MeshPtr shapes[] = {Mesh::createProcedural("torus", cell.objects->tessellation),
+                                  Mesh::createProcedural("sphere", cell.objects->tessellation),
+                                  Mesh::createProcedural("box", cell.objects->tessellation)};
+        for (int i = 0; i < cell.objects->objects; ++i)
+        {
+            Entity* entity =
+                mScene->createEntity(name + "/object" + std::to_string(i), shapes[i % 3]);
+            entity->setMaterialName(mMaterial->getName());
+            entity->setPosition(Real(i % side - side / 2) * 3.0f, 0, -Real(i / side) * 3.0f);
+        }
+        Camera* camera = mScene->createCamera("camera");
+        camera->setPosition(0, 2 + Real(side) * 0.8f, Real(side) * 1.5f + 6);
+        camera->lookAt(0, 0, -Real(side) * 1.5f);
+        camera->setNearClipDistance(0.5f);
+        camera->setFarClipDistance(500);
+        if (!generator.createShaderBasedTechnique(mMaterial->getName(),
+                                                  MaterialManager::DEFAULT_SCHEME_NAME,
+                                                  ShaderGenerator::DEFAULT_SCHEME_NAME))
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "the cell's material was not registered",
+                        "CellScene::CellScene");
+        const int size = cell.objects->targetSize;
+        mFixedFunction = std::make_unique<Viewport>(camera, 0, 0, size, size);
+        mGenerated = std::make_unique<Viewport>(camera, 0, 0, size, size);
+        for (Viewport* viewport : {mFixedFunction.get(), mGenerated.get()})
+            viewport->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
+        mGenerated->setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+        gEngine->renderSystem().setRenderTargetSize(uint32(size), uint32(size));
+    }
+
+    ~CellScene()
+    {
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        generator.removeAllShaderBasedTechniques(mMaterial->getName());
+        generator.removeSceneManager(mScene);
+        gEngine->root().destroySceneManager(mScene);
+        MaterialManager::getSingleton().remove(mMaterial->getName());
+    }
+
+    CellScene(const CellScene&) = delete;
+    CellScene& operator=(const CellScene&) = delete;
+
+    double renderFrame(bool generated, Real seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ControllerManager::getSingleton().setElapsedTime(seconds);
+        mScene->renderViewport(generated ? mGenerated.get() : mFixedFunction.get());
+        gEngine->renderSystem().waitForFrame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    bool drawsGeneratedPrograms() const
+    {
+        const Technique* technique =
+            mMaterial->getBestTechniqueForScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+        return technique != nullptr && technique->getPass(0)->hasVertexProgram();
+    }
+
+private:
+    String mName;
+    SceneManager* mScene = nullptr;
+    MaterialPtr mMaterial;
+    std::unique_ptr<Viewport> mFixedFunction;
+    std::unique_ptr<Viewport> mGenerated;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_FrameMatrix(benchmark::State& state, Cell cell)
+{
+    static int cellNumber = 0;
+    CellScene scene(cell, "Cell" + std::to_string(cellNumber++));
+    // Textures load and programs are generated, compiled and linked before the timing.
+    scene.renderFrame(false, 0);
+    scene.renderFrame(true, 0);
+    if (!scene.drawsGeneratedPrograms())
+    {
+        state.SkipWithError("the generated technique was not drawn through programs");
+        return;
+    }
+    std::vector<double> ratios, fixedTimes, generatedTimes;
+    Real time = 0;
+    bool generatedFirst = false;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double fixedFrame = 0, generatedFrame = 0;
+        if (generatedFirst)
+        {
+            generatedFrame = scene.renderFrame(true, time);
+            fixedFrame = scene.renderFrame(false, time);
+        }
+        else
+        {
+            fixedFrame = scene.renderFrame(false, time);
+            generatedFrame = scene.renderFrame(true, time);
+        }
+        generatedFirst = !generatedFirst;
+        ratios.push_back(generatedFrame / fixedFrame);
+        fixedTimes.push_back(fixedFrame);
+        generatedTimes.push_back(generatedFrame);
+        state.SetIterationTime(fixedFrame + generatedFrame);
+    }
+    state.counters["pair_ratio_median"] = median(ratios);
+    state.counters["fixed_ms"] = median(fixedTimes) * 1e3;
+    state.counters["generated_ms"] = median(generatedTimes) * 1e3;
+
+    unsigned long long before = gAllocations.load();
+    scene.renderFrame(true, time);
+    state.counters["allocs_per_frame"] = double(gAllocations.load() - before);
+    const Image generatedImage = gEngine->renderSystem().readPixels();
+    before = gAllocations.load();
+    scene.renderFrame(false, time);
+    state.counters["fixed_allocs_per_frame"] = double(gAllocations.load() - before);
+    state.counters["psnr_db"] =
+        compareImages(gEngine->renderSystem().readPixels(), generatedImage).psnr;
+}
+
+/// The first frame of 100 materials: each iteration makes the materials anew, so that the
+/// generated path generates, compiles and links 100 program pairs, and the fixed-function
+/// path loads 100 materials.
+void BM_FirstFrame(benchmark::State& state, bool generated)
+{
+    constexpr int kMaterials = 100;
+    static int round = 0;
+    const Cell cell{&kObjectSets[2], 3, 0, FOG_EXP2};
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto scene = std::make_unique<CellScene>(cell, "FirstFrame" + std::to_string(round));
+        // Program sources differ by round: the previous round's programs are not reused.
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        generator.flushShaderCache();
+        std::vector<MaterialPtr> materials;
+        SceneManager* manager =
+            gEngine->root().getSceneManager("FirstFrame" + std::to_string(round));
+        for (int i = 0; i < kMaterials; ++i)
+        {
+            const String name = "FirstFrame" + std::to_string(round) + "/" + std::to_string(i);
+            materials.push_back(createMaterial(name, i % 5, i));
+            generator.createShaderBasedTechnique(name, MaterialManager::DEFAULT_SCHEME_NAME,
+                                                 ShaderGenerator::DEFAULT_SCHEME_NAME);
+            Entity* entity = manager->createEntity(name + "/object", "sphere", 8);
+            entity->setMaterialName(name);
+            entity->setPosition(Real(i % 10 - 5) * 3.0f, 0, -Real(i / 10) * 3.0f);
+        }
+        state.ResumeTiming();
+        times.push_back(scene->renderFrame(generated, 0));
+        state.PauseTiming();
+        for (const MaterialPtr& material : materials)
+        {
+            generator.removeAllShaderBasedTechniques(material->getName());
+            MaterialManager::getSingleton().remove(material->getName());
+        }
+        scene.reset();
+        ++round;
+        state.ResumeTiming();
+    }
+    state.counters["first_frame_ms"] = median(times) * 1e3;
+    state.counters["materials"] = kMaterials;
+}
+
+void registerBenchmarks()
+{
+    for (const ObjectSet& objects : kObjectSets)
+        for (int lights : kLightCounts)
+            for (int units : kUnitCounts)
+                for (FogMode fog : kFogModes)
+                {
+                    const String name = String("BM_FrameMatrix/") + objects.name +
+                                        "/lights:" + std::to_string(lights) +
+                                        "/units:" + std::to_string(units) +
+                                        (fog == FOG_NONE ? "/fog:none" : "/fog:exp2");
+                    benchmark::RegisterBenchmark(name.c_str(), BM_FrameMatrix,
+                                                 Cell{&objects, lights, units, fog})
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseManualTime()
+                        ->Iterations(objects.objects >= 2000 ? 9 : 15);
+                }
+    benchmark::RegisterBenchmark("BM_FirstFrame/fixed_function", BM_FirstFrame, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_FirstFrame/generated", BM_FirstFrame, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return VantleBench::runBenchmarks(argc, argv, "FrameMatrixBenchmarks", gEngine,
+                                      registerBenchmarks);
+}

@@ -1,0 +1,726 @@
+#include "VeskShaderExNormalMapLighting.h"
+
+#include "VeskAutoParamDataSource.h"
+#include "VeskException.h"
+#include "VeskMaterialSerializer.h"
+#include "VeskPass.h"
+#include "VeskScriptCompiler.h"
+#include "VeskScriptParser.h"
+#include "VeskScriptTranslator.h"
+#include "VeskShaderFFPScriptProperty.h"
+#include "VeskShaderFunction.h"
+#include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderParameter.h"
+#include "VeskShaderProgram.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskShaderRenderState.h"
+#include "VeskShaderStageInputs.h"
+#include "VeskTextureUnitState.h"
+
+#include <array>
+#include <vector>
+
+namespace Vesk::Vantle
+{
+namespace
+{
+/// Group execution orders: the vertex vectors with the other vertex lighting, the sums right
+/// after the colour stage's colour begin (100) and before texturing (200).
+constexpr int kVertexLightingGroup = 300;
+constexpr int kFragmentLightingGroup = 101;
+
+/// The light uniforms of the vertex program change per object (they are in object space).
+constexpr uint16 kObjectLightVariability = GPV_PER_OBJECT | GPV_LIGHTS;
+constexpr uint16 kLightVariability = GPV_LIGHTS;
+
+/// Interpolated per-light vectors have eight contents per kind (CONTENT_..._SPACE0 to 7).
+constexpr size_t kLightVectorContents = 8;
+
+Parameter::Content lightContent(Parameter::Content tangentSpace0, Parameter::Content objectSpace0,
+                                bool tangentSpace, size_t slot)
+{
+    return static_cast<Parameter::Content>((tangentSpace ? tangentSpace0 : objectSpace0) +
+                                           static_cast<int>(slot));
+}
+
+/// The operands a normal-map light function takes, in the order of its parameter list.
+enum class LightOperand
+{
+    Normal,
+    ToCamera,
+    ToLight,
+    LightDirection,
+    Attenuation,
+    SpotParams,
+    LightDiffuse,
+    LightSpecular,
+    Shininess,
+    DiffuseIn,
+    SpecularIn,
+    DiffuseOut,
+    SpecularOut
+};
+
+struct LightFunction
+{
+    const char* name;
+    std::vector<LightOperand> operands;
+};
+
+using LO = LightOperand;
+
+/// The light functions by light type (point, directional, spot), diffuse only and diffuse with
+/// specular. Every vector arrives in the normal map's space.
+const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
+    {{{"SGX_Light_Point_Diffuse",
+       {LO::Normal, LO::ToLight, LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+      {"SGX_Light_Point_DiffuseSpecular",
+       {LO::Normal, LO::ToCamera, LO::ToLight, LO::Attenuation, LO::LightDiffuse, LO::LightSpecular,
+        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
+    {{{"SGX_Light_Directional_Diffuse",
+       {LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+      {"SGX_Light_Directional_DiffuseSpecular",
+       {LO::Normal, LO::ToCamera, LO::LightDirection, LO::LightDiffuse, LO::LightSpecular,
+        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
+    {{{"SGX_Light_Spot_Diffuse",
+       {LO::Normal, LO::ToLight, LO::LightDirection, LO::Attenuation, LO::SpotParams,
+        LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+      {"SGX_Light_Spot_DiffuseSpecular",
+       {LO::Normal, LO::ToCamera, LO::ToLight, LO::LightDirection, LO::Attenuation, LO::SpotParams,
+        LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn,
+        LO::DiffuseOut, LO::SpecularOut}}}},
+}};
+static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
+              "the light function table is indexed by the engine's light type");
+
+/// Columns 0 to 2 are the world matrix's first three rows (their rotation part), each
+/// normalised: for a rotation and scale, the rotation from world into object space.
+Matrix3 inverseWorldRotation(const Matrix4& world)
+{
+    Matrix3 rotation;
+    for (int row = 0; row < 3; ++row)
+    {
+        Vector3 axis(world[row][0], world[row][1], world[row][2]);
+        const Real length = axis.length();
+        if (length > 1e-08f)
+            axis = axis * (1.0f / length);
+        rotation[0][row] = axis.x;
+        rotation[1][row] = axis.y;
+        rotation[2][row] = axis.z;
+    }
+    return rotation;
+}
+
+Matrix4 withIdentityBorder(const Matrix3& m)
+{
+    Matrix4 result = Matrix4::IDENTITY;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            result[row][column] = m[row][column];
+    return result;
+}
+} // namespace
+
+const String NormalMapLighting::Type = "SGX_NormalMapLighting";
+Light NormalMapLighting::msBlankLight;
+
+NormalMapLighting::NormalMapLighting()
+    : mNormalMapSpace(NMS_TANGENT), mVSTexCoordSetIndex(0), mNormalMapMinFilter(FO_LINEAR),
+      mNormalMapMagFilter(FO_LINEAR), mNormalMapMipFilter(FO_POINT), mNormalMapAnisotropy(1),
+      mNormalMapMipBias(-1.0f), mNormalMapSamplerIndex(0)
+{
+    msBlankLight.setDiffuseColour(ColourValue::Black);
+    msBlankLight.setSpecularColour(ColourValue::Black);
+    msBlankLight.setAttenuation(0, 1, 0, 0);
+}
+
+const String& NormalMapLighting::getType() const
+{
+    return Type;
+}
+
+int NormalMapLighting::getExecutionOrder() const
+{
+    return FSO_LIGHTING;
+}
+
+void NormalMapLighting::copyFrom(const SubRenderState& rhs)
+{
+    const auto& other = static_cast<const NormalMapLighting&>(rhs);
+    int lightCount[3];
+    other.getLightCount(lightCount);
+    setLightCount(lightCount);
+
+    mSurface = other.mSurface;
+    mNormalMapSpace = other.mNormalMapSpace;
+    mNormalMapTextureName = other.mNormalMapTextureName;
+    mVSTexCoordSetIndex = other.mVSTexCoordSetIndex;
+    mNormalMapMinFilter = other.mNormalMapMinFilter;
+    mNormalMapMagFilter = other.mNormalMapMagFilter;
+    mNormalMapMipFilter = other.mNormalMapMipFilter;
+    mNormalMapAnisotropy = other.mNormalMapAnisotropy;
+    mNormalMapMipBias = other.mNormalMapMipBias;
+}
+
+bool NormalMapLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass)
+{
+    if (!srcPass->getLightingEnabled())
+        return false;
+
+    TextureUnitState* normalMapUnit = dstPass->createTextureUnitState();
+    normalMapUnit->setTextureName(mNormalMapTextureName, TEX_TYPE_2D);
+    normalMapUnit->setTextureFiltering(mNormalMapMinFilter, mNormalMapMagFilter,
+                                       mNormalMapMipFilter);
+    normalMapUnit->setTextureAnisotropy(mNormalMapAnisotropy);
+    normalMapUnit->setTextureMipmapBias(mNormalMapMipBias);
+    mNormalMapSamplerIndex = static_cast<unsigned short>(dstPass->getNumTextureUnitStates() - 1);
+
+    mSurface = LightingSurface::of(*srcPass);
+    int lightCount[3];
+    if (!LightSlots::countsForPass(*renderState, *srcPass, lightCount))
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Using iterative lighting method with Vantle System requires specifieng "
+                    "explicit light type.",
+                    "NormalMapLighting::preAddToRenderState");
+    setLightCount(lightCount);
+    return true;
+}
+
+void NormalMapLighting::setLightCount(const int lightCount[3])
+{
+    mLightSlots.setLightCount(lightCount);
+}
+
+void NormalMapLighting::getLightCount(int lightCount[3]) const
+{
+    mLightSlots.getLightCount(lightCount);
+}
+
+bool NormalMapLighting::resolveParameters(ProgramSet* programSet)
+{
+    return resolveGlobalParameters(programSet) && resolvePerLightParameters(programSet);
+}
+
+bool NormalMapLighting::resolveGlobalParameters(ProgramSet* programSet)
+{
+    using namespace StageInputs;
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    Function* vsMain = vsProgram->getEntryPointFunction();
+    Function* psMain = psProgram->getEntryPointFunction();
+
+    if (!into(mNormalMapSampler,
+              psProgram->resolveParameter(GCT_SAMPLER2D, mNormalMapSamplerIndex, GPV_PER_OBJECT,
+                                          "gNormalMapSampler")) ||
+        !mColours.resolve(psProgram, mSurface) || !into(mVSInNormal, objectNormal(vsMain)))
+        return false;
+
+    if (tangentSpace() &&
+        (!into(mVSInTangent, objectTangent(vsMain)) ||
+         !into(mVSTBNMatrix, vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lMatTBN",
+                                                           GCT_MATRIX_3X3))))
+        return false;
+
+    const auto texCoordContent = static_cast<Parameter::Content>(
+        Parameter::CONTENT_TEXTURE_COORDINATE0 + static_cast<int>(mVSTexCoordSetIndex));
+    if (!into(mVSInTexcoord, vsMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                           static_cast<int>(mVSTexCoordSetIndex),
+                                                           texCoordContent, GCT_FLOAT2)) ||
+        !into(mVSOutTexcoord,
+              vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                             texCoordContent, GCT_FLOAT2)) ||
+        !into(mPSInTexcoord,
+              psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                            mVSOutTexcoord->getIndex(),
+                                            mVSOutTexcoord->getContent(), GCT_FLOAT2)))
+        return false;
+
+    if (!into(mPSNormal,
+              psMain->resolveLocalParameter(Parameter::SEMANTIC_NORMAL, 0,
+                                            tangentSpace() ? Parameter::CONTENT_NORMAL_TANGENT_SPACE
+                                                           : Parameter::CONTENT_NORMAL_OBJECT_SPACE,
+                                            GCT_FLOAT3)))
+        return false;
+
+    if (!into(mPSDiffuse, fragmentColour(psMain, Parameter::CONTENT_COLOR_DIFFUSE)) ||
+        !into(mPSOutDiffuse,
+              psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                             Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)) ||
+        !into(mPSTempDiffuseColour, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                                  "lNormalMapDiffuse", GCT_FLOAT4)))
+        return false;
+
+    if (!mSurface.specular)
+        return true;
+
+    if (!into(mPSSpecular, fragmentColour(psMain, Parameter::CONTENT_COLOR_SPECULAR)) ||
+        !into(mPSTempSpecularColour,
+              psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lNormalMapSpecular",
+                                            GCT_FLOAT4)) ||
+        !into(mVSInPosition, objectPosition(vsMain)))
+        return false;
+
+    const Parameter::Content toCamera = tangentSpace() ? Parameter::CONTENT_TO_CAMERA_TANGENT_SPACE
+                                                       : Parameter::CONTENT_TO_CAMERA_OBJECT_SPACE;
+    if (!into(mVSOutView, vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                         -1, toCamera, GCT_FLOAT3)) ||
+        !into(mPSInView, psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                       mVSOutView->getIndex(),
+                                                       mVSOutView->getContent(), GCT_FLOAT3)) ||
+        !into(mCamPosWorldSpace,
+              autoConstant(vsProgram, GpuProgramParameters::ACT_CAMERA_POSITION)))
+        return false;
+    return resolveWorldVectorParameters(vsProgram);
+}
+
+bool NormalMapLighting::resolveWorldVectorParameters(Program* vsProgram)
+{
+    using StageInputs::into;
+    Function* vsMain = vsProgram->getEntryPointFunction();
+    return (mVSLocalDir ||
+            into(mVSLocalDir, vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                            "lNormalMapTempDir", GCT_FLOAT3))) &&
+           (mVSWorldPosition ||
+            into(mVSWorldPosition, vsMain->resolveLocalParameter(
+                                       Parameter::SEMANTIC_POSITION, 0,
+                                       Parameter::CONTENT_POSITION_WORLD_SPACE, GCT_FLOAT3))) &&
+           (mWorldMatrix || into(mWorldMatrix, StageInputs::worldMatrix(vsProgram))) &&
+           (mWorldInvRotMatrix ||
+            into(mWorldInvRotMatrix, vsProgram->resolveParameter(GCT_MATRIX_4X4, -1, GPV_PER_OBJECT,
+                                                                 "inv_world_rotation_matrix")));
+}
+
+bool NormalMapLighting::resolvePerLightParameters(ProgramSet* programSet)
+{
+    using namespace StageInputs;
+    Program* vsProgram = programSet->getCpuVertexProgram();
+    Program* psProgram = programSet->getCpuFragmentProgram();
+    Function* vsMain = vsProgram->getEntryPointFunction();
+    Function* psMain = psProgram->getEntryPointFunction();
+    const bool tangent = tangentSpace();
+
+    // Interpolated light vectors have one content per slot; more slots than contents cannot be
+    // told apart and are refused rather than sharing one interpolator.
+    if (mLightSlots.list().size() > kLightVectorContents)
+        return false;
+
+    const auto toLightVectors = [&](LightParams& light, size_t slot)
+    {
+        const Parameter::Content content =
+            lightContent(Parameter::CONTENT_TO_LIGHT_TANGENT_SPACE0,
+                         Parameter::CONTENT_TO_LIGHT_OBJECT_SPACE0, tangent, slot);
+        return into(mVSInPosition, objectPosition(vsMain)) &&
+               into(light.mPosition,
+                    vsProgram->resolveParameter(GCT_FLOAT4, -1, kObjectLightVariability,
+                                                "light_position_world_space")) &&
+               into(light.mVSOutToLightDir,
+                    vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                                   content, GCT_FLOAT3)) &&
+               into(light.mPSInToLightDir,
+                    psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                  light.mVSOutToLightDir->getIndex(), content,
+                                                  GCT_FLOAT3));
+    };
+    const auto directionVectors = [&](LightParams& light, size_t slot)
+    {
+        const Parameter::Content content =
+            lightContent(Parameter::CONTENT_LIGHT_DIRECTION_TANGENT_SPACE0,
+                         Parameter::CONTENT_LIGHT_DIRECTION_OBJECT_SPACE0, tangent, slot);
+        return into(light.mDirection,
+                    vsProgram->resolveParameter(GCT_FLOAT4, -1, kObjectLightVariability,
+                                                "light_direction_obj_space")) &&
+               into(light.mVSOutDirection,
+                    vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                                   content, GCT_FLOAT3)) &&
+               into(light.mPSInDirection,
+                    psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                  light.mVSOutDirection->getIndex(), content,
+                                                  GCT_FLOAT3));
+    };
+    const auto attenuation = [&](LightParams& light)
+    {
+        return into(
+            light.mAttenuatParams,
+            psProgram->resolveParameter(GCT_FLOAT4, -1, kLightVariability, "light_attenuation"));
+    };
+
+    size_t slot = 0;
+    for (LightParams& light : mLightSlots.list())
+    {
+        switch (light.mType)
+        {
+        case Light::LT_DIRECTIONAL:
+            if (!directionVectors(light, slot))
+                return false;
+            break;
+        case Light::LT_POINT:
+            if (!toLightVectors(light, slot) || !attenuation(light) ||
+                !resolveWorldVectorParameters(vsProgram))
+                return false;
+            break;
+        case Light::LT_SPOTLIGHT:
+            if (!toLightVectors(light, slot) || !directionVectors(light, slot) ||
+                !attenuation(light) ||
+                !into(light.mSpotParams,
+                      psProgram->resolveParameter(GCT_FLOAT3, -1, kLightVariability,
+                                                  "spotlight_params")) ||
+                !resolveWorldVectorParameters(vsProgram))
+                return false;
+            break;
+        }
+        if (!LightSlots::resolveColours(psProgram, light, mSurface, kLightVariability))
+            return false;
+        ++slot;
+    }
+    return true;
+}
+
+bool NormalMapLighting::resolveDependencies(ProgramSet* programSet)
+{
+    for (Program* program :
+         {programSet->getCpuVertexProgram(), programSet->getCpuFragmentProgram()})
+    {
+        program->addDependency("FFPLib_Common");
+        program->addDependency("SGXLib_NormalMapLighting");
+    }
+    return true;
+}
+
+bool NormalMapLighting::addFunctionInvocations(ProgramSet* programSet)
+{
+    Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
+    Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
+
+    int internalCounter = 0;
+    if (!addVSInvocation(vsMain, kVertexLightingGroup, internalCounter))
+        return false;
+    for (LightParams& light : mLightSlots.list())
+    {
+        if (!addVSIlluminationInvocation(&light, vsMain, kVertexLightingGroup, internalCounter))
+            return false;
+    }
+
+    internalCounter = 0;
+    if (!addPSNormalFetchInvocation(psMain, kFragmentLightingGroup, internalCounter) ||
+        !addPSGlobalIlluminationInvocation(psMain, kFragmentLightingGroup, internalCounter))
+        return false;
+    for (LightParams& light : mLightSlots.list())
+    {
+        if (!addPSIlluminationInvocation(&light, psMain, kFragmentLightingGroup, internalCounter))
+            return false;
+    }
+    return addPSFinalAssignmentInvocation(psMain, kFragmentLightingGroup, internalCounter);
+}
+
+bool NormalMapLighting::addVSInvocation(Function* vsMain, const int groupOrder,
+                                        int& internalCounter)
+{
+    if (tangentSpace())
+        InvocationBuilder(vsMain, "SGX_ConstructTBNMatrix", groupOrder, internalCounter++)
+            .in(mVSInNormal)
+            .in(mVSInTangent)
+            .out(mVSTBNMatrix);
+
+    InvocationBuilder(vsMain, "FFP_Assign", groupOrder, internalCounter++)
+        .in(mVSInTexcoord)
+        .out(mVSOutTexcoord);
+
+    if (mVSWorldPosition)
+        InvocationBuilder(vsMain, "SGX_TransformPosition", groupOrder, internalCounter++)
+            .in(mWorldMatrix)
+            .in(mVSInPosition)
+            .out(mVSWorldPosition);
+
+    if (mVSInPosition && mVSOutView)
+    {
+        InvocationBuilder(vsMain, "FFP_Subtract", groupOrder, internalCounter++)
+            .in(mCamPosWorldSpace, kMaskXYZ)
+            .in(mVSWorldPosition, kMaskXYZ)
+            .out(mVSLocalDir);
+        InvocationBuilder(vsMain, "SGX_TransformNormal", groupOrder, internalCounter++)
+            .in(mWorldInvRotMatrix)
+            .in(mVSLocalDir)
+            .out(mVSLocalDir);
+        if (tangentSpace())
+            InvocationBuilder(vsMain, "SGX_TransformNormal", groupOrder, internalCounter++)
+                .in(mVSTBNMatrix)
+                .in(mVSLocalDir)
+                .out(mVSOutView);
+        else
+            InvocationBuilder(vsMain, "FFP_Assign", groupOrder, internalCounter++)
+                .in(mVSLocalDir)
+                .out(mVSOutView);
+    }
+    return true;
+}
+
+bool NormalMapLighting::addVSIlluminationInvocation(LightParams* curLightParams, Function* vsMain,
+                                                    const int groupOrder, int& internalCounter)
+{
+    // The vector, from object space into the normal map's space.
+    const auto toMapSpace = [&](const ParameterPtr& vector, int mask, const ParameterPtr& output)
+    {
+        if (tangentSpace())
+            InvocationBuilder(vsMain, "SGX_TransformNormal", groupOrder, internalCounter++)
+                .in(mVSTBNMatrix)
+                .in(vector, mask)
+                .out(output);
+        else
+            InvocationBuilder(vsMain, "FFP_Assign", groupOrder, internalCounter++)
+                .in(vector, mask)
+                .out(output);
+    };
+
+    if (curLightParams->mDirection && curLightParams->mVSOutDirection)
+        toMapSpace(curLightParams->mDirection, kMaskXYZ, curLightParams->mVSOutDirection);
+
+    if (curLightParams->mPosition && curLightParams->mVSOutToLightDir)
+    {
+        // A position difference: this subtract must not clamp (the library's never does).
+        InvocationBuilder(vsMain, "FFP_Subtract", groupOrder, internalCounter++)
+            .in(curLightParams->mPosition, kMaskXYZ)
+            .in(mVSWorldPosition)
+            .out(mVSLocalDir);
+        InvocationBuilder(vsMain, "SGX_TransformNormal", groupOrder, internalCounter++)
+            .in(mWorldInvRotMatrix)
+            .in(mVSLocalDir)
+            .out(mVSLocalDir);
+        toMapSpace(mVSLocalDir, Operand::MASK_ALL, curLightParams->mVSOutToLightDir);
+    }
+    return true;
+}
+
+bool NormalMapLighting::addPSNormalFetchInvocation(Function* psMain, const int groupOrder,
+                                                   int& internalCounter)
+{
+    InvocationBuilder(psMain, "SGX_FetchNormal", groupOrder, internalCounter++)
+        .in(mNormalMapSampler)
+        .in(mPSInTexcoord)
+        .out(mPSNormal);
+    return true;
+}
+
+bool NormalMapLighting::addPSGlobalIlluminationInvocation(Function* psMain, const int groupOrder,
+                                                          int& internalCounter)
+{
+    mColours.addGlobalIllumination(psMain, groupOrder, internalCounter, mSurface, mPSDiffuse,
+                                   mPSTempDiffuseColour);
+    if (mSurface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
+            .in(mPSSpecular)
+            .out(mPSTempSpecularColour);
+    return true;
+}
+
+bool NormalMapLighting::addPSIlluminationInvocation(LightParams* curLightParams, Function* psMain,
+                                                    const int groupOrder, int& internalCounter)
+{
+    LightSlots::addTrackedColourModulates(psMain, groupOrder, internalCounter, *curLightParams,
+                                          mSurface, mPSDiffuse);
+
+    const LightFunction& lightFunction =
+        kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0];
+    InvocationBuilder call(psMain, lightFunction.name, groupOrder, internalCounter++);
+    for (LightOperand operand : lightFunction.operands)
+    {
+        switch (operand)
+        {
+        case LightOperand::Normal:
+            call.in(mPSNormal);
+            break;
+        case LightOperand::ToCamera:
+            call.in(mPSInView);
+            break;
+        case LightOperand::ToLight:
+            call.in(curLightParams->mPSInToLightDir, kMaskXYZ);
+            break;
+        case LightOperand::LightDirection:
+            call.in(curLightParams->mPSInDirection, kMaskXYZ);
+            break;
+        case LightOperand::Attenuation:
+            call.in(curLightParams->mAttenuatParams);
+            break;
+        case LightOperand::SpotParams:
+            call.in(curLightParams->mSpotParams);
+            break;
+        case LightOperand::LightDiffuse:
+            call.in(curLightParams->mDiffuseColour, kMaskXYZ);
+            break;
+        case LightOperand::LightSpecular:
+            call.in(curLightParams->mSpecularColour, kMaskXYZ);
+            break;
+        case LightOperand::Shininess:
+            call.in(mColours.mSurfaceShininess);
+            break;
+        case LightOperand::DiffuseIn:
+            call.in(mPSTempDiffuseColour, kMaskXYZ);
+            break;
+        case LightOperand::SpecularIn:
+            call.in(mPSTempSpecularColour, kMaskXYZ);
+            break;
+        case LightOperand::DiffuseOut:
+            call.out(mPSTempDiffuseColour, kMaskXYZ);
+            break;
+        case LightOperand::SpecularOut:
+            call.out(mPSTempSpecularColour, kMaskXYZ);
+            break;
+        }
+    }
+    return true;
+}
+
+bool NormalMapLighting::addPSFinalAssignmentInvocation(Function* psMain, const int groupOrder,
+                                                       int& internalCounter)
+{
+    InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
+        .in(mPSTempDiffuseColour)
+        .out(mPSDiffuse);
+    InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
+        .in(mPSDiffuse)
+        .out(mPSOutDiffuse);
+    if (mSurface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
+            .in(mPSTempSpecularColour)
+            .out(mPSSpecular);
+    return true;
+}
+
+void NormalMapLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
+                                                const AutoParamDataSource* source,
+                                                const HashedVector<Light*>* lightList)
+{
+    if (mLightSlots.empty())
+        return;
+
+    const Matrix3 objectRotation = inverseWorldRotation(source->getWorldMatrix());
+    if (mWorldInvRotMatrix)
+        mWorldInvRotMatrix->setValue(withIdentityBorder(objectRotation));
+
+    const LightSlots::Frame frame{LightSpace::Object, Matrix4::IDENTITY, Matrix3::IDENTITY,
+                                  objectRotation};
+    mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
+}
+
+const String& NormalMapLightingFactory::getType() const
+{
+    return NormalMapLighting::Type;
+}
+
+SubRenderState* NormalMapLightingFactory::createInstance(ScriptCompiler* compiler,
+                                                         PropertyAbstractNode* prop, Pass*)
+{
+    if (prop == nullptr || prop->name != "lighting_stage" || prop->values.size() < 2)
+        return nullptr;
+
+    String word;
+    if (!FFPScriptProperty::readWord(compiler, *prop, 0, ScriptCompiler::CE_INVALIDPARAMETERS,
+                                     word) ||
+        word != "normal_map")
+        return nullptr;
+
+    String textureName;
+    if (!FFPScriptProperty::readWord(compiler, *prop, 1, ScriptCompiler::CE_STRINGEXPECTED,
+                                     textureName))
+        return nullptr;
+
+    // The optional values, each read only when present; a word where a word is expected is
+    // reported and yields no stage, a number that does not read is ignored.
+    int space = NormalMapLighting::NMS_TANGENT;
+    bool spaceGiven = false;
+    unsigned int texCoord = 0;
+    bool texCoordGiven = false;
+    const auto value = [prop](int position)
+    { return ScriptTranslator::getNodeAt(prop->values, position); };
+    const size_t count = prop->values.size();
+    if (count > 2)
+    {
+        String spaceWord;
+        if (!FFPScriptProperty::readWord(compiler, *prop, 2, ScriptCompiler::CE_STRINGEXPECTED,
+                                         spaceWord))
+            return nullptr;
+        if (spaceWord == "tangent_space" || spaceWord == "object_space")
+        {
+            space = spaceWord == "tangent_space" ? NormalMapLighting::NMS_TANGENT
+                                                 : NormalMapLighting::NMS_OBJECT;
+            spaceGiven = true;
+        }
+    }
+    if (count > 3)
+        texCoordGiven = ScriptTranslator::getUInt(*value(3), &texCoord);
+
+    struct Filtering
+    {
+        FilterOptions minFilter, magFilter, mipFilter;
+    };
+    bool filteringGiven = false;
+    Filtering filtering{FO_LINEAR, FO_LINEAR, FO_POINT};
+    if (count > 4)
+    {
+        String filterWord;
+        if (!FFPScriptProperty::readWord(compiler, *prop, 4, ScriptCompiler::CE_STRINGEXPECTED,
+                                         filterWord))
+            return nullptr;
+        const std::pair<const char*, Filtering> filters[] = {
+            {"none", {FO_POINT, FO_POINT, FO_NONE}},
+            {"bilinear", {FO_LINEAR, FO_LINEAR, FO_POINT}},
+            {"trilinear", {FO_LINEAR, FO_LINEAR, FO_LINEAR}},
+            {"anisotropic", {FO_ANISOTROPIC, FO_ANISOTROPIC, FO_LINEAR}},
+        };
+        for (const auto& [name, option] : filters)
+        {
+            if (filterWord == name)
+            {
+                filtering = option;
+                filteringGiven = true;
+            }
+        }
+    }
+    unsigned int anisotropy = 1;
+    const bool anisotropyGiven = count > 5 && ScriptTranslator::getUInt(*value(5), &anisotropy);
+    Real mipBias = -1.0f;
+    const bool mipBiasGiven = count > 6 && ScriptTranslator::getReal(*value(6), &mipBias);
+
+    auto* stage = static_cast<NormalMapLighting*>(SubRenderStateFactory::createInstance());
+    stage->setNormalMapTextureName(textureName);
+    if (spaceGiven)
+        stage->setNormalMapSpace(space);
+    if (texCoordGiven)
+        stage->setTexCoordIndex(texCoord);
+    if (filteringGiven)
+        stage->setNormalMapFiltering(filtering.minFilter, filtering.magFilter, filtering.mipFilter);
+    if (anisotropyGiven)
+        stage->setNormalMapAnisotropy(anisotropy);
+    if (mipBiasGiven)
+        stage->setNormalMapMipBias(mipBias);
+    return stage;
+}
+
+void NormalMapLightingFactory::writeInstance(MaterialSerializer* ser,
+                                             SubRenderState* subRenderState, Pass*, Pass*)
+{
+    const auto* stage = static_cast<const NormalMapLighting*>(subRenderState);
+    const String texCoord = std::to_string(stage->getTexCoordIndex());
+    switch (stage->getNormalMapSpace())
+    {
+    case NormalMapLighting::NMS_TANGENT:
+        FFPScriptProperty::writeLine(ser, "lighting_stage",
+                                     {"normal_map", stage->getNormalMapTextureName().c_str(),
+                                      "tangent_space", texCoord.c_str()});
+        return;
+    case NormalMapLighting::NMS_OBJECT:
+        FFPScriptProperty::writeLine(ser, "lighting_stage",
+                                     {"normal_map", stage->getNormalMapTextureName().c_str(),
+                                      "object_space", texCoord.c_str()});
+        return;
+    }
+    // Another space value writes no space word.
+    FFPScriptProperty::writeLine(
+        ser, "lighting_stage",
+        {"normal_map", stage->getNormalMapTextureName().c_str(), texCoord.c_str()});
+}
+
+SubRenderState* NormalMapLightingFactory::createInstanceImpl()
+{
+    return new NormalMapLighting;
+}
+} // namespace Vesk::Vantle
