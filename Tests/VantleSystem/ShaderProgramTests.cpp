@@ -128,6 +128,28 @@ TEST_F(ProgramTest, OnlyTheFirstAutoConstantOfATypeIsCompared)
     EXPECT_EQ(program.getParameters().size(), 3u);
 }
 
+TEST_F(ProgramTest, LookUpsFollowRemovals)
+{
+    UniformParameterPtr first = program.resolveParameter(GCT_FLOAT4, 1, 1, "gFirst");
+    UniformParameterPtr second(new UniformParameter(GCT_FLOAT4, "gSecond", Parameter::SEMANTIC_NONE,
+                                                    1, Parameter::CONTENT_NONE, 1));
+    program.addParameter(second);
+    UniformParameterPtr texture0 = program.resolveAutoParameterInt(ACT::ACT_TEXTURE_MATRIX, 0);
+    UniformParameterPtr texture1 = program.resolveAutoParameterInt(ACT::ACT_TEXTURE_MATRIX, 1);
+    EXPECT_EQ(program.getParameterByType(GCT_FLOAT4, 1), first) << "the first of its key";
+
+    program.removeParameter(first);
+    program.removeParameter(texture0);
+    EXPECT_FALSE(program.getParameterByName("gFirst1"));
+    EXPECT_EQ(program.getParameterByType(GCT_FLOAT4, 1), second);
+    EXPECT_EQ(program.getParameterByAutoType(ACT::ACT_TEXTURE_MATRIX), texture1);
+    // One plain float4 is left: the next new one is numbered 1, and its name is free again.
+    EXPECT_EQ(program.resolveParameter(GCT_FLOAT4, -1, 1, "gFirst")->getName(), "gFirst1");
+    program.destroyParameters();
+    EXPECT_FALSE(program.getParameterByName("gSecond"));
+    EXPECT_EQ(program.resolveParameter(GCT_FLOAT4, -1, 1, "gColor")->getName(), "gColor0");
+}
+
 TEST_F(ProgramTest, UniformNamesAreUnique)
 {
     UniformParameterPtr first = program.resolveParameter(GCT_FLOAT4, -1, 1, "gColor");

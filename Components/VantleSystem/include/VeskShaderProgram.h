@@ -4,6 +4,8 @@
 
 #include "VeskShaderFunction.h"
 
+#include <unordered_map>
+
 namespace Vesk::Vantle
 {
 class Program : public AllocatedObject<MEMCATEGORY_GENERAL>
@@ -72,8 +74,26 @@ public:
     bool hasFlatColours() const { return mFlatColours; }
 
 private:
+    /// Indexes of mParameters by the keys uniforms are looked up by, so that resolving a
+    /// program's uniforms is linear in their number (a program with many lights has hundreds).
+    struct ParameterIndex
+    {
+        std::unordered_map<String, UniformParameterPtr> byName;
+        /// The first uniform of a (type, index) pair, and of an auto-constant type.
+        std::unordered_map<uint64, UniformParameterPtr> byTypeAndIndex;
+        std::unordered_map<int, UniformParameterPtr> byAutoType;
+        /// Plain (not auto-constant) uniforms per GPU type.
+        std::unordered_map<int, int> plainCountByType;
+
+        void add(const UniformParameterPtr& parameter);
+        void clear();
+    };
+
+    static uint64 typeAndIndexKey(GpuConstantType type, int index);
+
     GpuProgramType mType;
     UniformParameterList mParameters;
+    ParameterIndex mParameterIndex;
     ShaderFunctionList mFunctions;
     Function* mEntryPointFunction;
     StringVector mDependencies;

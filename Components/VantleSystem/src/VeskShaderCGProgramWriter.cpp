@@ -137,19 +137,19 @@ void CGProgramWriter::writeSourceCode(std::ostream& os, Program* program)
 {
     mFlatColours = program->hasFlatColours();
     writeProgramTitle(os, program);
-    os << std::endl;
+    os << '\n';
 
     writeProgramDependencies(os, program);
-    os << std::endl;
+    os << '\n';
 
     writeUniformParametersTitle(os, program);
-    os << std::endl;
+    os << '\n';
     for (const UniformParameterPtr& uniform : program->getParameters())
     {
         writeUniformParameter(os, uniform);
-        os << ";" << std::endl;
+        os << ";" << '\n';
     }
-    os << std::endl;
+    os << '\n';
 
     for (Function* function : program->getFunctions())
     {
@@ -163,7 +163,7 @@ void CGProgramWriter::writeSourceCode(std::ostream& os, Program* program)
         {
             os << "\t";
             writeLocalParameter(os, local);
-            os << ";" << std::endl;
+            os << ";" << '\n';
         }
 
         // The packed colours become locals of the names the body uses, unpacked before any
@@ -174,32 +174,34 @@ void CGProgramWriter::writeSourceCode(std::ostream& os, Program* program)
             {
                 os << "\t";
                 writeLocalParameter(os, colour);
-                os << ";" << std::endl;
+                os << ";" << '\n';
             }
-            os << std::endl;
+            os << '\n';
             for (const ParameterPtr& colour : colourParameters)
                 os << "\tFFP_Assign(iHlsl4Color_" << colour->getIndex() << ", " << colour->getName()
-                   << ");" << std::endl;
+                   << ");" << '\n';
         }
 
         function->sortAtomInstances();
         for (FunctionAtom* atom : function->getAtomInstances())
             writeAtomInstance(os, atom);
 
-        os << "}" << std::endl;
+        os << "}" << '\n';
     }
-    os << std::endl;
+    // Lines end with '\n' alone; the text is flushed once, when it is complete.
+    os << '\n';
+    os.flush();
 }
 
 void CGProgramWriter::writeProgramDependencies(std::ostream& os, Program* program)
 {
     writeSeparator(os);
-    os << "//                         PROGRAM DEPENDENCIES" << std::endl;
+    os << "//                         PROGRAM DEPENDENCIES" << '\n';
     writeSeparator(os);
-    os << std::endl;
+    os << '\n';
     for (size_t i = 0; i < program->getDependencyCount(); ++i)
         os << "#include " << '"' << program->getDependency(i) << "." << getTargetLanguage() << '"'
-           << std::endl;
+           << '\n';
 }
 
 void CGProgramWriter::writeUniformParameter(std::ostream& os, const UniformParameterPtr& uniform)
@@ -237,10 +239,10 @@ void CGProgramWriter::writeAtomInstance(std::ostream& os, FunctionAtom* atom)
         }
     }
 
-    os << std::endl;
+    os << '\n';
     os << "\t";
     atom->writeSourceCode(os, getTargetLanguage());
-    os << std::endl;
+    os << '\n';
 }
 
 void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* function,
@@ -248,8 +250,8 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
                                                ShaderParameterList& colourParameters)
 {
     os << "void"
-       << " " << function->getName() << std::endl;
-    os << "\t(" << std::endl;
+       << " " << function->getName() << '\n';
+    os << "\t(" << '\n';
 
     const bool shaderModel4 = supportsShaderModel4();
     const ShaderParameterList& inputs = function->getInputParameters();
@@ -262,7 +264,7 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
     {
         ++written;
         if (written != parameterCount)
-            os << ", " << std::endl;
+            os << ", " << '\n';
     };
 
     for (const ParameterPtr& input : inputs)
@@ -304,9 +306,9 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
         endParameter();
     }
 
-    os << std::endl;
-    os << "\t)" << std::endl;
-    os << "{" << std::endl;
+    os << '\n';
+    os << "\t)" << '\n';
+    os << "{" << '\n';
 }
 
 ShaderProgramWriterCGFactory::ShaderProgramWriterCGFactory() : mLanguage("cg") {}

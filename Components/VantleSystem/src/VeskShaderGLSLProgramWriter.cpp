@@ -146,24 +146,24 @@ void GLSLProgramWriter::writeSourceCode(std::ostream& os, Program* program)
 
     mFragInputParams.clear();
 
-    os << "#version " << mGLSLVersion << std::endl;
+    os << "#version " << mGLSLVersion << '\n';
     // GLSL 1.20 interpolates every varying; the flat qualifier comes with EXT_gpu_shader4.
     mFlatColours = program->hasFlatColours();
     if (mFlatColours)
-        os << "#extension GL_EXT_gpu_shader4 : require" << std::endl;
+        os << "#extension GL_EXT_gpu_shader4 : require" << '\n';
     writeProgramTitle(os, program);
-    os << std::endl;
+    os << '\n';
 
     writeForwardDeclarations(os, program);
-    os << std::endl;
+    os << '\n';
 
     writeUniformParametersTitle(os, program);
-    os << std::endl;
+    os << '\n';
     for (const UniformParameterPtr& uniform : program->getParameters())
         os << "uniform"
            << "\t" << getTypeWord(uniform->getType(), *uniform, "writeSourceCode") << "\t"
-           << uniform->getName() << ";" << std::endl;
-    os << std::endl;
+           << uniform->getName() << ";" << '\n';
+    os << '\n';
 
     for (Function* function : program->getFunctions())
     {
@@ -174,14 +174,14 @@ void GLSLProgramWriter::writeSourceCode(std::ostream& os, Program* program)
         writeOutParameters(os, function, programType);
 
         // Every function is written as the entry point: GLSL programs have one function each.
-        os << "void main() {" << std::endl;
+        os << "void main() {" << '\n';
         for (const ParameterPtr& local : function->getLocalParameters())
         {
             os << "\t";
             writeLocalParameter(os, local);
-            os << ";" << std::endl;
+            os << ";" << '\n';
         }
-        os << std::endl;
+        os << '\n';
 
         function->sortAtomInstances();
         for (FunctionAtom* atom : function->getAtomInstances())
@@ -194,18 +194,20 @@ void GLSLProgramWriter::writeSourceCode(std::ostream& os, Program* program)
             {
                 os << "\t";
                 atom->writeSourceCode(os, getTargetLanguage());
-                os << std::endl << std::endl;
+                os << '\n' << '\n';
             }
         }
-        os << "}" << std::endl;
+        os << "}" << '\n';
     }
-    os << std::endl;
+    // Lines end with '\n' alone; the text is flushed once, when it is complete.
+    os << '\n';
+    os.flush();
 }
 
 void GLSLProgramWriter::writeForwardDeclarations(std::ostream& os, Program* program)
 {
     writeSeparator(os);
-    os << "//                         FORWARD DECLARATIONS" << std::endl;
+    os << "//                         FORWARD DECLARATIONS" << '\n';
     writeSeparator(os);
 
     StringVector prototypes;
@@ -250,7 +252,6 @@ void GLSLProgramWriter::writeForwardDeclarations(std::ostream& os, Program* prog
     prototypes.erase(std::unique(prototypes.begin(), prototypes.end()), prototypes.end());
     for (const String& prototype : prototypes)
         os << prototype;
-    os << std::flush;
 }
 
 void GLSLProgramWriter::writeInputParameters(std::ostream& os, Function* function,
@@ -270,7 +271,7 @@ void GLSLProgramWriter::writeInputParameters(std::ostream& os, Function* functio
                 os << "flat ";
             os << "varying"
                << "\t" << getTypeWord(input->getType(), *input, "writeInputParameters") << "\t"
-               << varying << ";" << std::endl;
+               << varying << ";" << '\n';
             continue;
         }
 
@@ -283,12 +284,12 @@ void GLSLProgramWriter::writeInputParameters(std::ostream& os, Function* functio
                << (isTextureCoordinateContent(content)
                        ? String("vec4")
                        : getTypeWord(input->getType(), *input, "writeInputParameters"))
-               << "\t" << attribute->second << ";" << std::endl;
+               << "\t" << attribute->second << ";" << '\n';
             continue;
         }
 
         os << "uniform \t " << getTypeWord(input->getType(), *input, "writeInputParameters") << "\t"
-           << name << ";" << std::endl;
+           << name << ";" << '\n';
     }
 }
 
@@ -307,7 +308,7 @@ void GLSLProgramWriter::writeOutParameters(std::ostream& os, Function* function,
                     os << "flat ";
                 os << "varying"
                    << "\t" << getTypeWord(output->getType(), *output, "writeOutParameters") << "\t"
-                   << output->getName() << ";" << std::endl;
+                   << output->getName() << ";" << '\n';
             }
         }
         else if (programType == GPT_FRAGMENT_PROGRAM &&
@@ -353,7 +354,7 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
                 os << "\t" << getTypeWord(parameter->getType(), *parameter, "writeSourceCode")
                    << " "
                    << "local_" << name << " = " << varyingName(name) << ";\n"
-                   << std::endl;
+                   << '\n';
                 mInputToGLStatesMap[name] = "local_" + name;
                 mFragInputParams.erase(fragmentInput);
             }
@@ -365,7 +366,7 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
                     os << "\t" << getTypeWord(uniform->getType(), *uniform, "writeSourceCode")
                        << " "
                        << "local_" << name << " = " << name << ";\n"
-                       << std::endl;
+                       << '\n';
                     mInputToGLStatesMap[name] = "local_" + name;
                 }
             }
@@ -387,9 +388,9 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
             call << operand.toString();
         }
     }
-    call << ");" << std::endl << std::endl;
+    call << ");" << '\n' << '\n';
 
-    os << call.str() << std::flush;
+    os << call.view();
 }
 
 std::ostringstream& GLSLProgramWriter::emptyScratch()

@@ -57,11 +57,8 @@ UniformParameterPtr Program::resolveParameter(GpuConstantType type, int index, u
     if (index == -1)
     {
         // Numbered per GPU type in resolution order, so a request with index -1 is always new.
-        index =
-            static_cast<int>(std::count_if(mParameters.begin(), mParameters.end(),
-                                           [type](const UniformParameterPtr& p) {
-                                               return p->getType() == type && !p->isAutoConstant();
-                                           }));
+        const auto counted = mParameterIndex.plainCountByType.find(int(type));
+        index = counted != mParameterIndex.plainCountByType.end() ? counted->second : 0;
     }
     else
     {
@@ -106,54 +103,79 @@ Program::resolveAutoParameterInt(GpuProgramParameters::AutoConstantType autoType
 
 void Program::addParameter(UniformParameterPtr parameter)
 {
-    if (getParameterByName(parameter->getName()))
+    if (mParameterIndex.byName.count(parameter->getName()) != 0)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "Parameter <" + parameter->getName() + "> already declared in program.",
                     "Program::addParameter");
+    mParameterIndex.add(parameter);
     mParameters.push_back(std::move(parameter));
 }
 
 void Program::removeParameter(UniformParameterPtr parameter)
 {
     auto found = std::find(mParameters.begin(), mParameters.end(), parameter);
-    if (found != mParameters.end())
-        mParameters.erase(found);
+    if (found == mParameters.end())
+        return;
+    mParameters.erase(found);
+    // Rare: the indexes are made again, so that "first of its key" keeps meaning list order.
+    mParameterIndex.clear();
+    for (const UniformParameterPtr& kept : mParameters)
+        mParameterIndex.add(kept);
 }
+
+namespace
+{
+template <class Map, class Key> UniformParameterPtr findIn(const Map& map, const Key& key)
+{
+    const auto found = map.find(key);
+    return found != map.end() ? found->second : UniformParameterPtr();
+}
+} // namespace
 
 UniformParameterPtr Program::getParameterByName(const String& name) const
 {
-    for (const UniformParameterPtr& parameter : mParameters)
-    {
-        if (parameter->getName() == name)
-            return parameter;
-    }
-    return UniformParameterPtr();
+    return findIn(mParameterIndex.byName, name);
 }
 
 UniformParameterPtr Program::getParameterByType(GpuConstantType type, int index) const
 {
-    for (const UniformParameterPtr& parameter : mParameters)
-    {
-        if (parameter->getType() == type && parameter->getIndex() == index)
-            return parameter;
-    }
-    return UniformParameterPtr();
+    return findIn(mParameterIndex.byTypeAndIndex, typeAndIndexKey(type, index));
 }
 
 UniformParameterPtr
 Program::getParameterByAutoType(GpuProgramParameters::AutoConstantType autoType) const
 {
-    for (const UniformParameterPtr& parameter : mParameters)
-    {
-        if (parameter->isAutoConstant() && parameter->autoConstantType() == autoType)
-            return parameter;
-    }
-    return UniformParameterPtr();
+    return findIn(mParameterIndex.byAutoType, int(autoType));
 }
 
 void Program::destroyParameters()
 {
     mParameters.clear();
+    mParameterIndex.clear();
+}
+
+uint64 Program::typeAndIndexKey(GpuConstantType type, int index)
+{
+    return uint64(uint32(type)) << 32 | uint32(index);
+}
+
+void Program::ParameterIndex::add(const UniformParameterPtr& parameter)
+{
+    byName.emplace(parameter->getName(), parameter);
+    // emplace keeps the first entry of a key: look-ups find the first uniform in list order.
+    byTypeAndIndex.emplace(typeAndIndexKey(parameter->getType(), parameter->getIndex()), parameter);
+    if (parameter->isAutoConstant())
+        byAutoType.emplace(int(parameter->autoConstantType()), parameter);
+    else
+        ++plainCountByType[int(parameter->getType())];
+}
+
+void Program::ParameterIndex::clear()
+{
+    byName.clear();
+    byTypeAndIndex.clear();
+    byAutoType.clear();
+    plainCountByType.clear();
 }
 
 // ---- dependencies ----

@@ -36,30 +36,30 @@ ProgramWriter::~ProgramWriter() = default;
 
 void ProgramWriter::writeSeparator(std::ostream& os)
 {
-    os << kSeparator << std::endl;
+    os << kSeparator << '\n';
 }
 
 void ProgramWriter::writeProgramTitle(std::ostream& os, Program* program)
 {
     writeSeparator(os);
-    os << "// Program Type: " << programTypeLabel(program->getType()) << std::endl;
-    os << "// Language: " << getTargetLanguage() << std::endl;
-    os << "// Created by Vantle System, the run-time shader generator of VeskMain" << std::endl;
+    os << "// Program Type: " << programTypeLabel(program->getType()) << '\n';
+    os << "// Language: " << getTargetLanguage() << '\n';
+    os << "// Created by Vantle System, the run-time shader generator of VeskMain" << '\n';
     writeSeparator(os);
 }
 
 void ProgramWriter::writeUniformParametersTitle(std::ostream& os, Program* program)
 {
     writeSeparator(os);
-    os << "//                         GLOBAL PARAMETERS" << std::endl;
+    os << "//                         GLOBAL PARAMETERS" << '\n';
     writeSeparator(os);
 }
 
 void ProgramWriter::writeFunctionTitle(std::ostream& os, Function* function)
 {
     writeSeparator(os);
-    os << "// Function Name: " << function->getName() << std::endl;
-    os << "// Function Desc: " << function->getDescription() << std::endl;
+    os << "// Function Name: " << function->getName() << '\n';
+    os << "// Function Desc: " << function->getDescription() << '\n';
     writeSeparator(os);
 }
 

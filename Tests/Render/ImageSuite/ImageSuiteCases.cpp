@@ -54,11 +54,12 @@ std::string torusScene(const std::string& fog)
 
 /// The plane the formula cases see: it fills the view, finely tessellated so per-vertex values
 /// interpolate to the per-point formula within a small fraction of a level.
-std::string planeScene(const std::string& lights, const std::string& ambient = "0.1 0.1 0.1")
+std::string planeScene(const std::string& lights, const std::string& ambient = "0.1 0.1 0.1",
+                       int tessellation = 96)
 {
     return "scene Plane\n{\nambient " + ambient +
            "\ncamera { position 0 0 2.1   look_at 0 0 0   fov 45   near 0.5   far 50 }\n" + lights +
-           "object { mesh plane   tessellation 96 }\n}\n";
+           "object { mesh plane   tessellation " + std::to_string(tessellation) + " }\n}\n";
 }
 
 // ---- light sets ----
@@ -249,6 +250,16 @@ void lightCountCases(Table& table)
                    directionalLight(3, 0.3) + directionalLight(4, 0.3) + spotLight(0, 0.5) +
                    spotLight(2, 0.5) + spotLight(4, 0.5) + spotLight(6, 0.5)),
         "spot penumbra");
+    // Lit per pixel at the section's request: the formula holds at every pixel even on a plane
+    // of two triangles, where lighting per vertex would miss the highlight.
+    table.formula("lights_per_pixel_section_coarse_plane",
+                  "lighting on\nambient 0.3 0.3 0.3\ndiffuse 0.8 0.7 0.6 1\n"
+                  "specular 0.6 0.6 0.6 1 32\nvantle_system { lighting_stage per_pixel }",
+                  planeScene("light p { type point   position 0.2 0.1 0.6   diffuse 0.9 0.8 0.7   "
+                             "specular 1 1 1   attenuation 20 1 0.2 0.1 }\n" +
+                                 directionalLight(1, 0.4),
+                             "0.1 0.1 0.1", 1),
+                  "per-pixel lighting");
     table.formula(
         "lights_spot_falloff_3_attenuated", flat,
         planeScene("light s { type spot   position -0.3 0.2 1.2   direction 0.2 -0.1 -1   "

@@ -144,8 +144,8 @@ double blendWeight(const LayerBlendModeEx& mode, int channel, const ColourValue&
 } // namespace
 
 PlaneFormula::PlaneFormula(const SceneDefinition& scene, const Pass& pass, unsigned width,
-                           unsigned height)
-    : mScene(scene), mPass(pass), mWidth(width), mHeight(height)
+                           unsigned height, bool perPixel)
+    : mScene(scene), mPass(pass), mWidth(width), mHeight(height), mPerPixel(perPixel)
 {
     if (scene.objects.empty() || scene.objects.front().mesh != "plane")
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
@@ -265,6 +265,11 @@ void PlaneFormula::light(const Surface& surface, ColourValue& diffuseOut,
 
 bool PlaneFormula::litAt(const Surface& surface, ColourValue& diffuse, ColourValue& specular) const
 {
+    if (mPerPixel)
+    {
+        light(surface, diffuse, specular);
+        return true;
+    }
     // Lighting is per vertex: the colours of the plane's grid vertices around the point,
     // interpolated across the cell. Where the two triangles of the cell would interpolate
     // differently by more than a fraction of a level (a kink of the formula inside the cell,

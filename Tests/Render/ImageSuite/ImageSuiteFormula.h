@@ -34,9 +34,10 @@ struct FormulaPixel
 class PlaneFormula
 {
 public:
-    /// The scene's first object must be a plane; the pass is the one drawn.
+    /// The scene's first object must be a plane; the pass is the one drawn. `perPixel`: the
+    /// pass is lit at every pixel (its section asks for per-pixel lighting), not per vertex.
     PlaneFormula(const Vesk::SceneDefinition& scene, const Vesk::Pass& pass, unsigned width,
-                 unsigned height);
+                 unsigned height, bool perPixel = false);
 
     /// The expected colour at pixel (x, y) (row 0 on top), or nothing where the pixel does not
     /// see the inside of the plane or sits on a texel edge, where sampling decides.
@@ -49,8 +50,8 @@ private:
         double u, v;
     };
     std::optional<Surface> surfaceAt(unsigned x, unsigned y) const;
-    /// The lit colours at the surface point as the per-vertex pipeline gives them; false where
-    /// the rasteriser's triangulation decides.
+    /// The lit colours at the surface point as the per-vertex (or per-pixel) pipeline gives
+    /// them; false where the rasteriser's triangulation decides.
     bool litAt(const Surface& surface, Vesk::ColourValue& diffuse,
                Vesk::ColourValue& specular) const;
     void light(const Surface& surface, Vesk::ColourValue& diffuse,
@@ -59,6 +60,7 @@ private:
     const Vesk::SceneDefinition& mScene;
     const Vesk::Pass& mPass;
     unsigned mWidth, mHeight;
+    bool mPerPixel;
     std::vector<Vesk::Image> mTextures;
 };
 } // namespace VantleImageSuite

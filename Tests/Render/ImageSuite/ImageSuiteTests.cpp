@@ -109,7 +109,8 @@ FormulaVerdict checkFormula(const ImageCase& c, const SceneDefinition& scene,
 {
     MaterialPtr material = MaterialManager::getSingleton().getByName(materialName);
     const Pass& pass = *material->getTechnique(0)->getPass(0);
-    const PlaneFormula formula(scene, pass, c.size, c.size);
+    const PlaneFormula formula(scene, pass, c.size, c.size,
+                               c.material.find("lighting_stage per_pixel") != String::npos);
 
     FormulaVerdict verdict;
     const Image& generated = image;
@@ -539,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(Planes, FormulaCalibration, ::testing::ValuesIn(calibra
 TEST(ImageSuiteTable, FormulaChecksStandOnlyForTheKnownNonEquivalences)
 {
     const std::set<std::string> known = {"spot penumbra", "add smooth", "the specular source",
-                                         "colour tracking GL cannot express"};
+                                         "colour tracking GL cannot express", "per-pixel lighting"};
     for (const ImageCase& c : imageCases())
     {
         if (c.check == ImageCheck::Formula)
