@@ -12,6 +12,7 @@
 // fixed-function (sums), pair_ratio_median the median of the ratios of each iteration's two
 // frames; psnr_db compares the two images of the last frames, so that a generated path
 // that draws nothing cannot pass for a fast one.
+#include "BenchmarkGeneratedEngine.h"
 #include "BenchmarkMain.h"
 #include "BenchmarkScene.h"
 
@@ -47,15 +48,9 @@ public:
     FrameEngine()
         : mRenderSystem(new GLRenderSystem()), mRoot(std::make_unique<Root>(mRenderSystem))
     {
-        mRenderSystem->setRenderTargetSize(kTargetSize, kTargetSize);
-        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        ResourceGroupManager::getSingleton().addResourceLocation(
-            String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
-        if (!ShaderGenerator::initialize())
-            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
-                        "FrameEngine::FrameEngine");
+        VantleBench::startGeneratedRendering(*mRenderSystem, kTargetSize,
+                                             "FrameEngine::FrameEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
-        generator.setTargetLanguage("glsl");
 
         mScene = std::make_unique<VantleBench::BenchmarkScene>(*mRoot, "Frame", kObjectCount);
         generator.addSceneManager(mScene->getSceneManager());

@@ -43,10 +43,17 @@ echo "   its heat map shows where the two paths part"
   Media/Materials/KnownDifferences.material || true
 
 echo
-if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ]; then
+echo "== vantle render Media/Materials/Shadows.material (no fixed-function equivalent)"
+echo "   shadows from three parallel-split shadow maps, received inside the generated programs"
+rendered=0
+"$vantle" render --scene Media/Scenes/Shadows.scene --size 640x480 --out out/shadows \
+  Media/Materials/Shadows.material || rendered=$?
+
+echo
+if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$rendered" -eq 0 ]; then
   echo "demo: every showcase material renders the same through its generated programs"
 else
-  echo "demo: generate exited with $generated, compare with $compared (see the messages above)"
+  echo "demo: generate exited with $generated, compare with $compared, render with $rendered (see the messages above)"
 fi
-echo "demo: images in out/showcase and out/known (open report.html in each), program sources in out/programs"
+echo "demo: images in out/showcase and out/known (open report.html in each) and out/shadows, program sources in out/programs"
 exit "$compared"

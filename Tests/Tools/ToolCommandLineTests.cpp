@@ -43,7 +43,7 @@ TEST(ToolCommandLine, ArgumentMistakesAreBadInput)
     writeText(material, kLitMaterial);
     const ArgumentCase cases[] = {
         {"no command", {}, "subcommand"},
-        {"unknown command", {"render", material}, "subcommand"},
+        {"unknown command", {"paint", material}, "subcommand"},
         {"no material file", {"compare"}, "MATERIAL_FILE"},
         {"unknown language", {"generate", "--lang", "metal", material}, "metal"},
         {"unknown packing", {"generate", "--packing", "loose", material}, "loose"},

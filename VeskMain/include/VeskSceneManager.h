@@ -31,7 +31,8 @@
 //      IRS_RENDER_TO_TEXTURE, shadow viewport i), shadowTextureCasterPreViewProj(light,
 //      shadow camera i, i), postFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, shadow
 //      viewport i); render system _beginShadowTexture(i, config); every visible entity that
-//      casts shadows and has a known material is drawn depth-only with the engine's caster
+//      casts shadows, has a known material and whose box reaches into light camera i's view
+//      is drawn depth-only with the engine's caster
 //      pass (the "glsl" programs "Vesk/ShadowCaster_VS" / "_FS", created on first use, no
 //      culling, a slope-scaled depth bias away from the light); _endShadowTexture(i);
 //      A shadow viewport is as large as its texture and takes the main viewport's material

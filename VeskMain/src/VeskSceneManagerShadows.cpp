@@ -17,6 +17,8 @@
 #include "VeskTechnique.h"
 #include "VeskViewport.h"
 
+#include <algorithm>
+
 namespace Vesk
 {
 namespace
@@ -44,6 +46,30 @@ const char* const kCasterFragmentSource = "#version 120\n"
 // a lit surface never tests as behind itself across the receivers' filter kernel.
 constexpr float kCasterSlopeBias = 2.5f;
 constexpr float kCasterConstantBias = 2.0f;
+
+/// Whether a caster's box reaches into the light camera's view: its window across the light,
+/// and short of its far plane (the camera's near plane already lies before every caster).
+bool castsInto(const Camera& shadowCamera, const AxisAlignedBox& box)
+{
+    if (box.isNull())
+        return false;
+    const Vector3 right = shadowCamera.getRight(), up = shadowCamera.getUp();
+    const Vector3 forward = shadowCamera.getDirection();
+    const Vector3& eye = shadowCamera.getPosition();
+    const Real half = shadowCamera.getOrthoWindowHeight() / 2;
+    Real minRight = 1e30f, maxRight = -1e30f, minUp = 1e30f, maxUp = -1e30f, nearest = 1e30f;
+    for (unsigned corner = 0; corner < 8; ++corner)
+    {
+        const Vector3 offset = box.getCorner(corner) - eye;
+        minRight = std::min(minRight, offset.dotProduct(right));
+        maxRight = std::max(maxRight, offset.dotProduct(right));
+        minUp = std::min(minUp, offset.dotProduct(up));
+        maxUp = std::max(maxUp, offset.dotProduct(up));
+        nearest = std::min(nearest, offset.dotProduct(forward));
+    }
+    return maxRight >= -half && minRight <= half && maxUp >= -half && minUp <= half &&
+           nearest <= shadowCamera.getFarClipDistance();
+}
 
 HighLevelGpuProgramPtr findOrCreateCasterProgram(const char* name, GpuProgramType type,
                                                  const char* source)
@@ -151,12 +177,14 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
     Light* light = const_cast<Light*>(mShadowLight);
 
     std::vector<Entity*> casters;
+    std::vector<AxisAlignedBox> casterBoxes;
     AxisAlignedBox casterBounds;
     for (Entity* entity : mEntityOrder)
         if (entity->isVisible() && entity->getCastShadows() && hasKnownMaterial(*entity))
         {
             casters.push_back(entity);
-            casterBounds.merge(entity->getWorldBoundingBox());
+            casterBoxes.push_back(entity->getWorldBoundingBox());
+            casterBounds.merge(casterBoxes.back());
         }
 
     const std::vector<Real> points = getShadowSplitPoints(camera);
@@ -194,11 +222,12 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
         mAutoParams.setCurrentCamera(&shadowCamera);
         mAutoParams.setCurrentViewport(&shadowViewport);
         if (light && canDraw)
-            for (Entity* caster : casters)
-            {
-                mAutoParams.setCurrentRenderable(caster);
-                renderSingle(*caster, casterPass, noLights, 0);
-            }
+            for (size_t c = 0; c < casters.size(); ++c)
+                if (castsInto(shadowCamera, casterBoxes[c]))
+                {
+                    mAutoParams.setCurrentRenderable(casters[c]);
+                    renderSingle(*casters[c], casterPass, noLights, 0);
+                }
         mRenderSystem->_endShadowTexture(i);
         mAutoParams.setCurrentViewport(nullptr);
     }

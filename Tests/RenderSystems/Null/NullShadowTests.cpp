@@ -86,7 +86,8 @@ protected:
 
 TEST_F(NullShadowTest, ShadowTexturesRenderFirstWithTheCastersOnlyThenTheViewport)
 {
-    addObject("caster");
+    // Large enough to reach into every light camera's view.
+    addObject("caster")->setScale(Vector3(30, 30, 30));
     addObject("bystander")->setCastShadows(false);
     addObject("unknown", "NoSuchMaterial");
     StringVector events;
@@ -113,6 +114,20 @@ TEST_F(NullShadowTest, ShadowTexturesRenderFirstWithTheCastersOnlyThenTheViewpor
     EXPECT_EQ(casterDraw.vertexProgram, "Vesk/ShadowCaster_VS");
     EXPECT_FALSE(casterDraw.pass->getColourWriteEnabled());
     EXPECT_EQ(renderSystem->getDrawRecords().back().shadowTextureTarget, -1);
+}
+
+TEST_F(NullShadowTest, CastersOutsideALightCamerasViewAreLeftOutOfItsTexture)
+{
+    // Far down the view: only the last split's light camera sees it.
+    addObject("far")->setPosition(0, 0, -40);
+    scene->getShadowCameraSetup().setSplitPoints({0.5f, 4, 12, 60});
+    Viewport viewport(camera, 0, 0, 32, 32);
+    scene->renderViewport(&viewport);
+    std::vector<int> targets;
+    for (const NullDrawRecord& draw : renderSystem->getDrawRecords())
+        if (draw.shadowTextureTarget >= 0)
+            targets.push_back(draw.shadowTextureTarget);
+    EXPECT_EQ(targets, (std::vector<int>{2}));
 }
 
 TEST_F(NullShadowTest, ListenersHearTheShadowViewportsWithTheFramesSchemeAndTheCameras)

@@ -78,23 +78,6 @@ Json location(const LoadedMaterial& material)
     return Json{{"file", material.file}, {"line", material.line}};
 }
 
-/// Gives each material its own image names even when two names sanitize to the same text.
-class FileNames
-{
-public:
-    String claim(const String& name)
-    {
-        const String base = sanitizeFileName(name);
-        String candidate = base;
-        for (int n = 2; !mTaken.insert(candidate).second; ++n)
-            candidate = base + "_" + std::to_string(n);
-        return candidate;
-    }
-
-private:
-    std::set<String> mTaken;
-};
-
 /// The document as text. Names come from scripts and may hold bytes that are not UTF-8, which
 /// JSON cannot carry: each such byte is written as U+FFFD instead of failing the whole report.
 String jsonText(const Json& document)
@@ -335,7 +318,7 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         report.height = options.height;
         report.legendImage = writeHeatMapLegend(report.thresholds, options.outputFolder);
 
-        FileNames names;
+        UniqueFileNames names;
         bool badMaterial = false;
         StringVector errors;
         {

@@ -1,5 +1,5 @@
 #pragma once
-// The tool's three commands. Each returns the process exit status:
+// The tool's commands. Each returns the process exit status:
 //   0  everything passed (compare), was generated (generate) or exported (export);
 //   1  a comparison failed, or the generator or renderer failed on a material;
 //   2  bad input: a script with errors, a missing file, an unwritable folder, a renderer that
@@ -54,6 +54,9 @@ struct CompareOptions : CommonOptions
     String outputFolder = "out";
 };
 
+/// render draws what compare draws, without the reference.
+using RenderOptions = CompareOptions;
+
 struct ExportOptions : CommonOptions
 {
     String outputFile;
@@ -61,5 +64,8 @@ struct ExportOptions : CommonOptions
 
 int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream& err);
 int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& err);
+/// Draws each material in the scene through its generated programs alone and writes
+/// OUT/<material>.png (VantleRenderCommand.cpp).
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err);
 } // namespace Vesk::Vantle::Tools

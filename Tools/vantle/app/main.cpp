@@ -5,6 +5,7 @@
 //                   [--cache DIR] [--out DIR] [--json] MATERIAL_FILE...
 //   vantle compare  [--lang ...] [--scene SCENE_FILE] [--size WxH] [--out DIR] [--json]
 //                   MATERIAL_FILE...
+//   vantle render   [--lang ...] [--scene SCENE_FILE] [--size WxH] [--out DIR] MATERIAL_FILE...
 //   vantle export   MATERIAL_FILE... --out FILE
 //
 // Every command takes --resources DIR (repeatable) for further resource locations, --media DIR
@@ -62,6 +63,21 @@ void addCommon(CLI::App& command, CommonOptions& options)
         ->default_str(defaultMediaFolder());
     command.add_flag("--verbose", options.verbose, "Print the engine's log on standard error");
 }
+
+/// --size WxH into width and height.
+void addSizeOption(CLI::App& command, std::string& size, Vesk::uint32& width, Vesk::uint32& height)
+{
+    command.add_option("--size", size, "Size of the images, WxH")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [&](std::string& text)
+            {
+                return parseSize(text, width, height)
+                           ? std::string()
+                           : "expected WxH with sides 1 to 4096, got '" + text + "'";
+            },
+            "WxH"));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,21 +124,31 @@ int main(int argc, char** argv)
         ->capture_default_str();
     compareCommand->add_option("--scene", compare.sceneFile, "Scene script")
         ->default_str("Scenes/Default.scene of the media folder");
-    compareCommand->add_option("--size", size, "Size of the images, WxH")
-        ->capture_default_str()
-        ->check(CLI::Validator(
-            [&](std::string& text)
-            {
-                return parseSize(text, compare.width, compare.height)
-                           ? std::string()
-                           : "expected WxH with sides 1 to 4096, got '" + text + "'";
-            },
-            "WxH"));
+    addSizeOption(*compareCommand, size, compare.width, compare.height);
     compareCommand->add_option("--out", compare.outputFolder, "Output folder for the images")
         ->capture_default_str();
     compareCommand->add_flag("--json", compare.json, "Print the report as one JSON document");
     addCommon(*compareCommand, compare);
     compareCommand->add_option("MATERIAL_FILE", compare.materialFiles, "Material scripts")
+        ->required();
+
+    RenderOptions render;
+    std::string renderSize = "256x256";
+    CLI::App* renderCommand = app.add_subcommand(
+        "render", "Render every material in the scene through its generated programs alone "
+                  "and write the images (for stages without a fixed-function equivalent, such "
+                  "as shadows received in the programs: scene blocks take a shadows block, see "
+                  "the README)");
+    renderCommand->add_option("--lang", render.language, "Language of the programs")
+        ->check(CLI::IsMember(kLanguages))
+        ->capture_default_str();
+    renderCommand->add_option("--scene", render.sceneFile, "Scene script")
+        ->default_str("Scenes/Default.scene of the media folder");
+    addSizeOption(*renderCommand, renderSize, render.width, render.height);
+    renderCommand->add_option("--out", render.outputFolder, "Output folder for the images")
+        ->capture_default_str();
+    addCommon(*renderCommand, render);
+    renderCommand->add_option("MATERIAL_FILE", render.materialFiles, "Material scripts")
         ->required();
 
     ExportOptions exportOptions;
@@ -160,6 +186,12 @@ int main(int argc, char** argv)
             parseSize(size, compare.width, compare.height);
             compare.progress = interactive;
             return runCompare(compare, std::cout, std::cerr);
+        }
+        if (renderCommand->parsed())
+        {
+            parseSize(renderSize, render.width, render.height);
+            render.progress = interactive;
+            return runRender(render, std::cout, std::cerr);
         }
         exportOptions.progress = interactive;
         return runExport(exportOptions, std::cout, std::cerr);

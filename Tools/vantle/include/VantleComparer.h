@@ -110,11 +110,23 @@ public:
                              uint32 height,
                              const ComparisonThresholds& thresholds = ComparisonThresholds());
 
+    /// Draws a material that the session has loaded, in the scene, through its generated
+    /// programs alone -- for stages without a fixed-function equivalent (shadows received in
+    /// the programs), where there is no reference to compare with. Bad input raises InputError
+    /// as compare does; a generator or renderer fault raises Vesk::Exception.
+    Image renderGenerated(const String& materialName, const SceneDefinition& scene, uint32 width,
+                          uint32 height);
+
     /// Loads the case's material script and scene, compares, and unloads every material the
     /// script defined, so later cases may reuse the names. Bad scripts raise InputError.
     ComparisonResult run(const ComparisonCase& comparisonCase);
 
 private:
+    /// Raises InputError when an object of the scene names a material no file defined.
+    void requireSceneMaterials(const SceneDefinition& scene, const String& materialName) const;
+    /// Generated techniques for the material under test and the scene's own materials.
+    void generateSceneTechniques(const SceneDefinition& scene, const String& materialName);
+
     Session mSession;
     std::optional<SceneDefinition> mDefaultScene;
 };

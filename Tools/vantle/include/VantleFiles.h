@@ -4,12 +4,25 @@
 
 #include "VeskPrerequisites.h"
 
+#include <set>
+
 namespace Vesk::Vantle::Tools
 {
 /// A file name made from a material or program name: letters, digits, '-', '_' and '.' are kept,
 /// every other byte becomes '_', and a leading '.' becomes '_' (no hidden files, no "..").
 /// An empty name becomes "_".
 String sanitizeFileName(const String& name);
+
+/// Gives each material its own file names even when two names sanitize to the same text: the
+/// first claim of a name gets sanitizeFileName(name), later ones "_2", "_3", ... after it.
+class UniqueFileNames
+{
+public:
+    String claim(const String& name);
+
+private:
+    std::set<String> mTaken;
+};
 
 /// Creates the folder (and its parents) when missing and checks that a file can be written
 /// into it. Raises InputError naming the folder otherwise.

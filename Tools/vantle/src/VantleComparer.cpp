@@ -107,18 +107,7 @@ ComparisonResult Comparer::compare(const String& materialName, const SceneDefini
     result.material = materialName;
     result.thresholds = thresholds;
 
-    for (const String& other : sceneMaterials(scene, materialName))
-        if (!MaterialManager::getSingleton().resourceExists(other))
-        {
-            const SceneDefinition::ObjectSettings* object = nullptr;
-            for (const auto& candidate : scene.objects)
-                if (candidate.material == other)
-                    object = &candidate;
-            throw InputError(object->file, int(object->line),
-                             "the scene's object uses material '" + other +
-                                 "', which no material file defines");
-        }
-
+    requireSceneMaterials(scene, materialName);
     mSession.buildScene(scene, materialName);
     try
     {
@@ -134,9 +123,7 @@ ComparisonResult Comparer::compare(const String& materialName, const SceneDefini
 
     try
     {
-        mSession.generateTechnique(materialName);
-        for (const String& other : sceneMaterials(scene, materialName))
-            mSession.generateTechnique(other);
+        generateSceneTechniques(scene, materialName);
         result.generated = mSession.render(mSession.getDestinationScheme(), width, height);
     }
     catch (const Exception& e)
@@ -151,6 +138,37 @@ ComparisonResult Comparer::compare(const String& materialName, const SceneDefini
                                        thresholds.heatMapFullScale, thresholds.maxChannelError);
     result.passed = meetsThresholds(result.difference, thresholds);
     return result;
+}
+
+Image Comparer::renderGenerated(const String& materialName, const SceneDefinition& scene,
+                                uint32 width, uint32 height)
+{
+    requireSceneMaterials(scene, materialName);
+    mSession.buildScene(scene, materialName);
+    generateSceneTechniques(scene, materialName);
+    return mSession.render(mSession.getDestinationScheme(), width, height);
+}
+
+void Comparer::requireSceneMaterials(const SceneDefinition& scene, const String& materialName) const
+{
+    for (const String& other : sceneMaterials(scene, materialName))
+        if (!MaterialManager::getSingleton().resourceExists(other))
+        {
+            const SceneDefinition::ObjectSettings* object = nullptr;
+            for (const auto& candidate : scene.objects)
+                if (candidate.material == other)
+                    object = &candidate;
+            throw InputError(object->file, int(object->line),
+                             "the scene's object uses material '" + other +
+                                 "', which no material file defines");
+        }
+}
+
+void Comparer::generateSceneTechniques(const SceneDefinition& scene, const String& materialName)
+{
+    mSession.generateTechnique(materialName);
+    for (const String& other : sceneMaterials(scene, materialName))
+        mSession.generateTechnique(other);
 }
 
 ComparisonResult Comparer::run(const ComparisonCase& comparisonCase)

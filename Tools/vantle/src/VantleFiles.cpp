@@ -30,6 +30,15 @@ String sanitizeFileName(const String& name)
     return safe;
 }
 
+String UniqueFileNames::claim(const String& name)
+{
+    const String base = sanitizeFileName(name);
+    String candidate = base;
+    for (int n = 2; !mTaken.insert(candidate).second; ++n)
+        candidate = base + "_" + std::to_string(n);
+    return candidate;
+}
+
 void prepareOutputFolder(const String& folder)
 {
     std::error_code error;

@@ -1,0 +1,214 @@
+// The cost of received shadows, on the GL render system, measured side by side in one run.
+//
+// BM_ShadowFrameRatio: the benchmark scene (256 objects, three lights, two texture units, fog),
+// every object drawn with generated programs, once with texture shadows (three 1024 x 1024
+// shadow maps rendered by the casters first, the receivers' programs extended by the
+// integrated PSSM stage) and once without (no shadow textures, the plain generated programs).
+// Each iteration renders one frame of each, in alternating order, waiting for the GPU after
+// each. Counters: shadowed_ms and unshadowed_ms (means), ratio (of the sums) and
+// pair_ratio_median (median of the per-iteration ratios, the figure to quote on a busy
+// machine).
+//
+// BM_ReceiverUpdate/{shadowed,unshadowed}: the generator's per-object update of one object's
+// pass (ShaderGenerator::notifyRenderSingleObject), for the receiving pass and for the same
+// pass without the shadow stage.
+#include "BenchmarkGeneratedEngine.h"
+#include "BenchmarkMain.h"
+#include "BenchmarkScene.h"
+
+#include "VeskShaderExIntegratedPSSM3.h"
+#include "VeskShaderGenerator.h"
+#include "VeskShaderRenderState.h"
+
+#include "VeskControllerManager.h"
+#include "VeskException.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskLogManager.h"
+#include "VeskViewport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using namespace Vesk;
+using Vesk::Vantle::IntegratedPSSM3;
+using Vesk::Vantle::ShaderGenerator;
+
+namespace
+{
+constexpr int kTargetSize = 256;
+constexpr int kObjectCount = 256;
+const String kUnshadowedScheme = "Bench/Unshadowed";
+
+class ShadowEngine
+{
+public:
+    ShadowEngine()
+        : mRenderSystem(new GLRenderSystem()), mRoot(std::make_unique<Root>(mRenderSystem))
+    {
+        VantleBench::startGeneratedRendering(*mRenderSystem, kTargetSize,
+                                             "ShadowEngine::ShadowEngine");
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+
+        mScene = std::make_unique<VantleBench::BenchmarkScene>(*mRoot, "Shadows", kObjectCount);
+        SceneManager* scene = mScene->getSceneManager();
+        generator.addSceneManager(scene);
+        scene->setShadowTextureSize(1024);
+        scene->setShadowTextureCount(3);
+        scene->setShadowFarDistance(100);
+        for (const String& scheme : {ShaderGenerator::DEFAULT_SCHEME_NAME, kUnshadowedScheme})
+            if (!generator.createShaderBasedTechnique(VantleBench::kSceneMaterialName,
+                                                      MaterialManager::DEFAULT_SCHEME_NAME, scheme))
+                VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "the scene material was not registered",
+                            "ShadowEngine::ShadowEngine");
+        auto* shadows =
+            static_cast<IntegratedPSSM3*>(generator.createSubRenderState(IntegratedPSSM3::Type));
+        shadows->setSplitPoints(scene->getShadowSplitPoints(*mScene->getCamera()));
+        generator.getRenderState(ShaderGenerator::DEFAULT_SCHEME_NAME)
+            ->addTemplateSubRenderState(shadows);
+
+        mShadowed = createViewport(ShaderGenerator::DEFAULT_SCHEME_NAME);
+        mUnshadowed = createViewport(kUnshadowedScheme);
+        // Programs are generated, compiled and linked, shadow textures made, outside the timing.
+        renderFrame(true, 0);
+        renderFrame(false, 0);
+        const Technique* receiving =
+            MaterialManager::getSingleton()
+                .getByName(VantleBench::kSceneMaterialName)
+                ->getBestTechniqueForScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+        if (!receiving || receiving->getPass(0)->getNumTextureUnitStates() != 5)
+            VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                        "the receiving pass did not get its three shadow units",
+                        "ShadowEngine::ShadowEngine");
+    }
+
+    ~ShadowEngine()
+    {
+        ShaderGenerator::finalize();
+        mShadowed.reset();
+        mUnshadowed.reset();
+        mRoot.reset();
+    }
+
+    ShadowEngine(const ShadowEngine&) = delete;
+    ShadowEngine& operator=(const ShadowEngine&) = delete;
+
+    /// Renders one frame with or without shadows and waits for the GPU; returns its
+    /// wall-clock time in seconds.
+    double renderFrame(bool shadowed, Real seconds)
+    {
+        SceneManager* scene = mScene->getSceneManager();
+        scene->setShadowTechnique(shadowed ? SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED
+                                           : SceneManager::SHADOWTYPE_NONE);
+        const auto start = std::chrono::steady_clock::now();
+        ControllerManager::getSingleton().setElapsedTime(seconds);
+        scene->renderViewport(shadowed ? mShadowed.get() : mUnshadowed.get());
+        mRenderSystem->waitForFrame();
+        const auto stop = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(stop - start).count();
+    }
+
+    /// The destination pass of the scene material in the scheme.
+    Pass* generatedPass(const String& scheme) const
+    {
+        return MaterialManager::getSingleton()
+            .getByName(VantleBench::kSceneMaterialName)
+            ->getBestTechniqueForScheme(scheme)
+            ->getPass(0);
+    }
+
+    const VantleBench::BenchmarkScene& scene() const { return *mScene; }
+
+private:
+    std::unique_ptr<Viewport> createViewport(const String& scheme)
+    {
+        auto viewport =
+            std::make_unique<Viewport>(mScene->getCamera(), 0, 0, kTargetSize, kTargetSize);
+        viewport->setMaterialScheme(scheme);
+        return viewport;
+    }
+
+    GLRenderSystem* mRenderSystem;
+    std::unique_ptr<Root> mRoot;
+    std::unique_ptr<VantleBench::BenchmarkScene> mScene;
+    std::unique_ptr<Viewport> mShadowed;
+    std::unique_ptr<Viewport> mUnshadowed;
+};
+
+ShadowEngine* gEngine = nullptr;
+
+void BM_ShadowFrameRatio(benchmark::State& state)
+{
+    double shadowedSeconds = 0, unshadowedSeconds = 0;
+    std::vector<double> pairRatios;
+    Real time = 0;
+    bool shadowedFirst = false;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double shadowed = 0, unshadowed = 0;
+        if (shadowedFirst)
+        {
+            shadowed = gEngine->renderFrame(true, time);
+            unshadowed = gEngine->renderFrame(false, time);
+        }
+        else
+        {
+            unshadowed = gEngine->renderFrame(false, time);
+            shadowed = gEngine->renderFrame(true, time);
+        }
+        shadowedFirst = !shadowedFirst;
+        pairRatios.push_back(shadowed / unshadowed);
+        shadowedSeconds += shadowed;
+        unshadowedSeconds += unshadowed;
+        state.SetIterationTime(shadowed + unshadowed);
+    }
+    const double frames = double(state.iterations());
+    state.counters["shadowed_ms"] = shadowedSeconds / frames * 1e3;
+    state.counters["unshadowed_ms"] = unshadowedSeconds / frames * 1e3;
+    state.counters["ratio"] = shadowedSeconds / unshadowedSeconds;
+    std::sort(pairRatios.begin(), pairRatios.end());
+    state.counters["pair_ratio_median"] = pairRatios[pairRatios.size() / 2];
+    state.counters["objects"] = double(kObjectCount);
+}
+
+void BM_ReceiverUpdate(benchmark::State& state, bool shadowed)
+{
+    // The frame leaves the generator's scheme check and the data source as a draw of the
+    // scheme would see them.
+    gEngine->renderFrame(shadowed, 0);
+    Pass* pass =
+        gEngine->generatedPass(shadowed ? ShaderGenerator::DEFAULT_SCHEME_NAME : kUnshadowedScheme);
+    SceneManager* scene = gEngine->scene().getSceneManager();
+    Entity* entity = gEngine->scene().getEntities().front();
+    LightList lights;
+    scene->_populateLightList(entity->getWorldTransform().getTrans(), lights);
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const AutoParamDataSource* source = &scene->getAutoParamDataSource();
+    for (auto _ : state)
+        generator.notifyRenderSingleObject(entity, pass, source, &lights, false);
+}
+
+void registerBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_ShadowFrameRatio/three_1024_maps_vs_none", BM_ShadowFrameRatio)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(2.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_ReceiverUpdate/shadowed", BM_ReceiverUpdate, true)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("BM_ReceiverUpdate/unshadowed", BM_ReceiverUpdate, false)
+        ->Unit(benchmark::kNanosecond);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return VantleBench::runBenchmarks(argc, argv, "ShadowFrameBenchmarks", gEngine,
+                                      registerBenchmarks);
+}
