@@ -43,6 +43,13 @@ echo "   its heat map shows where the two paths part"
   Media/Materials/KnownDifferences.material || true
 
 echo
+echo "== vantle compare Media/Materials/Lighting.material (lighting the fixed-function path cannot do)"
+echo "   per-pixel lighting and normal maps against the per-vertex reference: the highlight"
+echo "   and the bumps are where they part (the image tests compare them with finer meshes)"
+"$vantle" generate --out out/lighting-programs Media/Materials/Lighting.material || true
+"$vantle" compare --out out/lighting Media/Materials/Lighting.material || true
+
+
 echo "== vantle render Media/Materials/Shadows.material (no fixed-function equivalent)"
 echo "   shadows from three parallel-split shadow maps, received inside the generated programs"
 rendered=0
@@ -55,5 +62,5 @@ if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$rendered" -eq 0 ]; the
 else
   echo "demo: generate exited with $generated, compare with $compared, render with $rendered (see the messages above)"
 fi
-echo "demo: images in out/showcase and out/known (open report.html in each) and out/shadows, program sources in out/programs"
+echo "demo: images in out/showcase, out/known and out/lighting (open report.html in each) and out/shadows, program sources in out/programs and out/lighting-programs"
 exit "$compared"

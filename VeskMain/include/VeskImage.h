@@ -2,6 +2,10 @@
 // An RGBA8 image: four bytes per pixel, rows stored top row first (row 0 is the top of the
 // picture, as PNG stores it and as textures are uploaded). PNG reading and writing go through
 // libpng; procedural images ("checker", "gradient", "noise", optionally ":SIZE") need no file.
+// Two procedural normal maps hold normals as n * 0.5 + 0.5: "normals_flat" (every texel the
+// unperturbed normal (0, 0, 1)) and "normals_bumps" (a smooth height field of 2 x 2 bumps with
+// slopes up to 0.5, x to the right and y up the image, as a tangent frame with u right and v down
+// has them; on the engine's plane the same texels are also its object-space normals).
 
 #include "VeskPrerequisites.h"
 

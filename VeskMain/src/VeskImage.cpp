@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,9 @@ enum class ProceduralKind
 {
     Checker,
     Gradient,
-    Noise
+    Noise,
+    NormalsFlat,
+    NormalsBumps
 };
 
 struct ProceduralEntry
@@ -34,8 +37,10 @@ struct ProceduralEntry
 
 const ProceduralEntry kProceduralEntries[] = {{"checker", ProceduralKind::Checker},
                                               {"gradient", ProceduralKind::Gradient},
-                                              {"noise", ProceduralKind::Noise}};
-static_assert(std::size(kProceduralEntries) == 3, "one entry per procedural image kind");
+                                              {"noise", ProceduralKind::Noise},
+                                              {"normals_flat", ProceduralKind::NormalsFlat},
+                                              {"normals_bumps", ProceduralKind::NormalsBumps}};
+static_assert(std::size(kProceduralEntries) == 5, "one entry per procedural image kind");
 
 struct ProceduralRequest
 {
@@ -89,6 +94,28 @@ uint8 ramp(uint32 position, uint32 size)
     return uint8((position * 255u + (size - 1) / 2) / (size - 1));
 }
 
+// A normal stored as a texel: n * 0.5 + 0.5 per channel, alpha opaque.
+Image::Pixel encodeNormal(double x, double y, double z)
+{
+    const double length = std::sqrt(x * x + y * y + z * z);
+    const auto channel = [length](double c)
+    { return uint8(std::lround((c / length * 0.5 + 0.5) * 255.0)); };
+    return Image::Pixel{channel(x), channel(y), channel(z), 255};
+}
+
+// The normal of the height field h(s, t) = A sin(2 pi k s) sin(2 pi k t) over the image, s to
+// the right and t upwards (the tangent frame of a surface whose u runs right and v down:
+// tangent +s, binormal +t): n = (-dh/ds, -dh/dt, 1), slopes up to 2 pi k A = 0.5.
+Image::Pixel bumpsNormal(uint32 x, uint32 y, uint32 size)
+{
+    constexpr double kBumpsPerSide = 2;
+    constexpr double kAmplitude = 0.5 / (2 * 3.14159265358979323846 * kBumpsPerSide);
+    const double w = 2 * 3.14159265358979323846 * kBumpsPerSide;
+    const double s = (x + 0.5) / size, t = 1.0 - (y + 0.5) / size;
+    const double dhds = kAmplitude * w * std::cos(w * s) * std::sin(w * t);
+    const double dhdt = kAmplitude * w * std::sin(w * s) * std::cos(w * t);
+    return encodeNormal(-dhds, -dhdt, 1);
+}
 } // namespace
 
 Image::Image(uint32 width, uint32 height, const Pixel& fill)
@@ -217,8 +244,8 @@ Image Image::createProcedural(const String& name)
     if (!parseProceduralName(name, request))
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "'" + name +
-                        "' is not a procedural image (checker, gradient or noise, optionally "
-                        "with :SIZE from 1 to 4096)",
+                        "' is not a procedural image (checker, gradient, noise, normals_flat or "
+                        "normals_bumps, optionally with :SIZE from 1 to 4096)",
                     "Image::createProcedural");
     const uint32 size = request.size;
     Image image(size, size);
@@ -241,6 +268,12 @@ Image Image::createProcedural(const String& name)
             case ProceduralKind::Noise:
                 p = Pixel{uint8(hashPosition(x, y, 0)), uint8(hashPosition(x, y, 1)),
                           uint8(hashPosition(x, y, 2)), 255};
+                break;
+            case ProceduralKind::NormalsFlat:
+                p = encodeNormal(0, 0, 1);
+                break;
+            case ProceduralKind::NormalsBumps:
+                p = bumpsNormal(x, y, size);
                 break;
             }
             image.setPixel(x, y, p);

@@ -1,0 +1,304 @@
+// The lighting stages side by side on the GL render system, with the shared benchmark scene and
+// its material (three lights, two texture units, scene fog) generated three times: with the
+// fixed-function lighting stage, with per-pixel lighting and with normal-map lighting (each
+// extension stage a template of its own scheme's render state).
+//  - BM_LightingGeneratePass/<stage>: building the pass's target render state and writing both
+//    programs, no shader compiler timed;
+//  - BM_LightingPerObject/<stage>: the render-object hook for one object of the scene, the
+//    scheme's viewport active (the per-object cost of the new stages must not exceed the
+//    fixed-function stage's);
+//  - BM_LightingFrameRatio/per_pixel_vs_per_vertex: a frame of the scene lit per pixel against
+//    the same frame lit per vertex, alternating in one run; counters per_vertex_ms, per_pixel_ms,
+//    ratio (sums) and pair_ratio_median.
+#include "BenchmarkMain.h"
+#include "BenchmarkScene.h"
+
+#include "VeskShaderExNormalMapLighting.h"
+#include "VeskShaderExPerPixelLighting.h"
+#include "VeskShaderGLSLProgramProcessor.h"
+#include "VeskShaderGLSLProgramWriter.h"
+#include "VeskShaderGenerator.h"
+#include "VeskShaderProgramSet.h"
+#include "VeskShaderRenderState.h"
+
+#include "VeskAutoParamDataSource.h"
+#include "VeskControllerManager.h"
+#include "VeskException.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskLogManager.h"
+#include "VeskViewport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+using namespace Vesk;
+using Vesk::Vantle::ShaderGenerator;
+
+namespace
+{
+constexpr int kTargetSize = 256;
+constexpr int kObjectCount = 256;
+
+struct LightingScheme
+{
+    const char* stage;
+    /// The destination scheme; the extension stages get one each.
+    String scheme;
+};
+
+const std::vector<LightingScheme>& lightingSchemes()
+{
+    static const std::vector<LightingScheme> schemes = {
+        {"fixed_function", ShaderGenerator::DEFAULT_SCHEME_NAME},
+        {"per_pixel", "Bench/PerPixel"},
+        {"normal_map", "Bench/NormalMap"},
+    };
+    return schemes;
+}
+
+class LightingEngine
+{
+public:
+    LightingEngine()
+        : mRenderSystem(new GLRenderSystem()), mRoot(std::make_unique<Root>(mRenderSystem))
+    {
+        mRenderSystem->setRenderTargetSize(kTargetSize, kTargetSize);
+        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
+        ResourceGroupManager::getSingleton().addResourceLocation(
+            String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
+        if (!ShaderGenerator::initialize())
+            VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
+                        "LightingEngine::LightingEngine");
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        generator.setTargetLanguage("glsl");
+        mScene = std::make_unique<VantleBench::BenchmarkScene>(*mRoot, "Lighting", kObjectCount);
+        generator.addSceneManager(mScene->getSceneManager());
+
+        for (const LightingScheme& scheme : lightingSchemes())
+        {
+            generator.createScheme(scheme.scheme);
+            Vantle::RenderState* renderState = generator.getRenderState(scheme.scheme);
+            const String stage = scheme.stage;
+            if (stage == "per_pixel")
+                renderState->addTemplateSubRenderState(
+                    generator.createSubRenderState(Vantle::PerPixelLighting::Type));
+            if (stage == "normal_map")
+            {
+                auto* normalMap = static_cast<Vantle::NormalMapLighting*>(
+                    generator.createSubRenderState(Vantle::NormalMapLighting::Type));
+                normalMap->setNormalMapTextureName("normals_bumps:128");
+                renderState->addTemplateSubRenderState(normalMap);
+            }
+            if (!generator.createShaderBasedTechnique(VantleBench::kSceneMaterialName,
+                                                      MaterialManager::DEFAULT_SCHEME_NAME,
+                                                      scheme.scheme))
+                VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                            "the scene material was not registered for " + scheme.scheme,
+                            "LightingEngine::LightingEngine");
+            mViewports.push_back(createViewport(scheme.scheme));
+            // Validates the scheme, compiles its programs and arms the per-object hook.
+            renderFrame(mViewports.back().get(), 0);
+        }
+    }
+
+    ~LightingEngine()
+    {
+        ShaderGenerator::finalize();
+        mViewports.clear();
+        mRoot.reset();
+    }
+
+    LightingEngine(const LightingEngine&) = delete;
+    LightingEngine& operator=(const LightingEngine&) = delete;
+
+    double renderFrame(Viewport* viewport, Real seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ControllerManager::getSingleton().setElapsedTime(seconds);
+        mScene->getSceneManager()->renderViewport(viewport);
+        mRenderSystem->waitForFrame();
+        const auto stop = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(stop - start).count();
+    }
+
+    Viewport* viewport(size_t scheme) { return mViewports[scheme].get(); }
+    VantleBench::BenchmarkScene& scene() { return *mScene; }
+
+    /// The generated pass entry of the scene material in the scheme.
+    static ShaderGenerator::SGPass* passEntry(const String& scheme)
+    {
+        ShaderGenerator::SGMaterial* material =
+            ShaderGenerator::getSingleton().getMaterialEntry(VantleBench::kSceneMaterialName);
+        if (material != nullptr)
+            for (ShaderGenerator::SGTechnique* technique : material->getTechniqueList())
+                if (technique->getDestinationTechniqueSchemeName() == scheme &&
+                    !technique->getPassList().empty())
+                    return technique->getPassList().front();
+        VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "no generated pass in " + scheme,
+                    "LightingEngine::passEntry");
+    }
+
+private:
+    std::unique_ptr<Viewport> createViewport(const String& scheme)
+    {
+        auto viewport =
+            std::make_unique<Viewport>(mScene->getCamera(), 0, 0, kTargetSize, kTargetSize);
+        viewport->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
+        viewport->setMaterialScheme(scheme);
+        return viewport;
+    }
+
+    GLRenderSystem* mRenderSystem;
+    std::unique_ptr<Root> mRoot;
+    std::unique_ptr<VantleBench::BenchmarkScene> mScene;
+    std::vector<std::unique_ptr<Viewport>> mViewports;
+};
+
+LightingEngine* gEngine = nullptr;
+
+void BM_LightingGeneratePass(benchmark::State& state, size_t scheme)
+{
+    Vantle::GLSLProgramProcessor processor;
+    Vantle::GLSLProgramWriter writer;
+    size_t sourceBytes = 0;
+    try
+    {
+        ShaderGenerator::SGPass* pass = LightingEngine::passEntry(lightingSchemes()[scheme].scheme);
+        for (auto _ : state)
+        {
+            pass->buildTargetRenderState();
+            Vantle::TargetRenderState* target = pass->getTargetRenderState();
+            if (!target->createCpuPrograms() ||
+                !processor.preCreateGpuPrograms(target->getProgramSet()))
+            {
+                state.SkipWithError("the pass's programs could not be built");
+                return;
+            }
+            std::ostringstream vertex, fragment;
+            writer.writeSourceCode(vertex, target->getProgramSet()->getCpuVertexProgram());
+            writer.writeSourceCode(fragment, target->getProgramSet()->getCpuFragmentProgram());
+            sourceBytes = vertex.str().size() + fragment.str().size();
+            // The normal-map stage adds its texture unit to the destination pass each time it
+            // joins; a build from a fresh copy of the source pass would not see the last one.
+            state.PauseTiming();
+            Pass* destination = pass->getDstPass();
+            while (destination->getNumTextureUnitStates() >
+                   pass->getSrcPass()->getNumTextureUnitStates())
+                destination->removeTextureUnitState(destination->getNumTextureUnitStates() - 1);
+            state.ResumeTiming();
+        }
+    }
+    catch (const Exception& e)
+    {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.counters["source_bytes"] = double(sourceBytes);
+}
+
+void BM_LightingPerObject(benchmark::State& state, size_t scheme)
+{
+    VantleBench::BenchmarkScene& scene = gEngine->scene();
+    const Technique* technique = MaterialManager::getSingleton()
+                                     .getByName(VantleBench::kSceneMaterialName)
+                                     ->getBestTechniqueForScheme(lightingSchemes()[scheme].scheme);
+    if (technique == nullptr || !technique->getPass(0)->hasVertexProgram())
+    {
+        state.SkipWithError("no generated technique");
+        return;
+    }
+    const Pass* pass = technique->getPass(0);
+    std::vector<Renderable*> objects;
+    std::vector<LightList> lights;
+    for (Entity* entity : scene.getEntities())
+    {
+        objects.push_back(entity);
+        lights.emplace_back();
+        scene.getSceneManager()->_populateLightList(entity->getPosition(), lights.back());
+    }
+    // The scheme's viewport makes its passes the ones the hook updates.
+    gEngine->renderFrame(gEngine->viewport(scheme), 0);
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const AutoParamDataSource& source = scene.getSceneManager()->getAutoParamDataSource();
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        generator.notifyRenderSingleObject(objects[next], pass, &source, &lights[next], false);
+        next = next + 1 == objects.size() ? 0 : next + 1;
+    }
+}
+
+void BM_LightingFrameRatio(benchmark::State& state)
+{
+    Viewport* perVertex = gEngine->viewport(0);
+    Viewport* perPixel = gEngine->viewport(1);
+    double perVertexSeconds = 0, perPixelSeconds = 0;
+    std::vector<double> pairRatios;
+    Real time = 0;
+    bool perPixelFirst = false;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double vertexFrame = 0, pixelFrame = 0;
+        if (perPixelFirst)
+        {
+            pixelFrame = gEngine->renderFrame(perPixel, time);
+            vertexFrame = gEngine->renderFrame(perVertex, time);
+        }
+        else
+        {
+            vertexFrame = gEngine->renderFrame(perVertex, time);
+            pixelFrame = gEngine->renderFrame(perPixel, time);
+        }
+        perPixelFirst = !perPixelFirst;
+        pairRatios.push_back(pixelFrame / vertexFrame);
+        perVertexSeconds += vertexFrame;
+        perPixelSeconds += pixelFrame;
+        state.SetIterationTime(vertexFrame + pixelFrame);
+    }
+    const double frames = double(state.iterations());
+    state.counters["per_vertex_ms"] = perVertexSeconds / frames * 1e3;
+    state.counters["per_pixel_ms"] = perPixelSeconds / frames * 1e3;
+    state.counters["ratio"] = perPixelSeconds / perVertexSeconds;
+    std::sort(pairRatios.begin(), pairRatios.end());
+    state.counters["pair_ratio_median"] = pairRatios[pairRatios.size() / 2];
+}
+
+void registerBenchmarks()
+{
+    // The per-object and frame benchmarks first: generation replaces the passes' target render
+    // states, whose uniforms are then no longer bound.
+    for (size_t i = 0; i < lightingSchemes().size(); ++i)
+        benchmark::RegisterBenchmark(
+            (String("BM_LightingPerObject/") + lightingSchemes()[i].stage).c_str(),
+            BM_LightingPerObject, i)
+            ->Unit(benchmark::kNanosecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_LightingFrameRatio/per_pixel_vs_per_vertex",
+                                 BM_LightingFrameRatio)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(2.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    for (size_t i = 0; i < lightingSchemes().size(); ++i)
+        benchmark::RegisterBenchmark(
+            (String("BM_LightingGeneratePass/") + lightingSchemes()[i].stage).c_str(),
+            BM_LightingGeneratePass, i)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return VantleBench::runBenchmarks(argc, argv, "LightingStageBenchmarks", gEngine,
+                                      registerBenchmarks);
+}
