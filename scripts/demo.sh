@@ -49,7 +49,7 @@ echo "   and the bumps are where they part (the image tests compare them with fi
 "$vantle" generate --out out/lighting-programs Media/Materials/Lighting.material || true
 "$vantle" compare --out out/lighting Media/Materials/Lighting.material || true
 
-
+echo
 echo "== vantle render Media/Materials/Shadows.material (no fixed-function equivalent)"
 echo "   shadows from three parallel-split shadow maps, received inside the generated programs"
 rendered=0

@@ -76,8 +76,64 @@ struct SurfaceColourUniforms
                                const ParameterPtr& diffuseSum) const;
 };
 
+/// The operands a light function takes, in the order of its parameter list. Light positions,
+/// directions, to-light vectors, colours and the sums are passed as their x, y and z.
+enum class LightOperand
+{
+    WorldView,
+    Position,
+    WorldViewIT,
+    Normal,
+    ViewPosition,
+    ToCamera,
+    ToLight,
+    LightPosition,
+    LightDirection,
+    Attenuation,
+    SpotParams,
+    LightDiffuse,
+    LightSpecular,
+    Shininess,
+    DiffuseIn,
+    SpecularIn,
+    DiffuseOut,
+    SpecularOut
+};
+
+/// A light function of a stage's table: its name and operands.
+struct LightFunction
+{
+    const char* name;
+    std::vector<LightOperand> operands;
+};
+
+/// What a stage passes for each operand of one light's call.
+struct LightCallParameters
+{
+    ParameterPtr worldView;
+    ParameterPtr position;
+    ParameterPtr worldViewIT;
+    ParameterPtr normal;
+    ParameterPtr viewPosition;
+    ParameterPtr toCamera;
+    ParameterPtr toLight;
+    ParameterPtr lightPosition;
+    ParameterPtr lightDirection;
+    ParameterPtr attenuation;
+    ParameterPtr spotParams;
+    ParameterPtr lightDiffuse;
+    ParameterPtr lightSpecular;
+    ParameterPtr shininess;
+    ParameterPtr diffuse;
+    ParameterPtr specular;
+};
+
 namespace LightSlots
 {
+/// The call of the light function with the parameters, added to the function.
+void addLightCall(Function* function, int group, int& internalCounter,
+                  const LightFunction& lightFunction, const LightCallParameters& parameters);
+
 /// The light counts (point, directional, spot) the stage serves on the pass: the render
 /// state's, or, for a pass iterated per light of one type, that type's count per iteration,
 /// bounded as boundCounts says. False for a pass that iterates per light without naming a light

@@ -43,30 +43,6 @@ Parameter::Content lightContent(Parameter::Content tangentSpace0, Parameter::Con
                                            static_cast<int>(slot));
 }
 
-/// The operands a normal-map light function takes, in the order of its parameter list.
-enum class LightOperand
-{
-    Normal,
-    ToCamera,
-    ToLight,
-    LightDirection,
-    Attenuation,
-    SpotParams,
-    LightDiffuse,
-    LightSpecular,
-    Shininess,
-    DiffuseIn,
-    SpecularIn,
-    DiffuseOut,
-    SpecularOut
-};
-
-struct LightFunction
-{
-    const char* name;
-    std::vector<LightOperand> operands;
-};
-
 using LO = LightOperand;
 
 /// The light functions by light type (point, directional, spot), diffuse only and diffuse with
@@ -518,54 +494,21 @@ bool NormalMapLighting::addPSIlluminationInvocation(LightParams* curLightParams,
     LightSlots::addTrackedColourModulates(psMain, groupOrder, internalCounter, *curLightParams,
                                           mSurface, mPSDiffuse);
 
-    const LightFunction& lightFunction =
-        kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0];
-    InvocationBuilder call(psMain, lightFunction.name, groupOrder, internalCounter++);
-    for (LightOperand operand : lightFunction.operands)
-    {
-        switch (operand)
-        {
-        case LightOperand::Normal:
-            call.in(mPSNormal);
-            break;
-        case LightOperand::ToCamera:
-            call.in(mPSInView);
-            break;
-        case LightOperand::ToLight:
-            call.in(curLightParams->mPSInToLightDir, kMaskXYZ);
-            break;
-        case LightOperand::LightDirection:
-            call.in(curLightParams->mPSInDirection, kMaskXYZ);
-            break;
-        case LightOperand::Attenuation:
-            call.in(curLightParams->mAttenuatParams);
-            break;
-        case LightOperand::SpotParams:
-            call.in(curLightParams->mSpotParams);
-            break;
-        case LightOperand::LightDiffuse:
-            call.in(curLightParams->mDiffuseColour, kMaskXYZ);
-            break;
-        case LightOperand::LightSpecular:
-            call.in(curLightParams->mSpecularColour, kMaskXYZ);
-            break;
-        case LightOperand::Shininess:
-            call.in(mColours.mSurfaceShininess);
-            break;
-        case LightOperand::DiffuseIn:
-            call.in(mPSTempDiffuseColour, kMaskXYZ);
-            break;
-        case LightOperand::SpecularIn:
-            call.in(mPSTempSpecularColour, kMaskXYZ);
-            break;
-        case LightOperand::DiffuseOut:
-            call.out(mPSTempDiffuseColour, kMaskXYZ);
-            break;
-        case LightOperand::SpecularOut:
-            call.out(mPSTempSpecularColour, kMaskXYZ);
-            break;
-        }
-    }
+    LightCallParameters parameters;
+    parameters.normal = mPSNormal;
+    parameters.toCamera = mPSInView;
+    parameters.toLight = curLightParams->mPSInToLightDir;
+    parameters.lightDirection = curLightParams->mPSInDirection;
+    parameters.attenuation = curLightParams->mAttenuatParams;
+    parameters.spotParams = curLightParams->mSpotParams;
+    parameters.lightDiffuse = curLightParams->mDiffuseColour;
+    parameters.lightSpecular = curLightParams->mSpecularColour;
+    parameters.shininess = mColours.mSurfaceShininess;
+    parameters.diffuse = mPSTempDiffuseColour;
+    parameters.specular = mPSTempSpecularColour;
+    LightSlots::addLightCall(psMain, groupOrder, internalCounter,
+                             kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0],
+                             parameters);
     return true;
 }
 

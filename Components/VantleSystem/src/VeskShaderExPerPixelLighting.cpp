@@ -27,30 +27,6 @@ constexpr int kFragmentLightingGroup = 101;
 constexpr uint16 kLightVariability = GPV_LIGHTS;
 constexpr uint16 kDerivedLightVariability = GPV_GLOBAL | GPV_LIGHTS;
 
-/// The operands a per-pixel light function takes, in the order of its parameter list.
-enum class LightOperand
-{
-    Normal,
-    ViewPosition,
-    LightPosition,
-    LightDirection,
-    Attenuation,
-    SpotParams,
-    LightDiffuse,
-    LightSpecular,
-    Shininess,
-    DiffuseIn,
-    SpecularIn,
-    DiffuseOut,
-    SpecularOut
-};
-
-struct LightFunction
-{
-    const char* name;
-    std::vector<LightOperand> operands;
-};
-
 using LO = LightOperand;
 
 /// The light functions by light type (point, directional, spot), diffuse only and diffuse with
@@ -307,54 +283,21 @@ bool PerPixelLighting::addPSIlluminationInvocation(LightParams* curLightParams, 
     LightSlots::addTrackedColourModulates(psMain, groupOrder, internalCounter, *curLightParams,
                                           mSurface, mPSDiffuse);
 
-    const LightFunction& lightFunction =
-        kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0];
-    InvocationBuilder call(psMain, lightFunction.name, groupOrder, internalCounter++);
-    for (LightOperand operand : lightFunction.operands)
-    {
-        switch (operand)
-        {
-        case LightOperand::Normal:
-            call.in(mPSInNormal);
-            break;
-        case LightOperand::ViewPosition:
-            call.in(mPSInViewPos);
-            break;
-        case LightOperand::LightPosition:
-            call.in(curLightParams->mPosition, kMaskXYZ);
-            break;
-        case LightOperand::LightDirection:
-            call.in(curLightParams->mDirection, kMaskXYZ);
-            break;
-        case LightOperand::Attenuation:
-            call.in(curLightParams->mAttenuatParams);
-            break;
-        case LightOperand::SpotParams:
-            call.in(curLightParams->mSpotParams);
-            break;
-        case LightOperand::LightDiffuse:
-            call.in(curLightParams->mDiffuseColour, kMaskXYZ);
-            break;
-        case LightOperand::LightSpecular:
-            call.in(curLightParams->mSpecularColour, kMaskXYZ);
-            break;
-        case LightOperand::Shininess:
-            call.in(mColours.mSurfaceShininess);
-            break;
-        case LightOperand::DiffuseIn:
-            call.in(mPSTempDiffuseColour, kMaskXYZ);
-            break;
-        case LightOperand::SpecularIn:
-            call.in(mPSTempSpecularColour, kMaskXYZ);
-            break;
-        case LightOperand::DiffuseOut:
-            call.out(mPSTempDiffuseColour, kMaskXYZ);
-            break;
-        case LightOperand::SpecularOut:
-            call.out(mPSTempSpecularColour, kMaskXYZ);
-            break;
-        }
-    }
+    LightCallParameters parameters;
+    parameters.normal = mPSInNormal;
+    parameters.viewPosition = mPSInViewPos;
+    parameters.lightPosition = curLightParams->mPosition;
+    parameters.lightDirection = curLightParams->mDirection;
+    parameters.attenuation = curLightParams->mAttenuatParams;
+    parameters.spotParams = curLightParams->mSpotParams;
+    parameters.lightDiffuse = curLightParams->mDiffuseColour;
+    parameters.lightSpecular = curLightParams->mSpecularColour;
+    parameters.shininess = mColours.mSurfaceShininess;
+    parameters.diffuse = mPSTempDiffuseColour;
+    parameters.specular = mPSTempSpecularColour;
+    LightSlots::addLightCall(psMain, groupOrder, internalCounter,
+                             kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0],
+                             parameters);
     return true;
 }
 

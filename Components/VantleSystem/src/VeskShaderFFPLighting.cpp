@@ -26,32 +26,6 @@ constexpr int kVertexLightingGroup = 300;
 constexpr uint16 kLightVariability = GPV_LIGHTS;
 constexpr uint16 kDerivedLightVariability = GPV_GLOBAL | GPV_LIGHTS;
 
-/// The operands a light function takes, in the order of its parameter list.
-enum class LightOperand
-{
-    WorldView,
-    Position,
-    WorldViewIT,
-    Normal,
-    LightPosition,
-    LightDirection,
-    Attenuation,
-    SpotParams,
-    LightDiffuse,
-    LightSpecular,
-    Shininess,
-    OutDiffuseIn,
-    OutSpecularIn,
-    OutDiffuseOut,
-    OutSpecularOut
-};
-
-struct LightFunction
-{
-    const char* name;
-    std::vector<LightOperand> operands;
-};
-
 using LO = LightOperand;
 
 /// The light functions by light type (point, directional, spot), diffuse only and diffuse with
@@ -59,27 +33,26 @@ using LO = LightOperand;
 const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
     {{{"FFP_Light_Point_Diffuse",
        {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
-        LO::Attenuation, LO::LightDiffuse, LO::OutDiffuseIn, LO::OutDiffuseOut}},
+        LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
       {"FFP_Light_Point_DiffuseSpecular",
        {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
-        LO::Attenuation, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::OutDiffuseIn,
-        LO::OutSpecularIn, LO::OutDiffuseOut, LO::OutSpecularOut}}}},
+        LO::Attenuation, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
+        LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
     {{{"FFP_Light_Directional_Diffuse",
-       {LO::WorldViewIT, LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::OutDiffuseIn,
-        LO::OutDiffuseOut}},
+       {LO::WorldViewIT, LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn,
+        LO::DiffuseOut}},
       {"FFP_Light_Directional_DiffuseSpecular",
        {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightDirection,
-        LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::OutDiffuseIn, LO::OutSpecularIn,
-        LO::OutDiffuseOut, LO::OutSpecularOut}}}},
+        LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn,
+        LO::DiffuseOut, LO::SpecularOut}}}},
     {{{"FFP_Light_Spot_Diffuse",
        {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
-        LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse, LO::OutDiffuseIn,
-        LO::OutDiffuseOut}},
+        LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse, LO::DiffuseIn,
+        LO::DiffuseOut}},
       {"FFP_Light_Spot_DiffuseSpecular",
        {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
         LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse, LO::LightSpecular,
-        LO::Shininess, LO::OutDiffuseIn, LO::OutSpecularIn, LO::OutDiffuseOut,
-        LO::OutSpecularOut}}}},
+        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
 }};
 static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
               "the light function table is indexed by the engine's light type");
@@ -247,60 +220,23 @@ bool FFPLighting::addIlluminationInvocation(LightParams* curLightParams, Functio
     LightSlots::addTrackedColourModulates(vsMain, groupOrder, internalCounter, *curLightParams,
                                           mSurface, mVSDiffuse);
 
-    const LightFunction& lightFunction =
-        kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0];
-    InvocationBuilder call(vsMain, lightFunction.name, groupOrder, internalCounter++);
-    for (LightOperand operand : lightFunction.operands)
-    {
-        switch (operand)
-        {
-        case LightOperand::WorldView:
-            call.in(mWorldViewMatrix);
-            break;
-        case LightOperand::Position:
-            call.in(mVSInPosition);
-            break;
-        case LightOperand::WorldViewIT:
-            call.in(mWorldViewITMatrix);
-            break;
-        case LightOperand::Normal:
-            call.in(mVSInNormal);
-            break;
-        case LightOperand::LightPosition:
-            call.in(curLightParams->mPosition, kMaskXYZ);
-            break;
-        case LightOperand::LightDirection:
-            call.in(curLightParams->mDirection, kMaskXYZ);
-            break;
-        case LightOperand::Attenuation:
-            call.in(curLightParams->mAttenuatParams);
-            break;
-        case LightOperand::SpotParams:
-            call.in(curLightParams->mSpotParams);
-            break;
-        case LightOperand::LightDiffuse:
-            call.in(curLightParams->mDiffuseColour, kMaskXYZ);
-            break;
-        case LightOperand::LightSpecular:
-            call.in(curLightParams->mSpecularColour, kMaskXYZ);
-            break;
-        case LightOperand::Shininess:
-            call.in(mColours.mSurfaceShininess);
-            break;
-        case LightOperand::OutDiffuseIn:
-            call.in(mVSOutDiffuse, kMaskXYZ);
-            break;
-        case LightOperand::OutSpecularIn:
-            call.in(mVSOutSpecular, kMaskXYZ);
-            break;
-        case LightOperand::OutDiffuseOut:
-            call.out(mVSOutDiffuse, kMaskXYZ);
-            break;
-        case LightOperand::OutSpecularOut:
-            call.out(mVSOutSpecular, kMaskXYZ);
-            break;
-        }
-    }
+    LightCallParameters parameters;
+    parameters.worldView = mWorldViewMatrix;
+    parameters.position = mVSInPosition;
+    parameters.worldViewIT = mWorldViewITMatrix;
+    parameters.normal = mVSInNormal;
+    parameters.lightPosition = curLightParams->mPosition;
+    parameters.lightDirection = curLightParams->mDirection;
+    parameters.attenuation = curLightParams->mAttenuatParams;
+    parameters.spotParams = curLightParams->mSpotParams;
+    parameters.lightDiffuse = curLightParams->mDiffuseColour;
+    parameters.lightSpecular = curLightParams->mSpecularColour;
+    parameters.shininess = mColours.mSurfaceShininess;
+    parameters.diffuse = mVSOutDiffuse;
+    parameters.specular = mVSOutSpecular;
+    LightSlots::addLightCall(vsMain, groupOrder, internalCounter,
+                             kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0],
+                             parameters);
     return true;
 }
 

@@ -323,6 +323,72 @@ void addTrackedColourModulates(Function* function, int group, int& internalCount
             .out(slot.mSpecularColour, kMaskXYZ);
 }
 
+void addLightCall(Function* function, int group, int& internalCounter,
+                  const LightFunction& lightFunction, const LightCallParameters& parameters)
+{
+    InvocationBuilder call(function, lightFunction.name, group, internalCounter++);
+    for (LightOperand operand : lightFunction.operands)
+    {
+        switch (operand)
+        {
+        case LightOperand::WorldView:
+            call.in(parameters.worldView);
+            break;
+        case LightOperand::Position:
+            call.in(parameters.position);
+            break;
+        case LightOperand::WorldViewIT:
+            call.in(parameters.worldViewIT);
+            break;
+        case LightOperand::Normal:
+            call.in(parameters.normal);
+            break;
+        case LightOperand::ViewPosition:
+            call.in(parameters.viewPosition);
+            break;
+        case LightOperand::ToCamera:
+            call.in(parameters.toCamera);
+            break;
+        case LightOperand::ToLight:
+            call.in(parameters.toLight, kMaskXYZ);
+            break;
+        case LightOperand::LightPosition:
+            call.in(parameters.lightPosition, kMaskXYZ);
+            break;
+        case LightOperand::LightDirection:
+            call.in(parameters.lightDirection, kMaskXYZ);
+            break;
+        case LightOperand::Attenuation:
+            call.in(parameters.attenuation);
+            break;
+        case LightOperand::SpotParams:
+            call.in(parameters.spotParams);
+            break;
+        case LightOperand::LightDiffuse:
+            call.in(parameters.lightDiffuse, kMaskXYZ);
+            break;
+        case LightOperand::LightSpecular:
+            call.in(parameters.lightSpecular, kMaskXYZ);
+            break;
+        case LightOperand::Shininess:
+            call.in(parameters.shininess);
+            break;
+        case LightOperand::DiffuseIn:
+            call.in(parameters.diffuse, kMaskXYZ);
+            break;
+        case LightOperand::SpecularIn:
+            call.in(parameters.specular, kMaskXYZ);
+            break;
+        case LightOperand::DiffuseOut:
+            call.out(parameters.diffuse, kMaskXYZ);
+            break;
+        case LightOperand::SpecularOut:
+            call.out(parameters.specular, kMaskXYZ);
+            break;
+        }
+    }
+}
+
 LightMatcher::LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight)
     : mLights(lights), mBlankLight(blankLight), mLightCount(lights != nullptr ? lights->size() : 0),
       mCurrentType(Light::LT_DIRECTIONAL), mSearchIndex(0)
