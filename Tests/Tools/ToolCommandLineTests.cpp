@@ -479,15 +479,48 @@ TEST(ToolCommandLine, AMissingTextureIsBadInputAtItsLine)
 TEST(ToolCommandLine, AMistypedNameIsAnsweredWithTheClosestValidOne)
 {
     const std::filesystem::path folder = scratchFolder("did-you-mean");
-    std::string script = kLitMaterial;
-    script.replace(script.find("lighting on"), 11, "lightning on");
-    writeText(folder / "typo.material", script);
-    const VeskTest::ToolRun run = runTool(
-        {"generate", "--out", (folder / "out").string(), (folder / "typo.material").string()},
-        folder);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("typo.material:8: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("'lightning' is not a property of pass; did you mean 'lighting'?"),
-              std::string::npos)
-        << run.err;
+    const std::filesystem::path lit = folder / "lit.material";
+    writeText(lit, kLitMaterial);
+    auto withLine = [](std::string script, const char* replaced, const char* line)
+    {
+        script.replace(script.find(replaced), std::string(replaced).size(), line);
+        return script;
+    };
+    const std::string scene = "scene Typo\n"
+                              "{\n"
+                              "    light key { type point }\n"
+                              "}\n";
+    struct Case
+    {
+        const char* file;
+        std::string script;
+        /// file:line and the message the tool must print.
+        const char* where;
+        const char* message;
+    } cases[] = {
+        {"typo.material", withLine(kLitMaterial, "lighting on", "lightning on"),
+         "typo.material:8: ", "'lightning' is not a property of pass; did you mean 'lighting'?"},
+        {"typo.material", withLine(kLitMaterial, "lighting on", "texture_unti { }"),
+         "typo.material:8: ",
+         "no object 'texture_unti' in 'pass'; the block is skipped; did you mean 'texture_unit'?"},
+        {"typo.scene", withLine(scene, "type point", "type point }\n    camera { fvo 45"),
+         "typo.scene:4: ", "'fvo'; did you mean 'fov'?"},
+        {"typo.scene", withLine(scene, "light key", "ligth key"),
+         "typo.scene:3: ", "no object 'ligth' in 'scene'; did you mean 'light'?"},
+    };
+    for (const Case& c : cases)
+    {
+        writeText(folder / c.file, c.script);
+        std::vector<std::string> arguments = {"generate", "--out", (folder / "out").string()};
+        if (std::string(c.file).ends_with(".scene"))
+            arguments.insert(arguments.end(),
+                             {"--scene", (folder / c.file).string(), lit.string()});
+        else
+            arguments.push_back((folder / c.file).string());
+        const VeskTest::ToolRun run = runTool(arguments, folder);
+        EXPECT_EQ(run.status, 2) << c.message << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.where), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out" / "manifest.json")) << c.message;
+    }
 }

@@ -53,6 +53,16 @@ protected:
     }
     const ScriptCompiler::ErrorList& errors() { return compilers.getCompiler().getErrors(); }
     MaterialPtr material(const String& name) { return materials.getByName(name); }
+    /// Compiles `line` inside the blocks `opening` opens and expects no error of `code`: the
+    /// names a hint offers are all ones the block reads.
+    void expectNoError(uint32 code, const String& opening, const String& line)
+    {
+        materials.removeAll();
+        compile(opening + line + "\n" +
+                String(std::count(opening.begin(), opening.end(), '{'), '}'));
+        for (const ScriptCompiler::Error& error : errors())
+            EXPECT_NE(error.code, code) << line << ": " << error.message;
+    }
 
     ResourceGroupManager groups;
     MaterialManager materials;
@@ -341,24 +351,58 @@ TEST_F(MaterialScripts, MistypedNamesAreAnsweredWithTheClosestValidOne)
     EXPECT_EQ(errors()[0].message,
               "'lod_idx' is not a property of technique; did you mean 'lod_index'?");
 
-    // Every name a hint can offer is one the block reads: none of them is unknown.
-    auto known = [&](const String& block, const char* name)
+    const uint32 unknown = ScriptCompiler::CE_UNKNOWNPROPERTY;
+    for (const char* name : MaterialScriptWords::MATERIAL_PROPERTIES)
+        expectNoError(unknown, "material M {\n", name);
+    for (const char* name : MaterialScriptWords::TECHNIQUE_PROPERTIES)
+        expectNoError(unknown, "material M { technique {\n", name);
+    for (const char* name : MaterialScriptWords::PASS_PROPERTIES)
+        expectNoError(unknown, "material M { technique { pass {\n", name);
+    for (const char* name : MaterialScriptWords::TEXTURE_UNIT_PROPERTIES)
+        expectNoError(unknown, "material M { technique { pass { texture_unit {\n", name);
+}
+
+TEST_F(MaterialScripts, MistypedBlockNamesAreAnsweredWithTheClosestValidOne)
+{
+    struct Case
+    {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"material M {\n techniqe { }\n}\n",
+         "no object 'techniqe' in 'material'; the block is skipped; did you mean 'technique'?"},
+        {"material M { technique {\n pas { }\n} }\n",
+         "no object 'pas' in 'technique'; the block is skipped; did you mean 'pass'?"},
+        {"material M { technique { pass {\n texture_unti { }\n} } }\n",
+         "no object 'texture_unti' in 'pass'; the block is skipped; did you mean 'texture_unit'?"},
+        {"material M { technique { pass {\n fragment_programref P { }\n} } }\n",
+         "no object 'fragment_programref' in 'pass'; the block is skipped; did you mean "
+         "'fragment_program_ref'?"},
+        // Nothing close, or a real block in the wrong place: no hint.
+        {"material M { technique { pass {\n mirror { }\n} } }\n",
+         "no object 'mirror' in 'pass'; the block is skipped"},
+        {"material M { technique { pass {\n technique { }\n} } }\n",
+         "no object 'technique' in 'pass'; the block is skipped"},
+        {"material M { technique { pass { texture_unit {\n texture_unti { }\n} } } }\n",
+         "no object 'texture_unti' in 'texture_unit'; the block is skipped"},
+    };
+    for (const Case& c : cases)
     {
         materials.removeAll();
-        compile(block + String(name) + "\n" +
-                String(std::count(block.begin(), block.end(), '{'), '}'));
-        for (const ScriptCompiler::Error& error : errors())
-            EXPECT_NE(error.code, ScriptCompiler::CE_UNKNOWNPROPERTY)
-                << name << ": " << error.message;
-    };
-    for (const char* name : MaterialScriptWords::MATERIAL_PROPERTIES)
-        known("material M {\n", name);
-    for (const char* name : MaterialScriptWords::TECHNIQUE_PROPERTIES)
-        known("material M { technique {\n", name);
-    for (const char* name : MaterialScriptWords::PASS_PROPERTIES)
-        known("material M { technique { pass {\n", name);
-    for (const char* name : MaterialScriptWords::TEXTURE_UNIT_PROPERTIES)
-        known("material M { technique { pass { texture_unit {\n", name);
+        EXPECT_FALSE(compile(c.script, "typo.material")) << c.script;
+        ASSERT_EQ(errors().size(), 1u) << c.script << "\n" << describe(errors());
+        EXPECT_EQ(errors()[0].code, ScriptCompiler::CE_OBJECTNOTALLOWED) << c.script;
+        EXPECT_EQ(errors()[0].line, 2) << c.script;
+        EXPECT_EQ(errors()[0].message, c.message);
+    }
+
+    const uint32 notAllowed = ScriptCompiler::CE_OBJECTNOTALLOWED;
+    for (const char* block : MaterialScriptWords::MATERIAL_BLOCKS)
+        expectNoError(notAllowed, "material M {\n", block + String(" N { }"));
+    for (const char* block : MaterialScriptWords::TECHNIQUE_BLOCKS)
+        expectNoError(notAllowed, "material M { technique {\n", block + String(" N { }"));
+    for (const char* block : MaterialScriptWords::PASS_BLOCKS)
+        expectNoError(notAllowed, "material M { technique { pass {\n", block + String(" N { }"));
 }
 
 TEST_F(MaterialScripts, MaterialLevelMistakes)

@@ -153,6 +153,46 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
     }
 }
 
+TEST(SceneScript, MistypedNamesAreAnsweredWithTheClosestValidOne)
+{
+    struct Case
+    {
+        const char* line;
+        uint32 code;
+        const char* message;
+    } cases[] = {
+        {"    ambinet 0.2 0.2 0.2", ScriptCompiler::CE_UNKNOWNPROPERTY,
+         "'ambinet'; did you mean 'ambient'?"},
+        {"    camera { look_a 0 0 0 }", ScriptCompiler::CE_UNKNOWNPROPERTY,
+         "'look_a'; did you mean 'look_at'?"},
+        {"    light a { directon 0 -1 0 }", ScriptCompiler::CE_UNKNOWNPROPERTY,
+         "'directon'; did you mean 'direction'?"},
+        {"    object { tesselation 8  mesh box }", ScriptCompiler::CE_UNKNOWNPROPERTY,
+         "'tesselation'; did you mean 'tessellation'?"},
+        {"    shadows { cuont 2 }", ScriptCompiler::CE_UNKNOWNPROPERTY,
+         "'cuont'; did you mean 'count'?"},
+        {"    glow 1 1 1", ScriptCompiler::CE_UNKNOWNPROPERTY, "'glow'"},
+        {"    ligth key { type point }", ScriptCompiler::CE_OBJECTNOTALLOWED,
+         "no object 'ligth' in 'scene'; did you mean 'light'?"},
+        {"    shadow { count 2 }", ScriptCompiler::CE_OBJECTNOTALLOWED,
+         "no object 'shadow' in 'scene'; did you mean 'shadows'?"},
+        {"    mirror { }", ScriptCompiler::CE_OBJECTNOTALLOWED, "no object 'mirror' in 'scene'"},
+        // Blocks inside a scene's blocks hold no blocks, so there is nothing to offer.
+        {"    object { mesh box\n ligth { } }", ScriptCompiler::CE_OBJECTNOTALLOWED,
+         "no object 'ligth' in 'object'"},
+    };
+    for (const Case& c : cases)
+    {
+        const String script = String("scene S\n{\n") + c.line + "\n}\n";
+        ScriptCompilerManager manager;
+        EXPECT_FALSE(manager.parseScript(script, "typo.scene", "General")) << c.line;
+        const ScriptCompiler::ErrorList& errors = manager.getCompiler().getErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.line << "\n" << describe(errors);
+        EXPECT_EQ(errors[0].code, c.code) << c.line;
+        EXPECT_EQ(errors[0].message, c.message) << c.line;
+    }
+}
+
 TEST(SceneScript, SceneWithoutNameOrWithRepeatedNamesIsReported)
 {
     ScriptCompilerManager manager;

@@ -202,6 +202,16 @@ inline constexpr const char* TEXTURE_UNIT_PROPERTIES[] = {
     "transform",    "wave_xform",     "binding_type",     "content_type"};
 static_assert(std::size(TEXTURE_UNIT_PROPERTIES) == 20);
 
+/// The blocks each block holds, for the hint on a mistyped one; BuiltinScriptTranslatorManager
+/// answers for every one of them there. Texture units and program references hold none.
+inline constexpr const char* MATERIAL_BLOCKS[] = {"technique"};
+static_assert(std::size(MATERIAL_BLOCKS) == 1);
+inline constexpr const char* TECHNIQUE_BLOCKS[] = {"pass"};
+static_assert(std::size(TECHNIQUE_BLOCKS) == 1);
+inline constexpr const char* PASS_BLOCKS[] = {"texture_unit", "vertex_program_ref",
+                                              "fragment_program_ref"};
+static_assert(std::size(PASS_BLOCKS) == 3);
+
 /// The value of a word; false when the table has no such word.
 template <class Value, size_t N>
 bool find(const ScriptWord<Value> (&table)[N], const String& word, Value* value)

@@ -18,8 +18,14 @@ public:
     virtual void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) = 0;
 
     /// Hands an object node to the translator that answers for it; an object no translator
-    /// takes is reported (CE_OBJECTNOTALLOWED). Other nodes are ignored.
-    static void processNode(ScriptCompiler* compiler, const AbstractNodePtr& node);
+    /// takes is reported (CE_OBJECTNOTALLOWED), with the closest of `blocks` (the block names its
+    /// parent holds) as a hint. Other nodes are ignored.
+    static void processNode(ScriptCompiler* compiler, const AbstractNodePtr& node,
+                            const std::vector<const char*>& blocks = {});
+
+    /// "; did you mean 'name'?" for the candidate closest to a mistyped word, or nothing (see
+    /// StringUtil::findClosest), so every script error offers its hint in the same words.
+    static String didYouMean(const String& word, const std::vector<const char*>& candidates);
 
     /// The element at index, or the list's end when it has fewer elements.
     static AbstractNodeList::const_iterator getNodeAt(const AbstractNodeList& nodes, int index);

@@ -5,7 +5,6 @@
 #include "VeskPass.h"
 #include "VeskSceneScriptTranslator.h"
 #include "VeskScriptCompiler.h"
-#include "VeskStringUtil.h"
 #include "VeskTechnique.h"
 
 namespace Vesk
@@ -20,13 +19,6 @@ template <class Value, size_t N> String listWords(const ScriptWord<Value> (&tabl
     for (size_t i = 0; i < N; ++i)
         list += (i == 0 ? "" : (i + 1 == N ? " or " : ", ")) + String(table[i].word);
     return list;
-}
-
-/// "; did you mean 'word'?" for the candidate closest to a mistyped word, or nothing.
-String didYouMean(const String& word, const std::vector<const char*>& candidates)
-{
-    const String closest = StringUtil::findClosest(word, candidates);
-    return closest.empty() ? String() : "; did you mean '" + closest + "'?";
 }
 
 template <class Value, size_t N>
@@ -120,7 +112,8 @@ public:
         if (MaterialScriptWords::find(table, read, value))
             return true;
         report(ScriptCompiler::CE_INVALIDPARAMETERS,
-               "'" + read + "' is not " + listWords(table) + didYouMean(read, wordsOf(table)));
+               "'" + read + "' is not " + listWords(table) +
+                   ScriptTranslator::didYouMean(read, wordsOf(table)));
         return false;
     }
 
@@ -150,7 +143,8 @@ public:
         mCompiler->addError(
             ScriptCompiler::CE_UNKNOWNPROPERTY, mProperty.file, static_cast<int>(mProperty.line),
             "'" + mProperty.name + "' is not a property of " + block +
-                didYouMean(mProperty.name, std::vector<const char*>(properties, properties + N)));
+                ScriptTranslator::didYouMean(mProperty.name,
+                                             std::vector<const char*>(properties, properties + N)));
     }
     void unknown(const String& block) const
     {
@@ -173,9 +167,11 @@ template <class T> T* parentContext(const AbstractNode& node)
     return held ? *held : nullptr;
 }
 
-/// Walks an object's children: properties to the reader function, objects to their translators.
+/// Walks an object's children: properties to the reader function, objects to their translators
+/// (`blocks`: the block names the object holds, for the hint on a mistyped one).
 template <class Read>
-void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object, Read read)
+void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object,
+              const std::vector<const char*>& blocks, Read read)
 {
     for (const AbstractNodePtr& child : object.children)
     {
@@ -185,7 +181,7 @@ void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object, Read r
             read(property, PropertyReader(compiler, property));
         }
         else
-            ScriptTranslator::processNode(compiler, child);
+            ScriptTranslator::processNode(compiler, child, blocks);
     }
 }
 
@@ -674,6 +670,7 @@ void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNodeP
     MaterialPtr material = materials->create(object.name, group);
     object.context = Any(material.get());
     readBody(compiler, object,
+             std::vector<const char*>(std::begin(MATERIAL_BLOCKS), std::end(MATERIAL_BLOCKS)),
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              {
                  bool on;
@@ -702,6 +699,7 @@ void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNode
     technique->setName(object.name);
     object.context = Any(technique);
     readBody(compiler, object,
+             std::vector<const char*>(std::begin(TECHNIQUE_BLOCKS), std::end(TECHNIQUE_BLOCKS)),
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              {
                  uint32 index;
@@ -734,6 +732,7 @@ void PassTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& 
     pass->setName(object.name);
     object.context = Any(pass);
     readBody(compiler, object,
+             std::vector<const char*>(std::begin(PASS_BLOCKS), std::end(PASS_BLOCKS)),
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              { readPassProperty(property, reader, *pass); });
 }
@@ -747,7 +746,7 @@ void TextureUnitTranslator::translate(ScriptCompiler* compiler, const AbstractNo
     TextureUnitState* unit = pass->createTextureUnitState();
     unit->setName(object.name);
     object.context = Any(unit);
-    readBody(compiler, object,
+    readBody(compiler, object, {},
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              { readTextureUnitProperty(property, reader, *unit); });
 }
@@ -778,7 +777,7 @@ void GpuProgramRefTranslator::translate(ScriptCompiler* compiler, const Abstract
                            "program '" + object.name + "': " + e.getDescription());
         return;
     }
-    readBody(compiler, object,
+    readBody(compiler, object, {},
              [&](const PropertyAbstractNode&, const PropertyReader& reader)
              { reader.unknown(object.cls); });
 }

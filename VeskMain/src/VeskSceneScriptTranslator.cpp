@@ -36,6 +36,9 @@ constexpr SceneKeyword OBJECT_PROPERTIES[] = {{"mesh", 1},         {"material", 
 constexpr SceneKeyword SHADOW_PROPERTIES[] = {
     {"technique", 1},    {"count", 1},        {"size", 1},        {"format", 1},
     {"split_weight", 1}, {"split_points", 2}, {"far_distance", 1}};
+/// The blocks a scene holds, for the hint on a mistyped one; the others hold none.
+constexpr const char* SCENE_BLOCKS[] = {"camera", "light", "object", "shadows"};
+static_assert(std::size(SCENE_BLOCKS) == 4);
 
 struct ShadowFormatWord
 {
@@ -82,6 +85,15 @@ const SceneKeyword* findKeyword(const String& word, const SceneKeyword (&keyword
     return nullptr;
 }
 
+/// The names of a block's properties, for the hint on a mistyped one.
+template <size_t N> std::vector<const char*> namesOf(const SceneKeyword (&keywords)[N])
+{
+    std::vector<const char*> names;
+    for (const SceneKeyword& keyword : keywords)
+        names.push_back(keyword.name);
+    return names;
+}
+
 template <size_t N>
 std::vector<SceneLine> splitLine(const PropertyAbstractNode& property,
                                  const SceneKeyword (&keywords)[N])
@@ -108,7 +120,10 @@ std::vector<SceneLine> splitLine(const PropertyAbstractNode& property,
 class LineReader
 {
 public:
-    LineReader(ScriptCompiler* compiler, const SceneLine& line) : mCompiler(compiler), mLine(line)
+    /// `properties`: the names the block does have, for the hint on a mistyped one.
+    LineReader(ScriptCompiler* compiler, const SceneLine& line,
+               const std::vector<const char*>& properties)
+        : mCompiler(compiler), mLine(line), mProperties(properties)
     {
     }
 
@@ -189,18 +204,24 @@ public:
     void unknown() const
     {
         mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mLine.node->file,
-                            static_cast<int>(mLine.node->line), "'" + mLine.name + "'");
+                            static_cast<int>(mLine.node->line),
+                            "'" + mLine.name + "'" +
+                                ScriptTranslator::didYouMean(mLine.name, mProperties));
     }
 
 private:
     ScriptCompiler* mCompiler;
     const SceneLine& mLine;
+    const std::vector<const char*>& mProperties;
 };
 
-void reportObject(ScriptCompiler* compiler, const AbstractNode& node, const String& where)
+/// `blocks`: the block names `where` does hold, for the hint.
+void reportObject(ScriptCompiler* compiler, const AbstractNode& node, const String& where,
+                  const std::vector<const char*>& blocks = {})
 {
     compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, node.file, static_cast<int>(node.line),
-                       "no object '" + node.getValue() + "' in '" + where + "'");
+                       "no object '" + node.getValue() + "' in '" + where + "'" +
+                           ScriptTranslator::didYouMean(node.getValue(), blocks));
 }
 
 /// Calls read(line, reader) for every property line of the object; nested objects are
@@ -209,6 +230,7 @@ template <size_t N, class Read>
 void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object,
               const SceneKeyword (&keywords)[N], Read read)
 {
+    const std::vector<const char*> properties = namesOf(keywords);
     for (const AbstractNodePtr& child : object.children)
     {
         if (child->type != ANT_PROPERTY)
@@ -218,7 +240,7 @@ void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object,
         }
         for (const SceneLine& line :
              splitLine(static_cast<const PropertyAbstractNode&>(*child), keywords))
-            read(line, LineReader(compiler, line));
+            read(line, LineReader(compiler, line, properties));
     }
 }
 
@@ -575,6 +597,7 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
     // Names seen so far, so a scene of n objects is checked for duplicates in linear time.
     std::unordered_set<String> lightNames;
     std::unordered_set<String> objectNames;
+    const std::vector<const char*> properties = namesOf(SCENE_PROPERTIES);
     for (const AbstractNodePtr& child : object.children)
     {
         if (child->type == ANT_OBJECT)
@@ -632,7 +655,9 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                 }
             }
             else
-                reportObject(compiler, block, "scene");
+                reportObject(
+                    compiler, block, "scene",
+                    std::vector<const char*>(std::begin(SCENE_BLOCKS), std::end(SCENE_BLOCKS)));
             continue;
         }
         if (child->type != ANT_PROPERTY)
@@ -640,7 +665,7 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
         for (const SceneLine& line :
              splitLine(static_cast<const PropertyAbstractNode&>(*child), SCENE_PROPERTIES))
         {
-            const LineReader reader(compiler, line);
+            const LineReader reader(compiler, line, properties);
             if (line.name == "ambient")
                 reader.colour(&scene.ambient);
             else if (line.name == "time")

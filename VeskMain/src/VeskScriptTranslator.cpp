@@ -3,6 +3,7 @@
 #include "VeskException.h"
 #include "VeskScriptCompiler.h"
 #include "VeskStringConverter.h"
+#include "VeskStringUtil.h"
 
 namespace Vesk
 {
@@ -21,7 +22,8 @@ bool isReal(const AbstractNodePtr& node)
 }
 } // namespace
 
-void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodePtr& node,
+                                   const std::vector<const char*>& blocks)
 {
     if (!node || node->type != ANT_OBJECT)
         return;
@@ -50,7 +52,14 @@ void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodeP
         where = "in '" + node->parent->getValue() + "'";
     compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, node->file,
                        static_cast<int>(node->line),
-                       "no object '" + object->cls + "' " + where + "; the block is skipped");
+                       "no object '" + object->cls + "' " + where + "; the block is skipped" +
+                           didYouMean(object->cls, blocks));
+}
+
+String ScriptTranslator::didYouMean(const String& word, const std::vector<const char*>& candidates)
+{
+    const String closest = StringUtil::findClosest(word, candidates);
+    return closest.empty() ? String() : "; did you mean '" + closest + "'?";
 }
 
 AbstractNodeList::const_iterator ScriptTranslator::getNodeAt(const AbstractNodeList& nodes,
