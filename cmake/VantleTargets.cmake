@@ -34,13 +34,41 @@ function(vantle_library target folder)
   vantle_warnings(${target})
 endfunction()
 
+# The sanitizer build (preset asan) runs every test, the GL ones included. Mesa's driver is kept
+# loaded in every test process so its exit-time allocations can be told apart from the
+# project's (Tests/Sanitizers/SanitizerDefaults.cpp).
+option(VANTLE_SANITIZERS "The build uses the address and undefined-behaviour sanitizers" OFF)
+set(VANTLE_TEST_ENVIRONMENT "")
+if(VANTLE_SANITIZERS)
+  find_file(VANTLE_MESA_DRIVER swrast_dri.so
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib64 /usr/lib PATH_SUFFIXES dri)
+  if(VANTLE_MESA_DRIVER)
+    set(VANTLE_TEST_ENVIRONMENT "LD_PRELOAD=${VANTLE_MESA_DRIVER}")
+  else()
+    message(WARNING "Mesa's swrast_dri.so not found: GL tests may report the driver's leaks")
+  endif()
+endif()
+
+# Sanitizer defaults for an executable of the sanitizer build (nothing otherwise).
+function(vantle_sanitizer_defaults target)
+  if(VANTLE_SANITIZERS)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Sanitizers/SanitizerDefaults.cpp)
+  endif()
+endfunction()
+
 # One GoogleTest program per layer, registered with CTest under a label.
 function(vantle_test_program target label)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${_sources})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${ARGN})
   vantle_warnings(${target})
+  vantle_sanitizer_defaults(${target})
   target_compile_definitions(${target} PRIVATE
     VANTLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTLE_MEDIA_DIR="${CMAKE_SOURCE_DIR}/Media")
-  gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  if(VANTLE_TEST_ENVIRONMENT)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} ENVIRONMENT "${VANTLE_TEST_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  endif()
 endfunction()

@@ -51,6 +51,18 @@ TEST_F(MaterialExportTest, SourcePassesGetTheirSectionAndGeneratedTechniquesAreL
                                                 "}\n");
 }
 
+TEST_F(MaterialExportTest, StageLinesAreWrittenInTemplateOrder)
+{
+    compileAndValidate(materialScript(
+        "PerPixel", {"      vantle_system\n      {\n        lighting_stage per_pixel\n"
+                     "        fog_stage ffp per_pixel\n      }\n"}));
+    const String exported = exportWithListener({"PerPixel"});
+    EXPECT_NE(exported.find("\t\t\tvantle_system\n\t\t\t{\n\t\t\t\tlighting_stage per_pixel\n"
+                            "\t\t\t\tfog_stage ffp per_pixel\n\t\t\t}\n"),
+              String::npos)
+        << exported;
+}
+
 TEST_F(MaterialExportTest, WhatIsNotBuiltOrHasNoFactoryIsNotWritten)
 {
     compile(materialScript("Unbuilt", {"      vantle_system { test_stage 1 }\n"}));

@@ -43,6 +43,7 @@ TEST_F(ScriptSectionTest, EachLineBecomesATemplateOrAnError)
     // The section's first line is line 10 of the script.
     const Case cases[] = {
         {"ffp lighting", "lighting_stage ffp", {"FFP_Lighting"}, {}},
+        {"per-pixel lighting", "lighting_stage per_pixel", {"SGX_PerPixelLighting"}, {}},
         {"every ffp line in order",
          "fog_stage ffp\ntransform_stage ffp\ncolour_stage ffp\ntexturing_stage ffp",
          {"FFP_Fog", "FFP_Transform", "FFP_Colour", "FFP_Texturing"},

@@ -58,13 +58,20 @@ inline void lights(FFPTests::StageBench& bench, int point, int directional, int 
 /// receives shadows, which the bench's parentless pass cannot be.
 inline void addIntegratedShadows(FFPTests::StageBench& bench)
 {
-    static IntegratedPSSM3Factory factory;
+    // The stages of every case live until the program ends; the factory gives them back then.
+    struct OwningFactory : IntegratedPSSM3Factory
+    {
+        ~OwningFactory() override { destroyAllInstances(); }
+    };
+    static OwningFactory factory;
     static Material material(nullptr, "Receiver", 0, "General");
     static Pass* receiver = material.createTechnique()->createPass();
     auto* stage = static_cast<IntegratedPSSM3*>(factory.createInstance());
     stage->setSplitPoints({0.5f, 5, 20, 60});
     if (stage->preAddToRenderState(&bench.mRenderState, receiver, &bench.mDstPass))
         bench.mStages.push_back(stage);
+    else
+        factory.destroyInstance(stage);
 }
 
 inline const std::vector<PassCase>& passCases()
