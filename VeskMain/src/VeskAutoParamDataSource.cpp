@@ -423,7 +423,8 @@ Matrix4 AutoParamDataSource::getTextureWorldViewProjMatrix(size_t index) const
 
 Matrix4 AutoParamDataSource::getSpotlightViewProjMatrix(size_t index) const
 {
-    // A spot light's own projection arrives with shadows; until then the identity.
+    // Texture shadows are cast by directional lights only, so no spot light has a projection
+    // of its own.
     return Matrix4::IDENTITY;
 }
 
