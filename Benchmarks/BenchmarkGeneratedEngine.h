@@ -5,10 +5,14 @@
 
 #include "VeskShaderGenerator.h"
 
+#include "VeskControllerManager.h"
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
 #include "VeskLogManager.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskSceneManager.h"
+
+#include <chrono>
 
 namespace VantleBench
 {
@@ -25,5 +29,16 @@ inline void startGeneratedRendering(Vesk::GLRenderSystem& renderSystem, Vesk::ui
     if (!Vantle::ShaderGenerator::initialize())
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start", source);
     Vantle::ShaderGenerator::getSingleton().setTargetLanguage("glsl");
+}
+/// Renders one frame of the viewport at the engine clock `seconds` and waits for the GPU;
+/// returns its wall-clock time in seconds.
+inline double timeFrame(Vesk::SceneManager& scene, Vesk::Viewport* viewport,
+                        Vesk::GLRenderSystem& renderSystem, Vesk::Real seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Vesk::ControllerManager::getSingleton().setElapsedTime(seconds);
+    scene.renderViewport(viewport);
+    renderSystem.waitForFrame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 } // namespace VantleBench

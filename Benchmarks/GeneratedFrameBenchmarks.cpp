@@ -106,12 +106,8 @@ public:
     /// Renders one frame and waits for the GPU; returns its wall-clock time in seconds.
     double renderFrame(Viewport* viewport, Real seconds)
     {
-        const auto start = std::chrono::steady_clock::now();
-        ControllerManager::getSingleton().setElapsedTime(seconds);
-        mScene->getSceneManager()->renderViewport(viewport);
-        mRenderSystem->waitForFrame();
-        const auto stop = std::chrono::steady_clock::now();
-        return std::chrono::duration<double>(stop - start).count();
+        return VantleBench::timeFrame(*mScene->getSceneManager(), viewport, *mRenderSystem,
+                                      seconds);
     }
 
     Viewport* fixedFunction() { return mFixedFunction.get(); }

@@ -10,6 +10,7 @@
 //  - BM_LightingFrameRatio/per_pixel_vs_per_vertex: a frame of the scene lit per pixel against
 //    the same frame lit per vertex, alternating in one run; counters per_vertex_ms, per_pixel_ms,
 //    ratio (sums) and pair_ratio_median.
+#include "BenchmarkGeneratedEngine.h"
 #include "BenchmarkMain.h"
 #include "BenchmarkScene.h"
 
@@ -118,12 +119,8 @@ public:
 
     double renderFrame(Viewport* viewport, Real seconds)
     {
-        const auto start = std::chrono::steady_clock::now();
-        ControllerManager::getSingleton().setElapsedTime(seconds);
-        mScene->getSceneManager()->renderViewport(viewport);
-        mRenderSystem->waitForFrame();
-        const auto stop = std::chrono::steady_clock::now();
-        return std::chrono::duration<double>(stop - start).count();
+        return VantleBench::timeFrame(*mScene->getSceneManager(), viewport, *mRenderSystem,
+                                      seconds);
     }
 
     Viewport* viewport(size_t scheme) { return mViewports[scheme].get(); }

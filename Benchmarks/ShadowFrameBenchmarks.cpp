@@ -103,12 +103,8 @@ public:
         SceneManager* scene = mScene->getSceneManager();
         scene->setShadowTechnique(shadowed ? SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED
                                            : SceneManager::SHADOWTYPE_NONE);
-        const auto start = std::chrono::steady_clock::now();
-        ControllerManager::getSingleton().setElapsedTime(seconds);
-        scene->renderViewport(shadowed ? mShadowed.get() : mUnshadowed.get());
-        mRenderSystem->waitForFrame();
-        const auto stop = std::chrono::steady_clock::now();
-        return std::chrono::duration<double>(stop - start).count();
+        return VantleBench::timeFrame(*scene, shadowed ? mShadowed.get() : mUnshadowed.get(),
+                                      *mRenderSystem, seconds);
     }
 
     /// The destination pass of the scene material in the scheme.
