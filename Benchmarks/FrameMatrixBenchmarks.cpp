@@ -16,7 +16,7 @@
 // generated_ms the medians of the frame times, psnr_db the agreement of the two images of the
 // last frames (a generated path that draws nothing cannot pass for a fast one), and
 // allocs_per_frame and fixed_allocs_per_frame the heap allocations (malloc, calloc, realloc,
-// operator new) of one steady-state frame of each path, driver included.
+// the aligned allocators, operator new) of one steady-state frame of each path, driver included.
 //
 // llvmpipe's thread count is fixed when the context starts: run the program once with
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
