@@ -292,13 +292,6 @@ protected:
         return colour;
     }
 
-    /// Runs `body` in the vertex or the fragment program.
-    Vec4 evaluate(GpuProgramType stage, const std::string& body, const std::string& globals)
-    {
-        return stage == GPT_VERTEX_PROGRAM ? evaluatePair(body, "", globals)
-                                           : evaluatePair("", body, globals);
-    }
-
     /// One point at the centre of a 1x1 target through the program pair.
     static Vec4 draw(const GLSLSeparableProgram& vertex, const GLSLSeparableProgram& fragment)
     {
@@ -331,11 +324,22 @@ protected:
             EXPECT_NEAR(actual[i], expected[i], 1.5 / 255) << what << " channel " << i;
     }
 
+    void checkPair(const std::string& what, const std::string& vertexBody,
+                   const std::string& fragmentBody, const Vec4& expected,
+                   const std::string& globals = "")
+    {
+        SCOPED_TRACE(what);
+        expectColour(evaluatePair(vertexBody, fragmentBody, globals), expected,
+                     what + "\nvertex:\n" + vertexBody + "\nfragment:\n" + fragmentBody);
+    }
+
     void check(GpuProgramType stage, const std::string& what, const std::string& body,
                const Vec4& expected, const std::string& globals = "")
     {
-        SCOPED_TRACE(what);
-        expectColour(evaluate(stage, body, globals), expected, what + "\n" + body);
+        if (stage == GPT_VERTEX_PROGRAM)
+            checkPair(what, body, "", expected, globals);
+        else
+            checkPair(what, "", body, expected, globals);
     }
 
     /// The writer of the language's generated programs.
@@ -740,10 +744,12 @@ TEST_P(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
     projection[3][3] = 0;
     const Mat4 worldViewProj = multiply(projection, rigid(0.0, {0.0, 0.0, -30.0}));
     const std::string head = value(worldViewProj) + ", vec4(1.0, 2.0, -20.0, 1.0)";
-    const Vec4 params{0.02, 10.0, 110.0, 0.01}; // density, start, end, 1 / (end - start)
+    // density, start, end, 1 / (end - start); density x depth is 1.5, so that exp and exp2
+    // differ and a square dropped from exp2 shows.
+    const Vec4 params{0.03, 10.0, 110.0, 0.01};
     const double depth = 50;
-    const double linear = (110 - depth) / 100, exp1 = std::exp(-0.02 * depth),
-                 exp2 = std::exp(-(0.02 * depth) * (0.02 * depth));
+    const double linear = (110 - depth) / 100, exp1 = std::exp(-0.03 * depth),
+                 exp2 = std::exp(-(0.03 * depth) * (0.03 * depth));
     check(VS, "vertex factors and pixel depth",
           "FFP_VertexFog_Linear(" + head + ", " + value(params) + ", result.x);\n" +
               "    FFP_VertexFog_Exp(" + head + ", " + value(params) + ", result.y);\n" +
@@ -905,12 +911,10 @@ TEST_P(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
                 : "FFP_Light_Point_DiffuseSpecular(" + scene.head(writer()) + ", " + light + ", " +
                       value(c.attenuation) + ", " + value(diffuse) + ", " + value(specular) + ", " +
                       value(shininess) + ", " + grey(0.0) + ", " + grey(0.0) + ", d, s);";
-        expectColour(
-            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(d, 1.0);", ""),
-            reference[0], std::string(c.name) + " diffuse");
-        expectColour(
-            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(s, 1.0);", ""),
-            reference[1], std::string(c.name) + " specular");
+        check(VS, "diffuse", "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(d, 1.0);",
+              reference[0]);
+        check(VS, "specular", "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(s, 1.0);",
+              reference[1]);
     }
 }
 
@@ -954,20 +958,16 @@ TEST_P(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
         const Vec4 reference = point.draw();
         fixedFunctionOff();
         // Per vertex: the factor from the vertex program, the blend the fog stage emits.
-        const Vec4 perVertex =
-            evaluate(VS,
-                     "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " +
-                         value(params) + ", f);\n    FFP_Lerp(" + value(fogColour) + ", " +
-                         value(point.colour) + ", f, result);",
-                     "");
-        expectColour(perVertex, reference, std::string(c.name) + " per vertex");
-        const Vec4 perPixel =
-            evaluate(VS,
-                     "float depth;\n    FFP_PixelFog_Depth(" + head + ", depth);\n    " +
-                         c.pixelFunction + "(depth, " + value(params) + ", " + value(fogColour) +
-                         ", " + value(point.colour) + ", result);",
-                     "");
-        expectColour(perPixel, reference, std::string(c.name) + " per pixel");
+        check(VS, "per vertex",
+              "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " + value(params) +
+                  ", f);\n    FFP_Lerp(" + value(fogColour) + ", " + value(point.colour) +
+                  ", f, result);",
+              reference);
+        check(VS, "per pixel",
+              "float depth;\n    FFP_PixelFog_Depth(" + head + ", depth);\n    " + c.pixelFunction +
+                  "(depth, " + value(params) + ", " + value(fogColour) + ", " +
+                  value(point.colour) + ", result);",
+              reference);
     }
 }
 
@@ -1068,7 +1068,7 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
         glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
         glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
 
-        const Vec4 generated = evaluate(FS, call, "");
+        const Vec4 generated = evaluatePair("", call, "");
         if (c.mode == GL_DOT3_RGBA)
             reference[3] = generated[3]; // GL_DOT3_RGBA ignores the alpha combine
         expectColour(generated, reference, call);
@@ -1118,12 +1118,11 @@ TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         ASSERT_GT(reference[0] + reference[1], 0.1);
         // Coordinates from the vertex program, sampled by the fragment program, as generated.
-        expectColour(
-            evaluatePair("vec2 st;\n    FFP_GenerateTexCoord_EnvMap_Sphere(" + operands +
-                             ", st);\n    result = vec4(st, 0.0, 0.0);",
-                         "vec2 st = result.xy;\n    FFP_SampleTexture(gGradient, st, result);",
-                         sampler(SamplerType::Texture2D, "gGradient")),
-            reference, "sphere map at the vertex position");
+        checkPair("sphere map at the vertex position",
+                  "vec2 st;\n    FFP_GenerateTexCoord_EnvMap_Sphere(" + operands +
+                      ", st);\n    result = vec4(st, 0.0, 0.0);",
+                  "vec2 st = result.xy;\n    FFP_SampleTexture(gGradient, st, result);", reference,
+                  sampler(SamplerType::Texture2D, "gGradient"));
     }
     {
         // Each cube face a colour of its own, with a gradient across it.
@@ -1169,11 +1168,11 @@ TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
         glDisable(GL_TEXTURE_GEN_R);
         glDisable(GL_TEXTURE_CUBE_MAP);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        expectColour(evaluatePair("vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + operands +
-                                      ", r);\n    result = vec4(r, 0.0);",
-                                  "vec3 r = result.xyz;\n    FFP_SampleTexture(gCube, r, result);",
-                                  sampler(SamplerType::Cube, "gCube")),
-                     reference, "reflection map");
+        checkPair("reflection map",
+                  "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + operands +
+                      ", r);\n    result = vec4(r, 0.0);",
+                  "vec3 r = result.xyz;\n    FFP_SampleTexture(gCube, r, result);", reference,
+                  sampler(SamplerType::Cube, "gCube"));
     }
     glDisable(GL_NORMALIZE);
 }
