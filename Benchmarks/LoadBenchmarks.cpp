@@ -1,6 +1,7 @@
 // How the tool and the script reader scale with the size of their input: `vantle generate` of
-// 100,000 materials against 10,000, a scene of 100,000 objects read against 10,000, and the peak
-// memory parsing holds per input byte. Each ratio is measured side by side in one iteration, so
+// 100,000 materials against 10,000, a scene of 100,000 objects read against 10,000, and, for
+// ordinary and hostile shapes of script, the peak memory parsing holds per input byte and the
+// parse time of 100 MiB against 10 MiB. Each ratio is measured side by side in one iteration, so
 // the noise of a shared machine hits both sides alike; run with --benchmark_repetitions and read
 // the medians.
 //
@@ -125,16 +126,18 @@ double secondsOf(const std::function<void()>& action)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/// Runs the 10,000 and the 100,000 case side by side and reports both times and their ratio.
-void measureTenfold(benchmark::State& state, const std::function<void()>& tenThousand,
-                    const std::function<void()>& hundredThousand)
+/// Runs the small and the ten times larger case side by side and reports both times (under the
+/// counter names given) and their ratio.
+void measureTenfold(benchmark::State& state, const std::function<void()>& small,
+                    const std::function<void()>& large, const char* smallName = "seconds_10k",
+                    const char* largeName = "seconds_100k")
 {
     for (auto _ : state)
     {
-        const double smallSeconds = secondsOf(tenThousand);
-        const double largeSeconds = secondsOf(hundredThousand);
-        state.counters["seconds_10k"] = smallSeconds;
-        state.counters["seconds_100k"] = largeSeconds;
+        const double smallSeconds = secondsOf(small);
+        const double largeSeconds = secondsOf(large);
+        state.counters[smallName] = smallSeconds;
+        state.counters[largeName] = largeSeconds;
         state.counters["ratio"] = largeSeconds / smallSeconds;
     }
 }
@@ -303,7 +306,7 @@ void BM_ParseHundredAgainstTenMegabytes(benchmark::State& state)
         benchmark::DoNotOptimize(compiler.parse(text, "load.material").get());
     };
     measureTenfold(
-        state, [&] { parse(small); }, [&] { parse(large); });
+        state, [&] { parse(small); }, [&] { parse(large); }, "seconds_10MiB", "seconds_100MiB");
 }
 BENCHMARK(BM_ParseHundredAgainstTenMegabytes)
     ->DenseRange(0, SHAPE_COUNT - 1)

@@ -60,7 +60,8 @@ public:
     /// The node's own text: an atom's value, a property's name, an object's class.
     std::string_view getValue() const;
     /// What a translator made of this node (for example the Pass* of a pass object). Held by
-    /// the tree, so every handle of the node sees the same context.
+    /// the tree, so every handle of the node sees the same context; a null node has none
+    /// (InvalidParametersException).
     Any& context() const;
 
     /// The node as its kind; null when it is of another kind.
@@ -152,6 +153,12 @@ private:
         ATOMS,   ///< contiguous atom records [mFirst, mFirst + mCount)
         SIBLINGS ///< a chain of object and property records linked by their next sibling
     };
+    AbstractNodeList(const ScriptTree* tree, Kind kind, uint32 first, uint32 count,
+                     uint32 owner = 0, AbstractNodeType ownerType = ANT_UNKNOWN)
+        : mTree(tree), mFirst(first), mCount(count), mOwner(owner), mOwnerType(ownerType),
+          mKind(kind)
+    {
+    }
 
     const ScriptTree* mTree = nullptr;
     uint32 mFirst = 0;
@@ -218,8 +225,6 @@ public:
     const String& getSource() const { return mSource; }
     /// The top-level objects and properties.
     AbstractNodeList roots() const;
-    /// Bytes the tree holds on the heap for its records and texts (not its contexts).
-    size_t getMemoryBytes() const;
 
 private:
     friend class AbstractNode;

@@ -1,7 +1,9 @@
 #include "VeskScriptParser.h"
 
+#include "VeskException.h"
 #include "VeskScriptCompiler.h"
 #include "VeskScriptLexer.h"
+#include "VeskStringUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,11 +34,6 @@ public:
     /// Forgets the records from `size` on (their chunks are kept for the next ones).
     void truncate(uint32 size) { mSize = std::min(mSize, size); }
 
-    size_t memoryBytes() const
-    {
-        return mChunks.capacity() * sizeof(mChunks[0]) + mChunks.size() * CHUNK * sizeof(Record);
-    }
-
 private:
     std::vector<std::unique_ptr<Record[]>> mChunks;
     uint32 mSize = 0;
@@ -61,7 +58,6 @@ public:
             const size_t capacity = text.size() > OWN_CHUNK ? text.size() : CHUNK;
             mChunks.emplace_back(new char[capacity]);
             mStarts.push_back(offset);
-            mAllocated += capacity;
             mCursor = mChunks.back().get();
             mRoom = capacity;
         }
@@ -82,19 +78,12 @@ public:
         return {mChunks[chunk].get() + (offset - mStarts[chunk]), length};
     }
 
-    size_t memoryBytes() const
-    {
-        return mAllocated + mChunks.capacity() * sizeof(mChunks[0]) +
-               mStarts.capacity() * sizeof(uint32);
-    }
-
 private:
     std::vector<std::unique_ptr<char[]>> mChunks;
     /// The offset each chunk's first byte has.
     std::vector<uint32> mStarts;
     char* mCursor = nullptr;
     size_t mRoom = 0;
-    size_t mAllocated = 0;
     uint32 mUsed = 0;
 };
 
@@ -167,6 +156,10 @@ struct ScriptTree::Storage
     uint32 rootCount = 0;
 
     std::string_view text(const TextRef& ref) const { return texts.view(ref.offset, ref.length); }
+    std::string_view text(const AtomRecord& atom) const
+    {
+        return texts.view(atom.offset, atom.lengthAndFlags & ~QUOTED_BIT);
+    }
 
     /// The node a packed child reference names.
     AbstractNode node(const ScriptTree* tree, uint32 packed) const;
@@ -260,33 +253,24 @@ ScriptTree::~ScriptTree() = default;
 
 AbstractNodeList ScriptTree::roots() const
 {
-    AbstractNodeList list;
-    list.mTree = this;
-    list.mKind = AbstractNodeList::SIBLINGS;
-    list.mFirst = mStorage->firstRoot;
-    list.mCount = mStorage->rootCount;
-    return list;
-}
-
-size_t ScriptTree::getMemoryBytes() const
-{
-    return mStorage->texts.memoryBytes() + mStorage->atoms.memoryBytes() +
-           mStorage->properties.memoryBytes() + mStorage->objects.memoryBytes();
+    return AbstractNodeList(this, AbstractNodeList::SIBLINGS, mStorage->firstRoot,
+                            mStorage->rootCount);
 }
 
 // ---- nodes ----
 
+// A null node (type ANT_UNKNOWN) answers line 0, an empty file and value, and no parent.
+
 uint32 AbstractNode::line() const
 {
-    const ScriptTree::Storage& storage = *mTree->mStorage;
     switch (mType)
     {
     case ANT_ATOM:
         return AbstractNode(mTree, mOwnerType, mOwner).line();
     case ANT_OBJECT:
-        return storage.objects[mIndex].line;
+        return mTree->mStorage->objects[mIndex].line;
     case ANT_PROPERTY:
-        return storage.properties[mIndex].line;
+        return mTree->mStorage->properties[mIndex].line;
     case ANT_UNKNOWN:
         break;
     }
@@ -295,22 +279,21 @@ uint32 AbstractNode::line() const
 
 const String& AbstractNode::file() const
 {
-    return mTree->mSource;
+    return mTree ? mTree->mSource : StringUtil::BLANK;
 }
 
 AbstractNode AbstractNode::parent() const
 {
-    const ScriptTree::Storage& storage = *mTree->mStorage;
     uint32 parent = ScriptTree::NONE;
     switch (mType)
     {
     case ANT_ATOM:
         return AbstractNode(mTree, mOwnerType, mOwner);
     case ANT_OBJECT:
-        parent = storage.objects[mIndex].parent;
+        parent = mTree->mStorage->objects[mIndex].parent;
         break;
     case ANT_PROPERTY:
-        parent = storage.properties[mIndex].parent;
+        parent = mTree->mStorage->properties[mIndex].parent;
         break;
     case ANT_UNKNOWN:
         break;
@@ -320,18 +303,14 @@ AbstractNode AbstractNode::parent() const
 
 std::string_view AbstractNode::getValue() const
 {
-    const ScriptTree::Storage& storage = *mTree->mStorage;
     switch (mType)
     {
     case ANT_ATOM:
-    {
-        const AtomRecord& atom = storage.atoms[mIndex];
-        return storage.texts.view(atom.offset, atom.lengthAndFlags & ~QUOTED_BIT);
-    }
+        return mTree->mStorage->text(mTree->mStorage->atoms[mIndex]);
     case ANT_OBJECT:
-        return storage.text(storage.objects[mIndex].cls);
+        return mTree->mStorage->text(mTree->mStorage->objects[mIndex].cls);
     case ANT_PROPERTY:
-        return storage.text(storage.properties[mIndex].name);
+        return mTree->mStorage->text(mTree->mStorage->properties[mIndex].name);
     case ANT_UNKNOWN:
         break;
     }
@@ -340,6 +319,9 @@ std::string_view AbstractNode::getValue() const
 
 Any& AbstractNode::context() const
 {
+    if (!mTree)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "a null script node has no context",
+                    "AbstractNode::context");
     return mTree->mContexts[contextKey(mType, mIndex)];
 }
 
@@ -360,59 +342,44 @@ ObjectAbstractNode AbstractNode::asObject() const
 
 bool AtomAbstractNode::quoted() const
 {
-    return (mTree->mStorage->atoms[mIndex].lengthAndFlags & QUOTED_BIT) != 0;
+    return mTree && (mTree->mStorage->atoms[mIndex].lengthAndFlags & QUOTED_BIT) != 0;
 }
 
 AbstractNodeList PropertyAbstractNode::values() const
 {
-    AbstractNodeList list;
     if (!mTree)
-        return list;
+        return {};
     const PropertyRecord& record = mTree->mStorage->properties[mIndex];
-    list.mTree = mTree;
-    list.mFirst = record.firstAtom;
-    list.mCount = record.atomCount;
-    list.mOwner = mIndex;
-    list.mOwnerType = ANT_PROPERTY;
-    return list;
+    return AbstractNodeList(mTree, AbstractNodeList::ATOMS, record.firstAtom, record.atomCount,
+                            mIndex, ANT_PROPERTY);
 }
 
 std::string_view ObjectAbstractNode::name() const
 {
+    if (!mTree)
+        return {};
     const ScriptTree::Storage& storage = *mTree->mStorage;
     const ObjectRecord& record = storage.objects[mIndex];
-    if (!record.hasName)
-        return {};
-    const AtomRecord& atom = storage.atoms[record.firstAtom];
-    return storage.texts.view(atom.offset, atom.lengthAndFlags & ~QUOTED_BIT);
+    return record.hasName ? storage.text(storage.atoms[record.firstAtom]) : std::string_view();
 }
 
 AbstractNodeList ObjectAbstractNode::values() const
 {
-    AbstractNodeList list;
     if (!mTree)
-        return list;
+        return {};
     const ObjectRecord& record = mTree->mStorage->objects[mIndex];
-    const uint32 skipped = record.hasName ? 1 : 0;
-    list.mTree = mTree;
-    list.mFirst = record.firstAtom + skipped;
-    list.mCount = record.atomCount - skipped;
-    list.mOwner = mIndex;
-    list.mOwnerType = ANT_OBJECT;
-    return list;
+    const uint32 name = record.hasName ? 1 : 0;
+    return AbstractNodeList(mTree, AbstractNodeList::ATOMS, record.firstAtom + name,
+                            record.atomCount - name, mIndex, ANT_OBJECT);
 }
 
 AbstractNodeList ObjectAbstractNode::children() const
 {
-    AbstractNodeList list;
     if (!mTree)
-        return list;
+        return {};
     const ObjectRecord& record = mTree->mStorage->objects[mIndex];
-    list.mTree = mTree;
-    list.mKind = AbstractNodeList::SIBLINGS;
-    list.mFirst = record.firstChild;
-    list.mCount = record.childCount;
-    return list;
+    return AbstractNodeList(mTree, AbstractNodeList::SIBLINGS, record.firstChild,
+                            record.childCount);
 }
 
 // ---- lists ----
