@@ -77,13 +77,12 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
             }
             continue;
         }
-        SubRenderState* subRenderState = generator.createSubRenderState(compiler, prop, pass);
+        // A stage no render state takes goes back to its factory.
+        SubRenderStateInstance subRenderState(generator.createSubRenderState(compiler, prop, pass));
         if (!subRenderState)
             continue;
         if (RenderState* renderState = customRenderState())
-            renderState->addTemplateSubRenderState(subRenderState);
-        else
-            generator.destroySubRenderState(subRenderState);
+            renderState->addTemplateSubRenderState(subRenderState.release());
     }
 }
 } // namespace Vesk::Vantle
