@@ -483,6 +483,26 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
           {0.7, 0.4, 0.2, 1.0});
 }
 
+// Cg and HLSL only: on devices with shader model 4 vertex programs the Cg and HLSL writers take
+// the vertex colour as one packed value, which FFP_Assign unpacks. GLSL programs have no such
+// input and the GLSL library no such overload, so this case runs in the two languages alone.
+class PackedColourNumeric : public ShaderLibraryNumeric
+{
+};
+
+TEST_P(PackedColourNumeric, UnpacksAlphaRedGreenBlue)
+{
+    // The libraries' own words for the type: glslang's HLSL reserves "unsigned".
+    const std::string type = GetParam() == "hlsl" ? "uint" : "unsigned int";
+    // Alpha in the top byte, then red, green and blue.
+    check(VS, "0x80FF4020", type + " colour = 0x80FF4020;\n    FFP_Assign(colour, result);",
+          {1.0, 0x40 / 255.0, 0x20 / 255.0, 0x80 / 255.0});
+}
+
+INSTANTIATE_TEST_SUITE_P(IncludingLanguages, PackedColourNumeric, ::testing::Values("cg", "hlsl"),
+                         [](const ::testing::TestParamInfo<std::string>& info)
+                         { return info.param; });
+
 TEST_P(ShaderLibraryNumeric, DotProductIsGLsDot3InEverySelectedChannel)
 {
     const Vec4 a{0.9, 0.5, 0.7, 0.1};
