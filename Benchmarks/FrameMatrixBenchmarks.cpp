@@ -16,7 +16,7 @@
 // generated_ms the medians of the frame times, psnr_db the agreement of the two images of the
 // last frames (a generated path that draws nothing cannot pass for a fast one), and
 // allocs_per_frame and fixed_allocs_per_frame the heap allocations (malloc, calloc, realloc,
-// operator new) of one steady-state frame of each path, driver included.
+// the aligned allocators, operator new) of one steady-state frame of each path, driver included.
 //
 // llvmpipe's thread count is fixed when the context starts: run the program once with
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
@@ -45,6 +45,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -60,6 +61,7 @@
 #include <ctime>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -371,7 +373,37 @@ private:
     double mLastFrameCpuTime = 0;
 };
 
-/// Prints the stacks recorded while tracing, grouped, the most frequent first.
+/// The file name of the module holding `address` (null when unknown), with its symbol in `info`.
+const char* moduleOf(void* address, Dl_info& info)
+{
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return nullptr;
+    const char* slash = std::strrchr(info.dli_fname, '/');
+    return slash ? slash + 1 : info.dli_fname;
+}
+
+String demangled(const char* symbol)
+{
+    if (!symbol)
+        return "?";
+    int status = 0;
+    char* name = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    const String result = status == 0 && name ? name : symbol;
+    std::free(name);
+    return result;
+}
+
+bool isOurModule(const char* module)
+{
+    for (const char* prefix : {"libVeskMain", "libRenderSystem_", "libVantleSystem"})
+        if (std::strncmp(module, prefix, std::strlen(prefix)) == 0)
+            return true;
+    return false;
+}
+
+/// Prints the stacks recorded while tracing: first how many allocations each of our functions
+/// led to (the innermost frame of our libraries, "driver" when only the benchmark's own frame
+/// calls), then the most frequent stacks whole.
 void printAllocationStacks(const String& title)
 {
     const unsigned count = std::min(gTraceCount.load(), kTraceSlots);
@@ -394,26 +426,47 @@ void printAllocationStacks(const String& title)
     std::sort(groups.begin(), groups.end(), std::greater<>());
     std::fprintf(stderr, "%s: %u allocations recorded, %zu distinct stacks\n", title.c_str(),
                  gTraceCount.load(), groups.size());
+
+    // Frame 0 is recordAllocation, frame 1 the interposed allocator.
+    std::map<String, unsigned> byCaller;
+    for (const auto& [allocations, first] : groups)
+    {
+        const AllocationStack& stack = gTraceStacks[first];
+        String caller = "no function of ours";
+        for (int f = 2; f < stack.depth; ++f)
+        {
+            Dl_info info{};
+            const char* module = moduleOf(stack.frames[f], info);
+            if (module && isOurModule(module))
+            {
+                caller = String(module) + " " + demangled(info.dli_sname);
+                break;
+            }
+        }
+        byCaller[caller] += allocations;
+    }
+    std::fprintf(stderr, "  by the innermost function of ours on the stack:\n");
+    for (const auto& [caller, allocations] : byCaller)
+        std::fprintf(stderr, "    %6u  %s\n", allocations, caller.c_str());
+
     for (size_t g = 0; g < std::min<size_t>(groups.size(), 12); ++g)
     {
         const AllocationStack& stack = gTraceStacks[groups[g].second];
         std::fprintf(stderr, "  %u allocations (the first of %zu bytes) from:\n", groups[g].first,
                      stack.bytes);
-        // Frame 0 is recordAllocation, frame 1 the interposed allocator.
         for (int f = 2; f < stack.depth; ++f)
         {
             Dl_info info{};
-            if (dladdr(stack.frames[f], &info) == 0 || info.dli_fname == nullptr)
+            const char* module = moduleOf(stack.frames[f], info);
+            if (!module)
             {
                 std::fprintf(stderr, "    %p\n", stack.frames[f]);
                 continue;
             }
-            const auto address = reinterpret_cast<uintptr_t>(stack.frames[f]);
-            const char* module = std::strrchr(info.dli_fname, '/');
-            module = module ? module + 1 : info.dli_fname;
             // The benchmark's own frames and what calls them are the same for every stack.
             if (std::strcmp(module, "FrameMatrixBenchmarks") == 0)
                 break;
+            const auto address = reinterpret_cast<uintptr_t>(stack.frames[f]);
             std::fprintf(stderr, "    %s+0x%zx  (%s+0x%zx)\n", module,
                          size_t(address - reinterpret_cast<uintptr_t>(info.dli_fbase)),
                          info.dli_sname ? info.dli_sname : "?",
