@@ -131,6 +131,8 @@ protected:
     /// Vertex colour tracking and whether the pass has a specular highlight.
     LightingSurface mSurface;
     LightSlotList<LightParams> mLightSlots;
+    /// The inverse world rotation of the objects drawn, made again when it changes.
+    LightSlots::ObjectRotation mObjectRotation;
     unsigned short mNormalMapSamplerIndex;
 
     UniformParameterPtr mWorldMatrix;

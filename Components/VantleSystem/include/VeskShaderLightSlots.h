@@ -13,7 +13,9 @@
 #include "VeskLight.h"
 #include "VeskMatrix3.h"
 #include "VeskMatrix4.h"
+#include "VeskPass.h"
 
+#include <array>
 #include <vector>
 
 namespace Vesk::Vantle
@@ -166,14 +168,40 @@ void addTrackedColourModulates(Function* function, int group, int& internalCount
                                const LightSlot& slot, const LightingSurface& surface,
                                const ParameterPtr& vertexDiffuse);
 
-/// The frame a per-object update writes in: the view transform for LightSpace::View, the
-/// object's inverse world rotation for LightSpace::Object.
+/// The space a per-object update writes positions and directions in, and a serial that changes
+/// whenever the matrices of that space do: values written under one serial hold while it lasts.
 struct Frame
 {
     LightSpace space;
-    Matrix4 view;
-    Matrix3 viewRotation;
-    Matrix3 inverseWorldRotation;
+    uint64 serial;
+    /// View space: the source of the view matrices, read only when a light's view-space values
+    /// are made (once per view and light).
+    const AutoParamDataSource* source;
+    /// Object space: the rotation from world into object space.
+    const Matrix3* inverseWorldRotation;
+};
+
+/// The view-space frame under the source's current view.
+Frame viewFrame(const AutoParamDataSource& source);
+
+/// The rotation from world into object space of the objects a stage draws: the world matrix's
+/// first three rows, each normalised, as columns (for a rotation and scale, its inverse
+/// rotation). Made again only for an object whose world rotation differs from the previous
+/// object's, so a frame's serial changes only then.
+class ObjectRotation
+{
+public:
+    Frame frameFor(const Matrix4& world);
+    /// The rotation with the identity's fourth row and column, as the programs read it.
+    const Matrix4& matrix() const { return mMatrix; }
+
+private:
+    bool mValid = false;
+    /// The upper-left 3x3 block of the world matrix the rotation was made from, by rows.
+    std::array<Real, 9> mWorldLinear{};
+    Matrix3 mRotation;
+    Matrix4 mMatrix;
+    uint64 mSerial = 0;
 };
 
 /// Hands out the object's lights to slots: the k-th slot of a run of one type gets the k-th
@@ -181,47 +209,78 @@ struct Frame
 class LightMatcher
 {
 public:
-    LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight);
-    const Light& next(Light::LightTypes type);
+    LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight)
+        : mLights(lights), mBlankLight(blankLight),
+          mLightCount(lights != nullptr ? lights->size() : 0)
+    {
+    }
+
+    const Light& next(Light::LightTypes type)
+    {
+        if (type != mCurrentType)
+        {
+            mCurrentType = type;
+            mSearchIndex = 0;
+        }
+        for (size_t j = mSearchIndex; j < mLightCount; ++j)
+        {
+            const Light* light = (*mLights)[j];
+            if (light->getType() == type)
+            {
+                mSearchIndex = j + 1;
+                return *light;
+            }
+        }
+        return mBlankLight;
+    }
 
 private:
     const HashedVector<Light*>* mLights;
     const Light& mBlankLight;
     size_t mLightCount;
-    Light::LightTypes mCurrentType;
-    size_t mSearchIndex;
+    Light::LightTypes mCurrentType = Light::LT_DIRECTIONAL;
+    size_t mSearchIndex = 0;
 };
 
-/// What a slot's uniforms were last written from.
+/// What a slot's uniforms were last written from: its light at a revision, under a binding
+/// of its uniforms, and the frame its positions and directions were written in.
 struct WrittenSlot
 {
     const Light* light = nullptr;
     uint64 revision = 0;
     /// The binding serial of the slot's diffuse uniform (all its uniforms are bound together).
     uint64 binding = 0;
-
-    bool operator==(const WrittenSlot&) const = default;
+    /// The serial of the frame; 0, which no frame has, while unwritten.
+    uint64 frame = 0;
 };
 
-/// What the last update wrote under: a view-space frame and the pass colours, and per slot its
-/// light. Object-space frames depend on the object and never hold.
-struct WrittenFrame
+/// What a stage's slots were last written from, with the pass colours the colours carry.
+struct WrittenSlots
 {
-    bool valid = false;
-    Matrix4 view;
     ColourValue diffuse;
     ColourValue specular;
     std::vector<WrittenSlot> slots;
 
-    /// Starts an update: true when the uniforms were last written under this frame and these
-    /// pass colours, so that slots whose light is unchanged hold their values; otherwise every
-    /// slot is marked unwritten.
-    bool begin(const Frame& frame, const Pass& pass, size_t slotCount);
+    /// Starts an update: every slot is marked unwritten when the pass colours (or the number of
+    /// slots) differ from the last update's.
+    void begin(const Pass& pass, size_t slotCount)
+    {
+        if (slots.size() == slotCount && diffuse == pass.getDiffuse() &&
+            specular == pass.getSpecular())
+            return;
+        diffuse = pass.getDiffuse();
+        specular = pass.getSpecular();
+        slots.assign(slotCount, WrittenSlot());
+    }
 };
 
-/// Writes one slot's uniforms from the light; uniforms that are not bound take no value.
-void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
-               const LightingSurface& surface);
+/// Writes the slot's uniforms that depend on the light and the pass alone: colours,
+/// attenuation, spot parameters and, in object space, the world position. Uniforms that are not
+/// bound take no value.
+void writeLightValues(LightSlot& slot, const Light& light, LightSpace space, const Pass& pass,
+                      const LightingSurface& surface);
+/// Writes the slot's positions and directions that depend on the frame.
+void writeFrameValues(LightSlot& slot, const Light& light, const Frame& frame);
 } // namespace LightSlots
 
 /// The ordered slots of a stage, grouped by type: points, then directionals, then spots.
@@ -270,24 +329,33 @@ public:
     }
 
     /// The per-object update of every slot. This is the one place the slot uniforms are
-    /// written while rendering. A slot whose light, at the same revision, was written under
-    /// the same view, pass colours and binding already holds its values and is skipped: objects
-    /// that share their lights with the previous object cost a comparison per slot.
+    /// written while rendering. What a slot was last written from is kept: values of its light
+    /// at the same revision, under the same binding and pass colours, are not written again,
+    /// and its positions and directions only when the frame changed too. An object that shares
+    /// its lights with the previous object costs a comparison per slot; one with other lights
+    /// costs the writes of their values, computed once per view and light.
     void update(const HashedVector<Light*>* lights, const Light& blankLight,
                 const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
     {
-        const bool sameFrame = mWritten.begin(frame, pass, mSlots.size());
+        mWritten.begin(pass, mSlots.size());
         LightSlots::LightMatcher matcher(lights, blankLight);
         for (size_t i = 0; i < mSlots.size(); ++i)
         {
             Slot& slot = mSlots[i];
             const Light& light = matcher.next(slot.mType);
-            const LightSlots::WrittenSlot written{&light, light.getRevision(),
-                                                  slot.mDiffuseColour->getBindingSerial()};
-            if (sameFrame && mWritten.slots[i] == written)
-                continue;
-            LightSlots::writeSlot(slot, light, frame, pass, surface);
-            mWritten.slots[i] = written;
+            LightSlots::WrittenSlot& written = mWritten.slots[i];
+            const uint64 binding = slot.mDiffuseColour->getBindingSerial();
+            if (written.light != &light || written.revision != light.getRevision() ||
+                written.binding != binding)
+            {
+                LightSlots::writeLightValues(slot, light, frame.space, pass, surface);
+                written = {&light, light.getRevision(), binding, 0};
+            }
+            if (written.frame != frame.serial)
+            {
+                LightSlots::writeFrameValues(slot, light, frame);
+                written.frame = frame.serial;
+            }
         }
     }
 
@@ -297,6 +365,6 @@ public:
 
 private:
     List mSlots;
-    LightSlots::WrittenFrame mWritten;
+    LightSlots::WrittenSlots mWritten;
 };
 } // namespace Vesk::Vantle

@@ -68,33 +68,6 @@ const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
 }};
 static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
               "the light function table is indexed by the engine's light type");
-
-/// Columns 0 to 2 are the world matrix's first three rows (their rotation part), each
-/// normalised: for a rotation and scale, the rotation from world into object space.
-Matrix3 inverseWorldRotation(const Matrix4& world)
-{
-    Matrix3 rotation;
-    for (int row = 0; row < 3; ++row)
-    {
-        Vector3 axis(world[row][0], world[row][1], world[row][2]);
-        const Real length = axis.length();
-        if (length > 1e-08f)
-            axis = axis * (1.0f / length);
-        rotation[0][row] = axis.x;
-        rotation[1][row] = axis.y;
-        rotation[2][row] = axis.z;
-    }
-    return rotation;
-}
-
-Matrix4 withIdentityBorder(const Matrix3& m)
-{
-    Matrix4 result = Matrix4::IDENTITY;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            result[row][column] = m[row][column];
-    return result;
-}
 } // namespace
 
 const String NormalMapLighting::Type = "SGX_NormalMapLighting";
@@ -535,12 +508,9 @@ void NormalMapLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const Matrix3 objectRotation = inverseWorldRotation(source->getWorldMatrix());
+    const LightSlots::Frame frame = mObjectRotation.frameFor(source->getWorldMatrix());
     if (mWorldInvRotMatrix)
-        mWorldInvRotMatrix->setValue(withIdentityBorder(objectRotation));
-
-    const LightSlots::Frame frame{LightSpace::Object, Matrix4::IDENTITY, Matrix3::IDENTITY,
-                                  objectRotation};
+        mWorldInvRotMatrix->setValue(mObjectRotation.matrix());
     mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
 }
 

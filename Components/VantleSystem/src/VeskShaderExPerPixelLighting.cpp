@@ -324,10 +324,7 @@ void PerPixelLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const LightSlots::Frame frame{LightSpace::View, source->getViewMatrix(),
-                                  source->getInverseTransposeViewMatrix().linear(),
-                                  Matrix3::IDENTITY};
-    mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
+    mLightSlots.update(lightList, msBlankLight, LightSlots::viewFrame(*source), *pass, mSurface);
 }
 
 const String& PerPixelLightingFactory::getType() const

@@ -247,10 +247,7 @@ void FFPLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const LightSlots::Frame frame{LightSpace::View, source->getViewMatrix(),
-                                  source->getInverseTransposeViewMatrix().linear(),
-                                  Matrix3::IDENTITY};
-    mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
+    mLightSlots.update(lightList, msBlankLight, LightSlots::viewFrame(*source), *pass, mSurface);
 }
 
 const String& FFPLightingFactory::getType() const

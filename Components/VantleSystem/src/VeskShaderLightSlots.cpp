@@ -1,5 +1,6 @@
 #include "VeskShaderLightSlots.h"
 
+#include "VeskAutoParamDataSource.h"
 #include "VeskException.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskMaterial.h"
@@ -50,6 +51,14 @@ Vector4 attenuationOf(const Light& light)
             light.getAttenuationLinear(), light.getAttenuationQuadric()};
 }
 
+/// Serials of frames: one counter for views and object rotations, so a serial never repeats.
+uint64 nextFrameSerial()
+{
+    // The library runs on the rendering thread only.
+    static uint64 serial = 0;
+    return ++serial;
+}
+
 /// The view-space values of the lights, made once per view and light: every object and stage
 /// drawn under one view reads them from here. Entries are found by the light's address and
 /// hold for one revision of the light and one view.
@@ -67,13 +76,15 @@ public:
         Vector4 spotDirection;
     };
 
-    /// Starts a new view when `view` differs from the one the entries were made under.
-    void observe(const Matrix4& view)
+    /// The serial of the view: a new one when `view` differs from the last view observed.
+    uint64 observe(const Matrix4& view)
     {
-        if (mViewCount != 0 && std::memcmp(mView.ptr(), view.ptr(), sizeof(Real) * 16) == 0)
-            return;
-        mView = view;
-        ++mViewCount;
+        if (mViewSerial == 0 || std::memcmp(mView.ptr(), view.ptr(), sizeof(Real) * 16) != 0)
+        {
+            mView = view;
+            mViewSerial = nextFrameSerial();
+        }
+        return mViewSerial;
     }
 
     const Entry& of(const Light& light, const LightSlots::Frame& frame)
@@ -84,13 +95,15 @@ public:
                    (64 - kEntryBits));
         Entry& entry = mEntries[slot];
         if (entry.light == &light && entry.revision == light.getRevision() &&
-            entry.view == mViewCount)
+            entry.view == frame.serial)
             return entry;
         entry.light = &light;
         entry.revision = light.getRevision();
-        entry.view = mViewCount;
-        entry.position = transformAffine(frame.view, light.getAs4DVector(true));
-        entry.spotDirection = toLightDirection(frame.viewRotation, light.getDerivedDirection());
+        entry.view = frame.serial;
+        entry.position = transformAffine(frame.source->getViewMatrix(), light.getAs4DVector(true));
+        entry.spotDirection =
+            toLightDirection(frame.source->getInverseTransposeViewMatrix().linear(),
+                             light.getDerivedDirection());
         return entry;
     }
 
@@ -98,50 +111,12 @@ private:
     static constexpr unsigned kEntryBits = 6;
     static constexpr size_t kEntries = size_t(1) << kEntryBits;
     Matrix4 mView;
-    uint64 mViewCount = 0;
+    uint64 mViewSerial = 0;
     std::array<Entry, kEntries> mEntries;
 };
 
 // The library runs on the rendering thread only.
 ViewSpaceLights gViewSpaceLights;
-
-/// The light's position (w = 1) or, for a directional light, its to-light direction (w = 0),
-/// in the frame's space.
-Vector4 positionIn(const LightSlots::Frame& frame, const Light& light)
-{
-    switch (frame.space)
-    {
-    case LightSpace::View:
-        return gViewSpaceLights.of(light, frame).position;
-    case LightSpace::Object:
-        return light.getAs4DVector(true);
-    }
-    return light.getAs4DVector(true);
-}
-
-Vector4 spotDirectionIn(const LightSlots::Frame& frame, const Light& light)
-{
-    switch (frame.space)
-    {
-    case LightSpace::View:
-        return gViewSpaceLights.of(light, frame).spotDirection;
-    case LightSpace::Object:
-        return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
-    }
-    return {};
-}
-
-Vector4 directionalDirectionIn(const LightSlots::Frame& frame, const Light& light)
-{
-    switch (frame.space)
-    {
-    case LightSpace::View:
-        return gViewSpaceLights.of(light, frame).position;
-    case LightSpace::Object:
-        return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
-    }
-    return {};
-}
 } // namespace
 
 LightingSurface LightingSurface::of(const Pass& pass)
@@ -389,61 +364,64 @@ void addLightCall(Function* function, int group, int& internalCounter,
     }
 }
 
-LightMatcher::LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight)
-    : mLights(lights), mBlankLight(blankLight), mLightCount(lights != nullptr ? lights->size() : 0),
-      mCurrentType(Light::LT_DIRECTIONAL), mSearchIndex(0)
+Frame viewFrame(const AutoParamDataSource& source)
 {
+    return {LightSpace::View, gViewSpaceLights.observe(source.getViewMatrix()), &source, nullptr};
 }
 
-const Light& LightMatcher::next(Light::LightTypes type)
+Frame ObjectRotation::frameFor(const Matrix4& world)
 {
-    if (type != mCurrentType)
+    const std::array<Real, 9> worldLinear = {world[0][0], world[0][1], world[0][2],
+                                             world[1][0], world[1][1], world[1][2],
+                                             world[2][0], world[2][1], world[2][2]};
+    if (!mValid || worldLinear != mWorldLinear)
     {
-        mCurrentType = type;
-        mSearchIndex = 0;
-    }
-    for (size_t j = mSearchIndex; j < mLightCount; ++j)
-    {
-        if ((*mLights)[j]->getType() == type)
+        for (int row = 0; row < 3; ++row)
         {
-            mSearchIndex = j + 1;
-            return *(*mLights)[j];
+            Vector3 axis(worldLinear[row * 3], worldLinear[row * 3 + 1], worldLinear[row * 3 + 2]);
+            const Real length = axis.length();
+            if (length > 1e-08f)
+                axis = axis * (1.0f / length);
+            mRotation[0][row] = axis.x;
+            mRotation[1][row] = axis.y;
+            mRotation[2][row] = axis.z;
         }
+        mMatrix = Matrix4::IDENTITY;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                mMatrix[row][column] = mRotation[row][column];
+        mWorldLinear = worldLinear;
+        mSerial = nextFrameSerial();
+        mValid = true;
     }
-    return mBlankLight;
+    return {LightSpace::Object, mSerial, nullptr, &mRotation};
 }
 
-bool WrittenFrame::begin(const Frame& frame, const Pass& pass, size_t slotCount)
+void writeLightValues(LightSlot& slot, const Light& light, LightSpace space, const Pass& pass,
+                      const LightingSurface& surface)
 {
-    const bool viewSpace = frame.space == LightSpace::View;
-    if (viewSpace)
-        gViewSpaceLights.observe(frame.view);
-    if (valid && viewSpace && std::memcmp(view.ptr(), frame.view.ptr(), sizeof(Real) * 16) == 0 &&
-        diffuse == pass.getDiffuse() && specular == pass.getSpecular() && slots.size() == slotCount)
-        return true;
-    valid = viewSpace;
-    view = frame.view;
-    diffuse = pass.getDiffuse();
-    specular = pass.getSpecular();
-    slots.assign(slotCount, WrittenSlot());
-    return false;
-}
-
-void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
-               const LightingSurface& surface)
-{
+    // World positions do not depend on the object: in object space they go with the light.
+    const auto worldPosition = [&]
+    {
+        switch (space)
+        {
+        case LightSpace::View:
+            return;
+        case LightSpace::Object:
+            slot.mPosition->setValue(light.getAs4DVector(true));
+            return;
+        }
+    };
     switch (slot.mType)
     {
     case Light::LT_DIRECTIONAL:
-        slot.mDirection->setValue(directionalDirectionIn(frame, light));
         break;
     case Light::LT_POINT:
-        slot.mPosition->setValue(positionIn(frame, light));
+        worldPosition();
         slot.mAttenuatParams->setValue(attenuationOf(light));
         break;
     case Light::LT_SPOTLIGHT:
-        slot.mPosition->setValue(positionIn(frame, light));
-        slot.mDirection->setValue(spotDirectionIn(frame, light));
+        worldPosition();
         slot.mAttenuatParams->setValue(attenuationOf(light));
         slot.mSpotParams->setValue(light.getSpotlightParams());
         break;
@@ -456,6 +434,44 @@ void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pa
         slot.mSpecularColour->setValue(surface.tracks(TVC_SPECULAR)
                                            ? light.getSpecularColour()
                                            : light.getSpecularColour() * pass.getSpecular());
+}
+
+void writeFrameValues(LightSlot& slot, const Light& light, const Frame& frame)
+{
+    switch (frame.space)
+    {
+    case LightSpace::View:
+    {
+        const ViewSpaceLights::Entry& view = gViewSpaceLights.of(light, frame);
+        switch (slot.mType)
+        {
+        case Light::LT_DIRECTIONAL:
+            // getAs4DVector of a directional light is its to-light direction.
+            slot.mDirection->setValue(view.position);
+            return;
+        case Light::LT_POINT:
+            slot.mPosition->setValue(view.position);
+            return;
+        case Light::LT_SPOTLIGHT:
+            slot.mPosition->setValue(view.position);
+            slot.mDirection->setValue(view.spotDirection);
+            return;
+        }
+        return;
+    }
+    case LightSpace::Object:
+        switch (slot.mType)
+        {
+        case Light::LT_POINT:
+            return;
+        case Light::LT_DIRECTIONAL:
+        case Light::LT_SPOTLIGHT:
+            slot.mDirection->setValue(
+                toLightDirection(*frame.inverseWorldRotation, light.getDerivedDirection()));
+            return;
+        }
+        return;
+    }
 }
 } // namespace LightSlots
 } // namespace Vesk::Vantle
