@@ -16,6 +16,7 @@
 #include "VeskPass.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace Vesk::Vantle
@@ -192,16 +193,18 @@ class ObjectRotation
 {
 public:
     Frame frameFor(const Matrix4& world);
-    /// The rotation with the identity's fourth row and column, as the programs read it.
-    const Matrix4& matrix() const { return mMatrix; }
+    /// Writes the rotation, with the identity's fourth row and column, to the uniform when it
+    /// does not hold it yet.
+    void write(UniformParameter& uniform);
 
 private:
     bool mValid = false;
     /// The upper-left 3x3 block of the world matrix the rotation was made from, by rows.
     std::array<Real, 9> mWorldLinear{};
     Matrix3 mRotation;
-    Matrix4 mMatrix;
     uint64 mSerial = 0;
+    uint64 mWrittenSerial = 0;
+    uint64 mWrittenBinding = 0;
 };
 
 /// Hands out the object's lights to slots: the k-th slot of a run of one type gets the k-th
@@ -254,6 +257,20 @@ struct WrittenSlot
     uint64 frame = 0;
 };
 
+/// The same bits: colours and matrices written to the programs are compared as they are stored.
+template <class Value> bool sameBits(const Value& a, const Value& b)
+{
+    static_assert(sizeof(Value) % sizeof(uint32) == 0, "compared in 32-bit words");
+    uint32 wordsA[sizeof(Value) / sizeof(uint32)];
+    uint32 wordsB[sizeof(Value) / sizeof(uint32)];
+    std::memcpy(wordsA, &a, sizeof(Value));
+    std::memcpy(wordsB, &b, sizeof(Value));
+    uint32 difference = 0;
+    for (size_t i = 0; i < sizeof(Value) / sizeof(uint32); ++i)
+        difference |= wordsA[i] ^ wordsB[i];
+    return difference == 0;
+}
+
 /// What a stage's slots were last written from, with the pass colours the colours carry.
 struct WrittenSlots
 {
@@ -265,22 +282,29 @@ struct WrittenSlots
     /// slots) differ from the last update's.
     void begin(const Pass& pass, size_t slotCount)
     {
-        if (slots.size() == slotCount && diffuse == pass.getDiffuse() &&
-            specular == pass.getSpecular())
+        if (slots.size() == slotCount && sameBits(diffuse, pass.getDiffuse()) &&
+            sameBits(specular, pass.getSpecular()))
             return;
         diffuse = pass.getDiffuse();
         specular = pass.getSpecular();
         slots.assign(slotCount, WrittenSlot());
     }
+
+    /// True when the slot holds the light's values under this frame and binding.
+    static bool holds(const WrittenSlot& written, const Light& light, const Frame& frame,
+                      uint64 binding)
+    {
+        return written.light == &light && written.revision == light.getRevision() &&
+               written.frame == frame.serial && written.binding == binding;
+    }
 };
 
-/// Writes the slot's uniforms that depend on the light and the pass alone: colours,
-/// attenuation, spot parameters and, in object space, the world position. Uniforms that are not
-/// bound take no value.
-void writeLightValues(LightSlot& slot, const Light& light, LightSpace space, const Pass& pass,
-                      const LightingSurface& surface);
-/// Writes the slot's positions and directions that depend on the frame.
-void writeFrameValues(LightSlot& slot, const Light& light, const Frame& frame);
+/// Writes what the slot does not hold yet: the values that depend on the light and the pass
+/// alone (colours, attenuation, spot parameters) when its light, revision or binding changed,
+/// and its positions and directions, made once per frame and light, when those or the frame
+/// changed. Uniforms that are not bound take no value.
+void writeSlot(LightSlot& slot, const Light& light, uint64 binding, const Frame& frame,
+               const Pass& pass, const LightingSurface& surface, WrittenSlot& written);
 } // namespace LightSlots
 
 /// The ordered slots of a stage, grouped by type: points, then directionals, then spots.
@@ -345,17 +369,8 @@ public:
             const Light& light = matcher.next(slot.mType);
             LightSlots::WrittenSlot& written = mWritten.slots[i];
             const uint64 binding = slot.mDiffuseColour->getBindingSerial();
-            if (written.light != &light || written.revision != light.getRevision() ||
-                written.binding != binding)
-            {
-                LightSlots::writeLightValues(slot, light, frame.space, pass, surface);
-                written = {&light, light.getRevision(), binding, 0};
-            }
-            if (written.frame != frame.serial)
-            {
-                LightSlots::writeFrameValues(slot, light, frame);
-                written.frame = frame.serial;
-            }
+            if (!LightSlots::WrittenSlots::holds(written, light, frame, binding))
+                LightSlots::writeSlot(slot, light, binding, frame, pass, surface, written);
         }
     }
 

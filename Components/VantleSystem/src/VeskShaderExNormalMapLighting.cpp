@@ -510,7 +510,7 @@ void NormalMapLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
 
     const LightSlots::Frame frame = mObjectRotation.frameFor(source->getWorldMatrix());
     if (mWorldInvRotMatrix)
-        mWorldInvRotMatrix->setValue(mObjectRotation.matrix());
+        mObjectRotation.write(*mWorldInvRotMatrix);
     mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
 }
 

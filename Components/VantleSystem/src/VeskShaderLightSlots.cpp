@@ -59,27 +59,28 @@ uint64 nextFrameSerial()
     return ++serial;
 }
 
-/// The view-space values of the lights, made once per view and light: every object and stage
-/// drawn under one view reads them from here. Entries are found by the light's address and
-/// hold for one revision of the light and one view.
-class ViewSpaceLights
+/// The positions and directions of the lights in a frame's space, made once per frame and light:
+/// every object and stage drawn under one view (or, in object space, one object rotation) reads
+/// them from here. Entries are found by the light's address and hold for one revision of the
+/// light and one frame serial.
+class FrameLights
 {
 public:
     struct Entry
     {
         const Light* light = nullptr;
         uint64 revision = 0;
-        uint64 view = 0;
-        /// The view transform of getAs4DVector: the position (w = 1) or, for a directional
-        /// light, the to-light direction (w = 0, not renormalised: the library normalises).
+        uint64 frame = 0;
+        /// The light's position (w = 1).
         Vector4 position;
-        Vector4 spotDirection;
+        /// The to-light direction (w = 0) of a directional or spot light.
+        Vector4 direction;
     };
 
     /// The serial of the view: a new one when `view` differs from the last view observed.
     uint64 observe(const Matrix4& view)
     {
-        if (mViewSerial == 0 || std::memcmp(mView.ptr(), view.ptr(), sizeof(Real) * 16) != 0)
+        if (mViewSerial == 0 || !LightSlots::sameBits(mView, view))
         {
             mView = view;
             mViewSerial = nextFrameSerial();
@@ -95,15 +96,30 @@ public:
                    (64 - kEntryBits));
         Entry& entry = mEntries[slot];
         if (entry.light == &light && entry.revision == light.getRevision() &&
-            entry.view == frame.serial)
+            entry.frame == frame.serial)
             return entry;
         entry.light = &light;
         entry.revision = light.getRevision();
-        entry.view = frame.serial;
-        entry.position = transformAffine(frame.source->getViewMatrix(), light.getAs4DVector(true));
-        entry.spotDirection =
-            toLightDirection(frame.source->getInverseTransposeViewMatrix().linear(),
-                             light.getDerivedDirection());
+        entry.frame = frame.serial;
+        switch (frame.space)
+        {
+        case LightSpace::View:
+            // A directional light's getAs4DVector is its to-light direction, transformed as it
+            // is (not renormalised: the library normalises).
+            entry.position =
+                transformAffine(frame.source->getViewMatrix(), light.getAs4DVector(true));
+            entry.direction =
+                light.getType() == Light::LT_DIRECTIONAL
+                    ? entry.position
+                    : toLightDirection(frame.source->getInverseTransposeViewMatrix().linear(),
+                                       light.getDerivedDirection());
+            break;
+        case LightSpace::Object:
+            entry.position = light.getAs4DVector(true);
+            entry.direction =
+                toLightDirection(*frame.inverseWorldRotation, light.getDerivedDirection());
+            break;
+        }
         return entry;
     }
 
@@ -116,7 +132,7 @@ private:
 };
 
 // The library runs on the rendering thread only.
-ViewSpaceLights gViewSpaceLights;
+FrameLights gFrameLights;
 } // namespace
 
 LightingSurface LightingSurface::of(const Pass& pass)
@@ -366,7 +382,7 @@ void addLightCall(Function* function, int group, int& internalCounter,
 
 Frame viewFrame(const AutoParamDataSource& source)
 {
-    return {LightSpace::View, gViewSpaceLights.observe(source.getViewMatrix()), &source, nullptr};
+    return {LightSpace::View, gFrameLights.observe(source.getViewMatrix()), &source, nullptr};
 }
 
 Frame ObjectRotation::frameFor(const Matrix4& world)
@@ -374,7 +390,7 @@ Frame ObjectRotation::frameFor(const Matrix4& world)
     const std::array<Real, 9> worldLinear = {world[0][0], world[0][1], world[0][2],
                                              world[1][0], world[1][1], world[1][2],
                                              world[2][0], world[2][1], world[2][2]};
-    if (!mValid || worldLinear != mWorldLinear)
+    if (!mValid || !sameBits(worldLinear, mWorldLinear))
     {
         for (int row = 0; row < 3; ++row)
         {
@@ -386,10 +402,6 @@ Frame ObjectRotation::frameFor(const Matrix4& world)
             mRotation[1][row] = axis.y;
             mRotation[2][row] = axis.z;
         }
-        mMatrix = Matrix4::IDENTITY;
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 3; ++column)
-                mMatrix[row][column] = mRotation[row][column];
         mWorldLinear = worldLinear;
         mSerial = nextFrameSerial();
         mValid = true;
@@ -397,31 +409,33 @@ Frame ObjectRotation::frameFor(const Matrix4& world)
     return {LightSpace::Object, mSerial, nullptr, &mRotation};
 }
 
-void writeLightValues(LightSlot& slot, const Light& light, LightSpace space, const Pass& pass,
+void ObjectRotation::write(UniformParameter& uniform)
+{
+    if (mWrittenSerial == mSerial && mWrittenBinding == uniform.getBindingSerial())
+        return;
+    Matrix4 matrix = Matrix4::IDENTITY;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            matrix[row][column] = mRotation[row][column];
+    uniform.setValue(matrix);
+    mWrittenSerial = mSerial;
+    mWrittenBinding = uniform.getBindingSerial();
+}
+
+namespace
+{
+/// Colours, attenuation and spot parameters.
+void writeLightValues(LightSlot& slot, const Light& light, const Pass& pass,
                       const LightingSurface& surface)
 {
-    // World positions do not depend on the object: in object space they go with the light.
-    const auto worldPosition = [&]
-    {
-        switch (space)
-        {
-        case LightSpace::View:
-            return;
-        case LightSpace::Object:
-            slot.mPosition->setValue(light.getAs4DVector(true));
-            return;
-        }
-    };
     switch (slot.mType)
     {
     case Light::LT_DIRECTIONAL:
         break;
     case Light::LT_POINT:
-        worldPosition();
         slot.mAttenuatParams->setValue(attenuationOf(light));
         break;
     case Light::LT_SPOTLIGHT:
-        worldPosition();
         slot.mAttenuatParams->setValue(attenuationOf(light));
         slot.mSpotParams->setValue(light.getSpotlightParams());
         break;
@@ -436,41 +450,39 @@ void writeLightValues(LightSlot& slot, const Light& light, LightSpace space, con
                                            : light.getSpecularColour() * pass.getSpecular());
 }
 
+/// Positions and directions in the frame's space.
 void writeFrameValues(LightSlot& slot, const Light& light, const Frame& frame)
 {
-    switch (frame.space)
+    const FrameLights::Entry& values = gFrameLights.of(light, frame);
+    switch (slot.mType)
     {
-    case LightSpace::View:
-    {
-        const ViewSpaceLights::Entry& view = gViewSpaceLights.of(light, frame);
-        switch (slot.mType)
-        {
-        case Light::LT_DIRECTIONAL:
-            // getAs4DVector of a directional light is its to-light direction.
-            slot.mDirection->setValue(view.position);
-            return;
-        case Light::LT_POINT:
-            slot.mPosition->setValue(view.position);
-            return;
-        case Light::LT_SPOTLIGHT:
-            slot.mPosition->setValue(view.position);
-            slot.mDirection->setValue(view.spotDirection);
-            return;
-        }
+    case Light::LT_DIRECTIONAL:
+        slot.mDirection->setValue(values.direction);
+        return;
+    case Light::LT_POINT:
+        slot.mPosition->setValue(values.position);
+        return;
+    case Light::LT_SPOTLIGHT:
+        slot.mPosition->setValue(values.position);
+        slot.mDirection->setValue(values.direction);
         return;
     }
-    case LightSpace::Object:
-        switch (slot.mType)
-        {
-        case Light::LT_POINT:
-            return;
-        case Light::LT_DIRECTIONAL:
-        case Light::LT_SPOTLIGHT:
-            slot.mDirection->setValue(
-                toLightDirection(*frame.inverseWorldRotation, light.getDerivedDirection()));
-            return;
-        }
-        return;
+}
+} // namespace
+
+void writeSlot(LightSlot& slot, const Light& light, uint64 binding, const Frame& frame,
+               const Pass& pass, const LightingSurface& surface, WrittenSlot& written)
+{
+    if (written.light != &light || written.revision != light.getRevision() ||
+        written.binding != binding)
+    {
+        writeLightValues(slot, light, pass, surface);
+        written = {&light, light.getRevision(), binding, 0};
+    }
+    if (written.frame != frame.serial)
+    {
+        writeFrameValues(slot, light, frame);
+        written.frame = frame.serial;
     }
 }
 } // namespace LightSlots
