@@ -235,7 +235,7 @@ public:
             VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND,
                         "material '" + materialName + "' has no generated pass",
                         "GeneratorEngine::passEntry");
-        return material->getTechniqueList().front()->getPassList().front();
+        return material->getTechniqueList().front()->getPassList().front().get();
     }
 
     static String recipeMaterialName(const PassRecipe& recipe)

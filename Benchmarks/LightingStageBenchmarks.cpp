@@ -136,7 +136,7 @@ public:
             for (ShaderGenerator::SGTechnique* technique : material->getTechniqueList())
                 if (technique->getDestinationTechniqueSchemeName() == scheme &&
                     !technique->getPassList().empty())
-                    return technique->getPassList().front();
+                    return technique->getPassList().front().get();
         VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "no generated pass in " + scheme,
                     "LightingEngine::passEntry");
     }

@@ -209,3 +209,38 @@ TEST_F(RenderStateBuilderTest, AStageThatThrowsWhileJoiningGoesBackToItsFactory)
     EXPECT_ANY_THROW(generator().validateMaterial(kDstScheme, "Plain"));
     EXPECT_EQ(throwing->getInstances().size(), 1u) << "only the template stays";
 }
+
+TEST_F(RenderStateBuilderTest, AReplacementWhoseCopyThrowsGoesBackToItsFactory)
+{
+    // An application stage that cannot copy its settings into a pass's instance.
+    class CopyRefusingStage : public TestStage
+    {
+    public:
+        using TestStage::TestStage;
+        void copyFrom(const SubRenderState&) override
+        {
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "the test stage cannot be copied",
+                        "CopyRefusingStage::copyFrom");
+        }
+    };
+    class CopyRefusingFactory : public TestStageFactory
+    {
+    public:
+        CopyRefusingFactory() : TestStageFactory("T_Uncopyable", FSO_LIGHTING) {}
+
+    protected:
+        SubRenderState* createInstanceImpl() override
+        {
+            return new CopyRefusingStage(getType(), FSO_LIGHTING, nullptr, nullptr);
+        }
+    };
+    SubRenderStateFactory* uncopyable = adoptFactory(new CopyRefusingFactory);
+    generator()
+        .getRenderState(kDstScheme)
+        ->addTemplateSubRenderState(generator().createSubRenderState("T_Uncopyable"));
+
+    createMaterial("Copied");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Copied", kSrcScheme, kDstScheme));
+    EXPECT_THROW(generator().validateScheme(kDstScheme), InvalidParametersException);
+    EXPECT_EQ(uncopyable->getInstances().size(), 1u) << "the instance that failed its copy leaked";
+}

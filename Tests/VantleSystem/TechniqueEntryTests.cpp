@@ -206,9 +206,9 @@ TEST_F(TechniqueEntryTest, CustomRenderStatesGrowOnRequestAndCountFromTheNextBui
     ASSERT_NE(third, nullptr);
     const ShaderGenerator::RenderStateList& states = entry->getCustomRenderStates();
     ASSERT_EQ(states.size(), 4u);
-    EXPECT_EQ(states[0], nullptr);
-    EXPECT_EQ(states[2], nullptr);
-    EXPECT_EQ(states[3], third);
+    EXPECT_EQ(states[0].get(), nullptr);
+    EXPECT_EQ(states[2].get(), nullptr);
+    EXPECT_EQ(states[3].get(), third);
     EXPECT_EQ(generator().getRenderState(kDstScheme, "Custom", 3), third);
     EXPECT_EQ(generator().getRenderState(kDstScheme, "Other", 0), nullptr);
 

@@ -13,6 +13,7 @@
 #include "VeskMemoryAllocatorConfig.h"
 #include "VeskSingleton.h"
 
+#include <memory>
 #include <vector>
 
 namespace Vesk::Vantle
@@ -21,7 +22,7 @@ class FFPRenderStateBuilder : public Singleton<FFPRenderStateBuilder>, public Ge
 {
 public:
     FFPRenderStateBuilder();
-    /// Deletes any factory finalize() did not.
+    /// Deletes any factory finalize() did not (without unregistering it).
     ~FFPRenderStateBuilder();
 
     FFPRenderStateBuilder(const FFPRenderStateBuilder&) = delete;
@@ -47,7 +48,7 @@ public:
     void resolveColourStageFlags(ShaderGenerator::SGPass* sgPass, TargetRenderState* renderState);
 
 private:
-    std::vector<SubRenderStateFactory*> mFFPSubRenderStateFactoryList;
+    std::vector<std::unique_ptr<SubRenderStateFactory>> mFFPSubRenderStateFactoryList;
 };
 
 } // namespace Vesk::Vantle

@@ -20,7 +20,7 @@
 #include "VeskSingleton.h"
 
 #include <map>
-#include <set>
+#include <memory>
 #include <vector>
 
 namespace Vesk
@@ -41,13 +41,19 @@ public:
     class SGMaterial;
     class SGScheme;
 
+    // Lists of raw pointers are views of entries someone else owns; the owning containers hold
+    // std::unique_ptr (the entries allocate through the engine's allocator, and their class
+    // operator delete frees through it).
     using SGTechniqueList = std::vector<SGTechnique*>;
     using SGPassList = std::vector<SGPass*>;
-    using SGMaterialMap = std::map<String, SGMaterial*>;
-    using SGSchemeMap = std::map<String, SGScheme*>;
-    using SGTechniqueSet = std::set<SGTechnique*>;
-    using RenderStateList = std::vector<RenderState*>;
+    using SGPassEntryList = std::vector<std::unique_ptr<SGPass>>;
+    using SGMaterialMap = std::map<String, std::unique_ptr<SGMaterial>>;
+    using SGSchemeMap = std::map<String, std::unique_ptr<SGScheme>>;
+    /// Keyed by the entry's own address, so that removal finds it from a raw pointer.
+    using SGTechniqueMap = std::map<const SGTechnique*, std::unique_ptr<SGTechnique>>;
+    using RenderStateList = std::vector<std::unique_ptr<RenderState>>;
     using SubRenderStateFactoryMap = std::map<String, SubRenderStateFactory*>;
+    using OwnedSubRenderStateFactoryMap = std::map<String, std::unique_ptr<SubRenderStateFactory>>;
     using SceneManagerMap = std::map<String, SceneManager*>;
     using ScriptTranslatorMap = std::map<String, ScriptTranslator*>;
 
@@ -177,7 +183,7 @@ public:
     /// False when the key is not registered.
     bool removeCustomScriptTranslator(const String& key);
     /// The translator registered for an object node's class name, or null.
-    ScriptTranslator* getTranslator(const AbstractNodePtr& node);
+    ScriptTranslator* getTranslator(const AbstractNode& node);
     size_t getNumTranslators() const { return mScriptTranslatorsMap.size(); }
 
     /// The listener that leaves generated techniques out of a material export and writes the
@@ -216,7 +222,7 @@ public:
         /// The global render state, created empty on first request.
         RenderState* getRenderState();
         /// Null until first requested.
-        RenderState* peekRenderState() const { return mRenderState; }
+        RenderState* peekRenderState() const { return mRenderState.get(); }
         /// Appends a technique entry (not owned) and marks the scheme out of date.
         void addTechniqueEntry(SGTechnique* techEntry);
         /// Removes the first occurrence of the technique entry.
@@ -250,7 +256,7 @@ public:
         String mName;
         SGTechniqueList mTechniqueEntries;
         bool mOutOfDate;
-        RenderState* mRenderState;
+        std::unique_ptr<RenderState> mRenderState;
         int mFogMode;
     };
 
@@ -297,7 +303,7 @@ public:
         /// The scheme name the source technique had when it was registered.
         const String& getSourceTechniqueSchemeName() const { return mSrcTechniqueSchemeName; }
         const String& getDestinationTechniqueSchemeName() const { return mDstTechniqueSchemeName; }
-        const SGPassList& getPassList() const { return mPassEntries; }
+        const SGPassEntryList& getPassList() const { return mPassEntries; }
 
         /// Replaces the destination technique by a fresh copy of the source technique in the
         /// destination scheme, with one pass entry (and target render state) per pass.
@@ -341,7 +347,7 @@ public:
         SGMaterial* mParent;
         Technique* mSrcTechnique;
         Technique* mDstTechnique;
-        SGPassList mPassEntries;
+        SGPassEntryList mPassEntries;
         RenderStateList mCustomRenderStates;
         bool mBuildDstTechnique;
         String mDstTechniqueSchemeName;
@@ -369,7 +375,7 @@ public:
         Pass* getSrcPass() const { return mSrcPass; }
         Pass* getDstPass() const { return mDstPass; }
         RenderState* getCustomRenderState() const { return mCustomRenderState; }
-        TargetRenderState* getTargetRenderState() const { return mTargetRenderState; }
+        TargetRenderState* getTargetRenderState() const { return mTargetRenderState.get(); }
 
         /// A new target render state with the pass's light counts, the fixed-function stages and
         /// the linked stages of the custom render state, then of the scheme's render state.
@@ -393,7 +399,7 @@ public:
         Pass* mSrcPass;
         Pass* mDstPass;
         RenderState* mCustomRenderState;
-        TargetRenderState* mTargetRenderState;
+        std::unique_ptr<TargetRenderState> mTargetRenderState;
     };
 
 private:
@@ -434,7 +440,7 @@ private:
     public:
         explicit SGScriptTranslatorManager(ShaderGenerator* owner) : mOwner(owner) {}
         size_t getNumTranslators() const override { return mOwner->getNumTranslators(); }
-        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
+        ScriptTranslator* getTranslator(const AbstractNode& node) override
         {
             return mOwner->getTranslator(node);
         }
@@ -443,6 +449,8 @@ private:
         ShaderGenerator* mOwner;
     };
 
+    // Only initialize() and finalize() create and destroy the instance.
+    friend struct std::default_delete<ShaderGenerator>;
     ShaderGenerator();
     ~ShaderGenerator();
 
@@ -455,10 +463,10 @@ private:
 
     SceneManager* mActiveSceneMgr;
     SceneManagerMap mSceneManagerMap;
-    SGRenderObjectListener* mRenderObjectListener;
-    SGSceneManagerListener* mSceneManagerListener;
-    SGScriptTranslatorManager* mScriptTranslatorManager;
-    SGMaterialSerializerListener* mMaterialSerializerListener;
+    std::unique_ptr<SGRenderObjectListener> mRenderObjectListener;
+    std::unique_ptr<SGSceneManagerListener> mSceneManagerListener;
+    std::unique_ptr<SGScriptTranslatorManager> mScriptTranslatorManager;
+    std::unique_ptr<SGMaterialSerializerListener> mMaterialSerializerListener;
     ScriptTranslatorMap mScriptTranslatorsMap;
     /// Registered under "vantle_system".
     SGScriptTranslator mCoreScriptTranslator;
@@ -468,14 +476,15 @@ private:
     String mFragmentShaderProfiles;
     StringVector mFragmentShaderProfilesList;
     String mShaderCachePath;
-    ProgramManager* mProgramManager;
-    ProgramWriterManager* mProgramWriterManager;
-    FFPRenderStateBuilder* mFFPRenderStateBuilder;
+    std::unique_ptr<ProgramManager> mProgramManager;
+    std::unique_ptr<ProgramWriterManager> mProgramWriterManager;
+    std::unique_ptr<FFPRenderStateBuilder> mFFPRenderStateBuilder;
     SGMaterialMap mMaterialEntriesMap;
     SGSchemeMap mSchemeEntriesMap;
-    SGTechniqueSet mTechniqueEntriesMap;
+    SGTechniqueMap mTechniqueEntriesMap;
+    /// The registry (not owning): the builder's and the application's factories too.
     SubRenderStateFactoryMap mSubRenderStateFactories;
-    SubRenderStateFactoryMap mSubRenderStateExFactories;
+    OwnedSubRenderStateFactoryMap mSubRenderStateExFactories;
     bool mActiveViewportValid;
     OutputPackingLevel mOutputPackingLevel;
 };

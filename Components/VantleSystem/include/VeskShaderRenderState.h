@@ -85,7 +85,7 @@ public:
     /// Replaces any existing program set with a new empty one.
     ProgramSet* createProgramSet();
     void destroyProgramSet();
-    ProgramSet* getProgramSet() { return mProgramSet; }
+    ProgramSet* getProgramSet() { return mProgramSet.get(); }
 
     /// Per-object update of every stage, in list order.
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
@@ -99,7 +99,7 @@ public:
 
 protected:
     bool mSubRenderStateSortValid;
-    ProgramSet* mProgramSet;
+    std::unique_ptr<ProgramSet> mProgramSet;
 };
 
 } // namespace Vesk::Vantle

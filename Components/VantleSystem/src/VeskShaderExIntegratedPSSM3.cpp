@@ -9,6 +9,7 @@
 #include "VeskScriptTranslator.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderFunctionAtom.h"
+#include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskTechnique.h"
@@ -203,19 +204,15 @@ bool IntegratedPSSM3::addFunctionInvocations(ProgramSet* programSet)
 bool IntegratedPSSM3::addVSInvocation(Function* vsMain, const int groupOrder, int& internalCounter)
 {
     // The depth the fragment picks its split by: z of the projected position.
-    auto* depth = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
-    depth->pushOperand(mVSOutPos, Operand::OPSEM_IN, Operand::MASK_Z);
-    depth->pushOperand(mVSOutDepth, Operand::OPSEM_OUT);
-    vsMain->addAtomInstace(depth);
+    InvocationBuilder(vsMain, "FFP_Assign", groupOrder, internalCounter++)
+        .in(mVSOutPos, Operand::MASK_Z)
+        .out(mVSOutDepth);
 
     for (const ShadowTextureParams& shadow : mShadowTextureParamsList)
-    {
-        auto* transform = new FunctionInvocation("FFP_Transform", groupOrder, internalCounter++);
-        transform->pushOperand(shadow.mWorldViewProjMatrix, Operand::OPSEM_IN);
-        transform->pushOperand(mVSInPos, Operand::OPSEM_IN);
-        transform->pushOperand(shadow.mVSOutLightPosition, Operand::OPSEM_OUT);
-        vsMain->addAtomInstace(transform);
-    }
+        InvocationBuilder(vsMain, "FFP_Transform", groupOrder, internalCounter++)
+            .in(shadow.mWorldViewProjMatrix)
+            .in(mVSInPos)
+            .out(shadow.mVSOutLightPosition);
     return true;
 }
 
@@ -227,37 +224,29 @@ bool IntegratedPSSM3::addPSInvocation(Program* psProgram, const int groupOrder,
         return false;
     Function* psMain = psProgram->getEntryPointFunction();
 
-    auto* factor =
-        new FunctionInvocation("SGX_ComputeShadowFactor_PSSM3", groupOrder, internalCounter++);
-    factor->pushOperand(mPSInDepth, Operand::OPSEM_IN);
-    factor->pushOperand(mPSSplitPoints, Operand::OPSEM_IN);
+    InvocationBuilder factor(psMain, "SGX_ComputeShadowFactor_PSSM3", groupOrder,
+                             internalCounter++);
+    factor.in(mPSInDepth).in(mPSSplitPoints);
     for (size_t i = 0; i < kShadowMapCount; ++i)
-        factor->pushOperand(mShadowTextureParamsList[i].mPSInLightPosition, Operand::OPSEM_IN);
+        factor.in(mShadowTextureParamsList[i].mPSInLightPosition);
     for (size_t i = 0; i < kShadowMapCount; ++i)
-        factor->pushOperand(mShadowTextureParamsList[i].mTextureSampler, Operand::OPSEM_IN);
+        factor.in(mShadowTextureParamsList[i].mTextureSampler);
     for (size_t i = 0; i < kShadowMapCount; ++i)
-        factor->pushOperand(mShadowTextureParamsList[i].mInvTextureSize, Operand::OPSEM_IN);
-    factor->pushOperand(mPSLocalShadowFactor, Operand::OPSEM_OUT);
-    psMain->addAtomInstace(factor);
+        factor.in(mShadowTextureParamsList[i].mInvTextureSize);
+    factor.out(mPSLocalShadowFactor);
 
-    auto* diffuse =
-        new FunctionInvocation("SGX_ApplyShadowFactor_Diffuse", groupOrder, internalCounter++);
-    diffuse->pushOperand(mPSDerivedSceneColour, Operand::OPSEM_IN);
-    diffuse->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
-    diffuse->pushOperand(mPSLocalShadowFactor, Operand::OPSEM_IN);
-    diffuse->pushOperand(mPSDiffuse, Operand::OPSEM_OUT);
-    psMain->addAtomInstace(diffuse);
-
-    auto* specular = new FunctionInvocation("SGX_ModulateScalar", groupOrder, internalCounter++);
-    specular->pushOperand(mPSLocalShadowFactor, Operand::OPSEM_IN);
-    specular->pushOperand(mPSSpecular, Operand::OPSEM_IN);
-    specular->pushOperand(mPSSpecular, Operand::OPSEM_OUT);
-    psMain->addAtomInstace(specular);
-
-    auto* output = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
-    output->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
-    output->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT);
-    psMain->addAtomInstace(output);
+    InvocationBuilder(psMain, "SGX_ApplyShadowFactor_Diffuse", groupOrder, internalCounter++)
+        .in(mPSDerivedSceneColour)
+        .in(mPSDiffuse)
+        .in(mPSLocalShadowFactor)
+        .out(mPSDiffuse);
+    InvocationBuilder(psMain, "SGX_ModulateScalar", groupOrder, internalCounter++)
+        .in(mPSLocalShadowFactor)
+        .in(mPSSpecular)
+        .out(mPSSpecular);
+    InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
+        .in(mPSDiffuse)
+        .out(mPSOutDiffuse);
     return true;
 }
 
@@ -283,21 +272,21 @@ const String& IntegratedPSSM3Factory::getType() const
 SubRenderState* IntegratedPSSM3Factory::createInstance(ScriptCompiler* compiler,
                                                        PropertyAbstractNode* prop, Pass*)
 {
-    if (prop == nullptr || prop->name != "integrated_pssm4")
+    if (prop == nullptr || prop->name() != "integrated_pssm4")
         return nullptr;
     std::vector<Real> splitPoints;
-    for (const AbstractNodePtr& value : prop->values)
+    for (const AbstractNode& value : prop->values())
     {
         Real point = 0;
         if (!ScriptTranslator::getReal(value, &point))
             break;
         splitPoints.push_back(point);
     }
-    if (prop->values.size() != kShadowMapCount + 1 || splitPoints.size() != prop->values.size())
+    if (prop->values().size() != kShadowMapCount + 1 || splitPoints.size() != prop->values().size())
     {
         if (compiler != nullptr)
-            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file,
-                               static_cast<int>(prop->line));
+            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file(),
+                               static_cast<int>(prop->line()));
         return nullptr;
     }
     auto* stage = static_cast<IntegratedPSSM3*>(SubRenderStateFactory::createInstance());

@@ -46,36 +46,33 @@ SubRenderState* findFirstOfType(const TargetRenderState* renderState, const Stri
 
 FFPRenderStateBuilder::FFPRenderStateBuilder() = default;
 
-FFPRenderStateBuilder::~FFPRenderStateBuilder()
-{
-    for (SubRenderStateFactory* factory : mFFPSubRenderStateFactoryList)
-        delete factory;
-}
+FFPRenderStateBuilder::~FFPRenderStateBuilder() = default;
 
 bool FFPRenderStateBuilder::initialize()
 {
-    // Each factory is recorded as soon as it exists, so that finalize() deletes it even if a
-    // later registration throws.
-    auto add = [this](SubRenderStateFactory* factory)
+    // Each factory is recorded as soon as it exists, so that finalize() unregisters and deletes
+    // it even if a later registration throws.
+    auto add = [this](std::unique_ptr<SubRenderStateFactory> factory)
     {
-        mFFPSubRenderStateFactoryList.push_back(factory);
-        ShaderGenerator::getSingleton().addSubRenderStateFactory(factory);
+        SubRenderStateFactory* registered = factory.get();
+        mFFPSubRenderStateFactoryList.push_back(std::move(factory));
+        ShaderGenerator::getSingleton().addSubRenderStateFactory(registered);
     };
-    add(new FFPTransformFactory);
-    add(new FFPColourFactory);
-    add(new FFPLightingFactory);
-    add(new FFPTexturingFactory);
-    add(new FFPFogFactory);
+    add(std::make_unique<FFPTransformFactory>());
+    add(std::make_unique<FFPColourFactory>());
+    add(std::make_unique<FFPLightingFactory>());
+    add(std::make_unique<FFPTexturingFactory>());
+    add(std::make_unique<FFPFogFactory>());
     return true;
 }
 
 void FFPRenderStateBuilder::finalize()
 {
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    for (SubRenderStateFactory* factory : mFFPSubRenderStateFactoryList)
+    for (std::unique_ptr<SubRenderStateFactory>& factory : mFFPSubRenderStateFactoryList)
     {
-        generator.removeSubRenderStateFactory(factory);
-        delete factory;
+        generator.removeSubRenderStateFactory(factory.get());
+        factory.reset();
     }
     mFFPSubRenderStateFactoryList.clear();
 }

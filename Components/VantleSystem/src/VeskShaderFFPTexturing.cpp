@@ -409,69 +409,56 @@ bool FFPTexturing::addFunctionInvocations(ProgramSet* programSet)
 bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* vsMain)
 {
     const int internalOrder = textureUnitParams->mTextureSamplerIndex;
-    const auto pushMatrixIfAny = [textureUnitParams](FunctionInvocation* invocation)
+    const auto call = [vsMain, internalOrder](const char* name)
+    { return InvocationBuilder(vsMain, name, kVertexTexturingGroup, internalOrder); };
+    const auto matrixIfAny = [textureUnitParams](InvocationBuilder& invocation)
     {
         if (textureUnitParams->mTextureMatrix)
-            invocation->pushOperand(textureUnitParams->mTextureMatrix, Operand::OPSEM_IN);
+            invocation.in(textureUnitParams->mTextureMatrix);
     };
 
-    FunctionInvocation* invocation = nullptr;
     switch (textureUnitParams->mTexCoordCalcMethod)
     {
     case TEXCALC_NONE:
         if (textureUnitParams->mTextureMatrix)
-        {
-            invocation = new FunctionInvocation("FFP_TransformTexCoord", kVertexTexturingGroup,
-                                                internalOrder);
-            invocation->pushOperand(textureUnitParams->mTextureMatrix, Operand::OPSEM_IN);
-        }
+            call("FFP_TransformTexCoord")
+                .in(textureUnitParams->mTextureMatrix)
+                .in(textureUnitParams->mVSInputTexCoord)
+                .out(textureUnitParams->mVSOutputTexCoord);
         else
-        {
-            invocation = new FunctionInvocation("FFP_Assign", kVertexTexturingGroup, internalOrder);
-        }
-        invocation->pushOperand(textureUnitParams->mVSInputTexCoord, Operand::OPSEM_IN);
+            call("FFP_Assign")
+                .in(textureUnitParams->mVSInputTexCoord)
+                .out(textureUnitParams->mVSOutputTexCoord);
         break;
     case TEXCALC_ENVIRONMENT_MAP:
     case TEXCALC_ENVIRONMENT_MAP_PLANAR:
-        invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Sphere",
-                                            kVertexTexturingGroup, internalOrder);
-        invocation->pushOperand(mWorldMatrix, Operand::OPSEM_IN);
-        invocation->pushOperand(mWorldITMatrix, Operand::OPSEM_IN);
-        invocation->pushOperand(mViewMatrix, Operand::OPSEM_IN);
-        pushMatrixIfAny(invocation);
-        invocation->pushOperand(mVSInputNormal, Operand::OPSEM_IN);
-        invocation->pushOperand(mVSInputPos, Operand::OPSEM_IN);
-        break;
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
-        invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Reflect",
-                                            kVertexTexturingGroup, internalOrder);
-        invocation->pushOperand(mWorldMatrix, Operand::OPSEM_IN);
-        invocation->pushOperand(mWorldITMatrix, Operand::OPSEM_IN);
-        invocation->pushOperand(mViewMatrix, Operand::OPSEM_IN);
-        pushMatrixIfAny(invocation);
-        invocation->pushOperand(mVSInputNormal, Operand::OPSEM_IN);
-        invocation->pushOperand(mVSInputPos, Operand::OPSEM_IN);
-        break;
-    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
-        invocation = new FunctionInvocation("FFP_GenerateTexCoord_EnvMap_Normal",
-                                            kVertexTexturingGroup, internalOrder);
-        invocation->pushOperand(mWorldITMatrix, Operand::OPSEM_IN);
-        invocation->pushOperand(mViewMatrix, Operand::OPSEM_IN);
-        pushMatrixIfAny(invocation);
-        invocation->pushOperand(mVSInputNormal, Operand::OPSEM_IN);
-        break;
-    case TEXCALC_PROJECTIVE_TEXTURE:
-        invocation = new FunctionInvocation("FFP_GenerateTexCoord_Projection",
-                                            kVertexTexturingGroup, internalOrder);
-        invocation->pushOperand(mWorldMatrix, Operand::OPSEM_IN);
-        invocation->pushOperand(textureUnitParams->mTextureViewProjImageMatrix, Operand::OPSEM_IN);
-        invocation->pushOperand(mVSInputPos, Operand::OPSEM_IN);
+    {
+        // Sphere and reflection maps read the same inputs.
+        InvocationBuilder envMap =
+            call(textureUnitParams->mTexCoordCalcMethod == TEXCALC_ENVIRONMENT_MAP_REFLECTION
+                     ? "FFP_GenerateTexCoord_EnvMap_Reflect"
+                     : "FFP_GenerateTexCoord_EnvMap_Sphere");
+        envMap.in(mWorldMatrix).in(mWorldITMatrix).in(mViewMatrix);
+        matrixIfAny(envMap);
+        envMap.in(mVSInputNormal).in(mVSInputPos).out(textureUnitParams->mVSOutputTexCoord);
         break;
     }
-    if (invocation != nullptr)
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
     {
-        invocation->pushOperand(textureUnitParams->mVSOutputTexCoord, Operand::OPSEM_OUT);
-        vsMain->addAtomInstace(invocation);
+        InvocationBuilder normal = call("FFP_GenerateTexCoord_EnvMap_Normal");
+        normal.in(mWorldITMatrix).in(mViewMatrix);
+        matrixIfAny(normal);
+        normal.in(mVSInputNormal).out(textureUnitParams->mVSOutputTexCoord);
+        break;
+    }
+    case TEXCALC_PROJECTIVE_TEXTURE:
+        call("FFP_GenerateTexCoord_Projection")
+            .in(mWorldMatrix)
+            .in(textureUnitParams->mTextureViewProjImageMatrix)
+            .in(mVSInputPos)
+            .out(textureUnitParams->mVSOutputTexCoord);
+        break;
     }
     return true;
 }
@@ -488,15 +475,14 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
 
     ParameterPtr texel =
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "texel", GCT_FLOAT4);
-    auto* sample =
-        new FunctionInvocation(textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE
-                                   ? "FFP_SampleTextureProj"
-                                   : "FFP_SampleTexture",
-                               kFragmentTexturingGroup, internalCounter++);
-    sample->pushOperand(textureUnitParams->mTextureSampler, Operand::OPSEM_IN);
-    sample->pushOperand(textureUnitParams->mPSInputTexCoord, Operand::OPSEM_IN);
-    sample->pushOperand(texel, Operand::OPSEM_OUT);
-    psMain->addAtomInstace(sample);
+    InvocationBuilder(psMain,
+                      textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE
+                          ? "FFP_SampleTextureProj"
+                          : "FFP_SampleTexture",
+                      kFragmentTexturingGroup, internalCounter++)
+        .in(textureUnitParams->mTextureSampler)
+        .in(textureUnitParams->mPSInputTexCoord)
+        .out(texel);
 
     ParameterPtr source1 =
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "source1", GCT_FLOAT4);
@@ -539,45 +525,35 @@ void FFPTexturing::addPSArgumentInvocations(Function* psMain, ParameterPtr arg, 
                                             bool isAlphaArgument, const int groupOrder,
                                             int& internalCounter)
 {
-    FunctionInvocation* invocation = nullptr;
+    const auto assign = [&](const ParameterPtr& source)
+    { InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++).in(source).out(arg); };
+    // A value outside the engine's blend sources leaves the argument as it is.
     switch (blendSrc)
     {
     case LBS_CURRENT:
-        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
-        invocation->pushOperand(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse, Operand::OPSEM_IN);
+        assign(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse);
         break;
     case LBS_TEXTURE:
-        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
-        invocation->pushOperand(texel, Operand::OPSEM_IN);
+        assign(texel);
         break;
     case LBS_DIFFUSE:
-        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
-        invocation->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
+        assign(mPSDiffuse);
         break;
     case LBS_SPECULAR:
-        invocation = new FunctionInvocation("FFP_Assign", groupOrder, internalCounter++);
-        invocation->pushOperand(mPSSpecular, Operand::OPSEM_IN);
+        assign(mPSSpecular);
         break;
     case LBS_MANUAL:
-        invocation = new FunctionInvocation("FFP_Construct", groupOrder, internalCounter++);
+    {
+        InvocationBuilder construct(psMain, "FFP_Construct", groupOrder, internalCounter++);
         if (isAlphaArgument)
-        {
-            invocation->pushOperand(ParameterFactory::createConstParamFloat(alphaValue),
-                                    Operand::OPSEM_IN);
-        }
+            construct.in(ParameterFactory::createConstParamFloat(alphaValue));
         else
-        {
             for (float component : {colourValue.r, colourValue.g, colourValue.b, colourValue.a})
-                invocation->pushOperand(ParameterFactory::createConstParamFloat(component),
-                                        Operand::OPSEM_IN);
-        }
+                construct.in(ParameterFactory::createConstParamFloat(component));
+        construct.out(arg);
         break;
     }
-    // A value outside the engine's blend sources leaves the argument as it is.
-    if (invocation == nullptr)
-        return;
-    invocation->pushOperand(arg, Operand::OPSEM_OUT);
-    psMain->addAtomInstace(invocation);
+    }
 }
 
 void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, ParameterPtr arg2,
@@ -590,22 +566,22 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
         return;
     const BlendOperation& operation = kBlendOperations[operationIndex];
 
-    auto* invocation = new FunctionInvocation(operation.function, groupOrder, internalCounter++);
+    InvocationBuilder invocation(psMain, operation.function, groupOrder, internalCounter++);
     switch (operation.arguments)
     {
     case BlendArguments::Arg1:
-        invocation->pushOperand(arg1, Operand::OPSEM_IN, targetChannels);
+        invocation.in(arg1, targetChannels);
         break;
     case BlendArguments::Arg2:
-        invocation->pushOperand(arg2, Operand::OPSEM_IN, targetChannels);
+        invocation.in(arg2, targetChannels);
         break;
     case BlendArguments::Arg1Arg2:
-        invocation->pushOperand(arg1, Operand::OPSEM_IN, targetChannels);
-        invocation->pushOperand(arg2, Operand::OPSEM_IN, targetChannels);
+        invocation.in(arg1, targetChannels);
+        invocation.in(arg2, targetChannels);
         break;
     case BlendArguments::Arg2Arg1:
-        invocation->pushOperand(arg2, Operand::OPSEM_IN, targetChannels);
-        invocation->pushOperand(arg1, Operand::OPSEM_IN, targetChannels);
+        invocation.in(arg2, targetChannels);
+        invocation.in(arg1, targetChannels);
         break;
     }
     switch (operation.weight)
@@ -613,25 +589,22 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
     case BlendWeight::None:
         break;
     case BlendWeight::DiffuseAlpha:
-        invocation->pushOperand(mPSDiffuse, Operand::OPSEM_IN, Operand::MASK_W);
+        invocation.in(mPSDiffuse, Operand::MASK_W);
         break;
     case BlendWeight::TexelAlpha:
-        invocation->pushOperand(texel, Operand::OPSEM_IN, Operand::MASK_W);
+        invocation.in(texel, Operand::MASK_W);
         break;
     case BlendWeight::CurrentAlpha:
-        invocation->pushOperand(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse, Operand::OPSEM_IN,
-                                Operand::MASK_W);
+        invocation.in(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse, Operand::MASK_W);
         break;
     case BlendWeight::ManualFactor:
-        invocation->pushOperand(ParameterFactory::createConstParamFloat(blendMode.factor),
-                                Operand::OPSEM_IN);
+        invocation.in(ParameterFactory::createConstParamFloat(blendMode.factor));
         break;
     case BlendWeight::DiffuseColour:
-        invocation->pushOperand(mPSDiffuse, Operand::OPSEM_IN);
+        invocation.in(mPSDiffuse);
         break;
     }
-    invocation->pushOperand(mPSOutDiffuse, Operand::OPSEM_OUT, targetChannels);
-    psMain->addAtomInstace(invocation);
+    invocation.out(mPSOutDiffuse, targetChannels);
 
     // GL's combiner clamps every unit's result before the next unit reads it.
     const bool saturate =

@@ -47,6 +47,15 @@ String describeMissingSourceTechnique(const Material& material, const String& sc
     return "material '" + material.getName() + "' has no technique of scheme '" + schemeName +
            "' to generate from";
 }
+
+/// Destroys the owned entries in the map's order, then empties it: an entry's destructor still
+/// finds the map whole (its own slot already empty) rather than half torn down.
+template <class OwningMap> void destroyInOrder(OwningMap& entries)
+{
+    for (auto& entry : entries)
+        entry.second.reset();
+    entries.clear();
+}
 } // namespace
 
 const String ShaderGenerator::DEFAULT_SCHEME_NAME = "ShaderGeneratorDefaultScheme";
@@ -59,13 +68,16 @@ bool ShaderGenerator::initialize()
     if (msSingleton)
         return true;
 
-    ShaderGenerator* generator = new ShaderGenerator;
+    std::unique_ptr<ShaderGenerator> generator(new ShaderGenerator);
     if (generator->_initialize())
+    {
+        // The instance is reached through the singleton from now on; finalize() destroys it.
+        generator.release();
         return true;
+    }
 
     // Whatever was set up before the failure is released before the instance goes away.
     generator->_finalize();
-    delete generator;
     return false;
 }
 
@@ -73,16 +85,12 @@ void ShaderGenerator::finalize()
 {
     if (!msSingleton)
         return;
-    ShaderGenerator* generator = getSingletonPtr();
+    std::unique_ptr<ShaderGenerator> generator(getSingletonPtr());
     generator->_finalize();
-    delete generator;
 }
 
 ShaderGenerator::ShaderGenerator()
-    : mActiveSceneMgr(nullptr), mRenderObjectListener(nullptr), mSceneManagerListener(nullptr),
-      mScriptTranslatorManager(nullptr), mMaterialSerializerListener(nullptr),
-      mProgramManager(nullptr), mProgramWriterManager(nullptr), mFFPRenderStateBuilder(nullptr),
-      mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
+    : mActiveSceneMgr(nullptr), mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
@@ -110,16 +118,16 @@ ShaderGenerator::~ShaderGenerator() = default;
 
 bool ShaderGenerator::_initialize()
 {
-    mProgramWriterManager = new ProgramWriterManager;
-    mProgramManager = new ProgramManager;
-    mFFPRenderStateBuilder = new FFPRenderStateBuilder;
+    mProgramWriterManager = std::make_unique<ProgramWriterManager>();
+    mProgramManager = std::make_unique<ProgramManager>();
+    mFFPRenderStateBuilder = std::make_unique<FFPRenderStateBuilder>();
     if (!mFFPRenderStateBuilder->initialize())
         return false;
 
     createSubRenderStateExFactories();
 
-    mScriptTranslatorManager = new SGScriptTranslatorManager(this);
-    ScriptCompilerManager::getSingleton().addTranslatorManager(mScriptTranslatorManager);
+    mScriptTranslatorManager = std::make_unique<SGScriptTranslatorManager>(this);
+    ScriptCompilerManager::getSingleton().addTranslatorManager(mScriptTranslatorManager.get());
 
     addCustomScriptTranslator("vantle_system", &mCoreScriptTranslator);
 
@@ -131,75 +139,60 @@ void ShaderGenerator::_finalize()
 {
     // Each technique entry removes its destination technique and releases its programs while
     // the program manager and the stage factories still exist.
-    for (SGTechnique* techEntry : mTechniqueEntriesMap)
-        delete techEntry;
-    mTechniqueEntriesMap.clear();
-
-    for (auto& [name, material] : mMaterialEntriesMap)
-        delete material;
-    mMaterialEntriesMap.clear();
-
-    for (auto& [name, scheme] : mSchemeEntriesMap)
-        delete scheme;
-    mSchemeEntriesMap.clear();
+    destroyInOrder(mTechniqueEntriesMap);
+    destroyInOrder(mMaterialEntriesMap);
+    destroyInOrder(mSchemeEntriesMap);
 
     destroySubRenderStateExFactories();
 
     if (mFFPRenderStateBuilder)
     {
         mFFPRenderStateBuilder->finalize();
-        delete mFFPRenderStateBuilder;
-        mFFPRenderStateBuilder = nullptr;
+        mFFPRenderStateBuilder.reset();
     }
 
-    delete mProgramManager;
-    mProgramManager = nullptr;
-    delete mProgramWriterManager;
-    mProgramWriterManager = nullptr;
+    mProgramManager.reset();
+    mProgramWriterManager.reset();
 
     mScriptTranslatorsMap.erase("vantle_system");
 
     if (mScriptTranslatorManager)
     {
-        ScriptCompilerManager::getSingleton().removeTranslatorManager(mScriptTranslatorManager);
-        delete mScriptTranslatorManager;
-        mScriptTranslatorManager = nullptr;
+        ScriptCompilerManager::getSingleton().removeTranslatorManager(
+            mScriptTranslatorManager.get());
+        mScriptTranslatorManager.reset();
     }
 
-    delete mMaterialSerializerListener;
-    mMaterialSerializerListener = nullptr;
+    mMaterialSerializerListener.reset();
 
     while (!mSceneManagerMap.empty())
         unhookSceneManager(mSceneManagerMap.begin());
 
-    delete mRenderObjectListener;
-    mRenderObjectListener = nullptr;
-    delete mSceneManagerListener;
-    mSceneManagerListener = nullptr;
+    mRenderObjectListener.reset();
+    mSceneManagerListener.reset();
 }
 
 void ShaderGenerator::createSubRenderStateExFactories()
 {
     // The per-pixel lighting, normal-map lighting and integrated PSSM factories are created,
     // registered and recorded in the extension factory map here, in that order.
-    const auto addExFactory = [this](SubRenderStateFactory* factory)
+    // A registration that throws frees its factory on the way out.
+    const auto addExFactory = [this](std::unique_ptr<SubRenderStateFactory> factory)
     {
-        addSubRenderStateFactory(factory);
-        mSubRenderStateExFactories[factory->getType()] = factory;
+        addSubRenderStateFactory(factory.get());
+        const String& type = factory->getType();
+        mSubRenderStateExFactories[type] = std::move(factory);
     };
-    addExFactory(new PerPixelLightingFactory);
-    addExFactory(new NormalMapLightingFactory);
-    addExFactory(new IntegratedPSSM3Factory);
+    addExFactory(std::make_unique<PerPixelLightingFactory>());
+    addExFactory(std::make_unique<NormalMapLightingFactory>());
+    addExFactory(std::make_unique<IntegratedPSSM3Factory>());
 }
 
 void ShaderGenerator::destroySubRenderStateExFactories()
 {
     for (auto& [type, factory] : mSubRenderStateExFactories)
-    {
         mSubRenderStateFactories.erase(type);
-        delete factory;
-    }
-    mSubRenderStateExFactories.clear();
+    destroyInOrder(mSubRenderStateExFactories);
 }
 
 void ShaderGenerator::setTargetLanguage(const String& shaderLanguage)
@@ -249,12 +242,12 @@ void ShaderGenerator::addSceneManager(SceneManager* sceneMgr)
 
     // One pair of listeners serves every scene manager.
     if (!mRenderObjectListener)
-        mRenderObjectListener = new SGRenderObjectListener(this);
+        mRenderObjectListener = std::make_unique<SGRenderObjectListener>(this);
     if (!mSceneManagerListener)
-        mSceneManagerListener = new SGSceneManagerListener(this);
+        mSceneManagerListener = std::make_unique<SGSceneManagerListener>(this);
 
-    sceneMgr->addRenderObjectListener(mRenderObjectListener);
-    sceneMgr->addListener(mSceneManagerListener);
+    sceneMgr->addRenderObjectListener(mRenderObjectListener.get());
+    sceneMgr->addListener(mSceneManagerListener.get());
     mSceneManagerMap[sceneMgr->getName()] = sceneMgr;
 
     if (!mActiveSceneMgr)
@@ -272,8 +265,8 @@ void ShaderGenerator::unhookSceneManager(SceneManagerMap::iterator entry)
 {
     // The registered scene manager is unhooked; another one of the same name was never hooked.
     SceneManager* registered = entry->second;
-    registered->removeRenderObjectListener(mRenderObjectListener);
-    registered->removeListener(mSceneManagerListener);
+    registered->removeRenderObjectListener(mRenderObjectListener.get());
+    registered->removeListener(mSceneManagerListener.get());
     mSceneManagerMap.erase(entry);
 
     if (mActiveSceneMgr == registered)
@@ -332,7 +325,7 @@ void ShaderGenerator::destroySubRenderState(SubRenderState* subRenderState)
 void ShaderGenerator::createScheme(const String& schemeName)
 {
     if (mSchemeEntriesMap.count(schemeName) == 0)
-        mSchemeEntriesMap[schemeName] = new SGScheme(schemeName);
+        mSchemeEntriesMap[schemeName] = std::make_unique<SGScheme>(schemeName);
 }
 
 RenderState* ShaderGenerator::getRenderState(const String& schemeName)
@@ -397,15 +390,15 @@ bool ShaderGenerator::createShaderBasedTechnique(const String& materialName,
         return false;
     }
 
-    SGMaterial* materialEntry = nullptr;
-    if (materialIt != mMaterialEntriesMap.end())
-        materialEntry = materialIt->second;
-    else
-        materialEntry = mMaterialEntriesMap[materialName] = new SGMaterial(materialName);
+    std::unique_ptr<SGMaterial>& materialSlot = mMaterialEntriesMap[materialName];
+    if (!materialSlot)
+        materialSlot = std::make_unique<SGMaterial>(materialName);
+    SGMaterial* materialEntry = materialSlot.get();
 
-    auto* techEntry = new SGTechnique(materialEntry, srcTechnique, dstTechniqueSchemeName);
+    auto owned = std::make_unique<SGTechnique>(materialEntry, srcTechnique, dstTechniqueSchemeName);
+    SGTechnique* techEntry = owned.get();
+    mTechniqueEntriesMap.emplace(techEntry, std::move(owned));
     materialEntry->getTechniqueList().push_back(techEntry);
-    mTechniqueEntriesMap.insert(techEntry);
 
     createScheme(dstTechniqueSchemeName);
     mSchemeEntriesMap[dstTechniqueSchemeName]->addTechniqueEntry(techEntry);
@@ -437,8 +430,11 @@ bool ShaderGenerator::removeShaderBasedTechnique(const String& materialName,
     SGTechnique* techEntry = *techIt;
     techniques.erase(techIt);
     schemeIt->second->removeTechniqueEntry(techEntry);
-    mTechniqueEntriesMap.erase(techEntry);
-    delete techEntry;
+    // Out of the set before it is destroyed, as it was before it was created.
+    auto owner = mTechniqueEntriesMap.find(techEntry);
+    std::unique_ptr<SGTechnique> destroyed = std::move(owner->second);
+    mTechniqueEntriesMap.erase(owner);
+    destroyed.reset();
     return true;
 }
 
@@ -448,8 +444,7 @@ bool ShaderGenerator::removeAllShaderBasedTechniques(const String& materialName)
     if (materialIt == mMaterialEntriesMap.end())
         return false;
 
-    SGMaterial* materialEntry = materialIt->second;
-    SGTechniqueList& techniques = materialEntry->getTechniqueList();
+    SGTechniqueList& techniques = materialIt->second->getTechniqueList();
     while (!techniques.empty())
     {
         // Copies: the entry whose names these are is destroyed by the call.
@@ -458,7 +453,6 @@ bool ShaderGenerator::removeAllShaderBasedTechniques(const String& materialName)
         removeShaderBasedTechnique(materialName, srcScheme, dstScheme);
     }
     mMaterialEntriesMap.erase(materialIt);
-    delete materialEntry;
     return true;
 }
 
@@ -535,18 +529,18 @@ void ShaderGenerator::invalidateMaterial(const String& schemeName, const String&
 ShaderGenerator::SGScheme* ShaderGenerator::getSchemeEntry(const String& schemeName) const
 {
     auto it = mSchemeEntriesMap.find(schemeName);
-    return it == mSchemeEntriesMap.end() ? nullptr : it->second;
+    return it == mSchemeEntriesMap.end() ? nullptr : it->second.get();
 }
 
 ShaderGenerator::SGMaterial* ShaderGenerator::getMaterialEntry(const String& materialName) const
 {
     auto it = mMaterialEntriesMap.find(materialName);
-    return it == mMaterialEntriesMap.end() ? nullptr : it->second;
+    return it == mMaterialEntriesMap.end() ? nullptr : it->second.get();
 }
 
 void ShaderGenerator::flushShaderCache()
 {
-    for (SGTechnique* techEntry : mTechniqueEntriesMap)
+    for (auto& [key, techEntry] : mTechniqueEntriesMap)
         techEntry->releasePrograms();
     mProgramManager->flushGpuProgramsCache();
     for (auto& [name, scheme] : mSchemeEntriesMap)
@@ -573,20 +567,19 @@ bool ShaderGenerator::removeCustomScriptTranslator(const String& key)
     return mScriptTranslatorsMap.erase(key) > 0;
 }
 
-ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
+ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNode& node)
 {
-    if (!node || node->type != ANT_OBJECT)
+    if (!node || node.type() != ANT_OBJECT)
         return nullptr;
-    const auto* objectNode = static_cast<const ObjectAbstractNode*>(node.get());
-    auto it = mScriptTranslatorsMap.find(objectNode->cls);
+    auto it = mScriptTranslatorsMap.find(String(node.asObject().cls()));
     return it == mScriptTranslatorsMap.end() ? nullptr : it->second;
 }
 
 SGMaterialSerializerListener* ShaderGenerator::getMaterialSerializerListener()
 {
     if (!mMaterialSerializerListener)
-        mMaterialSerializerListener = new SGMaterialSerializerListener;
-    return mMaterialSerializerListener;
+        mMaterialSerializerListener = std::make_unique<SGMaterialSerializerListener>();
+    return mMaterialSerializerListener.get();
 }
 
 void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* passEntry)
@@ -655,20 +648,17 @@ void ShaderGenerator::SGSceneManagerListener::preFindVisibleObjects(
 }
 
 ShaderGenerator::SGScheme::SGScheme(const String& schemeName)
-    : mName(schemeName), mOutOfDate(true), mRenderState(nullptr), mFogMode(0)
+    : mName(schemeName), mOutOfDate(true), mFogMode(0)
 {
 }
 
-ShaderGenerator::SGScheme::~SGScheme()
-{
-    delete mRenderState;
-}
+ShaderGenerator::SGScheme::~SGScheme() = default;
 
 RenderState* ShaderGenerator::SGScheme::getRenderState()
 {
     if (!mRenderState)
-        mRenderState = new RenderState;
-    return mRenderState;
+        mRenderState = std::make_unique<RenderState>();
+    return mRenderState.get();
 }
 
 void ShaderGenerator::SGScheme::addTechniqueEntry(SGTechnique* techEntry)
@@ -809,9 +799,7 @@ ShaderGenerator::SGTechnique::~SGTechnique()
     Material* material = findMaterial(holder);
     const bool passesValid = detachDestinationTechnique(material, true);
     releasePassEntries(passesValid);
-
-    for (RenderState* renderState : mCustomRenderStates)
-        delete renderState;
+    // The custom render states go after the pass entries that point at them.
     mCustomRenderStates.clear();
 }
 
@@ -873,7 +861,7 @@ bool ShaderGenerator::SGTechnique::detachDestinationTechnique(Material* material
 void ShaderGenerator::SGTechnique::releasePassEntries(bool passesValid)
 {
     ProgramManager* programManager = ProgramManager::getSingletonPtr();
-    for (SGPass* passEntry : mPassEntries)
+    for (const std::unique_ptr<SGPass>& passEntry : mPassEntries)
     {
         // Without valid passes only the program set and the cached programs are released.
         if (programManager && passEntry->getTargetRenderState())
@@ -919,13 +907,13 @@ void ShaderGenerator::SGTechnique::buildTargetRenderState()
     mDstTechnique->setSchemeName(mDstTechniqueSchemeName);
 
     createSGPasses();
-    for (SGPass* passEntry : mPassEntries)
+    for (const std::unique_ptr<SGPass>& passEntry : mPassEntries)
         passEntry->buildTargetRenderState();
 }
 
 void ShaderGenerator::SGTechnique::acquirePrograms()
 {
-    for (SGPass* passEntry : mPassEntries)
+    for (const std::unique_ptr<SGPass>& passEntry : mPassEntries)
         passEntry->acquirePrograms();
 }
 
@@ -940,11 +928,11 @@ void ShaderGenerator::SGTechnique::releasePrograms()
 RenderState* ShaderGenerator::SGTechnique::getRenderState(unsigned short passIndex)
 {
     if (mCustomRenderStates.size() < static_cast<size_t>(passIndex) + 1)
-        mCustomRenderStates.resize(static_cast<size_t>(passIndex) + 1, nullptr);
-    RenderState*& renderState = mCustomRenderStates[passIndex];
+        mCustomRenderStates.resize(static_cast<size_t>(passIndex) + 1);
+    std::unique_ptr<RenderState>& renderState = mCustomRenderStates[passIndex];
     if (!renderState)
-        renderState = new RenderState;
-    return renderState;
+        renderState = std::make_unique<RenderState>();
+    return renderState.get();
 }
 
 void ShaderGenerator::SGTechnique::createSGPasses()
@@ -952,39 +940,38 @@ void ShaderGenerator::SGTechnique::createSGPasses()
     for (unsigned short i = 0; i < mSrcTechnique->getNumPasses(); ++i)
     {
         RenderState* customRenderState =
-            i < mCustomRenderStates.size() ? mCustomRenderStates[i] : nullptr;
-        mPassEntries.push_back(new SGPass(this, mSrcTechnique->getPass(i),
-                                          mDstTechnique->getPass(i), customRenderState));
+            i < mCustomRenderStates.size() ? mCustomRenderStates[i].get() : nullptr;
+        mPassEntries.push_back(std::make_unique<SGPass>(
+            this, mSrcTechnique->getPass(i), mDstTechnique->getPass(i), customRenderState));
     }
 }
 
 void ShaderGenerator::SGTechnique::destroySGPasses()
 {
-    for (SGPass* passEntry : mPassEntries)
-        delete passEntry;
+    // In creation order, as the list was always emptied.
+    for (std::unique_ptr<SGPass>& passEntry : mPassEntries)
+        passEntry.reset();
     mPassEntries.clear();
 }
 
 ShaderGenerator::SGPass::SGPass(SGTechnique* parent, Pass* srcPass, Pass* dstPass,
                                 RenderState* customRenderState)
-    : mParent(parent), mSrcPass(srcPass), mDstPass(dstPass), mCustomRenderState(customRenderState),
-      mTargetRenderState(nullptr)
+    : mParent(parent), mSrcPass(srcPass), mDstPass(dstPass), mCustomRenderState(customRenderState)
 {
     mDstPass->getUserObjectBindings().setUserAny(UserKey, Any(this));
 }
 
-ShaderGenerator::SGPass::~SGPass()
-{
-    delete mTargetRenderState;
-}
+ShaderGenerator::SGPass::~SGPass() = default;
 
 void ShaderGenerator::SGPass::buildTargetRenderState()
 {
     RenderState* schemeRenderState = ShaderGenerator::getSingleton().getRenderState(
         mParent->getDestinationTechniqueSchemeName());
 
-    delete mTargetRenderState;
-    mTargetRenderState = new TargetRenderState;
+    // The previous one goes first: its stages leave their templates' instance sets before the
+    // new ones join.
+    mTargetRenderState.reset();
+    mTargetRenderState = std::make_unique<TargetRenderState>();
 
     // A custom render state that does not follow the scene imposes its own light counts.
     int lightCount[3] = {0, 0, 0};
@@ -994,7 +981,7 @@ void ShaderGenerator::SGPass::buildTargetRenderState()
         schemeRenderState->getLightCount(lightCount);
     mTargetRenderState->setLightCount(lightCount);
 
-    FFPRenderStateBuilder::getSingleton().buildRenderState(this, mTargetRenderState);
+    FFPRenderStateBuilder::getSingleton().buildRenderState(this, mTargetRenderState.get());
 
     // The custom render state is linked first, so its stages win over the scheme's of a type.
     if (mCustomRenderState)
@@ -1007,7 +994,7 @@ void ShaderGenerator::SGPass::acquirePrograms()
 {
     try
     {
-        ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState);
+        ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState.get());
     }
     catch (const Exception& e)
     {
@@ -1022,7 +1009,7 @@ void ShaderGenerator::SGPass::acquirePrograms()
 
 void ShaderGenerator::SGPass::releasePrograms()
 {
-    ProgramManager::getSingleton().releasePrograms(mDstPass, mTargetRenderState);
+    ProgramManager::getSingleton().releasePrograms(mDstPass, mTargetRenderState.get());
 }
 
 void ShaderGenerator::SGPass::notifyRenderSingleObject(Renderable* rend,
@@ -1051,10 +1038,11 @@ SubRenderState* ShaderGenerator::SGPass::getCustomFFPSubState(int subStateOrder,
     {
         if (templateSubRenderState->getExecutionOrder() != subStateOrder)
             continue;
-        SubRenderState* instance =
-            ShaderGenerator::getSingleton().createSubRenderState(templateSubRenderState->getType());
+        // A copy that throws (a factory making another type than its own) goes back to it.
+        SubRenderStateInstance instance(ShaderGenerator::getSingleton().createSubRenderState(
+            templateSubRenderState->getType()));
         *instance = *templateSubRenderState;
-        return instance;
+        return instance.release();
     }
     return nullptr;
 }

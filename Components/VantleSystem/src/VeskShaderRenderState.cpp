@@ -67,7 +67,7 @@ void RenderState::getLightCount(int lightCount[3]) const
     std::copy(mLightCount, mLightCount + 3, lightCount);
 }
 
-TargetRenderState::TargetRenderState() : mSubRenderStateSortValid(false), mProgramSet(nullptr) {}
+TargetRenderState::TargetRenderState() : mSubRenderStateSortValid(false) {}
 
 TargetRenderState::~TargetRenderState()
 {
@@ -157,15 +157,15 @@ bool TargetRenderState::createCpuPrograms()
 
 ProgramSet* TargetRenderState::createProgramSet()
 {
+    // The old set hands its programs back before the new one exists.
     destroyProgramSet();
-    mProgramSet = new ProgramSet;
-    return mProgramSet;
+    mProgramSet = std::make_unique<ProgramSet>();
+    return mProgramSet.get();
 }
 
 void TargetRenderState::destroyProgramSet()
 {
-    delete mProgramSet;
-    mProgramSet = nullptr;
+    mProgramSet.reset();
 }
 
 void TargetRenderState::updateGpuProgramsParams(Renderable* renderable, Pass* pass,
