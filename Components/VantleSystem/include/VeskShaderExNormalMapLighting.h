@@ -151,11 +151,9 @@ protected:
     ParameterPtr mVSInTexcoord;
     ParameterPtr mVSOutTexcoord;
     ParameterPtr mPSInTexcoord;
-    ParameterPtr mPSTempDiffuseColour;
-    ParameterPtr mPSTempSpecularColour;
-    ParameterPtr mPSDiffuse;
-    ParameterPtr mPSSpecular;
-    ParameterPtr mPSOutDiffuse;
+    /// The colour stage's fragment colours, the output colour and the local sums
+    /// "lNormalMapDiffuse" and "lNormalMapSpecular".
+    FragmentLightSums mSums;
     /// Derived scene colour, ambient, surface colours and shininess, in the fragment program.
     SurfaceColourUniforms mColours;
 };

@@ -9,6 +9,7 @@
 #include "VeskShaderPrerequisites.h"
 
 #include "VeskCommon.h"
+#include "VeskException.h"
 #include "VeskHashedVector.h"
 #include "VeskLight.h"
 #include "VeskMatrix3.h"
@@ -131,8 +132,48 @@ struct LightCallParameters
     ParameterPtr specular;
 };
 
+/// A stage's light functions by light type (point, directional, spot), diffuse only and
+/// diffuse with specular.
+using LightFunctionTable = std::array<std::array<LightFunction, 2>, 3>;
+static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
+              "light function tables are indexed by the engine's light type");
+
+/// The lighting sums of a stage that lights per pixel, between the colour stage's fragment
+/// colours: they start from the ambient and emissive terms and the incoming specular colour,
+/// take every light, and replace the colours at the end.
+struct FragmentLightSums
+{
+    ParameterPtr diffuse;
+    ParameterPtr specular;
+    ParameterPtr outputDiffuse;
+    ParameterPtr diffuseSum;
+    ParameterPtr specularSum;
+
+    /// The colour stage's fragment diffuse colour, the output colour and the diffuse sum local,
+    /// then, with a highlight, the fragment specular colour and the specular sum local. False at
+    /// the first one missing.
+    bool resolve(Function* psMain, const LightingSurface& surface, const char* diffuseSumName,
+                 const char* specularSumName);
+    /// The global illumination into the diffuse sum; with a highlight, the specular colour into
+    /// the specular sum.
+    void addStart(Function* psMain, int group, int& internalCounter, const LightingSurface& surface,
+                  const SurfaceColourUniforms& colours) const;
+    /// The diffuse sum into the fragment diffuse colour and that into the output colour; with
+    /// a highlight, the specular sum into the fragment specular colour.
+    void addFinalAssignments(Function* psMain, int group, int& internalCounter,
+                             const LightingSurface& surface) const;
+};
+
 namespace LightSlots
 {
+/// Message of the exception a lighting stage raises for a pass that iterates per light without
+/// naming a light type.
+extern const char* const ITERATION_NEEDS_ONE_TYPE;
+
+/// Resets a stage's blank light, which feeds slots without a matching scene light: black colours
+/// and attenuation (range 0, constant 1, linear 0, quadratic 0), so such a slot adds nothing.
+void resetBlankLight(Light& blankLight);
+
 /// The call of the light function with the parameters, added to the function.
 void addLightCall(Function* function, int group, int& internalCounter,
                   const LightFunction& lightFunction, const LightCallParameters& parameters);
@@ -163,11 +204,14 @@ void boundCounts(const Pass& pass, int lightCount[3]);
 bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& surface,
                     uint16 derivedVariability);
 
-/// "FFP_Modulate" of the slot's diffuse (and, with a highlight, specular) colour by the vertex
-/// diffuse colour, for the components the surface tracks.
-void addTrackedColourModulates(Function* function, int group, int& internalCounter,
-                               const LightSlot& slot, const LightingSurface& surface,
-                               const ParameterPtr& vertexDiffuse);
+/// One light's invocations: "FFP_Modulate" of the slot's diffuse (and, with a highlight,
+/// specular) colour by the vertex diffuse colour for the components the surface tracks, then the
+/// table's light function for the slot's type and the highlight. The slot's position,
+/// attenuation, spot parameters and colours and the shininess join the stage's `parameters`.
+void addLightInvocations(Function* function, int group, int& internalCounter,
+                         const LightFunctionTable& lightFunctions, const LightSlot& slot,
+                         const LightingSurface& surface, const ParameterPtr& vertexDiffuse,
+                         const SurfaceColourUniforms& colours, LightCallParameters parameters);
 
 /// The space a per-object update writes positions and directions in, and a serial that changes
 /// whenever the matrices of that space do: values written under one serial hold while it lasts.
@@ -312,6 +356,32 @@ template <class Slot> class LightSlotList
 {
 public:
     using List = std::vector<Slot>;
+
+    /// Takes a pass: false for one without lighting; otherwise the surface of the source pass
+    /// and its light counts (LightSlots::countsForPass) appended as slots. For a pass that
+    /// iterates per light without naming a light type, throws InvalidParametersException from
+    /// the stage's operation `source` at its file and line.
+    bool join(const RenderState& renderState, const Pass& srcPass, LightingSurface& surface,
+              const char* source, const char* file, long line)
+    {
+        if (!srcPass.getLightingEnabled())
+            return false;
+        surface = LightingSurface::of(srcPass);
+        int lightCount[3];
+        if (!LightSlots::countsForPass(renderState, srcPass, lightCount))
+            throwException(Exception::ERR_INVALIDPARAMS, LightSlots::ITERATION_NEEDS_ONE_TYPE,
+                           source, file, line);
+        setLightCount(lightCount);
+        return true;
+    }
+
+    /// Appends the other list's counts.
+    void appendCounts(const LightSlotList& other)
+    {
+        int lightCount[3];
+        other.getLightCount(lightCount);
+        setLightCount(lightCount);
+    }
 
     /// Appends the counts (point, directional, spot) as slots; slots already held stay.
     void setLightCount(const int lightCount[3])

@@ -204,8 +204,60 @@ void SurfaceColourUniforms::addGlobalIllumination(Function* function, int group,
         .out(diffuseSum);
 }
 
+bool FragmentLightSums::resolve(Function* psMain, const LightingSurface& surface,
+                                const char* diffuseSumName, const char* specularSumName)
+{
+    using namespace StageInputs;
+    if (!into(diffuse, fragmentColour(psMain, Parameter::CONTENT_COLOR_DIFFUSE)) ||
+        !into(outputDiffuse,
+              psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                             Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)) ||
+        !into(diffuseSum, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, diffuseSumName,
+                                                        GCT_FLOAT4)))
+        return false;
+    if (!surface.specular)
+        return true;
+    return into(specular, fragmentColour(psMain, Parameter::CONTENT_COLOR_SPECULAR)) &&
+           into(specularSum, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                           specularSumName, GCT_FLOAT4));
+}
+
+void FragmentLightSums::addStart(Function* psMain, int group, int& internalCounter,
+                                 const LightingSurface& surface,
+                                 const SurfaceColourUniforms& colours) const
+{
+    colours.addGlobalIllumination(psMain, group, internalCounter, surface, diffuse, diffuseSum);
+    if (surface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++)
+            .in(specular)
+            .out(specularSum);
+}
+
+void FragmentLightSums::addFinalAssignments(Function* psMain, int group, int& internalCounter,
+                                            const LightingSurface& surface) const
+{
+    InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++).in(diffuseSum).out(diffuse);
+    InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++)
+        .in(diffuse)
+        .out(outputDiffuse);
+    if (surface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++)
+            .in(specularSum)
+            .out(specular);
+}
+
 namespace LightSlots
 {
+const char* const ITERATION_NEEDS_ONE_TYPE =
+    "Using iterative lighting method with Vantle System requires specifieng explicit light type.";
+
+void resetBlankLight(Light& blankLight)
+{
+    blankLight.setDiffuseColour(ColourValue::Black);
+    blankLight.setSpecularColour(ColourValue::Black);
+    blankLight.setAttenuation(0, 1, 0, 0);
+}
+
 bool countsForPass(const RenderState& renderState, const Pass& srcPass, int lightCount[3])
 {
     renderState.getLightCount(lightCount);
@@ -296,9 +348,10 @@ bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& su
     return static_cast<bool>(slot.mSpecularColour);
 }
 
-void addTrackedColourModulates(Function* function, int group, int& internalCounter,
-                               const LightSlot& slot, const LightingSurface& surface,
-                               const ParameterPtr& vertexDiffuse)
+void addLightInvocations(Function* function, int group, int& internalCounter,
+                         const LightFunctionTable& lightFunctions, const LightSlot& slot,
+                         const LightingSurface& surface, const ParameterPtr& vertexDiffuse,
+                         const SurfaceColourUniforms& colours, LightCallParameters parameters)
 {
     // A tracked vertex colour scales the light's colour in the program; the per-object update
     // then writes the light's raw colour.
@@ -312,6 +365,15 @@ void addTrackedColourModulates(Function* function, int group, int& internalCount
             .in(vertexDiffuse, kMaskXYZ)
             .in(slot.mSpecularColour, kMaskXYZ)
             .out(slot.mSpecularColour, kMaskXYZ);
+
+    parameters.lightPosition = slot.mPosition;
+    parameters.attenuation = slot.mAttenuatParams;
+    parameters.spotParams = slot.mSpotParams;
+    parameters.lightDiffuse = slot.mDiffuseColour;
+    parameters.lightSpecular = slot.mSpecularColour;
+    parameters.shininess = colours.mSurfaceShininess;
+    addLightCall(function, group, internalCounter,
+                 lightFunctions[slot.mType][surface.specular ? 1 : 0], parameters);
 }
 
 void addLightCall(Function* function, int group, int& internalCounter,
