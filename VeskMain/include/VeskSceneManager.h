@@ -146,8 +146,9 @@ public:
     /// Every light, in creation order.
     const std::vector<Light*>& getLights() const { return mLightOrder; }
     /// The lights affecting the current view (see the rendering steps above); also refreshed
-    /// whenever a light is created or destroyed.
-    const LightList& _getLightsAffectingFrustum() const { return mLightsAffectingFrustum; }
+    /// when a light is destroyed, and at the first read after a light was created: creating n
+    /// lights costs n steps, not n refreshes of up to n lights each.
+    const LightList& _getLightsAffectingFrustum() const;
     /// Recomputes the lights affecting the view and lets the listeners sort them.
     void _findLightsAffectingFrustum();
     /// The lights of an object at a world position, ordered as described above.
@@ -229,6 +230,8 @@ public:
     const AutoParamDataSource& getAutoParamDataSource() const { return mAutoParams; }
 
 private:
+    /// Recomputes the cached lights affecting the view; const because reading them refreshes.
+    void refreshLightsAffectingFrustum() const;
     /// Steps a to d of texture shadows.
     void renderShadowTextures(Viewport& viewport);
     Pass& shadowCasterPass();
@@ -246,7 +249,9 @@ private:
     std::map<String, std::unique_ptr<Camera>> mCameras;
     std::map<String, std::unique_ptr<Light>> mLights;
     std::vector<Light*> mLightOrder;
-    LightList mLightsAffectingFrustum;
+    // A cache of what the light list and the listeners make of it, refreshed on read.
+    mutable LightList mLightsAffectingFrustum;
+    mutable bool mLightsAffectingFrustumStale = false;
     std::map<String, std::unique_ptr<Entity>> mEntities;
     std::vector<Entity*> mEntityOrder;
     std::map<String, MeshPtr> mMeshes;

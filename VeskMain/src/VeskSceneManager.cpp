@@ -114,7 +114,7 @@ Light* SceneManager::createLight(const String& name)
     result->_setIndexInFrame(mLightOrder.size());
     mLights.emplace(name, std::move(light));
     mLightOrder.push_back(result);
-    _findLightsAffectingFrustum();
+    mLightsAffectingFrustumStale = true;
     return result;
 }
 
@@ -137,6 +137,8 @@ void SceneManager::destroyLight(const String& name)
     mLights.erase(it);
     for (size_t i = 0; i < mLightOrder.size(); ++i)
         mLightOrder[i]->_setIndexInFrame(i);
+    // At once, unlike creation: the cached list must never hold a destroyed light. Destroying
+    // walks every light anyway.
     _findLightsAffectingFrustum();
 }
 
@@ -144,11 +146,27 @@ void SceneManager::destroyAllLights()
 {
     mLightOrder.clear();
     mLightsAffectingFrustum.clear();
+    mLightsAffectingFrustumStale = false;
     mLights.clear();
+}
+
+const LightList& SceneManager::_getLightsAffectingFrustum() const
+{
+    if (mLightsAffectingFrustumStale)
+        refreshLightsAffectingFrustum();
+    return mLightsAffectingFrustum;
 }
 
 void SceneManager::_findLightsAffectingFrustum()
 {
+    refreshLightsAffectingFrustum();
+}
+
+void SceneManager::refreshLightsAffectingFrustum() const
+{
+    // Cleared first: a listener that reads the lights while sorting sees the previous list
+    // instead of starting another refresh.
+    mLightsAffectingFrustumStale = false;
     LightList found;
     for (Light* light : mLightOrder)
         if (light->isVisible())
@@ -162,7 +180,8 @@ void SceneManager::_findLightsAffectingFrustum()
 void SceneManager::_populateLightList(const Vector3& position, LightList& destList) const
 {
     std::vector<Light*>& lights = mSortedLights;
-    lights.assign(mLightsAffectingFrustum.begin(), mLightsAffectingFrustum.end());
+    const LightList& affecting = _getLightsAffectingFrustum();
+    lights.assign(affecting.begin(), affecting.end());
     const auto closer = [&](const Light* a, const Light* b)
     {
         const bool aDirectional = a->getType() == Light::LT_DIRECTIONAL;
