@@ -10,11 +10,13 @@
 // once outside the timing; then every iteration renders one frame of each path, in alternating
 // order, waiting for the GPU after each. Counters: pair_ratio_median is the median of the
 // per-iteration ratios generated / fixed-function (the figure the targets are stated in: a
-// frame slowed by another process moves it less than a ratio of sums), fixed_ms and
+// frame slowed by another process moves it less than a ratio of sums), cpu_pair_ratio_median
+// the same of the CPU time the process spent on each frame (steadier on a loaded machine, where
+// waiting for a core inflates wall-clock frames at random), fixed_ms and
 // generated_ms the medians of the frame times, psnr_db the agreement of the two images of the
 // last frames (a generated path that draws nothing cannot pass for a fast one), and
 // allocs_per_frame and fixed_allocs_per_frame the heap allocations (malloc, calloc, realloc,
-// operator new) of one steady-state frame of each path, driver included.
+// the aligned allocators, operator new) of one steady-state frame of each path, driver included.
 //
 // llvmpipe's thread count is fixed when the context starts: run the program once with
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
@@ -43,19 +45,60 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
 // ---- allocation counting: every heap allocation of the process goes through these ----
+// With VANTLE_BENCH_ALLOC_TRACE set, the call stacks of the allocations of each counted frame are
+// recorded too and printed grouped by stack, most frequent first, so that the code that allocates
+// can be named (module and offset for functions without an exported symbol).
 namespace
 {
 std::atomic<unsigned long long> gAllocations{0};
+
+constexpr int kTraceDepth = 28;
+constexpr unsigned kTraceSlots = 16384;
+struct AllocationStack
+{
+    void* frames[kTraceDepth];
+    int depth;
+    size_t bytes;
+};
+AllocationStack gTraceStacks[kTraceSlots];
+std::atomic<unsigned> gTraceCount{0};
+std::atomic<bool> gTracing{false};
+thread_local bool tInTrace = false;
+
+void recordAllocation(size_t bytes)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (!gTracing.load(std::memory_order_relaxed) || tInTrace)
+        return;
+    const unsigned slot = gTraceCount.fetch_add(1, std::memory_order_relaxed);
+    if (slot >= kTraceSlots)
+        return;
+    tInTrace = true;
+    gTraceStacks[slot].bytes = bytes;
+    gTraceStacks[slot].depth = backtrace(gTraceStacks[slot].frames, kTraceDepth);
+    tInTrace = false;
+}
 } // namespace
 
 extern "C"
@@ -63,23 +106,49 @@ extern "C"
     void* __libc_malloc(size_t);
     void* __libc_calloc(size_t, size_t);
     void* __libc_realloc(void*, size_t);
+    void* __libc_memalign(size_t, size_t);
 
     void* malloc(size_t size)
     {
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        recordAllocation(size);
         return __libc_malloc(size);
     }
 
     void* calloc(size_t count, size_t size)
     {
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        recordAllocation(count * size);
         return __libc_calloc(count, size);
     }
 
     void* realloc(void* pointer, size_t size)
     {
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        recordAllocation(size);
         return __libc_realloc(pointer, size);
+    }
+
+    // Aligned allocations (the driver's vertex and tile buffers among them) count too.
+    void* memalign(size_t alignment, size_t size)
+    {
+        recordAllocation(size);
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(size_t alignment, size_t size)
+    {
+        recordAllocation(size);
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** pointer, size_t alignment, size_t size)
+    {
+        if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        recordAllocation(size);
+        void* memory = __libc_memalign(alignment, size);
+        if (memory == nullptr)
+            return ENOMEM;
+        *pointer = memory;
+        return 0;
     }
 }
 
@@ -114,6 +183,13 @@ struct Cell
     int units;
     FogMode fog;
 };
+
+String cellName(const Cell& cell)
+{
+    return String(cell.objects->name) + "/lights:" + std::to_string(cell.lights) +
+           "/units:" + std::to_string(cell.units) +
+           (cell.fog == FOG_NONE ? "/fog:none" : "/fog:exp2");
+}
 
 // One light of each type in turn: directional, point, spot, point, spot, ...
 Light::LightTypes lightType(int index)
@@ -186,6 +262,15 @@ private:
 
 MatrixEngine* gEngine = nullptr;
 
+/// CPU time of every thread of the process so far: unlike wall-clock time it does not grow
+/// while other processes of a loaded machine hold the cores.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 /// A cell's scene, its material registered with the generator, and one viewport per path.
 class CellScene
 {
@@ -255,14 +340,22 @@ public:
     CellScene(const CellScene&) = delete;
     CellScene& operator=(const CellScene&) = delete;
 
+    /// Renders one frame of a path and waits for it; returns its wall-clock time, and keeps
+    /// the CPU time all threads of the process spent on it for lastFrameCpuTime.
     double renderFrame(bool generated, Real seconds)
     {
+        const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         ControllerManager::getSingleton().setElapsedTime(seconds);
         mScene->renderViewport(generated ? mGenerated.get() : mFixedFunction.get());
         gEngine->renderSystem().waitForFrame();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mLastFrameCpuTime = processCpuSeconds() - cpuStart;
+        return wall;
     }
+
+    double lastFrameCpuTime() const { return mLastFrameCpuTime; }
 
     bool drawsGeneratedPrograms() const
     {
@@ -277,7 +370,135 @@ private:
     MaterialPtr mMaterial;
     std::unique_ptr<Viewport> mFixedFunction;
     std::unique_ptr<Viewport> mGenerated;
+    double mLastFrameCpuTime = 0;
 };
+
+/// The file name of the module holding `address` (null when unknown), with its symbol in `info`.
+const char* moduleOf(void* address, Dl_info& info)
+{
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return nullptr;
+    const char* slash = std::strrchr(info.dli_fname, '/');
+    return slash ? slash + 1 : info.dli_fname;
+}
+
+String demangled(const char* symbol)
+{
+    if (!symbol)
+        return "?";
+    int status = 0;
+    char* name = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    const String result = status == 0 && name ? name : symbol;
+    std::free(name);
+    return result;
+}
+
+bool isOurModule(const char* module)
+{
+    for (const char* prefix : {"libVeskMain", "libRenderSystem_", "libVantleSystem"})
+        if (std::strncmp(module, prefix, std::strlen(prefix)) == 0)
+            return true;
+    return false;
+}
+
+/// Prints the stacks recorded while tracing: first how many allocations each of our functions
+/// led to (the innermost frame of our libraries, "driver" when only the benchmark's own frame
+/// calls), then the most frequent stacks whole.
+void printAllocationStacks(const String& title)
+{
+    const unsigned count = std::min(gTraceCount.load(), kTraceSlots);
+    std::vector<unsigned> order(count);
+    for (unsigned i = 0; i < count; ++i)
+        order[i] = i;
+    const auto less = [](unsigned a, unsigned b)
+    {
+        const AllocationStack &first = gTraceStacks[a], &second = gTraceStacks[b];
+        return std::lexicographical_compare(first.frames, first.frames + first.depth, second.frames,
+                                            second.frames + second.depth);
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<std::pair<unsigned, unsigned>> groups; // (allocations, first stack)
+    for (unsigned i = 0; i < count; ++i)
+        if (i > 0 && !less(order[i - 1], order[i]))
+            ++groups.back().first;
+        else
+            groups.emplace_back(1, order[i]);
+    std::sort(groups.begin(), groups.end(), std::greater<>());
+    std::fprintf(stderr, "%s: %u allocations recorded, %zu distinct stacks\n", title.c_str(),
+                 gTraceCount.load(), groups.size());
+
+    // Frame 0 is recordAllocation, frame 1 the interposed allocator.
+    std::map<String, unsigned> byCaller;
+    for (const auto& [allocations, first] : groups)
+    {
+        const AllocationStack& stack = gTraceStacks[first];
+        String caller = "no function of ours";
+        for (int f = 2; f < stack.depth; ++f)
+        {
+            Dl_info info{};
+            const char* module = moduleOf(stack.frames[f], info);
+            if (module && isOurModule(module))
+            {
+                caller = String(module) + " " + demangled(info.dli_sname);
+                break;
+            }
+        }
+        byCaller[caller] += allocations;
+    }
+    std::fprintf(stderr, "  by the innermost function of ours on the stack:\n");
+    for (const auto& [caller, allocations] : byCaller)
+        std::fprintf(stderr, "    %6u  %s\n", allocations, caller.c_str());
+
+    for (size_t g = 0; g < std::min<size_t>(groups.size(), 12); ++g)
+    {
+        const AllocationStack& stack = gTraceStacks[groups[g].second];
+        std::fprintf(stderr, "  %u allocations (the first of %zu bytes) from:\n", groups[g].first,
+                     stack.bytes);
+        for (int f = 2; f < stack.depth; ++f)
+        {
+            Dl_info info{};
+            const char* module = moduleOf(stack.frames[f], info);
+            if (!module)
+            {
+                std::fprintf(stderr, "    %p\n", stack.frames[f]);
+                continue;
+            }
+            // The benchmark's own frames and what calls them are the same for every stack.
+            if (std::strcmp(module, "FrameMatrixBenchmarks") == 0)
+                break;
+            const auto address = reinterpret_cast<uintptr_t>(stack.frames[f]);
+            std::fprintf(stderr, "    %s+0x%zx  (%s+0x%zx)\n", module,
+                         size_t(address - reinterpret_cast<uintptr_t>(info.dli_fbase)),
+                         info.dli_sname ? info.dli_sname : "?",
+                         info.dli_saddr
+                             ? size_t(address - reinterpret_cast<uintptr_t>(info.dli_saddr))
+                             : size_t(0));
+        }
+    }
+}
+
+/// The heap allocations made while `frame` runs; their stacks are printed under `title` when the
+/// environment asks for tracing.
+template <class Frame> unsigned long long countAllocations(const String& title, Frame&& frame)
+{
+    static const bool trace = std::getenv("VANTLE_BENCH_ALLOC_TRACE") != nullptr;
+    if (trace)
+    {
+        void* prime[1];
+        backtrace(prime, 1); // the unwinder loads on its first use, outside the count
+        gTraceCount = 0;
+        gTracing = true;
+    }
+    const unsigned long long before = gAllocations.load();
+    frame();
+    const unsigned long long allocations = gAllocations.load() - before;
+    if (trace)
+    {
+        gTracing = false;
+        printAllocationStacks(title);
+    }
+    return allocations;
+}
 
 double median(std::vector<double> values)
 {
@@ -297,40 +518,41 @@ void BM_FrameMatrix(benchmark::State& state, Cell cell)
         state.SkipWithError("the generated technique was not drawn through programs");
         return;
     }
-    std::vector<double> ratios, fixedTimes, generatedTimes;
+    std::vector<double> ratios, cpuRatios, fixedTimes, generatedTimes;
     Real time = 0;
     bool generatedFirst = false;
     for (auto _ : state)
     {
         time += 1.0f / 60.0f;
-        double fixedFrame = 0, generatedFrame = 0;
-        if (generatedFirst)
-        {
-            generatedFrame = scene.renderFrame(true, time);
-            fixedFrame = scene.renderFrame(false, time);
-        }
-        else
-        {
-            fixedFrame = scene.renderFrame(false, time);
-            generatedFrame = scene.renderFrame(true, time);
-        }
+        double fixedFrame = 0, generatedFrame = 0, fixedCpu = 0, generatedCpu = 0;
+        for (int path = 0; path < 2; ++path)
+            if ((path == 0) == generatedFirst)
+            {
+                generatedFrame = scene.renderFrame(true, time);
+                generatedCpu = scene.lastFrameCpuTime();
+            }
+            else
+            {
+                fixedFrame = scene.renderFrame(false, time);
+                fixedCpu = scene.lastFrameCpuTime();
+            }
         generatedFirst = !generatedFirst;
         ratios.push_back(generatedFrame / fixedFrame);
+        cpuRatios.push_back(generatedCpu / fixedCpu);
         fixedTimes.push_back(fixedFrame);
         generatedTimes.push_back(generatedFrame);
         state.SetIterationTime(fixedFrame + generatedFrame);
     }
     state.counters["pair_ratio_median"] = median(ratios);
+    state.counters["cpu_pair_ratio_median"] = median(cpuRatios);
     state.counters["fixed_ms"] = median(fixedTimes) * 1e3;
     state.counters["generated_ms"] = median(generatedTimes) * 1e3;
 
-    unsigned long long before = gAllocations.load();
-    scene.renderFrame(true, time);
-    state.counters["allocs_per_frame"] = double(gAllocations.load() - before);
+    state.counters["allocs_per_frame"] = double(
+        countAllocations(cellName(cell) + " generated", [&] { scene.renderFrame(true, time); }));
     const Image generatedImage = gEngine->renderSystem().readPixels();
-    before = gAllocations.load();
-    scene.renderFrame(false, time);
-    state.counters["fixed_allocs_per_frame"] = double(gAllocations.load() - before);
+    state.counters["fixed_allocs_per_frame"] = double(countAllocations(
+        cellName(cell) + " fixed-function", [&] { scene.renderFrame(false, time); }));
     state.counters["psnr_db"] =
         compareImages(gEngine->renderSystem().readPixels(), generatedImage).psnr;
 }
@@ -387,12 +609,9 @@ void registerBenchmarks()
             for (int units : kUnitCounts)
                 for (FogMode fog : kFogModes)
                 {
-                    const String name = String("BM_FrameMatrix/") + objects.name +
-                                        "/lights:" + std::to_string(lights) +
-                                        "/units:" + std::to_string(units) +
-                                        (fog == FOG_NONE ? "/fog:none" : "/fog:exp2");
-                    benchmark::RegisterBenchmark(name.c_str(), BM_FrameMatrix,
-                                                 Cell{&objects, lights, units, fog})
+                    const Cell cell{&objects, lights, units, fog};
+                    benchmark::RegisterBenchmark(("BM_FrameMatrix/" + cellName(cell)).c_str(),
+                                                 BM_FrameMatrix, cell)
                         ->Unit(benchmark::kMillisecond)
                         ->UseManualTime()
                         ->Iterations(objects.objects >= 2000 ? 9 : 15);

@@ -3,10 +3,13 @@
 # x fog x object sets, and the first frame of 100 materials) once on one llvmpipe thread and
 # once with llvmpipe's own thread count; each run writes its JSON next to the console output.
 # BENCH_BINARY runs another build of the program (a copy taken while the tree changes).
-# Usage: scripts/bench-matrix.sh [OUT_DIR]   (builds the release preset first)
+# VANTLE_BENCH_ALLOC_TRACE=1 also prints, per cell and path, where the allocations of the counted
+# frame come from (best with --benchmark_filter=CELL: the program takes extra arguments after OUT_DIR).
+# Usage: scripts/bench-matrix.sh [OUT_DIR [BENCHMARK_ARGUMENTS...]]   (builds the release preset first)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/out/bench}
+if [ $# -gt 0 ]; then shift; fi
 mkdir -p "$out"
 cd "$root"
 bench=${BENCH_BINARY:-}
@@ -18,5 +21,5 @@ fi
 # Mesa's on-disk shader cache would make every compile after the first run a cache hit: the
 # first-frame figures are of real compiles.
 export MESA_SHADER_CACHE_DISABLE=true
-LP_NUM_THREADS=1 "$bench" --benchmark_out="$out/matrix-1-thread.json" --benchmark_out_format=json
-env -u LP_NUM_THREADS "$bench" --benchmark_out="$out/matrix-threads.json" --benchmark_out_format=json
+LP_NUM_THREADS=1 "$bench" --benchmark_out="$out/matrix-1-thread.json" --benchmark_out_format=json "$@"
+env -u LP_NUM_THREADS "$bench" --benchmark_out="$out/matrix-threads.json" --benchmark_out_format=json "$@"

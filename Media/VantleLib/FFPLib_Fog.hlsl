@@ -19,13 +19,15 @@ float FFPFog_Linear(in float fDepth, in float4 vFogParams)
 
 float FFPFog_Exp(in float fDepth, in float4 vFogParams)
 {
-    return clamp(exp(-vFogParams.x * fDepth), 0.0, 1.0);
+    // Never negative: only a depth behind the eye takes it above 1.
+    return min(exp(-vFogParams.x * fDepth), 1.0);
 }
 
 float FFPFog_Exp2(in float fDepth, in float4 vFogParams)
 {
     float x = vFogParams.x * fDepth;
-    return clamp(exp(-x * x), 0.0, 1.0);
+    // exp of a value never above zero: 0..1 without a clamp.
+    return exp(-x * x);
 }
 
 // The colour is fogged unclamped, as the per-vertex path and the fixed-function colour sum

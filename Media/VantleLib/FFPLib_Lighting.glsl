@@ -21,11 +21,22 @@
 // parameters = (cos(inner / 2), cos(outer / 2), falloff).
 
 // Unit vector, or zero for a zero vector: unused light slots may hold zero directions, and a
-// NaN would survive their black colours.
+// NaN would survive their black colours. The floor under the squared length (a normal float)
+// keeps the inverse square root finite, so a zero vector scales to zero without a select.
 vec3 FFPLighting_Normalize(in vec3 v)
 {
+    return v * inversesqrt(max(dot(v, v), 1e-37));
+}
+
+// The unit vector from the vertex to a light and the distance between them, from one inverse
+// square root (zero and zero when the light sits on the vertex).
+vec3 FFPLighting_ToLight(in vec3 vLightPosView, in vec3 vViewPos, out float fDistance)
+{
+    vec3 v = vLightPosView - vViewPos;
     float lengthSquared = dot(v, v);
-    return lengthSquared > 0.0 ? v * inversesqrt(lengthSquared) : vec3(0.0);
+    float inverseLength = inversesqrt(max(lengthSquared, 1e-37));
+    fDistance = lengthSquared * inverseLength;
+    return v * inverseLength;
 }
 
 vec3 FFPLighting_ViewNormal(in mat4 mWorldViewIT, in vec3 vNormal)
@@ -61,7 +72,8 @@ float FFPLighting_Spot(in vec3 vSpotParams, in vec3 vToLight, in vec3 vNegSpotDi
     float cosAngle = dot(vToLight, FFPLighting_Normalize(vNegSpotDirection));
     float range = max(vSpotParams.x - vSpotParams.y, 1e-6);
     float x = clamp((cosAngle - vSpotParams.y) / range, 0.0, 1.0);
-    float fSpot = clamp(pow(x, vSpotParams.z), 0.0, 1.0);
+    // A power of 0 < x <= 1 is positive: only a negative falloff can take it above 1.
+    float fSpot = min(pow(x, vSpotParams.z), 1.0);
     return x > 0.0 ? fSpot : 0.0;
 }
 
@@ -107,11 +119,11 @@ void FFP_Light_Point_Diffuse(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldVie
                              in vec3 vDiffuseColour, in vec3 vBaseColour, out vec3 vOutColour)
 {
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    vec3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    float nDotL = max(dot(vN, FFPLighting_Normalize(vToLight)), 0.0);
+    float nDotL = max(dot(vN, vL), 0.0);
     vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fReach), 0.0, 1.0);
 }
 
@@ -123,11 +135,10 @@ void FFP_Light_Point_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in mat4 m
                                      out vec3 vOutSpecular)
 {
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    vec3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    vec3 vL = FFPLighting_Normalize(vToLight);
     float nDotL = dot(vN, vL);
     float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
     vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fReach), 0.0, 1.0);
@@ -140,11 +151,10 @@ void FFP_Light_Spot_Diffuse(in mat4 mWorldView, in vec4 vPos, in mat4 mWorldView
                             in vec3 vBaseColour, out vec3 vOutColour)
 {
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    vec3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    vec3 vL = FFPLighting_Normalize(vToLight);
     float fScale = fReach * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
     float nDotL = max(dot(vN, vL), 0.0);
     vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fScale), 0.0, 1.0);
@@ -159,11 +169,10 @@ void FFP_Light_Spot_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in mat4 mW
                                     out vec3 vOutDiffuse, out vec3 vOutSpecular)
 {
     vec3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    vec3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     vec3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    vec3 vL = FFPLighting_Normalize(vToLight);
     float fScale = fReach * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
     float nDotL = dot(vN, vL);
     float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);

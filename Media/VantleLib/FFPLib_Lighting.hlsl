@@ -23,11 +23,22 @@
 #define FFPLIB_LIGHTING_HLSL
 
 // Unit vector, or zero for a zero vector: unused light slots may hold zero directions, and a
-// NaN would survive their black colours.
+// NaN would survive their black colours. The floor under the squared length (a normal float)
+// keeps the inverse square root finite, so a zero vector scales to zero without a select.
 float3 FFPLighting_Normalize(in float3 v)
 {
+    return v * rsqrt(max(dot(v, v), 1e-37));
+}
+
+// The unit vector from the vertex to a light and the distance between them, from one inverse
+// square root (zero and zero when the light sits on the vertex).
+float3 FFPLighting_ToLight(in float3 vLightPosView, in float3 vViewPos, out float fDistance)
+{
+    float3 v = vLightPosView - vViewPos;
     float lengthSquared = dot(v, v);
-    return lengthSquared > 0.0 ? v * rsqrt(lengthSquared) : (float3)0.0;
+    float inverseLength = rsqrt(max(lengthSquared, 1e-37));
+    fDistance = lengthSquared * inverseLength;
+    return v * inverseLength;
 }
 
 float3 FFPLighting_ViewNormal(in float4x4 mWorldViewIT, in float3 vNormal)
@@ -63,7 +74,8 @@ float FFPLighting_Spot(in float3 vSpotParams, in float3 vToLight, in float3 vNeg
     float cosAngle = dot(vToLight, FFPLighting_Normalize(vNegSpotDirection));
     float range = max(vSpotParams.x - vSpotParams.y, 1e-6);
     float x = clamp((cosAngle - vSpotParams.y) / range, 0.0, 1.0);
-    float fSpot = clamp(pow(x, vSpotParams.z), 0.0, 1.0);
+    // A power of 0 < x <= 1 is positive: only a negative falloff can take it above 1.
+    float fSpot = min(pow(x, vSpotParams.z), 1.0);
     return x > 0.0 ? fSpot : 0.0;
 }
 
@@ -109,11 +121,11 @@ void FFP_Light_Point_Diffuse(in float4x4 mWorldView, in float4 vPos, in float4x4
                              in float3 vDiffuseColour, in float3 vBaseColour, out float3 vOutColour)
 {
     float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    float3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    float3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    float nDotL = max(dot(vN, FFPLighting_Normalize(vToLight)), 0.0);
+    float nDotL = max(dot(vN, vL), 0.0);
     vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fReach), 0.0, 1.0);
 }
 
@@ -125,11 +137,10 @@ void FFP_Light_Point_DiffuseSpecular(in float4x4 mWorldView, in float4 vPos, in 
                                      out float3 vOutSpecular)
 {
     float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    float3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    float3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    float3 vL = FFPLighting_Normalize(vToLight);
     float nDotL = dot(vN, vL);
     float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
     vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fReach), 0.0, 1.0);
@@ -142,11 +153,10 @@ void FFP_Light_Spot_Diffuse(in float4x4 mWorldView, in float4 vPos, in float4x4 
                             in float3 vBaseColour, out float3 vOutColour)
 {
     float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    float3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    float3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    float3 vL = FFPLighting_Normalize(vToLight);
     float fScale = fReach * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
     float nDotL = max(dot(vN, vL), 0.0);
     vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fScale), 0.0, 1.0);
@@ -161,11 +171,10 @@ void FFP_Light_Spot_DiffuseSpecular(in float4x4 mWorldView, in float4 vPos, in f
                                     out float3 vOutDiffuse, out float3 vOutSpecular)
 {
     float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
-    float3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
+    float fDistance;
+    float3 vL = FFPLighting_ToLight(vLightPosView, vViewPos, fDistance);
     float fReach = FFPLighting_Reach(FFPLighting_Attenuation(vAttParams, fDistance), fDistance);
     float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    float3 vL = FFPLighting_Normalize(vToLight);
     float fScale = fReach * FFPLighting_Spot(vSpotParams, vL, vNegLightDirView);
     float nDotL = dot(vN, vL);
     float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);

@@ -1,27 +1,35 @@
-// The GLSL shader library on the GL renderer: every fixed-function library file compiles as a
-// vertex and a fragment shader object under Mesa, and the functions compute the fixed-function
-// formulas. Each case runs a few library calls with constant operands in a vertex or fragment
-// program that links the library objects as generated programs do, draws one point into a 1x1
-// target and compares the colour with the formula evaluated here, or with the fixed-function
-// path given the same state. The programs the stages generate compile and link under Mesa.
+// The shader library on the GL renderer, in each language the generator writes: every
+// fixed-function library file compiles for a vertex and a fragment program, and the functions
+// compute the fixed-function formulas. Each case runs a few library calls with constant
+// operands in a vertex or fragment probe program, which takes the library as the renderer does
+// in that language (GLSL attaches the library programs, Cg and HLSL include the files), draws
+// one point into a 1x1 target and compares the colour with the formula evaluated here, or with
+// the fixed-function path given the same state. The cases and their tolerances are the same in
+// every language. The programs the stages generate compile and link under Mesa.
 
+#include "RenderLanguages.h"
 #include "ShaderLibraryPassCases.h"
+#include "ShaderLibraryProbeWriter.h"
+
+#include "VeskShaderCGProgramWriter.h"
+#include "VeskShaderGLSLProgramWriter.h"
+#include "VeskShaderHLSLProgramWriter.h"
 
 #include "VeskException.h"
-#include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
-#include "VeskGLSLProgramObject.h"
-#include "VeskGpuProgramManager.h"
+#include "VeskGLSLProgram.h"
+#include "VeskHighLevelGpuProgramManager.h"
+#include "VeskImage.h"
+#include "VeskResourceGroupManager.h"
+#include "VeskRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,68 +37,19 @@
 namespace
 {
 using namespace Vesk;
+using LibraryProbe::Mat4;
+using LibraryProbe::ProbeWriter;
+using LibraryProbe::SamplerType;
+using LibraryProbe::Vec2;
+using LibraryProbe::Vec3;
+using LibraryProbe::Vec4;
+using VantleRenderTests::renderLanguages;
 
-using Vec3 = std::array<double, 3>;
-using Vec4 = std::array<double, 4>;
-/// Row-major, applied to column vectors (m * v), as the engine's matrices and GLSL's m * v.
-using Mat4 = std::array<std::array<double, 4>, 4>;
+const std::vector<std::string> kLibraries = {"FFPLib_Common",   "FFPLib_Transform",
+                                             "FFPLib_Lighting", "FFPLib_Texturing",
+                                             "FFPLib_Fog",      "SGXLib_IntegratedPSSM"};
 
-const char* const kLibraries[] = {"FFPLib_Common",    "FFPLib_Transform", "FFPLib_Lighting",
-                                  "FFPLib_Texturing", "FFPLib_Fog",       "SGXLib_IntegratedPSSM"};
-
-std::string readLibrary(const std::string& name)
-{
-    std::ifstream file(std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib" / (name + ".glsl"));
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-/// A prototype for every FFP_ function the library files define, so test bodies may call any.
-std::string libraryPrototypes()
-{
-    std::string prototypes;
-    const std::regex definition(R"(void\s+(FFP_\w+\s*\([^)]*\))\s*\{)");
-    for (const char* library : kLibraries)
-    {
-        const std::string text = readLibrary(library);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
-             it != std::sregex_iterator(); ++it)
-            prototypes += "void " + (*it)[1].str() + ";\n";
-    }
-    return prototypes;
-}
-
-// ---- GLSL literals and the formulas on the CPU ----
-
-std::string literal(double value)
-{
-    std::ostringstream text;
-    text.precision(9);
-    text << std::showpoint << value;
-    return text.str();
-}
-
-std::string glsl(const Vec3& v)
-{
-    return "vec3(" + literal(v[0]) + ", " + literal(v[1]) + ", " + literal(v[2]) + ")";
-}
-
-std::string glsl(const Vec4& v)
-{
-    return "vec4(" + literal(v[0]) + ", " + literal(v[1]) + ", " + literal(v[2]) + ", " +
-           literal(v[3]) + ")";
-}
-
-/// GLSL matrices are built column by column.
-std::string glsl(const Mat4& m)
-{
-    std::string text = "mat4(";
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-            text += literal(m[row][column]) + (column == 3 && row == 3 ? ")" : ", ");
-    return text;
-}
+// ---- the formulas on the CPU ----
 
 Mat4 identity()
 {
@@ -208,79 +167,134 @@ const char* const kSignedToColour = "vec4(r * 0.5 + 0.5, 1.0)";
 
 // ---- the GL side ----
 
-class ShaderLibraryNumeric : public ::testing::Test
+/// The probe programs' suffix and the GLSL processor's suffix of library programs.
+const char* programSuffix(GpuProgramType type)
+{
+    return type == GPT_VERTEX_PROGRAM ? "_VS" : "_FS";
+}
+
+class ShaderLibraryNumeric : public ::testing::TestWithParam<std::string>
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         try
         {
-            sContext = std::make_unique<GLContext>();
+            mRoot = std::make_unique<Root>("GL");
         }
         catch (const RenderingAPIException& e)
         {
-            sSkipReason = e.getDescription();
-            return;
+            GTEST_SKIP() << "EGL cannot start here: " << e.getDescription();
         }
+        ResourceGroupManager::getSingleton().addResourceLocation(
+            (std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib").string(), "FileSystem");
+        ASSERT_TRUE(HighLevelGpuProgramManager::getSingleton().isLanguageSupported(GetParam()))
+            << "the GL render system does not run \"" << GetParam() << "\" programs";
+        mWriter = ProbeWriter::create(GetParam(), kLibraries);
+        if (mWriter->attachesLibraries())
+            createLibraryPrograms();
+    }
+
+    void TearDown() override
+    {
+        mWriter.reset();
+        mRoot.reset();
+    }
+
+    const ProbeWriter& writer() const { return *mWriter; }
+    static std::string value(double number) { return ProbeWriter::value(number); }
+    std::string value(const Vec2& v) const { return mWriter->value(v); }
+    std::string value(const Vec3& v) const { return mWriter->value(v); }
+    std::string value(const Vec4& v) const { return mWriter->value(v); }
+    std::string value(const Mat4& m) const { return mWriter->value(m); }
+    /// A colour of three equal channels.
+    std::string grey(double level) const { return mWriter->value(Vec3{level, level, level}); }
+    std::string sampler(SamplerType type, const std::string& name) const
+    {
+        return mWriter->samplerDeclaration(type, name);
+    }
+
+    /// The GLSL library programs, as the GLSL processor creates them for generated programs.
+    void createLibraryPrograms()
+    {
         for (GpuProgramType type : {GPT_VERTEX_PROGRAM, GPT_FRAGMENT_PROGRAM})
-            for (const char* library : kLibraries)
-                sLibraryObjects.push_back(std::make_unique<GLSLShaderObject>(
-                    type, std::string(library) + (type == GPT_VERTEX_PROGRAM ? "_VS" : "_FS"),
-                    readLibrary(library)));
-        sPrototypes = libraryPrototypes();
+            for (const std::string& library : kLibraries)
+            {
+                HighLevelGpuProgramPtr program =
+                    HighLevelGpuProgramManager::getSingleton().createProgram(
+                        library + programSuffix(type),
+                        ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, GetParam(), type);
+                program->setSourceFile(library + "." + GetParam());
+                program->load();
+                EXPECT_FALSE(program->hasCompileError()) << program->getName() << "\n"
+                                                         << program->getCompileLog();
+            }
     }
 
-    static void TearDownTestSuite()
+    /// The names of the library programs a probe program of this type attaches.
+    std::string attachList(GpuProgramType type) const
     {
-        sLibraryObjects.clear();
-        sContext.reset();
+        std::string names;
+        for (const std::string& library : kLibraries)
+            names += library + programSuffix(type) + " ";
+        return names;
     }
 
-    void SetUp() override
+    /// Loads a program of the language from `source`, linked with the programs `attach` names
+    /// (GLSL); null (with a failure naming the program, the compiler's log and the source) when
+    /// it does not compile and link.
+    const GLSLSeparableProgram* load(const HighLevelGpuProgramPtr& program,
+                                     const std::string& source, const std::string& attach)
     {
-        if (!sContext)
-            GTEST_SKIP() << "EGL cannot start here: " << sSkipReason;
+        program->setSource(source);
+        if (mWriter->attachesLibraries())
+            program->setAttach(attach);
+        program->load();
+        const auto* glsl = dynamic_cast<const GLSLProgram*>(program.get());
+        const GLSLSeparableProgram* linked = glsl ? glsl->getSeparableProgram() : nullptr;
+        if (program->hasCompileError() || !linked)
+        {
+            ADD_FAILURE() << program->getName() << " (" << GetParam() << ") did not compile:\n"
+                          << program->getCompileLog() << (glsl ? glsl->getPendingLinkLog() : "")
+                          << "\nsource:\n"
+                          << source;
+            return nullptr;
+        }
+        return linked;
     }
 
-    static std::vector<const GLSLShaderObject*> libraryObjects(GpuProgramType type)
+    /// Runs `vertexBody` in the vertex program and then `fragmentBody` in the fragment program
+    /// (both with `globals`); each may read and set the vec4 `result`, which starts at zero.
+    /// Returns the colour written (0..1 per channel, 8 bits).
+    Vec4 evaluatePair(const std::string& vertexBody, const std::string& fragmentBody,
+                      const std::string& globals)
     {
-        std::vector<const GLSLShaderObject*> objects;
-        for (const auto& object : sLibraryObjects)
-            if (object->getType() == type)
-                objects.push_back(object.get());
-        return objects;
+        HighLevelGpuProgramManager& manager = HighLevelGpuProgramManager::getSingleton();
+        const std::string name = "NumericProbe" + std::to_string(++mProbeCount);
+        std::ostringstream vertexSource, fragmentSource;
+        mWriter->writeProgram(vertexSource, GPT_VERTEX_PROGRAM, globals, vertexBody);
+        mWriter->writeProgram(fragmentSource, GPT_FRAGMENT_PROGRAM, globals, fragmentBody);
+        const HighLevelGpuProgramPtr vertexProgram =
+            manager.createProgram(name + "_VS", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                  GetParam(), GPT_VERTEX_PROGRAM);
+        const HighLevelGpuProgramPtr fragmentProgram =
+            manager.createProgram(name + "_FS", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                  GetParam(), GPT_FRAGMENT_PROGRAM);
+        const GLSLSeparableProgram* vertex =
+            load(vertexProgram, vertexSource.str(), attachList(GPT_VERTEX_PROGRAM));
+        const GLSLSeparableProgram* fragment =
+            load(fragmentProgram, fragmentSource.str(), attachList(GPT_FRAGMENT_PROGRAM));
+        Vec4 colour{-1, -1, -1, -1};
+        if (vertex && fragment)
+            colour = draw(*vertex, *fragment);
+        manager.remove(vertexProgram);
+        manager.remove(fragmentProgram);
+        return colour;
     }
 
-    /// Runs `body`, which sets the vec4 `result`, in the vertex or fragment program (with
-    /// `globals` declared before it) and returns the colour written (0..1 per channel, 8 bits).
-    Vec4 evaluate(GpuProgramType stage, const std::string& body, const std::string& globals)
+    /// One point at the centre of a 1x1 target through the program pair.
+    static Vec4 draw(const GLSLSeparableProgram& vertex, const GLSLSeparableProgram& fragment)
     {
-        const bool inVertex = stage == GPT_VERTEX_PROGRAM;
-        const std::string vertexSource =
-            "#version 120\n" + (inVertex ? sPrototypes + globals : std::string()) +
-            "attribute vec4 vertex;\nvarying vec4 vResult;\nvoid main()\n{\n"
-            "    gl_Position = vertex;\n    vec4 result = vec4(0.0);\n" +
-            (inVertex ? body : std::string()) + "\n    vResult = result;\n}\n";
-        const std::string fragmentSource =
-            "#version 120\n" + (inVertex ? std::string() : sPrototypes + globals) +
-            "varying vec4 vResult;\nvoid main()\n{\n    vec4 result = vResult;\n" +
-            (inVertex ? std::string() : body) + "\n    gl_FragColor = result;\n}\n";
-
-        const GLSLShaderObject vertexShader(GPT_VERTEX_PROGRAM, "Numeric_VS", vertexSource);
-        const GLSLShaderObject fragmentShader(GPT_FRAGMENT_PROGRAM, "Numeric_FS", fragmentSource);
-        EXPECT_FALSE(vertexShader.hasCompileError()) << vertexShader.getLog();
-        EXPECT_FALSE(fragmentShader.hasCompileError()) << fragmentShader.getLog();
-        std::vector<const GLSLShaderObject*> vertexObjects = {&vertexShader};
-        std::vector<const GLSLShaderObject*> fragmentObjects = {&fragmentShader};
-        for (const GLSLShaderObject* object : libraryObjects(stage))
-            (inVertex ? vertexObjects : fragmentObjects).push_back(object);
-        const GLSLSeparableProgram vertex(GPT_VERTEX_PROGRAM, "Numeric_VS", vertexObjects);
-        const GLSLSeparableProgram fragment(GPT_FRAGMENT_PROGRAM, "Numeric_FS", fragmentObjects);
-        EXPECT_FALSE(vertex.hasLinkError()) << vertex.getLog();
-        EXPECT_FALSE(fragment.hasLinkError()) << fragment.getLog();
-        if (vertex.hasLinkError() || fragment.hasLinkError())
-            return {-1, -1, -1, -1};
-
         GLRenderTexture target(1, 1);
         target.bind();
         glClearColor(0, 0, 0, 0);
@@ -310,36 +324,53 @@ protected:
             EXPECT_NEAR(actual[i], expected[i], 1.5 / 255) << what << " channel " << i;
     }
 
+    void checkPair(const std::string& what, const std::string& vertexBody,
+                   const std::string& fragmentBody, const Vec4& expected,
+                   const std::string& globals = "")
+    {
+        SCOPED_TRACE(what);
+        expectColour(evaluatePair(vertexBody, fragmentBody, globals), expected,
+                     what + "\nvertex:\n" + vertexBody + "\nfragment:\n" + fragmentBody);
+    }
+
     void check(GpuProgramType stage, const std::string& what, const std::string& body,
                const Vec4& expected, const std::string& globals = "")
     {
-        SCOPED_TRACE(what);
-        expectColour(evaluate(stage, body, globals), expected, what + "\n" + body);
+        if (stage == GPT_VERTEX_PROGRAM)
+            checkPair(what, body, "", expected, globals);
+        else
+            checkPair(what, "", body, expected, globals);
     }
 
-    static std::unique_ptr<GLContext> sContext;
-    static std::string sSkipReason;
-    static std::vector<std::unique_ptr<GLSLShaderObject>> sLibraryObjects;
-    static std::string sPrototypes;
-};
+    /// The writer of the language's generated programs.
+    std::unique_ptr<Vantle::ProgramWriter> generatorWriter() const
+    {
+        if (GetParam() == Vantle::CGProgramWriter::TargetLanguage)
+            return std::make_unique<Vantle::CGProgramWriter>();
+        if (GetParam() == Vantle::HLSLProgramWriter::TargetLanguage)
+            return std::make_unique<Vantle::HLSLProgramWriter>();
+        return std::make_unique<Vantle::GLSLProgramWriter>();
+    }
 
-std::unique_ptr<GLContext> ShaderLibraryNumeric::sContext;
-std::string ShaderLibraryNumeric::sSkipReason;
-std::vector<std::unique_ptr<GLSLShaderObject>> ShaderLibraryNumeric::sLibraryObjects;
-std::string ShaderLibraryNumeric::sPrototypes;
+    std::unique_ptr<Root> mRoot;
+    std::unique_ptr<ProbeWriter> mWriter;
+    unsigned int mProbeCount = 0;
+};
 
 constexpr GpuProgramType VS = GPT_VERTEX_PROGRAM;
 constexpr GpuProgramType FS = GPT_FRAGMENT_PROGRAM;
 
-TEST_F(ShaderLibraryNumeric, EveryLibraryFileCompilesUnderMesaForBothStages)
+TEST_P(ShaderLibraryNumeric, EveryLibraryFileCompilesForBothStages)
 {
-    for (const auto& object : sLibraryObjects)
-        EXPECT_FALSE(object->hasCompileError()) << object->getName() << "\n" << object->getLog();
+    // The GLSL library programs compiled in SetUp; here every library file reaches a vertex
+    // and a fragment program the way the language takes it, and the empty probe draws black.
+    check(VS, "the library in a vertex program", "", {0, 0, 0, 0});
+    check(FS, "the library in a fragment program", "", {0, 0, 0, 0});
 }
 
 // ---- colour arithmetic and texture combine ----
 
-TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
+TEST_P(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
 {
     const Vec4 a{0.8, 0.3, 0.6, 0.9};
     const Vec4 b{0.5, 0.2, 0.9, 0.4};
@@ -350,7 +381,7 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
             r[i] = saturate(f(a[i], b[i]));
         return r;
     };
-    const std::string args = glsl(a) + ", " + glsl(b) + ", r";
+    const std::string args = value(a) + ", " + value(b) + ", r";
     struct Case
     {
         const char* function;
@@ -377,7 +408,7 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
     // The colour channels and the alpha channel alone, as blends with separate alpha run; a
     // texture unit's subtract is saturated after the plain library subtract.
     check(FS, "channels apart",
-          "vec4 r;\n    FFP_ModulateX4(" + glsl(xyz(a)) + ", " + glsl(xyz(b)) +
+          "vec4 r;\n    FFP_ModulateX4(" + value(xyz(a)) + ", " + value(xyz(b)) +
               ", r.xyz);\n    FFP_Subtract(0.25, 0.5, r.w);\n    FFP_Saturate(r.w, r.w);\n"
               "    result = r * 0.5 + 0.25;",
           shown({saturate(4 * a[0] * b[0]), saturate(4 * a[1] * b[1]), saturate(4 * a[2] * b[2]),
@@ -405,21 +436,21 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
           {0.7, 0.4, 0.2, 1.0});
 }
 
-TEST_F(ShaderLibraryNumeric, DotProductIsGLsDot3InEverySelectedChannel)
+TEST_P(ShaderLibraryNumeric, DotProductIsGLsDot3InEverySelectedChannel)
 {
     const Vec4 a{0.9, 0.5, 0.7, 0.1};
     const Vec4 b{0.8, 0.3, 0.9, 0.2};
     const double d = saturate(4 * ((a[0] - 0.5) * (b[0] - 0.5) + (a[1] - 0.5) * (b[1] - 0.5) +
                                    (a[2] - 0.5) * (b[2] - 0.5)));
     check(FS, "whole colour (GL_DOT3_RGBA)",
-          "FFP_DotProduct(" + glsl(a) + ", " + glsl(b) + ", result);", {d, d, d, d});
+          "FFP_DotProduct(" + value(a) + ", " + value(b) + ", result);", {d, d, d, d});
     check(FS, "colour channels (GL_DOT3_RGB) and a one-component alpha",
-          "FFP_DotProduct(" + glsl(xyz(a)) + ", " + glsl(xyz(b)) +
+          "FFP_DotProduct(" + value(xyz(a)) + ", " + value(xyz(b)) +
               ", result.xyz);\n    FFP_DotProduct(0.5, 0.4, result.w);",
           {d, d, d, 0.2});
 }
 
-TEST_F(ShaderLibraryNumeric, LerpGivesTheSecondOperandWhereTheFactorIsOne)
+TEST_P(ShaderLibraryNumeric, LerpGivesTheSecondOperandWhereTheFactorIsOne)
 {
     const Vec4 first{0.2, 0.4, 0.6, 0.8};
     const Vec4 second{1.0, 0.0, 0.5, 0.0};
@@ -427,13 +458,13 @@ TEST_F(ShaderLibraryNumeric, LerpGivesTheSecondOperandWhereTheFactorIsOne)
     Vec4 scalar{};
     for (int i = 0; i < 4; ++i)
         scalar[i] = mix(first[i], second[i], 0.25);
-    check(FS, "scalar factor", "FFP_Lerp(" + glsl(first) + ", " + glsl(second) + ", 0.25, result);",
-          scalar);
+    check(FS, "scalar factor",
+          "FFP_Lerp(" + value(first) + ", " + value(second) + ", 0.25, result);", scalar);
     // Blend by diffuse colour on the channels apart: xyz by the colour, w by its alpha.
     const Vec4 factor{0.0, 0.5, 1.0, 0.75};
     check(FS, "colour factor, channels apart",
-          "FFP_Lerp(" + glsl(xyz(first)) + ", " + glsl(xyz(second)) + ", " + glsl(factor) +
-              ", result.xyz);\n    FFP_Lerp(0.8, 0.0, " + glsl(factor) + ", result.w);",
+          "FFP_Lerp(" + value(xyz(first)) + ", " + value(xyz(second)) + ", " + value(factor) +
+              ", result.xyz);\n    FFP_Lerp(0.8, 0.0, " + value(factor) + ", result.w);",
           {mix(first[0], second[0], 0), mix(first[1], second[1], 0.5), mix(first[2], second[2], 1),
            mix(0.8, 0.0, 0.75)});
     check(FS, "construction from one value and from four",
@@ -450,10 +481,11 @@ struct LightScene
     Vec3 normal = normalize({0.2, 0.3, 0.9});
     Vec3 viewPosition() const { return xyz(times(worldView, position)); }
     Vec3 viewNormal() const { return normalize(times3(worldView, normal)); }
-    std::string head() const
+    /// The operands every light function starts with.
+    std::string head(const ProbeWriter& writer) const
     {
-        return glsl(worldView) + ", " + glsl(position) + ", " +
-               glsl(inverseTransposeRigid(worldView)) + ", " + glsl(normal);
+        return writer.value(worldView) + ", " + writer.value(position) + ", " +
+               writer.value(inverseTransposeRigid(worldView)) + ", " + writer.value(normal);
     }
 };
 
@@ -470,7 +502,7 @@ Vec4 lit(const Vec3& base, const Vec3& colour, double factor)
             saturate(base[2] + colour[2] * factor), 1};
 }
 
-TEST_F(ShaderLibraryNumeric, DirectionalLightsAreLambertAndBlinnPhongInViewSpace)
+TEST_P(ShaderLibraryNumeric, DirectionalLightsAreLambertAndBlinnPhongInViewSpace)
 {
     const LightScene scene;
     const Vec3 toLight = normalize({0.3, 0.8, 0.5}); // the uniform is not normalised
@@ -479,29 +511,30 @@ TEST_F(ShaderLibraryNumeric, DirectionalLightsAreLambertAndBlinnPhongInViewSpace
     const Vec3 base{0.1, 0.2, 0.05};
     const double nDotL = dot(scene.viewNormal(), toLight);
     ASSERT_GT(nDotL, 0.2);
-    const std::string light = glsl(scale(toLight, 3.0));
+    const std::string light = value(scale(toLight, 3.0));
     check(VS, "diffuse",
-          "FFP_Light_Directional_Diffuse(" + glsl(inverseTransposeRigid(scene.worldView)) + ", " +
-              glsl(scene.normal) + ", " + light + ", " + glsl(diffuse) + ", " + glsl(base) +
+          "FFP_Light_Directional_Diffuse(" + value(inverseTransposeRigid(scene.worldView)) + ", " +
+              value(scene.normal) + ", " + light + ", " + value(diffuse) + ", " + value(base) +
               ", result.xyz);\n    result.w = 1.0;",
           lit(base, diffuse, nDotL));
     const double h = highlight(scene.viewNormal(), toLight, scene.viewPosition(), 12.0);
-    const std::string call = "FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " +
-                             light + ", " + glsl(diffuse) + ", " + glsl(specular) + ", 12.0, " +
-                             glsl(base) + ", vec3(0.05), d, s);\n";
+    const std::string call = "FFP_Light_Directional_DiffuseSpecular(" + scene.head(writer()) +
+                             ", " + light + ", " + value(diffuse) + ", " + value(specular) +
+                             ", 12.0, " + value(base) + ", " + grey(0.05) + ", d, s);\n";
     check(VS, "diffuse of the diffuse-specular light",
           "vec3 d; vec3 s;\n    " + call + "    result = vec4(d, 1.0);", lit(base, diffuse, nDotL));
     check(VS, "specular", "vec3 d; vec3 s;\n    " + call + "    result = vec4(s, 1.0);",
           lit({0.05, 0.05, 0.05}, specular, h));
     // Facing away: no diffuse and no highlight, and the sums come back clamped.
     check(VS, "light behind the surface",
-          "vec3 d; vec3 s;\n    FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " +
-              glsl(scale(toLight, -1)) + ", vec3(1.0), vec3(1.0), 12.0, vec3(1.5, 0.2, -0.5), " +
-              "vec3(0.3), d, s);\n    result = vec4(d.xy, s.x, 1.0);",
+          "vec3 d; vec3 s;\n    FFP_Light_Directional_DiffuseSpecular(" + scene.head(writer()) +
+              ", " + value(scale(toLight, -1)) + ", " + grey(1.0) + ", " + grey(1.0) +
+              ", 12.0, vec3(1.5, 0.2, -0.5), " + grey(0.3) +
+              ", d, s);\n    result = vec4(d.xy, s.x, 1.0);",
           {1.0, 0.2, 0.3, 1});
 }
 
-TEST_F(ShaderLibraryNumeric, PointLightsAttenuateAndStopAtTheirRange)
+TEST_P(ShaderLibraryNumeric, PointLightsAttenuateAndStopAtTheirRange)
 {
     const LightScene scene;
     const Vec3 lightPosition = add(scene.viewPosition(), {1.0, 2.0, 1.5});
@@ -515,29 +548,30 @@ TEST_F(ShaderLibraryNumeric, PointLightsAttenuateAndStopAtTheirRange)
     const double nDotL = dot(scene.viewNormal(), l);
     ASSERT_GT(nDotL, 0.2);
     check(VS, "diffuse",
-          "FFP_Light_Point_Diffuse(" + scene.head() + ", " + glsl(lightPosition) + ", " +
-              glsl(attenuation) + ", " + glsl(diffuse) +
-              ", vec3(0.1), result.xyz);\n"
+          "FFP_Light_Point_Diffuse(" + scene.head(writer()) + ", " + value(lightPosition) + ", " +
+              value(attenuation) + ", " + value(diffuse) + ", " + grey(0.1) +
+              ", result.xyz);\n"
               "    result.w = 1.0;",
           lit({0.1, 0.1, 0.1}, diffuse, nDotL * att));
     const double h = highlight(scene.viewNormal(), l, scene.viewPosition(), 30.0);
     check(VS, "specular",
-          "vec3 d; vec3 s;\n    FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " +
-              glsl(lightPosition) + ", " + glsl(attenuation) + ", " + glsl(diffuse) + ", " +
-              glsl(specular) +
-              ", 30.0, vec3(0.0), vec3(0.0), d, s);\n"
+          "vec3 d; vec3 s;\n    FFP_Light_Point_DiffuseSpecular(" + scene.head(writer()) + ", " +
+              value(lightPosition) + ", " + value(attenuation) + ", " + value(diffuse) + ", " +
+              value(specular) + ", 30.0, " + grey(0.0) + ", " + grey(0.0) +
+              ", d, s);\n"
               "    result = vec4(s, 1.0);",
           lit({0, 0, 0}, specular, h * att));
     Vec4 shortRange = attenuation;
     shortRange[0] = d * 0.9;
     check(VS, "beyond the range",
-          "vec3 d; vec3 s;\n    FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " +
-              glsl(lightPosition) + ", " + glsl(shortRange) + ", vec3(1.0), vec3(1.0), 30.0, " +
-              "vec3(0.25), vec3(0.5), d, s);\n    result = vec4(d.x, s.x, 0.0, 1.0);",
+          "vec3 d; vec3 s;\n    FFP_Light_Point_DiffuseSpecular(" + scene.head(writer()) + ", " +
+              value(lightPosition) + ", " + value(shortRange) + ", " + grey(1.0) + ", " +
+              grey(1.0) + ", 30.0, " + grey(0.25) + ", " + grey(0.5) +
+              ", d, s);\n    result = vec4(d.x, s.x, 0.0, 1.0);",
           {0.25, 0.5, 0, 1});
 }
 
-TEST_F(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
+TEST_P(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
 {
     const LightScene scene;
     const Vec3 lightPosition = add(scene.viewPosition(), {0.0, 3.0, 2.0});
@@ -578,18 +612,20 @@ TEST_F(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
         const Vec3 params{std::cos(c.inner * M_PI / 360), std::cos(c.outer * M_PI / 360),
                           c.falloff};
         check(VS, c.name,
-              "FFP_Light_Spot_Diffuse(" + scene.head() + ", " + glsl(lightPosition) + ", " +
-                  glsl(scale(direction, -2.0)) + ", " + glsl(attenuation) + ", " + glsl(params) +
-                  ", vec3(0.8), vec3(0.1), result.xyz);\n    result.w = 1.0;",
+              "FFP_Light_Spot_Diffuse(" + scene.head(writer()) + ", " + value(lightPosition) +
+                  ", " + value(scale(direction, -2.0)) + ", " + value(attenuation) + ", " +
+                  value(params) + ", " + grey(0.8) + ", " + grey(0.1) +
+                  ", result.xyz);\n    result.w = 1.0;",
               lit({0.1, 0.1, 0.1}, {0.8, 0.8, 0.8}, nDotL * c.expectedSpot));
     }
     const Vec3 params{std::cos(30 * M_PI / 360), std::cos(60 * M_PI / 360), 1};
     const double h = highlight(scene.viewNormal(), l, scene.viewPosition(), 8.0);
     check(VS, "specular in the penumbra",
-          "vec3 d; vec3 s;\n    FFP_Light_Spot_DiffuseSpecular(" + scene.head() + ", " +
-              glsl(lightPosition) + ", " + glsl(scale(direction, -1.0)) + ", " + glsl(attenuation) +
-              ", " + glsl(params) +
-              ", vec3(0.5), vec3(0.9), 8.0, vec3(0.0), vec3(0.0), d, s);\n"
+          "vec3 d; vec3 s;\n    FFP_Light_Spot_DiffuseSpecular(" + scene.head(writer()) + ", " +
+              value(lightPosition) + ", " + value(scale(direction, -1.0)) + ", " +
+              value(attenuation) + ", " + value(params) + ", " + grey(0.5) + ", " + grey(0.9) +
+              ", 8.0, " + grey(0.0) + ", " + grey(0.0) +
+              ", d, s);\n"
               "    result = vec4(s, d.x);",
           {saturate(0.9 * h * spot(30, 60, 1)), saturate(0.9 * h * spot(30, 60, 1)),
            saturate(0.9 * h * spot(30, 60, 1)), saturate(0.5 * nDotL * spot(30, 60, 1))});
@@ -597,7 +633,7 @@ TEST_F(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
 
 // ---- texture coordinates and sampling ----
 
-TEST_F(ShaderLibraryNumeric, TextureMatricesTransformCoordinatesWithRZeroAndQOne)
+TEST_P(ShaderLibraryNumeric, TextureMatricesTransformCoordinatesWithRZeroAndQOne)
 {
     Mat4 m = identity();
     m[0][0] = 0.5;
@@ -605,14 +641,14 @@ TEST_F(ShaderLibraryNumeric, TextureMatricesTransformCoordinatesWithRZeroAndQOne
     m[1][1] = -0.5;
     m[1][3] = 0.75;
     m[0][2] = 10.0; // must not matter: r is 0 for 2D coordinates
-    check(VS, "2D", "FFP_TransformTexCoord(" + glsl(m) + ", vec2(0.5, 0.5), result.xy);",
+    check(VS, "2D", "FFP_TransformTexCoord(" + value(m) + ", vec2(0.5, 0.5), result.xy);",
           {0.5, 0.5, 0, 0});
     m[0][2] = 0.25;
-    check(VS, "3D", "FFP_TransformTexCoord(" + glsl(m) + ", vec3(0.5, 0.5, 0.4), result.xyz);",
+    check(VS, "3D", "FFP_TransformTexCoord(" + value(m) + ", vec3(0.5, 0.5, 0.4), result.xyz);",
           {0.6, 0.5, 0.4, 0});
 }
 
-TEST_F(ShaderLibraryNumeric, EnvironmentMapsMatchGLsSphereReflectionAndNormalMaps)
+TEST_P(ShaderLibraryNumeric, EnvironmentMapsMatchGLsSphereReflectionAndNormalMaps)
 {
     const Mat4 world = rigid(0.4, {1.0, 0.5, -2.0});
     const Mat4 view = rigid(-0.3, {0.25, -0.5, -5.0});
@@ -627,38 +663,38 @@ TEST_F(ShaderLibraryNumeric, EnvironmentMapsMatchGLsSphereReflectionAndNormalMap
         const double m = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
         return Vec4{r[0] / m + 0.5, r[1] / m + 0.5, 0, 0};
     };
-    const std::string matrices = glsl(worldIT) + ", " + glsl(view);
+    const std::string matrices = value(worldIT) + ", " + value(view);
     check(VS, "sphere map from the normal, on the line of sight",
-          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + glsl(normal) + ", result.xy);",
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + value(normal) + ", result.xy);",
           sphere({0, 0, -1}, viewNormal));
     check(VS, "sphere map at the vertex position",
-          "FFP_GenerateTexCoord_EnvMap_Sphere(" + glsl(world) + ", " + matrices + ", " +
-              glsl(normal) + ", " + glsl(position) + ", result.xy);",
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + value(world) + ", " + matrices + ", " +
+              value(normal) + ", " + value(position) + ", result.xy);",
           sphere(eyeToVertex, viewNormal));
     Mat4 textureMatrix = identity();
     textureMatrix[0][0] = 0.5;
     textureMatrix[1][3] = 0.25;
     const Vec4 plain = sphere({0, 0, -1}, viewNormal);
     check(VS, "sphere map through the texture matrix",
-          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + glsl(textureMatrix) + ", " +
-              glsl(normal) + ", result.xy);",
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + value(textureMatrix) + ", " +
+              value(normal) + ", result.xy);",
           {plain[0] * 0.5, plain[1] + 0.25, 0, 0});
 
     // World-space vectors: GL's view-space vectors turned by the inverse view rotation.
     const Mat4 inverseViewRotation = transpose(view); // its 3x3 part is R^T
     const Vec3 reflected = times3(inverseViewRotation, reflect(eyeToVertex, viewNormal));
     check(VS, "reflection map",
-          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + glsl(world) + ", " + matrices +
-              ", " + glsl(normal) + ", " + glsl(position) +
+          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + value(world) + ", " + matrices +
+              ", " + value(normal) + ", " + value(position) +
               ", r);\n    result = " + kSignedToColour + ";",
           signedToColour(reflected));
     check(VS, "normal map",
-          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Normal(" + matrices + ", " + glsl(normal) +
+          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Normal(" + matrices + ", " + value(normal) +
               ", r);\n    result = " + kSignedToColour + ";",
           signedToColour(normalize(times3(world, normal))));
 }
 
-TEST_F(ShaderLibraryNumeric, ProjectionKeepsSTAndQOfTheProjectedWorldPosition)
+TEST_P(ShaderLibraryNumeric, ProjectionKeepsSTAndQOfTheProjectedWorldPosition)
 {
     const Mat4 world = rigid(0.2, {0.5, 0.0, -1.0});
     Mat4 projector = identity();
@@ -669,12 +705,12 @@ TEST_F(ShaderLibraryNumeric, ProjectionKeepsSTAndQOfTheProjectedWorldPosition)
     const Vec4 position{0.2, 0.4, -1.0, 1};
     const Vec4 p = times(projector, times(world, position));
     check(VS, "s, t, q",
-          "FFP_GenerateTexCoord_Projection(" + glsl(world) + ", " + glsl(projector) + ", " +
-              glsl(position) + ", result.xyz);",
+          "FFP_GenerateTexCoord_Projection(" + value(world) + ", " + value(projector) + ", " +
+              value(position) + ", result.xyz);",
           {p[0], p[1], p[3], 0});
 }
 
-TEST_F(ShaderLibraryNumeric, ProjectiveSamplingDividesByQ)
+TEST_P(ShaderLibraryNumeric, ProjectiveSamplingDividesByQ)
 {
     // Two texels, red then green, sampled nearest.
     GLuint texture = 0;
@@ -686,43 +722,44 @@ TEST_F(ShaderLibraryNumeric, ProjectiveSamplingDividesByQ)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    // An unset sampler uniform reads unit 0.
-    const std::string sampler = "uniform sampler2D gTextureSampler0;\n";
+    const std::string unit0 = sampler(SamplerType::Texture2D, "gTextureSampler0");
     check(FS, "s / q = 0.75 is the second texel",
           "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 2.0), result);", {0, 1, 0, 1},
-          sampler);
+          unit0);
     check(FS, "s / q = 0.25 is the first texel",
           "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 6.0), result);", {1, 0, 0, 1},
-          sampler);
+          unit0);
     check(FS, "plain sampling", "FFP_SampleTexture(gTextureSampler0, vec2(0.8, 0.5), result);",
-          {0, 1, 0, 1}, sampler);
+          {0, 1, 0, 1}, unit0);
     glDeleteTextures(1, &texture);
 }
 
 // ---- fog ----
 
-TEST_F(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
+TEST_P(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
 {
     // A perspective-like matrix: w = -z, so a vertex at z = -50 is 50 deep.
     Mat4 projection = identity();
     projection[3][2] = -1;
     projection[3][3] = 0;
     const Mat4 worldViewProj = multiply(projection, rigid(0.0, {0.0, 0.0, -30.0}));
-    const std::string head = glsl(worldViewProj) + ", vec4(1.0, 2.0, -20.0, 1.0)";
-    const Vec4 params{0.02, 10.0, 110.0, 0.01}; // density, start, end, 1 / (end - start)
+    const std::string head = value(worldViewProj) + ", vec4(1.0, 2.0, -20.0, 1.0)";
+    // density, start, end, 1 / (end - start); density x depth is 1.5, so that exp and exp2
+    // differ and a square dropped from exp2 shows.
+    const Vec4 params{0.03, 10.0, 110.0, 0.01};
     const double depth = 50;
-    const double linear = (110 - depth) / 100, exp1 = std::exp(-0.02 * depth),
-                 exp2 = std::exp(-(0.02 * depth) * (0.02 * depth));
+    const double linear = (110 - depth) / 100, exp1 = std::exp(-0.03 * depth),
+                 exp2 = std::exp(-(0.03 * depth) * (0.03 * depth));
     check(VS, "vertex factors and pixel depth",
-          "FFP_VertexFog_Linear(" + head + ", " + glsl(params) + ", result.x);\n" +
-              "    FFP_VertexFog_Exp(" + head + ", " + glsl(params) + ", result.y);\n" +
-              "    FFP_VertexFog_Exp2(" + head + ", " + glsl(params) + ", result.z);\n" +
+          "FFP_VertexFog_Linear(" + head + ", " + value(params) + ", result.x);\n" +
+              "    FFP_VertexFog_Exp(" + head + ", " + value(params) + ", result.y);\n" +
+              "    FFP_VertexFog_Exp2(" + head + ", " + value(params) + ", result.z);\n" +
               "    FFP_PixelFog_Depth(" + head + ", result.w);\n    result.w /= 100.0;",
           {linear, exp1, exp2, depth / 100});
     Vec4 near = params;
     near[2] = 40; // end before the vertex: fully fogged
     check(VS, "clamped beyond the end",
-          "FFP_VertexFog_Linear(" + head + ", " + glsl(near) + ", result.x);", {0, 0, 0, 0});
+          "FFP_VertexFog_Linear(" + head + ", " + value(near) + ", result.x);", {0, 0, 0, 0});
 
     const Vec4 fogColour{0.2, 0.4, 1.0, 0.0};
     const Vec4 colour{0.9, 0.5, 0.1, 0.6};
@@ -732,13 +769,13 @@ TEST_F(ShaderLibraryNumeric, FogFactorsUseTheClipSpaceWAsDepth)
                     fogColour[2] * (1 - f) + colour[2] * f, colour[3]};
     };
     const std::string tail =
-        glsl(params) + ", " + glsl(fogColour) + ", " + glsl(colour) + ", result);";
+        value(params) + ", " + value(fogColour) + ", " + value(colour) + ", result);";
     check(FS, "pixel linear", "FFP_PixelFog_Linear(50.0, " + tail, fogged(linear));
     check(FS, "pixel exp", "FFP_PixelFog_Exp(50.0, " + tail, fogged(exp1));
     check(FS, "pixel exp2", "FFP_PixelFog_Exp2(50.0, " + tail, fogged(exp2));
     // Per vertex the fog stage blends with lerp: fog colour first, the colour where f is 1.
     check(FS, "vertex fog blend",
-          "FFP_Lerp(" + glsl(fogColour) + ", " + glsl(colour) + ", 0.7, result);",
+          "FFP_Lerp(" + value(fogColour) + ", " + value(colour) + ", 0.7, result);",
           {0.2 * 0.3 + 0.9 * 0.7, 0.4 * 0.3 + 0.5 * 0.7, 1.0 * 0.3 + 0.1 * 0.7, 0.6 * 0.7});
 }
 
@@ -821,7 +858,7 @@ void fixedFunctionOff()
     glDisable(GL_FOG);
 }
 
-TEST_F(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
+TEST_P(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
 {
     const LightScene scene;
     FixedFunctionPoint point;
@@ -865,24 +902,23 @@ TEST_F(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
             reference[part] = point.draw();
             fixedFunctionOff();
         }
-        const std::string light = glsl(xyz(c.glPosition));
+        const std::string light = value(xyz(c.glPosition));
         const std::string call =
-            directional ? "FFP_Light_Directional_DiffuseSpecular(" + scene.head() + ", " + light +
-                              ", " + glsl(diffuse) + ", " + glsl(specular) + ", " +
-                              literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);"
-                        : "FFP_Light_Point_DiffuseSpecular(" + scene.head() + ", " + light + ", " +
-                              glsl(c.attenuation) + ", " + glsl(diffuse) + ", " + glsl(specular) +
-                              ", " + literal(shininess) + ", vec3(0.0), vec3(0.0), d, s);";
-        expectColour(
-            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(d, 1.0);", ""),
-            reference[0], std::string(c.name) + " diffuse");
-        expectColour(
-            evaluate(VS, "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(s, 1.0);", ""),
-            reference[1], std::string(c.name) + " specular");
+            directional
+                ? "FFP_Light_Directional_DiffuseSpecular(" + scene.head(writer()) + ", " + light +
+                      ", " + value(diffuse) + ", " + value(specular) + ", " + value(shininess) +
+                      ", " + grey(0.0) + ", " + grey(0.0) + ", d, s);"
+                : "FFP_Light_Point_DiffuseSpecular(" + scene.head(writer()) + ", " + light + ", " +
+                      value(c.attenuation) + ", " + value(diffuse) + ", " + value(specular) + ", " +
+                      value(shininess) + ", " + grey(0.0) + ", " + grey(0.0) + ", d, s);";
+        check(VS, "diffuse", "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(d, 1.0);",
+              reference[0]);
+        check(VS, "specular", "vec3 d; vec3 s;\n    " + call + "\n    result = vec4(s, 1.0);",
+              reference[1]);
     }
 }
 
-TEST_F(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
+TEST_P(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
 {
     FixedFunctionPoint point;
     point.modelView = rigid(0.3, {0.5, 0.25, -40.0});
@@ -894,7 +930,7 @@ TEST_F(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
     Mat4 projection{}; // as drawn: w = -z
     projection[3][2] = -1;
     const std::string head =
-        glsl(multiply(projection, point.modelView)) + ", " + glsl(point.position);
+        value(multiply(projection, point.modelView)) + ", " + value(point.position);
     struct Case
     {
         const char* name;
@@ -922,20 +958,16 @@ TEST_F(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
         const Vec4 reference = point.draw();
         fixedFunctionOff();
         // Per vertex: the factor from the vertex program, the blend the fog stage emits.
-        const Vec4 perVertex =
-            evaluate(VS,
-                     "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " +
-                         glsl(params) + ", f);\n    FFP_Lerp(" + glsl(fogColour) + ", " +
-                         glsl(point.colour) + ", f, result);",
-                     "");
-        expectColour(perVertex, reference, std::string(c.name) + " per vertex");
-        const Vec4 perPixel =
-            evaluate(VS,
-                     "float depth;\n    FFP_PixelFog_Depth(" + head + ", depth);\n    " +
-                         c.pixelFunction + "(depth, " + glsl(params) + ", " + glsl(fogColour) +
-                         ", " + glsl(point.colour) + ", result);",
-                     "");
-        expectColour(perPixel, reference, std::string(c.name) + " per pixel");
+        check(VS, "per vertex",
+              "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " + value(params) +
+                  ", f);\n    FFP_Lerp(" + value(fogColour) + ", " + value(point.colour) +
+                  ", f, result);",
+              reference);
+        check(VS, "per pixel",
+              "float depth;\n    FFP_PixelFog_Depth(" + head + ", depth);\n    " + c.pixelFunction +
+                  "(depth, " + value(params) + ", " + value(fogColour) + ", " +
+                  value(point.colour) + ", result);",
+              reference);
     }
 }
 
@@ -967,12 +999,12 @@ private:
     GLuint mHandle = 0;
 };
 
-std::string bytes(const std::array<int, 4>& c)
+Vec4 bytes(const std::array<int, 4>& c)
 {
-    return glsl(Vec4{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0});
+    return Vec4{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0};
 }
 
-TEST_F(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
+TEST_P(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
 {
     // Source 1 is the texel, source 2 the primary colour, as a unit with colour_op_ex op
     // src_texture src_diffuse and the same alpha operation blends them.
@@ -1001,10 +1033,10 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
     for (const Case& c : cases)
     {
         std::string call = c.call;
-        call.replace(call.find("%1"), 2, bytes(texel));
-        call.replace(call.find("%2"), 2, bytes(primary));
+        call.replace(call.find("%1"), 2, value(bytes(texel)));
+        call.replace(call.find("%2"), 2, value(bytes(primary)));
         if (c.interpolateByTextureAlpha)
-            call.replace(call.find("0.0, result"), 3, literal(texel[3] / 255.0));
+            call.replace(call.find("0.0, result"), 3, value(texel[3] / 255.0));
         SCOPED_TRACE(call);
 
         glActiveTexture(GL_TEXTURE0);
@@ -1036,14 +1068,14 @@ TEST_F(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
         glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
         glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
 
-        const Vec4 generated = evaluate(FS, call, "");
+        const Vec4 generated = evaluatePair("", call, "");
         if (c.mode == GL_DOT3_RGBA)
             reference[3] = generated[3]; // GL_DOT3_RGBA ignores the alpha combine
         expectColour(generated, reference, call);
     }
 }
 
-TEST_F(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
+TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
 {
     const Mat4 world = rigid(0.5, {-0.6, 0.4, -1.0});
     const Mat4 view = rigid(-0.25, {0.3, -0.2, -4.0});
@@ -1053,9 +1085,8 @@ TEST_F(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
     point.modelView = multiply(view, world);
     point.position = position;
     point.normal = normal;
-    const std::string sampler = "uniform sampler2D gGradient;\nuniform samplerCube gCube;\n";
-    const std::string operands = glsl(world) + ", " + glsl(inverseTransposeRigid(world)) + ", " +
-                                 glsl(view) + ", " + glsl(normal) + ", " + glsl(position);
+    const std::string operands = value(world) + ", " + value(inverseTransposeRigid(world)) + ", " +
+                                 value(view) + ", " + value(normal) + ", " + value(position);
     glEnable(GL_NORMALIZE);
 
     {
@@ -1086,10 +1117,12 @@ TEST_F(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
         glDisable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         ASSERT_GT(reference[0] + reference[1], 0.1);
-        check(VS, "sphere map at the vertex position",
-              "vec2 st;\n    FFP_GenerateTexCoord_EnvMap_Sphere(" + operands +
-                  ", st);\n    FFP_SampleTexture(gGradient, st, result);",
-              reference, sampler);
+        // Coordinates from the vertex program, sampled by the fragment program, as generated.
+        checkPair("sphere map at the vertex position",
+                  "vec2 st;\n    FFP_GenerateTexCoord_EnvMap_Sphere(" + operands +
+                      ", st);\n    result = vec4(st, 0.0, 0.0);",
+                  "vec2 st = result.xy;\n    FFP_SampleTexture(gGradient, st, result);", reference,
+                  sampler(SamplerType::Texture2D, "gGradient"));
     }
     {
         // Each cube face a colour of its own, with a gradient across it.
@@ -1135,19 +1168,22 @@ TEST_F(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
         glDisable(GL_TEXTURE_GEN_R);
         glDisable(GL_TEXTURE_CUBE_MAP);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        check(VS, "reflection map",
-              "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + operands +
-                  ", r);\n    FFP_SampleTexture(gCube, r, result);",
-              reference, sampler);
+        checkPair("reflection map",
+                  "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + operands +
+                      ", r);\n    result = vec4(r, 0.0);",
+                  "vec3 r = result.xyz;\n    FFP_SampleTexture(gCube, r, result);", reference,
+                  sampler(SamplerType::Cube, "gCube"));
     }
     glDisable(GL_NORMALIZE);
 }
 
-// What the stages generate for the pass table compiles under Mesa and links with the library
-// objects of its dependencies, as the GLSL processor attaches them.
-TEST_F(ShaderLibraryNumeric, ProgramsOfTheStagesLinkWithTheLibraryUnderMesa)
+// What the stages generate for the pass table compiles under Mesa with the library, as the
+// renderer takes it in the language: attached library programs of the program's dependencies
+// (GLSL) or the included library files (Cg, HLSL).
+TEST_P(ShaderLibraryNumeric, ProgramsOfTheStagesLinkWithTheLibraryUnderMesa)
 {
-    GpuProgramManager gpuProgramManager;
+    HighLevelGpuProgramManager& manager = HighLevelGpuProgramManager::getSingleton();
+    const std::unique_ptr<Vantle::ProgramWriter> programWriter = generatorWriter();
     for (const ShaderLibraryCases::PassCase& passCase : ShaderLibraryCases::passCases())
     {
         SCOPED_TRACE(passCase.name);
@@ -1156,22 +1192,22 @@ TEST_F(ShaderLibraryNumeric, ProgramsOfTheStagesLinkWithTheLibraryUnderMesa)
         for (Vantle::Program* program : {&bench.vs(), &bench.fs()})
         {
             const GpuProgramType type = program->getType();
-            const std::string source = bench.glsl(*program);
-            const GLSLShaderObject shader(type, passCase.name, source);
-            ASSERT_FALSE(shader.hasCompileError()) << shader.getLog();
-            std::vector<const GLSLShaderObject*> objects = {&shader};
+            std::ostringstream source;
+            programWriter->writeSourceCode(source, program);
+            std::string attach;
             for (unsigned int i = 0; i < program->getDependencyCount(); ++i)
-            {
-                const std::string suffix = type == GPT_VERTEX_PROGRAM ? "_VS" : "_FS";
-                for (const auto& object : sLibraryObjects)
-                    if (object->getName() == program->getDependency(i) + suffix)
-                        objects.push_back(object.get());
-            }
-            EXPECT_EQ(objects.size(), program->getDependencyCount() + 1);
-            const GLSLSeparableProgram linked(type, passCase.name, objects);
-            EXPECT_FALSE(linked.hasLinkError()) << linked.getLog() << "\n" << source;
+                attach += program->getDependency(i) + programSuffix(type) + " ";
+            const HighLevelGpuProgramPtr gpuProgram = manager.createProgram(
+                std::string(passCase.name) + programSuffix(type),
+                ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, GetParam(), type);
+            EXPECT_NE(load(gpuProgram, source.str(), attach), nullptr);
+            manager.remove(gpuProgram);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShaderLibraryNumeric, ::testing::ValuesIn(renderLanguages()),
+                         [](const ::testing::TestParamInfo<std::string>& info)
+                         { return info.param; });
 
 } // namespace

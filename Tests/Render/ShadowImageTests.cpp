@@ -12,6 +12,7 @@
 // shadow beyond that); the lit pixels away from edges equal the unshadowed image within 1/255;
 // and each of the three splits shows shadows of its own.
 
+#include "RenderLanguages.h"
 #include "ShadowRayCaster.h"
 
 #include "VeskShaderExIntegratedPSSM3.h"
@@ -44,6 +45,7 @@
 #include <tuple>
 
 using namespace Vesk;
+using VantleRenderTests::renderLanguages;
 using Vesk::Vantle::IntegratedPSSM3;
 using Vesk::Vantle::ShaderGenerator;
 
@@ -107,7 +109,7 @@ struct Measure
     double agreement() const { return classified ? double(agreeing) / double(classified) : 0; }
 };
 
-class ShadowImageTest : public ::testing::TestWithParam<std::tuple<ShadowCase, const char*>>
+class ShadowImageTest : public ::testing::TestWithParam<std::tuple<ShadowCase, std::string>>
 {
 protected:
     void SetUp() override
@@ -125,7 +127,7 @@ protected:
         mRenderSystem->setRenderTargetSize(kWidth, kHeight);
         ResourceGroupManager::getSingleton().addResourceLocation(
             (std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib").string(), "FileSystem");
-        const char* language = std::get<1>(GetParam());
+        const std::string& language = std::get<1>(GetParam());
         if (!HighLevelGpuProgramManager::getSingleton().isLanguageSupported(language))
             GTEST_SKIP() << "the GL render system does not run \"" << language << "\" programs";
         ASSERT_TRUE(ShaderGenerator::initialize());
@@ -411,6 +413,6 @@ TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
 
 INSTANTIATE_TEST_SUITE_P(
     ViewsAndLanguages, ShadowImageTest,
-    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values("glsl", "cg", "hlsl")),
-    [](const ::testing::TestParamInfo<std::tuple<ShadowCase, const char*>>& info)
+    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(renderLanguages())),
+    [](const ::testing::TestParamInfo<std::tuple<ShadowCase, std::string>>& info)
     { return String(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });

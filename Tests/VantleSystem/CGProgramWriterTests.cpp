@@ -116,9 +116,9 @@ TEST_F(CGWriterTest, SemanticBindingsCarryTheirIndexWhereTheLanguageWantsOne)
     CGProgramWriter writer;
     for (const BindingCase& entry : cases)
     {
-        std::ostringstream os;
-        writer.writeFunctionParameter(os, entry.parameter);
-        EXPECT_EQ(os.str(), entry.expected);
+        std::string text;
+        writer.writeFunctionParameter(text, entry.parameter);
+        EXPECT_EQ(text, entry.expected);
     }
 }
 

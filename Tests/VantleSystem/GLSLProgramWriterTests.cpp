@@ -147,6 +147,62 @@ TEST_F(GLSLWriterTest, PrototypesAreSortedAndDeclaredOncePerSignature)
                                 "\tFFP_Flush();\n\n");
 }
 
+// A writer keeps the prototypes it has made: what one program declares must still be exactly
+// the signatures of its own calls, whatever the programs written before it called.
+TEST_F(GLSLWriterTest, EveryProgramDeclaresOnlyItsOwnSignatures)
+{
+    const auto assignProgram = [](GpuConstantType type, int mask, const String& returnType)
+    {
+        ProgramUnderTest vs(GPT_VERTEX_PROGRAM);
+        ParameterPtr a = vs.main->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lA", type);
+        ParameterPtr b = vs.main->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lB", type);
+        auto* invocation = new FunctionInvocation("FFP_Assign", 100, 0, returnType);
+        invocation->pushOperand(a, IN, mask);
+        invocation->pushOperand(b, OUT, ALL);
+        vs.main->addAtomInstace(invocation);
+        return vs;
+    };
+    const struct
+    {
+        GpuConstantType type;
+        int mask;
+        const char* returnType;
+        const char* prototype;
+    } cases[] = {
+        {GCT_FLOAT4, ALL, "void", "void FFP_Assign(in vec4, out vec4);\n"},
+        {GCT_FLOAT3, ALL, "void", "void FFP_Assign(in vec3, out vec3);\n"},
+        {GCT_FLOAT4, Operand::MASK_X, "void", "void FFP_Assign(in float, out vec4);\n"},
+        {GCT_FLOAT4, ALL, "float", "float FFP_Assign(in vec4, out vec4);\n"},
+        {GCT_FLOAT4, ALL, "void", "void FFP_Assign(in vec4, out vec4);\n"},
+    };
+    GLSLProgramWriter writer;
+    for (const auto& entry : cases)
+    {
+        ProgramUnderTest vs = assignProgram(entry.type, entry.mask, entry.returnType);
+        EXPECT_EQ(forwardDeclarations(writeSource(writer, *vs.program)),
+                  std::string(entry.prototype) + "\n");
+    }
+}
+
+// A program that cannot be written leaves nothing in the stream, and the next program comes out
+// whole from the same writer.
+TEST_F(GLSLWriterTest, AFailedProgramWritesNothingAndLeavesTheWriterClean)
+{
+    GLSLProgramWriter writer;
+    const std::string expected = writeSource(writer, *workedVertexProgram().program);
+
+    ProgramUnderTest broken = workedVertexProgram();
+    broken.program->addParameter(std::make_shared<UniformParameter>(
+        GCT_SAMPLER2DSHADOW, "gShadowMap", Parameter::SEMANTIC_NONE, 0, Parameter::CONTENT_NONE,
+        GPV_GLOBAL));
+    std::ostringstream os;
+    EXPECT_THROW(writer.writeSourceCode(os, broken.program.get()), InternalErrorException);
+    EXPECT_EQ(os.str(), "");
+
+    EXPECT_EQ(writeSource(writer, *workedVertexProgram().program), expected);
+    EXPECT_EQ(writer.writeSourceCode(workedVertexProgram().program.get()), expected);
+}
+
 TEST_F(GLSLWriterTest, WrittenFragmentInputBecomesOneLocalFromItsVarying)
 {
     ProgramUnderTest fs = workedFragmentProgram();

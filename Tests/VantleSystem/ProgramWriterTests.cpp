@@ -38,21 +38,21 @@ TEST(ProgramWriterFramework, ProgramTitleNamesTypeAndLanguage)
     for (const TitleCase& entry : cases)
     {
         Program program(static_cast<GpuProgramType>(entry.programType));
-        std::ostringstream os;
-        writer.writeProgramTitle(os, &program);
+        std::string title;
+        writer.writeProgramTitle(title, &program);
 
-        std::istringstream lines(os.str());
+        std::istringstream lines(title);
         std::string line;
         std::vector<std::string> read;
         while (std::getline(lines, line))
             read.push_back(line);
-        ASSERT_EQ(read.size(), 5u) << os.str();
+        ASSERT_EQ(read.size(), 5u) << title;
         EXPECT_EQ(read[0] + "\n", kSeparator);
         EXPECT_EQ(read[1], std::string("// Program Type: ") + entry.label);
         EXPECT_EQ(read[2], "// Language: hlsl");
         EXPECT_EQ(read[3].rfind("// Created by ", 0), 0u) << read[3];
         EXPECT_EQ(read[4] + "\n", kSeparator);
-        EXPECT_EQ(os.str().back(), '\n');
+        EXPECT_EQ(title.back(), '\n');
     }
 }
 
@@ -61,17 +61,16 @@ TEST(ProgramWriterFramework, GlobalParametersAndFunctionTitles)
     GLSLProgramWriter writer;
     ProgramUnderTest vs(GPT_VERTEX_PROGRAM);
 
-    std::ostringstream uniforms;
+    std::string uniforms;
     writer.writeUniformParametersTitle(uniforms, vs.program.get());
-    EXPECT_EQ(uniforms.str(),
-              kSeparator + "//                         GLOBAL PARAMETERS\n" + kSeparator);
+    EXPECT_EQ(uniforms, kSeparator + "//                         GLOBAL PARAMETERS\n" + kSeparator);
 
-    std::ostringstream function;
+    std::string function;
     writer.writeFunctionTitle(function, vs.main);
-    EXPECT_EQ(function.str(), kSeparator +
-                                  "// Function Name: main\n"
-                                  "// Function Desc: Vertex Program Entry point\n" +
-                                  kSeparator);
+    EXPECT_EQ(function, kSeparator +
+                            "// Function Name: main\n"
+                            "// Function Desc: Vertex Program Entry point\n" +
+                            kSeparator);
 }
 
 TEST(ProgramWriterFramework, FactoriesMakeTheWritersOfTheirLanguage)

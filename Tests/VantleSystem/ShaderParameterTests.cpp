@@ -1,9 +1,12 @@
 #include "VantleTestSupport.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderParameterFactory.h"
+#include "VeskShaderSourceText.h"
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 using namespace Vesk;
 using namespace Vesk::Vantle;
@@ -46,6 +49,53 @@ TEST(ConstParameter, LiteralTextIsGeneralNotationWithoutConstructor)
         EXPECT_EQ(c.constant->getSemantic(), Parameter::SEMANTIC_NONE);
         EXPECT_EQ(c.constant->getIndex(), 0);
         EXPECT_EQ(c.constant->getContent(), Parameter::CONTENT_NONE);
+    }
+}
+
+// Literals used to be formatted by a stream; the faster formatting must give the same bytes for
+// every float, including the ones whose text has an exponent or no digits at all.
+TEST(ConstParameter, LiteralTextIsTheStreamsSixDigitGeneralNotation)
+{
+    const auto streamText = [](float value)
+    {
+        std::ostringstream os;
+        os.precision(6);
+        os << value;
+        return os.str();
+    };
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 0.1f,
+                                 1e-5f,
+                                 1.5e-4f,
+                                 123456.7f,
+                                 999999.5f,
+                                 1234567.0f,
+                                 1e10f,
+                                 -3.25e-12f,
+                                 std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::lowest(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    // A sweep over many magnitudes and mantissas.
+    for (int exponent = -40; exponent <= 38; ++exponent)
+        for (float mantissa : {1.0f, 1.23456789f, -4.999995f, 9.9999996f})
+            values.push_back(mantissa * std::pow(10.0f, float(exponent)));
+
+    for (float value : values)
+    {
+        const std::string expected = streamText(value);
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(SourceText::realText(value), expected);
+        // A literal without "." gets ".0", so that it never reads as an integer.
+        const std::string literal =
+            expected.find('.') == std::string::npos ? expected + ".0" : expected;
+        EXPECT_EQ(ParameterFactory::createConstParamFloat(value)->toString(), literal);
+        EXPECT_EQ(ParameterFactory::createConstParamVector2(Vector2(value, 2))->toString(),
+                  expected + ",2");
     }
 }
 

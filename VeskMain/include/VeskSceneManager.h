@@ -59,6 +59,7 @@
 #include "VeskRenderSystem.h"
 #include "VeskShadowCameraSetup.h"
 
+#include <deque>
 #include <memory>
 
 namespace Vesk
@@ -230,8 +231,6 @@ public:
     const AutoParamDataSource& getAutoParamDataSource() const { return mAutoParams; }
 
 private:
-    /// Recomputes the cached lights affecting the view; const because reading them refreshes.
-    void refreshLightsAffectingFrustum() const;
     /// Steps a to d of texture shadows.
     void renderShadowTextures(Viewport& viewport);
     Pass& shadowCasterPass();
@@ -243,15 +242,54 @@ private:
     void renderPass(Entity& entity, Pass& pass, const LightList& objectLights);
     void renderSingle(Entity& entity, Pass& pass, const LightList& lights,
                       unsigned short iteration);
+    /// Counts one nesting level up for the scope's lifetime.
+    class DepthScope
+    {
+    public:
+        explicit DepthScope(size_t& depth) : mDepth(depth) { ++mDepth; }
+        ~DepthScope() { --mDepth; }
+        DepthScope(const DepthScope&) = delete;
+        DepthScope& operator=(const DepthScope&) = delete;
+
+    private:
+        size_t& mDepth;
+    };
+
+    /// The item of `levels` for nesting level `depth`, made on first use.
+    template <class T> static T& levelOf(std::deque<T>& levels, size_t depth)
+    {
+        while (levels.size() <= depth)
+            levels.emplace_back();
+        return levels[depth];
+    }
+
+    /// Calls `tell(listener)` for every listener registered when it starts, from a copy: a
+    /// listener may add or remove listeners while it is told.
+    template <class Tell> void tellListeners(Tell&& tell)
+    {
+        std::vector<Listener*>& copy = levelOf(mListenerCopies, mTellingDepth);
+        copy.assign(mListeners.begin(), mListeners.end());
+        const DepthScope nested(mTellingDepth);
+        for (Listener* listener : copy)
+            tell(*listener);
+    }
+
+    /// What one renderViewport call sorts its entities into.
+    struct FrameLists
+    {
+        std::vector<Entity*> visible;
+        std::vector<std::pair<Entity*, Technique*>> opaque;
+        std::vector<std::pair<Entity*, Technique*>> transparent;
+    };
 
     String mName;
     RenderSystem* mRenderSystem;
     std::map<String, std::unique_ptr<Camera>> mCameras;
     std::map<String, std::unique_ptr<Light>> mLights;
     std::vector<Light*> mLightOrder;
-    // A cache of what the light list and the listeners make of it, refreshed on read.
-    mutable LightList mLightsAffectingFrustum;
-    mutable bool mLightsAffectingFrustumStale = false;
+    LightList mLightsAffectingFrustum;
+    /// Set by creating a light: the next read refreshes the list first.
+    bool mLightsAffectingFrustumStale = false;
     std::map<String, std::unique_ptr<Entity>> mEntities;
     std::vector<Entity*> mEntityOrder;
     std::map<String, MeshPtr> mMeshes;
@@ -276,6 +314,15 @@ private:
     std::vector<Listener*> mListeners;
     std::vector<RenderObjectListener*> mRenderObjectListeners;
     AutoParamDataSource mAutoParams;
+
+    // Working lists of a frame, one set per nesting level (a listener may render or tell the
+    // listeners again), kept from frame to frame so that a frame allocates nothing once they
+    // have grown. Deques: a new level leaves the outer levels' lists where they are.
+    std::deque<FrameLists> mFrameLists;
+    size_t mRenderDepth = 0;
+    std::deque<std::vector<Listener*>> mListenerCopies;
+    size_t mTellingDepth = 0;
+    LightList mFoundLights;
 
     // Per-object working lists, reused from object to object so that drawing allocates
     // nothing once they have grown.

@@ -70,9 +70,7 @@ SceneManager::SceneManager(const String& name, RenderSystem* renderSystem)
 
 SceneManager::~SceneManager()
 {
-    std::vector<Listener*> listeners = mListeners;
-    for (Listener* listener : listeners)
-        listener->sceneManagerDestroyed(this);
+    tellListeners([this](Listener& listener) { listener.sceneManagerDestroyed(this); });
     destroyAllEntities();
     destroyAllLights();
     mCameras.clear();
@@ -152,28 +150,24 @@ void SceneManager::destroyAllLights()
 
 const LightList& SceneManager::_getLightsAffectingFrustum() const
 {
+    // The list is a cache of the lights and of the listeners' order; scene managers are never
+    // const objects, so a const read may refresh it.
     if (mLightsAffectingFrustumStale)
-        refreshLightsAffectingFrustum();
+        const_cast<SceneManager*>(this)->_findLightsAffectingFrustum();
     return mLightsAffectingFrustum;
 }
 
 void SceneManager::_findLightsAffectingFrustum()
 {
-    refreshLightsAffectingFrustum();
-}
-
-void SceneManager::refreshLightsAffectingFrustum() const
-{
-    // Cleared first: a listener that reads the lights while sorting sees the previous list
-    // instead of starting another refresh.
+    // Cleared first, and sorted apart from the current list: a listener that reads the lights
+    // while it sorts gets the previous list, without starting another refresh.
     mLightsAffectingFrustumStale = false;
-    LightList found;
+    LightList& found = mFoundLights;
+    found.clear();
     for (Light* light : mLightOrder)
         if (light->isVisible())
             found.push_back(light);
-    std::vector<Listener*> listeners = mListeners;
-    for (Listener* listener : listeners)
-        listener->sortLightsAffectingFrustum(found);
+    tellListeners([&](Listener& listener) { listener.sortLightsAffectingFrustum(found); });
     mLightsAffectingFrustum = found;
 }
 
@@ -327,19 +321,23 @@ void SceneManager::renderViewport(Viewport* viewport)
         mAutoParams.setCurrentCamera(camera);
         mAutoParams.setCurrentViewport(viewport);
     }
-    std::vector<Listener*> listeners = mListeners;
-    for (Listener* listener : listeners)
-        listener->preFindVisibleObjects(this, IRS_NONE, viewport);
-    std::vector<Entity*> visible;
+    tellListeners([&](Listener& listener)
+                  { listener.preFindVisibleObjects(this, IRS_NONE, viewport); });
+    FrameLists& lists = levelOf(mFrameLists, mRenderDepth);
+    const DepthScope nested(mRenderDepth);
+    std::vector<Entity*>& visible = lists.visible;
+    visible.clear();
     for (Entity* entity : mEntityOrder)
         if (entity->isVisible())
             visible.push_back(entity);
-    listeners = mListeners;
-    for (Listener* listener : listeners)
-        listener->postFindVisibleObjects(this, IRS_NONE, viewport);
+    tellListeners([&](Listener& listener)
+                  { listener.postFindVisibleObjects(this, IRS_NONE, viewport); });
 
     // Techniques are chosen after the listeners ran: they may have just built them.
-    std::vector<std::pair<Entity*, Technique*>> opaque, transparent;
+    std::vector<std::pair<Entity*, Technique*>>& opaque = lists.opaque;
+    std::vector<std::pair<Entity*, Technique*>>& transparent = lists.transparent;
+    opaque.clear();
+    transparent.clear();
     for (Entity* entity : visible)
     {
         Technique* technique = findTechnique(*entity);

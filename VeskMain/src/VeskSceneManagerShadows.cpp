@@ -195,7 +195,6 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
     Pass& casterPass = shadowCasterPass();
     const bool canDraw = casterPass.hasVertexProgram();
     const LightList noLights;
-    std::vector<Listener*> listeners;
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -208,15 +207,14 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
         shadowViewport.setMaterialScheme(viewport.getMaterialScheme());
         shadowViewport.setBackgroundColour(ColourValue::White);
 
-        listeners = mListeners;
-        for (Listener* listener : listeners)
-            listener->preFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, &shadowViewport);
-        listeners = mListeners;
-        for (Listener* listener : listeners)
-            listener->shadowTextureCasterPreViewProj(light, &shadowCamera, i);
-        listeners = mListeners;
-        for (Listener* listener : listeners)
-            listener->postFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, &shadowViewport);
+        tellListeners(
+            [&](Listener& listener)
+            { listener.preFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, &shadowViewport); });
+        tellListeners([&](Listener& listener)
+                      { listener.shadowTextureCasterPreViewProj(light, &shadowCamera, i); });
+        tellListeners(
+            [&](Listener& listener)
+            { listener.postFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, &shadowViewport); });
 
         mRenderSystem->_beginShadowTexture(i, mShadowTextureConfig);
         mAutoParams.setCurrentCamera(&shadowCamera);
@@ -232,9 +230,7 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
         mAutoParams.setCurrentViewport(nullptr);
     }
 
-    listeners = mListeners;
-    for (Listener* listener : listeners)
-        listener->shadowTexturesUpdated(count);
+    tellListeners([&](Listener& listener) { listener.shadowTexturesUpdated(count); });
     for (size_t i = 0; i < AutoParamDataSource::MAX_SHADOW_TEXTURES; ++i)
     {
         Camera* shadowCamera = i < count ? mShadowCameras[i].get() : nullptr;
@@ -242,9 +238,8 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
         if (!shadowCamera)
             continue;
         mAutoParams.setShadowTextureSize(i, mShadowTextureConfig.size, mShadowTextureConfig.size);
-        listeners = mListeners;
-        for (Listener* listener : listeners)
-            listener->shadowTextureReceiverPreViewProj(light, shadowCamera);
+        tellListeners([&](Listener& listener)
+                      { listener.shadowTextureReceiverPreViewProj(light, shadowCamera); });
     }
 }
 } // namespace Vesk

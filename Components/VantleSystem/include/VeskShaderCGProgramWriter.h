@@ -9,7 +9,7 @@
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramWriter.h"
 
-#include <map>
+#include <array>
 
 namespace Vesk
 {
@@ -24,27 +24,27 @@ public:
     CGProgramWriter();
     ~CGProgramWriter() override;
 
-    void writeSourceCode(std::ostream& os, Program* program) override;
+    void appendSourceCode(String& out, Program* program) override;
     const String& getTargetLanguage() const override { return TargetLanguage; }
 
     // The steps of writeSourceCode.
 
     /// The dependencies title and one #include line per library file.
-    void writeProgramDependencies(std::ostream& os, Program* program);
+    void writeProgramDependencies(String& out, Program* program);
     /// Type word, tab, name; samplers also get their register clause.
-    void writeUniformParameter(std::ostream& os, const UniformParameterPtr& uniform);
+    void writeUniformParameter(String& out, const UniformParameterPtr& uniform);
     /// The signature with every input and output. On devices with shader-model-4 vertex
     /// programs a vertex entry function receives each colour input packed in an unsigned
     /// integer; those colour inputs are returned so that the body declares them as locals and
     /// unpacks them first.
-    void writeFunctionDeclaration(std::ostream& os, Function* function, bool& needColourTranslation,
+    void writeFunctionDeclaration(String& out, Function* function, bool& needColourTranslation,
                                   ShaderParameterList& colourParameters);
     /// Type word, tab, name and the semantic binding.
-    void writeFunctionParameter(std::ostream& os, const ParameterPtr& parameter);
+    void writeFunctionParameter(String& out, const ParameterPtr& parameter);
     /// Type word, tab, name.
-    void writeLocalParameter(std::ostream& os, const ParameterPtr& parameter);
+    void writeLocalParameter(String& out, const ParameterPtr& parameter);
     /// A blank line, then the indented statement.
-    void writeAtomInstance(std::ostream& os, FunctionAtom* atom);
+    void writeAtomInstance(String& out, FunctionAtom* atom);
 
 protected:
     /// The HLSL writer declares fragment entry outputs as render targets on shader-model-4
@@ -58,21 +58,16 @@ protected:
     virtual const char* getFlatModifier() const { return ""; }
 
 private:
-    void initializeStringMaps();
-
     /// The type word of a parameter's type; throws when the type has none.
-    const String& getTypeWord(const Parameter& parameter, const char* operation) const;
+    const char* getTypeWord(const Parameter& parameter, const char* operation) const;
     /// The semantic word, empty for SEMANTIC_NONE; throws when the semantic has none.
-    const String& getSemanticWord(const Parameter& parameter, const char* operation) const;
+    const char* getSemanticWord(const Parameter& parameter, const char* operation) const;
     /// " : " and the semantic word with its index where the language wants one.
-    void writeSemanticBinding(std::ostream& os, const Parameter& parameter,
-                              const char* operation) const;
+    void writeSemanticBinding(String& out, const Parameter& parameter, const char* operation) const;
     String errorSource(const char* operation) const;
 
     /// The program being written has flat colour varyings (Program::hasFlatColours).
     bool mFlatColours = false;
-    std::map<GpuConstantType, String> mGpuConstTypeMap;
-    std::map<Parameter::Semantic, String> mParamSemanticMap;
 };
 
 /// Makes CGProgramWriter objects for the language "cg".

@@ -44,12 +44,16 @@ public:
     void setParameter(ParameterPtr parameter) { mParameter = std::move(parameter); }
     void setMask(int opMask) { mMask = opMask; }
 
-    /// The parameter's text, with "." and the selected components unless the whole parameter
-    /// (MASK_ALL or all four components) is meant.
+    /// Appends the parameter's text, with "." and the selected components unless the whole
+    /// parameter (MASK_ALL or all four components) is meant.
+    void appendToString(String& out) const;
+    /// The text appendToString appends.
     String toString() const;
 
     /// "xyzw" letters of the component bits, always in that order; empty for 0 and MASK_ALL.
     static String getMaskAsString(int mask);
+    /// Appends what getMaskAsString returns.
+    static void appendMaskAsString(String& out, int mask);
     /// Number of component bits set (0 to 4); MASK_ALL alone counts 0.
     static int getFloatCount(int mask);
     /// The float type with getFloatCount(mask) components, GCT_UNKNOWN when that is 0.
@@ -78,6 +82,9 @@ public:
 
     /// Writes the statement without indentation or line end; the writers add those.
     virtual void writeSourceCode(std::ostream& os, const String& targetLanguage) const = 0;
+    /// Appends what writeSourceCode writes. The writers build whole programs in one string;
+    /// this default goes through a stream, atoms that can append directly do so.
+    virtual void appendSourceCode(String& out, const String& targetLanguage) const;
     virtual const String& getFunctionAtomType() const = 0;
 
 protected:
@@ -97,6 +104,7 @@ public:
     static const String Type;
 
     void writeSourceCode(std::ostream& os, const String& targetLanguage) const override;
+    void appendSourceCode(String& out, const String& targetLanguage) const override;
     const String& getFunctionAtomType() const override { return Type; }
 
     const String& getFunctionName() const { return mFunctionName; }
@@ -113,4 +121,13 @@ private:
     String mReturnType;
     OperandVector mOperands;
 };
+
+/// The atom as an invocation, or null when it is another kind of atom. Recognised by the
+/// identity of the type name an invocation returns, which costs less than a dynamic cast.
+inline const FunctionInvocation* asFunctionInvocation(const FunctionAtom* atom)
+{
+    return &atom->getFunctionAtomType() == &FunctionInvocation::Type
+               ? static_cast<const FunctionInvocation*>(atom)
+               : nullptr;
+}
 } // namespace Vesk::Vantle

@@ -10,8 +10,10 @@
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramWriter.h"
 
-#include <map>
-#include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace Vesk
 {
@@ -27,47 +29,50 @@ public:
     ~GLSLProgramWriter() override;
 
     /// Throws UnimplementedException for geometry programs.
-    void writeSourceCode(std::ostream& os, Program* program) override;
+    void appendSourceCode(String& out, Program* program) override;
     const String& getTargetLanguage() const override { return TargetLanguage; }
 
-    // The steps of writeSourceCode.
+    // The steps of appendSourceCode.
 
     /// One prototype per distinct signature of the called library functions, sorted.
-    void writeForwardDeclarations(std::ostream& os, Program* program);
+    void writeForwardDeclarations(String& out, Program* program);
     /// Varyings (fragment), attributes (vertex) or uniforms, and the names they replace.
-    void writeInputParameters(std::ostream& os, Function* function, GpuProgramType programType);
+    void writeInputParameters(String& out, Function* function, GpuProgramType programType);
     /// Varyings of the vertex program; built-in outputs are only renamed.
-    void writeOutParameters(std::ostream& os, Function* function, GpuProgramType programType);
+    void writeOutParameters(String& out, Function* function, GpuProgramType programType);
     /// Type word, tab, name.
-    void writeLocalParameter(std::ostream& os, const ParameterPtr& parameter);
+    void writeLocalParameter(String& out, const ParameterPtr& parameter);
 
 private:
-    void initializeStringMaps();
-
     /// The invocation with renamed operands; inputs and uniforms it writes are first copied
     /// into locals.
-    void writeFunctionInvocation(std::ostream& os, const FunctionInvocation& invocation,
+    void writeFunctionInvocation(String& out, const FunctionInvocation& invocation,
                                  Program* program);
 
-    /// The type word of a GPU type; throws naming the parameter when the type has none.
-    const String& getTypeWord(GpuConstantType type, const Parameter& parameter,
-                              const char* operation) const;
+    /// The prototype line of the invocation's library function, made the first time its
+    /// signature is met and kept by the writer from then on.
+    const String& getPrototype(const FunctionInvocation& invocation);
 
-    /// GLSL type words by GPU type.
-    std::map<GpuConstantType, String> mGpuConstTypeMap;
-    /// Parameter name to the text written in its place; emptied for every function.
-    std::map<String, String> mInputToGLStatesMap;
-    /// Vertex attribute that carries each content.
-    std::map<Parameter::Content, String> mContentToPerVertexAttributes;
+    /// The type word of a GPU type; throws naming the parameter when the type has none.
+    const char* getTypeWord(GpuConstantType type, const Parameter& parameter,
+                            const char* operation) const;
+
+    /// Parameter name to the text written in its place; emptied for every function. The names
+    /// are those of the parameters being written, which outlive the writing.
+    std::unordered_map<std::string_view, String> mInputToGLStatesMap;
     int mGLSLVersion;
     /// Fragment inputs that have not been turned into locals; emptied for every program.
-    StringVector mFragInputParams;
+    std::unordered_set<std::string_view> mFragInputParams;
     /// The program being written has flat colour varyings (Program::hasFlatColours).
     bool mFlatColours = false;
-    /// Emptied and reused for the text of every call and prototype: setting up a new stream costs
-    /// more than the text written into it.
-    std::ostringstream mScratch;
-    std::ostringstream& emptyScratch();
+    /// The text of the call being written: the locals it needs are written before it.
+    String mCall;
+    /// Prototype lines by signature: function name, return type, then a direction and a GPU
+    /// type per operand. The library has a bounded number of signatures, so this stays small.
+    std::unordered_map<String, String> mPrototypes;
+    /// The signature being looked up, and the prototypes of the program being written.
+    String mSignature;
+    std::vector<const String*> mProgramPrototypes;
 };
 
 /// Makes GLSLProgramWriter objects for the language "glsl".

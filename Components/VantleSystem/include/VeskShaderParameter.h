@@ -118,8 +118,10 @@ public:
     Content getContent() const { return mContent; }
 
     virtual bool isConstParameter() const;
-    /// The text an operand writes for this parameter: its name, or a constant's literal.
-    virtual String toString() const;
+    /// Appends the text an operand writes for this parameter: its name, or a constant's literal.
+    virtual void appendToString(String& out) const;
+    /// The text appendToString appends.
+    String toString() const;
 
 protected:
     String mName;
@@ -221,7 +223,6 @@ public:
 
     const ValueType& getValue() const { return mValue; }
     bool isConstParameter() const override { return true; }
-    String toString() const override = 0;
 
 protected:
     ValueType mValue;
@@ -233,7 +234,7 @@ public:
     ConstParameterFloat(float value, GpuConstantType type, const Semantic& semantic,
                         const Content& content);
     /// The number, with ".0" appended when its text holds no "." (1 gives 1.0).
-    String toString() const override;
+    void appendToString(String& out) const override;
 };
 
 class ConstParameterVec2 : public ConstParameter<Vector2>
@@ -242,7 +243,7 @@ public:
     ConstParameterVec2(Vector2 value, GpuConstantType type, const Semantic& semantic,
                        const Content& content);
     /// "x,y" without a type constructor.
-    String toString() const override;
+    void appendToString(String& out) const override;
 };
 
 class ConstParameterVec3 : public ConstParameter<Vector3>
@@ -251,7 +252,7 @@ public:
     ConstParameterVec3(Vector3 value, GpuConstantType type, const Semantic& semantic,
                        const Content& content);
     /// "x,y,z" without a type constructor.
-    String toString() const override;
+    void appendToString(String& out) const override;
 };
 
 class ConstParameterVec4 : public ConstParameter<Vector4>
@@ -260,7 +261,7 @@ public:
     ConstParameterVec4(Vector4 value, GpuConstantType type, const Semantic& semantic,
                        const Content& content);
     /// "x,y,z,w" without a type constructor.
-    String toString() const override;
+    void appendToString(String& out) const override;
 };
 
 /// One entry of the auto-constant table: the engine's name and GPU type of an auto-constant.

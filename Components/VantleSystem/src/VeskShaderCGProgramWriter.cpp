@@ -4,9 +4,9 @@
 #include "VeskGpuProgramManager.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderProgram.h"
+#include "VeskShaderSourceText.h"
 
 #include <iterator>
-#include <ostream>
 
 namespace Vesk
 {
@@ -14,11 +14,9 @@ namespace Vantle
 {
 namespace
 {
-struct TypeWord
-{
-    GpuConstantType type;
-    const char* word;
-};
+using SourceText::append;
+using SourceText::appendInteger;
+using SourceText::TypeWord;
 
 // Every GPU type a parameter of a Cg or HLSL program can have. The shadow samplers (9, 10) and
 // the undetermined type (99) have no word on purpose.
@@ -36,6 +34,7 @@ constexpr TypeWord kTypeWords[] = {
     {GCT_INT4, "int4"},
 };
 static_assert(std::size(kTypeWords) == 21, "four floats, four samplers, nine matrices, four ints");
+constexpr SourceText::TypeWords kWordsByType = SourceText::wordsByType(kTypeWords);
 
 struct SemanticWord
 {
@@ -57,6 +56,16 @@ constexpr SemanticWord kSemanticWords[] = {
 };
 static_assert(std::size(kSemanticWords) == 9, "semantics 0 to 9 without 6");
 
+const char* semanticWord(Parameter::Semantic semantic)
+{
+    for (const SemanticWord& entry : kSemanticWords)
+    {
+        if (entry.semantic == semantic)
+            return entry.word;
+    }
+    return nullptr;
+}
+
 // Position and normal are single channels; the diffuse colour is the colour channel itself.
 bool semanticTakesIndex(Parameter::Semantic semantic, int index)
 {
@@ -77,93 +86,82 @@ bool supportsShaderModel4()
 
 const String CGProgramWriter::TargetLanguage = "cg";
 
-CGProgramWriter::CGProgramWriter()
-{
-    initializeStringMaps();
-}
+CGProgramWriter::CGProgramWriter() = default;
 
 CGProgramWriter::~CGProgramWriter() = default;
-
-void CGProgramWriter::initializeStringMaps()
-{
-    for (const TypeWord& entry : kTypeWords)
-        mGpuConstTypeMap[entry.type] = entry.word;
-    for (const SemanticWord& entry : kSemanticWords)
-        mParamSemanticMap[entry.semantic] = entry.word;
-}
 
 String CGProgramWriter::errorSource(const char* operation) const
 {
     return String(getWriterName()) + "::" + operation;
 }
 
-const String& CGProgramWriter::getTypeWord(const Parameter& parameter, const char* operation) const
+const char* CGProgramWriter::getTypeWord(const Parameter& parameter, const char* operation) const
 {
-    auto entry = mGpuConstTypeMap.find(parameter.getType());
-    if (entry == mGpuConstTypeMap.end())
+    const char* word = SourceText::typeWord(kWordsByType, parameter.getType());
+    if (word == nullptr)
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
                     "Parameter <" + parameter.getName() + "> has GPU constant type " +
                         std::to_string(static_cast<int>(parameter.getType())) + ", which has no " +
                         getTargetLanguage() + " type word",
                     errorSource(operation));
-    return entry->second;
+    return word;
 }
 
-const String& CGProgramWriter::getSemanticWord(const Parameter& parameter,
-                                               const char* operation) const
+const char* CGProgramWriter::getSemanticWord(const Parameter& parameter,
+                                             const char* operation) const
 {
-    auto entry = mParamSemanticMap.find(parameter.getSemantic());
-    if (entry == mParamSemanticMap.end())
+    const char* word = semanticWord(parameter.getSemantic());
+    if (word == nullptr)
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
                     "Parameter <" + parameter.getName() + "> has semantic " +
                         std::to_string(static_cast<int>(parameter.getSemantic())) +
                         ", which has no " + getTargetLanguage() + " semantic word",
                     errorSource(operation));
-    return entry->second;
+    return word;
 }
 
-void CGProgramWriter::writeSemanticBinding(std::ostream& os, const Parameter& parameter,
+void CGProgramWriter::writeSemanticBinding(String& out, const Parameter& parameter,
                                            const char* operation) const
 {
-    const String& word = getSemanticWord(parameter, operation);
+    const char* word = getSemanticWord(parameter, operation);
     if (parameter.getSemantic() == Parameter::SEMANTIC_NONE)
         return;
-    os << " : " << word;
+    append(out, " : ", word);
     if (semanticTakesIndex(parameter.getSemantic(), parameter.getIndex()))
-        os << parameter.getIndex();
+        appendInteger(out, parameter.getIndex());
 }
 
-void CGProgramWriter::writeSourceCode(std::ostream& os, Program* program)
+void CGProgramWriter::appendSourceCode(String& out, Program* program)
 {
     mFlatColours = program->hasFlatColours();
-    writeProgramTitle(os, program);
-    os << '\n';
+    writeProgramTitle(out, program);
+    out += '\n';
 
-    writeProgramDependencies(os, program);
-    os << '\n';
+    writeProgramDependencies(out, program);
+    out += '\n';
 
-    writeUniformParametersTitle(os, program);
-    os << '\n';
+    writeUniformParametersTitle(out, program);
+    out += '\n';
     for (const UniformParameterPtr& uniform : program->getParameters())
     {
-        writeUniformParameter(os, uniform);
-        os << ";" << '\n';
+        writeUniformParameter(out, uniform);
+        out += ";\n";
     }
-    os << '\n';
+    out += '\n';
 
     for (Function* function : program->getFunctions())
     {
-        writeFunctionTitle(os, function);
+        writeFunctionTitle(out, function);
 
         bool needColourTranslation = false;
         ShaderParameterList colourParameters;
-        writeFunctionDeclaration(os, function, needColourTranslation, colourParameters);
+        writeFunctionDeclaration(out, function, needColourTranslation, colourParameters);
 
         for (const ParameterPtr& local : function->getLocalParameters())
         {
-            os << "\t";
-            writeLocalParameter(os, local);
-            os << ";" << '\n';
+            out += '\t';
+            writeLocalParameter(out, local);
+            out += ";\n";
         }
 
         // The packed colours become locals of the names the body uses, unpacked before any
@@ -172,60 +170,65 @@ void CGProgramWriter::writeSourceCode(std::ostream& os, Program* program)
         {
             for (const ParameterPtr& colour : colourParameters)
             {
-                os << "\t";
-                writeLocalParameter(os, colour);
-                os << ";" << '\n';
+                out += '\t';
+                writeLocalParameter(out, colour);
+                out += ";\n";
             }
-            os << '\n';
+            out += '\n';
             for (const ParameterPtr& colour : colourParameters)
-                os << "\tFFP_Assign(iHlsl4Color_" << colour->getIndex() << ", " << colour->getName()
-                   << ");" << '\n';
+            {
+                out += "\tFFP_Assign(iHlsl4Color_";
+                appendInteger(out, colour->getIndex());
+                append(out, ", ", colour->getName(), ");\n");
+            }
         }
 
         function->sortAtomInstances();
         for (FunctionAtom* atom : function->getAtomInstances())
-            writeAtomInstance(os, atom);
+            writeAtomInstance(out, atom);
 
-        os << "}" << '\n';
+        out += "}\n";
     }
-    // Lines end with '\n' alone; the text is flushed once, when it is complete.
-    os << '\n';
-    os.flush();
+    out += '\n';
 }
 
-void CGProgramWriter::writeProgramDependencies(std::ostream& os, Program* program)
+void CGProgramWriter::writeProgramDependencies(String& out, Program* program)
 {
-    writeSeparator(os);
-    os << "//                         PROGRAM DEPENDENCIES" << '\n';
-    writeSeparator(os);
-    os << '\n';
+    writeSeparator(out);
+    out += "//                         PROGRAM DEPENDENCIES\n";
+    writeSeparator(out);
+    out += '\n';
     for (size_t i = 0; i < program->getDependencyCount(); ++i)
-        os << "#include " << '"' << program->getDependency(i) << "." << getTargetLanguage() << '"'
-           << '\n';
+        append(out, "#include \"", program->getDependency(static_cast<unsigned int>(i)), ".",
+               getTargetLanguage(), "\"\n");
 }
 
-void CGProgramWriter::writeUniformParameter(std::ostream& os, const UniformParameterPtr& uniform)
+void CGProgramWriter::writeUniformParameter(String& out, const UniformParameterPtr& uniform)
 {
-    os << getTypeWord(*uniform, "writeUniformParameter") << "\t" << uniform->getName();
+    append(out, getTypeWord(*uniform, "writeUniformParameter"), "\t", uniform->getName());
     if (uniform->isSampler())
-        os << " : register(s" << uniform->getIndex() << ")";
+    {
+        out += " : register(s";
+        appendInteger(out, uniform->getIndex());
+        out += ')';
+    }
 }
 
-void CGProgramWriter::writeFunctionParameter(std::ostream& os, const ParameterPtr& parameter)
+void CGProgramWriter::writeFunctionParameter(String& out, const ParameterPtr& parameter)
 {
-    os << getTypeWord(*parameter, "writeFunctionParameter") << "\t" << parameter->getName();
-    writeSemanticBinding(os, *parameter, "writeFunctionParameter");
+    append(out, getTypeWord(*parameter, "writeFunctionParameter"), "\t", parameter->getName());
+    writeSemanticBinding(out, *parameter, "writeFunctionParameter");
 }
 
-void CGProgramWriter::writeLocalParameter(std::ostream& os, const ParameterPtr& parameter)
+void CGProgramWriter::writeLocalParameter(String& out, const ParameterPtr& parameter)
 {
-    os << getTypeWord(*parameter, "writeLocalParameter") << "\t" << parameter->getName();
+    append(out, getTypeWord(*parameter, "writeLocalParameter"), "\t", parameter->getName());
 }
 
-void CGProgramWriter::writeAtomInstance(std::ostream& os, FunctionAtom* atom)
+void CGProgramWriter::writeAtomInstance(String& out, FunctionAtom* atom)
 {
     // An operand that selects no component would be written as the name and a lone ".".
-    if (auto* invocation = dynamic_cast<FunctionInvocation*>(atom))
+    if (const FunctionInvocation* invocation = asFunctionInvocation(atom))
     {
         for (const Operand& operand : invocation->getOperands())
         {
@@ -239,19 +242,17 @@ void CGProgramWriter::writeAtomInstance(std::ostream& os, FunctionAtom* atom)
         }
     }
 
-    os << '\n';
-    os << "\t";
-    atom->writeSourceCode(os, getTargetLanguage());
-    os << '\n';
+    out += "\n\t";
+    atom->appendSourceCode(out, getTargetLanguage());
+    out += '\n';
 }
 
-void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* function,
+void CGProgramWriter::writeFunctionDeclaration(String& out, Function* function,
                                                bool& needColourTranslation,
                                                ShaderParameterList& colourParameters)
 {
-    os << "void"
-       << " " << function->getName() << '\n';
-    os << "\t(" << '\n';
+    append(out, "void ", function->getName(), "\n");
+    out += "\t(\n";
 
     const bool shaderModel4 = supportsShaderModel4();
     const ShaderParameterList& inputs = function->getInputParameters();
@@ -264,17 +265,18 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
     {
         ++written;
         if (written != parameterCount)
-            os << ", " << '\n';
+            out += ", \n";
     };
 
     for (const ParameterPtr& input : inputs)
     {
-        os << "\t in ";
+        out += "\t in ";
         if (shaderModel4 && function->getFunctionType() == Function::FUNCTION_VS_MAIN &&
             input->getSemantic() == Parameter::SEMANTIC_COLOR)
         {
-            os << "unsigned int iHlsl4Color_" << input->getIndex();
-            writeSemanticBinding(os, *input, "writeFunctionDeclaration");
+            out += "unsigned int iHlsl4Color_";
+            appendInteger(out, input->getIndex());
+            writeSemanticBinding(out, *input, "writeFunctionDeclaration");
             needColourTranslation = true;
             colourParameters.push_back(input);
         }
@@ -282,8 +284,8 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
         {
             if (mFlatColours && function->getFunctionType() == Function::FUNCTION_PS_MAIN &&
                 input->getSemantic() == Parameter::SEMANTIC_COLOR)
-                os << getFlatModifier();
-            writeFunctionParameter(os, input);
+                out += getFlatModifier();
+            writeFunctionParameter(out, input);
         }
         endParameter();
     }
@@ -292,23 +294,21 @@ void CGProgramWriter::writeFunctionDeclaration(std::ostream& os, Function* funct
                                function->getFunctionType() == Function::FUNCTION_PS_MAIN;
     for (const ParameterPtr& output : outputs)
     {
-        os << "\t out ";
+        out += "\t out ";
         if (renderTargets)
-            os << getTypeWord(*output, "writeFunctionDeclaration") << " " << output->getName()
-               << " : SV_Target";
+            append(out, getTypeWord(*output, "writeFunctionDeclaration"), " ", output->getName(),
+                   " : SV_Target");
         else
         {
             if (mFlatColours && function->getFunctionType() == Function::FUNCTION_VS_MAIN &&
                 output->getSemantic() == Parameter::SEMANTIC_COLOR)
-                os << getFlatModifier();
-            writeFunctionParameter(os, output);
+                out += getFlatModifier();
+            writeFunctionParameter(out, output);
         }
         endParameter();
     }
 
-    os << '\n';
-    os << "\t)" << '\n';
-    os << "{" << '\n';
+    out += "\n\t)\n{\n";
 }
 
 ShaderProgramWriterCGFactory::ShaderProgramWriterCGFactory() : mLanguage("cg") {}

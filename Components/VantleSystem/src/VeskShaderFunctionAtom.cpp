@@ -3,6 +3,7 @@
 #include "VeskException.h"
 
 #include <ostream>
+#include <sstream>
 
 namespace Vesk::Vantle
 {
@@ -33,7 +34,7 @@ Operand::Operand(ParameterPtr parameter, OpSemantic opSemantic, int opMask)
 {
 }
 
-String Operand::toString() const
+void Operand::appendToString(String& out) const
 {
     // Pushing accepts anything; writing is where a broken operand would turn into broken source.
     if (!mParameter)
@@ -44,23 +45,37 @@ String Operand::toString() const
                     "Operand of parameter <" + mParameter->getName() + "> selects no component.",
                     "Operand::toString");
 
-    String text = mParameter->toString();
+    mParameter->appendToString(out);
     if ((mMask & MASK_ALL) == 0 && (mMask & allComponents) != allComponents)
-        text += "." + getMaskAsString(mMask);
+    {
+        out += '.';
+        appendMaskAsString(out, mMask);
+    }
+}
+
+String Operand::toString() const
+{
+    String text;
+    appendToString(text);
     return text;
 }
 
 String Operand::getMaskAsString(int mask)
 {
     String letters;
+    appendMaskAsString(letters, mask);
+    return letters;
+}
+
+void Operand::appendMaskAsString(String& out, int mask)
+{
     if (mask == 0 || mask == MASK_ALL)
-        return letters;
+        return;
     for (const ComponentLetter& component : componentLetters)
     {
         if ((mask & component.bit) != 0)
-            letters += component.letter;
+            out += component.letter;
     }
-    return letters;
 }
 
 int Operand::getFloatCount(int mask)
@@ -85,6 +100,13 @@ FunctionAtom::FunctionAtom() : mGroupExecutionOrder(-1), mInternalExecutionOrder
 
 FunctionAtom::~FunctionAtom() = default;
 
+void FunctionAtom::appendSourceCode(String& out, const String& targetLanguage) const
+{
+    std::ostringstream text;
+    writeSourceCode(text, targetLanguage);
+    out += text.view();
+}
+
 // ---- FunctionInvocation ----
 
 const String FunctionInvocation::Type = "FunctionInvocation";
@@ -99,15 +121,23 @@ FunctionInvocation::FunctionInvocation(const String& functionName, int groupOrde
 
 void FunctionInvocation::writeSourceCode(std::ostream& os, const String& targetLanguage) const
 {
+    String text;
+    appendSourceCode(text, targetLanguage);
+    os << text;
+}
+
+void FunctionInvocation::appendSourceCode(String& out, const String& targetLanguage) const
+{
     // One text serves every language; the writers add indentation and the line end.
-    os << mFunctionName << "(";
+    out += mFunctionName;
+    out += '(';
     for (size_t i = 0; i < mOperands.size(); ++i)
     {
         if (i > 0)
-            os << ", ";
-        os << mOperands[i].toString();
+            out += ", ";
+        mOperands[i].appendToString(out);
     }
-    os << ");";
+    out += ");";
 }
 
 void FunctionInvocation::pushOperand(ParameterPtr parameter, Operand::OpSemantic opSemantic,

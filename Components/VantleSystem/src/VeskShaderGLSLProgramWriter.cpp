@@ -3,11 +3,10 @@
 #include "VeskException.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderProgram.h"
+#include "VeskShaderSourceText.h"
 
 #include <algorithm>
 #include <iterator>
-#include <ostream>
-#include <sstream>
 
 namespace Vesk
 {
@@ -15,11 +14,8 @@ namespace Vantle
 {
 namespace
 {
-struct TypeWord
-{
-    GpuConstantType type;
-    const char* word;
-};
+using SourceText::append;
+using SourceText::TypeWord;
 
 // Every GPU type a parameter of a GLSL program can have. The shadow samplers (9, 10) and the
 // undetermined type (99) have no word on purpose.
@@ -37,6 +33,7 @@ constexpr TypeWord kTypeWords[] = {
     {GCT_INT4, "int4"},
 };
 static_assert(std::size(kTypeWords) == 21, "four floats, four samplers, nine matrices, four ints");
+constexpr SourceText::TypeWords kWordsByType = SourceText::wordsByType(kTypeWords);
 
 struct VertexAttribute
 {
@@ -68,6 +65,17 @@ constexpr VertexAttribute kVertexAttributes[] = {
 };
 static_assert(std::size(kVertexAttributes) == 14,
               "position, normal, tangent, binormal, eight coordinate sets, two colours");
+
+/// The attribute that carries the content, or null.
+const char* vertexAttribute(Parameter::Content content)
+{
+    for (const VertexAttribute& entry : kVertexAttributes)
+    {
+        if (entry.content == content)
+            return entry.name;
+    }
+    return nullptr;
+}
 
 bool isTextureCoordinateContent(Parameter::Content content)
 {
@@ -101,42 +109,47 @@ const char* directionWord(Operand::OpSemantic semantic)
 }
 
 // A fragment input carries the name of the vertex output that feeds it: iColor_0 reads oColor_0.
-String varyingName(const String& inputName)
+void appendVaryingName(String& out, std::string_view inputName)
 {
-    return inputName.empty() ? String("o") : "o" + inputName.substr(1);
+    out += 'o';
+    if (!inputName.empty())
+        out += inputName.substr(1);
+}
+
+String varyingName(std::string_view inputName)
+{
+    String name;
+    appendVaryingName(name, inputName);
+    return name;
+}
+
+String localName(std::string_view name)
+{
+    String local = "local_";
+    local += name;
+    return local;
 }
 } // namespace
 
 const String GLSLProgramWriter::TargetLanguage = "glsl";
 
-GLSLProgramWriter::GLSLProgramWriter() : mGLSLVersion(120)
-{
-    initializeStringMaps();
-}
+GLSLProgramWriter::GLSLProgramWriter() : mGLSLVersion(120) {}
 
 GLSLProgramWriter::~GLSLProgramWriter() = default;
 
-void GLSLProgramWriter::initializeStringMaps()
+const char* GLSLProgramWriter::getTypeWord(GpuConstantType type, const Parameter& parameter,
+                                           const char* operation) const
 {
-    for (const TypeWord& entry : kTypeWords)
-        mGpuConstTypeMap[entry.type] = entry.word;
-    for (const VertexAttribute& entry : kVertexAttributes)
-        mContentToPerVertexAttributes[entry.content] = entry.name;
-}
-
-const String& GLSLProgramWriter::getTypeWord(GpuConstantType type, const Parameter& parameter,
-                                             const char* operation) const
-{
-    auto entry = mGpuConstTypeMap.find(type);
-    if (entry == mGpuConstTypeMap.end())
+    const char* word = SourceText::typeWord(kWordsByType, type);
+    if (word == nullptr)
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
                     "Parameter <" + parameter.getName() + "> has GPU constant type " +
                         std::to_string(static_cast<int>(type)) + ", which has no glsl type word",
                     String("GLSLProgramWriter::") + operation);
-    return entry->second;
+    return word;
 }
 
-void GLSLProgramWriter::writeSourceCode(std::ostream& os, Program* program)
+void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
 {
     const GpuProgramType programType = program->getType();
     if (programType == GPT_GEOMETRY_PROGRAM)
@@ -146,115 +159,139 @@ void GLSLProgramWriter::writeSourceCode(std::ostream& os, Program* program)
 
     mFragInputParams.clear();
 
-    os << "#version " << mGLSLVersion << '\n';
+    out += "#version ";
+    SourceText::appendInteger(out, mGLSLVersion);
+    out += '\n';
     // GLSL 1.20 interpolates every varying; the flat qualifier comes with EXT_gpu_shader4.
     mFlatColours = program->hasFlatColours();
     if (mFlatColours)
-        os << "#extension GL_EXT_gpu_shader4 : require" << '\n';
-    writeProgramTitle(os, program);
-    os << '\n';
+        out += "#extension GL_EXT_gpu_shader4 : require\n";
+    writeProgramTitle(out, program);
+    out += '\n';
 
-    writeForwardDeclarations(os, program);
-    os << '\n';
+    writeForwardDeclarations(out, program);
+    out += '\n';
 
-    writeUniformParametersTitle(os, program);
-    os << '\n';
+    writeUniformParametersTitle(out, program);
+    out += '\n';
     for (const UniformParameterPtr& uniform : program->getParameters())
-        os << "uniform"
-           << "\t" << getTypeWord(uniform->getType(), *uniform, "writeSourceCode") << "\t"
-           << uniform->getName() << ";" << '\n';
-    os << '\n';
+        append(out, "uniform\t", getTypeWord(uniform->getType(), *uniform, "writeSourceCode"), "\t",
+               uniform->getName(), ";\n");
+    out += '\n';
 
     for (Function* function : program->getFunctions())
     {
-        writeFunctionTitle(os, function);
+        writeFunctionTitle(out, function);
 
         mInputToGLStatesMap.clear();
-        writeInputParameters(os, function, programType);
-        writeOutParameters(os, function, programType);
+        writeInputParameters(out, function, programType);
+        writeOutParameters(out, function, programType);
 
         // Every function is written as the entry point: GLSL programs have one function each.
-        os << "void main() {" << '\n';
+        out += "void main() {\n";
         for (const ParameterPtr& local : function->getLocalParameters())
         {
-            os << "\t";
-            writeLocalParameter(os, local);
-            os << ";" << '\n';
+            out += '\t';
+            writeLocalParameter(out, local);
+            out += ";\n";
         }
-        os << '\n';
+        out += '\n';
 
         function->sortAtomInstances();
         for (FunctionAtom* atom : function->getAtomInstances())
         {
-            if (auto* invocation = dynamic_cast<FunctionInvocation*>(atom))
+            if (const FunctionInvocation* invocation = asFunctionInvocation(atom))
             {
-                writeFunctionInvocation(os, *invocation, program);
+                writeFunctionInvocation(out, *invocation, program);
             }
             else
             {
-                os << "\t";
-                atom->writeSourceCode(os, getTargetLanguage());
-                os << '\n' << '\n';
+                out += '\t';
+                atom->appendSourceCode(out, getTargetLanguage());
+                out += "\n\n";
             }
         }
-        os << "}" << '\n';
+        out += "}\n";
     }
-    // Lines end with '\n' alone; the text is flushed once, when it is complete.
-    os << '\n';
-    os.flush();
+    out += '\n';
 }
 
-void GLSLProgramWriter::writeForwardDeclarations(std::ostream& os, Program* program)
+const String& GLSLProgramWriter::getPrototype(const FunctionInvocation& invocation)
 {
-    writeSeparator(os);
-    os << "//                         FORWARD DECLARATIONS" << '\n';
-    writeSeparator(os);
+    // The signature holds everything the prototype is made of, and checks every operand in
+    // order, as making the prototype would.
+    mSignature.assign(invocation.getFunctionName());
+    mSignature += '\0';
+    mSignature += invocation.getReturnType();
+    mSignature += '\0';
+    for (const Operand& operand : invocation.getOperands())
+    {
+        const int mask = operand.getMask();
+        const Parameter& parameter = *operand.getParameter();
+        GpuConstantType type = parameter.getType();
+        if (mask != Operand::MASK_ALL)
+        {
+            type = Operand::getGpuConstantType(mask);
+            if (type == GCT_UNKNOWN)
+                VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
+                            "Can not convert Operand::OpMask to GpuConstantType",
+                            "GLSLProgramWriter::writeForwardDeclarations");
+        }
+        getTypeWord(type, parameter, "writeForwardDeclarations");
+        mSignature += static_cast<char>(operand.getSemantic());
+        mSignature += static_cast<char>(type);
+    }
 
-    StringVector prototypes;
+    auto [entry, isNew] = mPrototypes.try_emplace(mSignature);
+    if (!isNew)
+        return entry->second;
+
+    String& prototype = entry->second;
+    append(prototype, invocation.getReturnType(), " ", invocation.getFunctionName(), "(");
+    // The operands' part of the signature: a direction and a type per operand.
+    const std::string_view operands = std::string_view(mSignature)
+                                          .substr(invocation.getFunctionName().size() + 1 +
+                                                  invocation.getReturnType().size() + 1);
+    for (size_t i = 0; i < operands.size(); i += 2)
+    {
+        if (i > 0)
+            prototype += ", ";
+        append(prototype, directionWord(static_cast<Operand::OpSemantic>(operands[i])),
+               SourceText::typeWord(kWordsByType, static_cast<GpuConstantType>(operands[i + 1])));
+    }
+    prototype += ");\n";
+    return prototype;
+}
+
+void GLSLProgramWriter::writeForwardDeclarations(String& out, Program* program)
+{
+    writeSeparator(out);
+    out += "//                         FORWARD DECLARATIONS\n";
+    writeSeparator(out);
+
+    mProgramPrototypes.clear();
     for (Function* function : program->getFunctions())
     {
         for (FunctionAtom* atom : function->getAtomInstances())
         {
-            if (atom->getFunctionAtomType() != FunctionInvocation::Type)
-                continue;
-            const auto& invocation = static_cast<const FunctionInvocation&>(*atom);
-
-            std::ostringstream& prototype = emptyScratch();
-            prototype << invocation.getReturnType() << " " << invocation.getFunctionName() << "(";
-            bool first = true;
-            for (const Operand& operand : invocation.getOperands())
-            {
-                if (!first)
-                    prototype << ", ";
-                first = false;
-
-                const int mask = operand.getMask();
-                const Parameter& parameter = *operand.getParameter();
-                GpuConstantType type = parameter.getType();
-                if (mask != Operand::MASK_ALL)
-                {
-                    type = Operand::getGpuConstantType(mask);
-                    if (type == GCT_UNKNOWN)
-                        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
-                                    "Can not convert Operand::OpMask to GpuConstantType",
-                                    "GLSLProgramWriter::writeForwardDeclarations");
-                }
-                prototype << directionWord(operand.getSemantic())
-                          << getTypeWord(type, parameter, "writeForwardDeclarations");
-            }
-            prototype << ");\n";
-            prototypes.push_back(prototype.str());
+            if (const FunctionInvocation* invocation = asFunctionInvocation(atom))
+                mProgramPrototypes.push_back(&getPrototype(*invocation));
         }
     }
 
-    // One prototype per signature, whatever the number of calls.
-    std::sort(prototypes.begin(), prototypes.end());
-    prototypes.erase(std::unique(prototypes.begin(), prototypes.end()), prototypes.end());
-    for (const String& prototype : prototypes)
-        os << prototype;
+    // One prototype per signature, whatever the number of calls, in the order of their text.
+    const auto textBefore = [](const String* lhs, const String* rhs) { return *lhs < *rhs; };
+    std::sort(mProgramPrototypes.begin(), mProgramPrototypes.end(), textBefore);
+    const String* previous = nullptr;
+    for (const String* prototype : mProgramPrototypes)
+    {
+        if (previous == nullptr || *previous != *prototype)
+            out += *prototype;
+        previous = prototype;
+    }
 }
 
-void GLSLProgramWriter::writeInputParameters(std::ostream& os, Function* function,
+void GLSLProgramWriter::writeInputParameters(String& out, Function* function,
                                              GpuProgramType programType)
 {
     for (const ParameterPtr& input : function->getInputParameters())
@@ -264,36 +301,34 @@ void GLSLProgramWriter::writeInputParameters(std::ostream& os, Function* functio
 
         if (programType == GPT_FRAGMENT_PROGRAM)
         {
-            mFragInputParams.push_back(name);
-            const String varying = varyingName(name);
-            mInputToGLStatesMap[name] = varying;
+            mFragInputParams.insert(name);
+            const String& varying =
+                mInputToGLStatesMap.insert_or_assign(name, varyingName(name)).first->second;
             if (mFlatColours && input->getSemantic() == Parameter::SEMANTIC_COLOR)
-                os << "flat ";
-            os << "varying"
-               << "\t" << getTypeWord(input->getType(), *input, "writeInputParameters") << "\t"
-               << varying << ";" << '\n';
+                out += "flat ";
+            append(out, "varying\t", getTypeWord(input->getType(), *input, "writeInputParameters"),
+                   "\t", varying, ";\n");
             continue;
         }
 
-        auto attribute = mContentToPerVertexAttributes.find(content);
-        if (programType == GPT_VERTEX_PROGRAM && attribute != mContentToPerVertexAttributes.end())
+        const char* attribute = vertexAttribute(content);
+        if (programType == GPT_VERTEX_PROGRAM && attribute != nullptr)
         {
-            mInputToGLStatesMap[name] = attribute->second;
-            os << "attribute"
-               << "\t"
-               << (isTextureCoordinateContent(content)
-                       ? String("vec4")
-                       : getTypeWord(input->getType(), *input, "writeInputParameters"))
-               << "\t" << attribute->second << ";" << '\n';
+            mInputToGLStatesMap.insert_or_assign(name, attribute);
+            append(out, "attribute\t",
+                   isTextureCoordinateContent(content)
+                       ? "vec4"
+                       : getTypeWord(input->getType(), *input, "writeInputParameters"),
+                   "\t", attribute, ";\n");
             continue;
         }
 
-        os << "uniform \t " << getTypeWord(input->getType(), *input, "writeInputParameters") << "\t"
-           << name << ";" << '\n';
+        append(out, "uniform \t ", getTypeWord(input->getType(), *input, "writeInputParameters"),
+               "\t", name, ";\n");
     }
 }
 
-void GLSLProgramWriter::writeOutParameters(std::ostream& os, Function* function,
+void GLSLProgramWriter::writeOutParameters(String& out, Function* function,
                                            GpuProgramType programType)
 {
     for (const ParameterPtr& output : function->getOutputParameters())
@@ -301,44 +336,43 @@ void GLSLProgramWriter::writeOutParameters(std::ostream& os, Function* function,
         if (programType == GPT_VERTEX_PROGRAM)
         {
             if (output->getContent() == Parameter::CONTENT_POSITION_PROJECTIVE_SPACE)
-                mInputToGLStatesMap[output->getName()] = "gl_Position";
+                mInputToGLStatesMap.insert_or_assign(output->getName(), "gl_Position");
             else
             {
                 if (mFlatColours && output->getSemantic() == Parameter::SEMANTIC_COLOR)
-                    os << "flat ";
-                os << "varying"
-                   << "\t" << getTypeWord(output->getType(), *output, "writeOutParameters") << "\t"
-                   << output->getName() << ";" << '\n';
+                    out += "flat ";
+                append(out, "varying\t",
+                       getTypeWord(output->getType(), *output, "writeOutParameters"), "\t",
+                       output->getName(), ";\n");
             }
         }
         else if (programType == GPT_FRAGMENT_PROGRAM &&
                  output->getSemantic() == Parameter::SEMANTIC_COLOR)
         {
-            mInputToGLStatesMap[output->getName()] = "gl_FragColor";
+            mInputToGLStatesMap.insert_or_assign(output->getName(), "gl_FragColor");
         }
     }
 }
 
-void GLSLProgramWriter::writeLocalParameter(std::ostream& os, const ParameterPtr& parameter)
+void GLSLProgramWriter::writeLocalParameter(String& out, const ParameterPtr& parameter)
 {
-    os << getTypeWord(parameter->getType(), *parameter, "writeLocalParameter") << "\t"
-       << parameter->getName();
+    append(out, getTypeWord(parameter->getType(), *parameter, "writeLocalParameter"), "\t",
+           parameter->getName());
 }
 
-void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
-                                                const FunctionInvocation& invocation,
+void GLSLProgramWriter::writeFunctionInvocation(String& out, const FunctionInvocation& invocation,
                                                 Program* program)
 {
     const GpuProgramType programType = program->getType();
 
     // The call is built aside: the locals it needs are written before it.
-    std::ostringstream& call = emptyScratch();
-    call << "\t" << invocation.getFunctionName() << "(";
+    mCall.clear();
+    append(mCall, "\t", invocation.getFunctionName(), "(");
     bool first = true;
     for (const Operand& operand : invocation.getOperands())
     {
         if (!first)
-            call << ", ";
+            mCall += ", ";
         first = false;
 
         const ParameterPtr& parameter = operand.getParameter();
@@ -348,14 +382,14 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
         if (operand.getSemantic() == Operand::OPSEM_OUT ||
             operand.getSemantic() == Operand::OPSEM_INOUT)
         {
-            auto fragmentInput = std::find(mFragInputParams.begin(), mFragInputParams.end(), name);
+            auto fragmentInput = mFragInputParams.find(name);
             if (programType == GPT_FRAGMENT_PROGRAM && fragmentInput != mFragInputParams.end())
             {
-                os << "\t" << getTypeWord(parameter->getType(), *parameter, "writeSourceCode")
-                   << " "
-                   << "local_" << name << " = " << varyingName(name) << ";\n"
-                   << '\n';
-                mInputToGLStatesMap[name] = "local_" + name;
+                append(out, "\t", getTypeWord(parameter->getType(), *parameter, "writeSourceCode"),
+                       " local_", name, " = ");
+                appendVaryingName(out, name);
+                out += ";\n\n";
+                mInputToGLStatesMap.insert_or_assign(name, localName(name));
                 mFragInputParams.erase(fragmentInput);
             }
             else if (mInputToGLStatesMap.find(name) == mInputToGLStatesMap.end())
@@ -363,11 +397,9 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
                 UniformParameterPtr uniform = program->getParameterByName(name);
                 if (uniform)
                 {
-                    os << "\t" << getTypeWord(uniform->getType(), *uniform, "writeSourceCode")
-                       << " "
-                       << "local_" << name << " = " << name << ";\n"
-                       << '\n';
-                    mInputToGLStatesMap[name] = "local_" + name;
+                    append(out, "\t", getTypeWord(uniform->getType(), *uniform, "writeSourceCode"),
+                           " local_", name, " = ", name, ";\n\n");
+                    mInputToGLStatesMap.insert_or_assign(name, localName(name));
                 }
             }
         }
@@ -376,28 +408,24 @@ void GLSLProgramWriter::writeFunctionInvocation(std::ostream& os,
         if (mapped != mInputToGLStatesMap.end())
         {
             const int mask = operand.getMask();
-            call << mapped->second;
+            mCall += mapped->second;
             if (mask != Operand::MASK_ALL)
-                call << "." << Operand::getMaskAsString(mask);
+            {
+                mCall += '.';
+                Operand::appendMaskAsString(mCall, mask);
+            }
             else if (programType == GPT_VERTEX_PROGRAM &&
                      isTextureCoordinateContent(parameter->getContent()))
-                call << attributeSwizzle(parameter->getType());
+                mCall += attributeSwizzle(parameter->getType());
         }
         else
         {
-            call << operand.toString();
+            operand.appendToString(mCall);
         }
     }
-    call << ");" << '\n' << '\n';
+    mCall += ");\n\n";
 
-    os << call.view();
-}
-
-std::ostringstream& GLSLProgramWriter::emptyScratch()
-{
-    mScratch.str(String());
-    mScratch.clear();
-    return mScratch;
+    out += mCall;
 }
 
 ShaderProgramWriterGLSLFactory::ShaderProgramWriterGLSLFactory() : mLanguage("glsl") {}

@@ -1,18 +1,20 @@
 #include "VeskShaderParameter.h"
 
+#include "VeskShaderSourceText.h"
+
 #include "VeskException.h"
 #include "VeskStringConverter.h"
+
+#include <initializer_list>
 
 namespace Vesk::Vantle
 {
 namespace
 {
-// Literals and auto-constant data are written in the stream's general notation with six
-// significant digits, so 1 gives "1" and 0.5 gives "0.5".
-String realText(float value)
-{
-    return StringConverter::toString(value, 6, 0, ' ', std::ios::fmtflags(0));
-}
+// Literals and auto-constant data are written in general notation with six significant
+// digits, so 1 gives "1" and 0.5 gives "0.5".
+using SourceText::appendReal;
+using SourceText::realText;
 
 const AutoShaderParameter& autoEntry(GpuProgramParameters::AutoConstantType autoType)
 {
@@ -49,9 +51,16 @@ bool Parameter::isConstParameter() const
     return false;
 }
 
+void Parameter::appendToString(String& out) const
+{
+    out += mName;
+}
+
 String Parameter::toString() const
 {
-    return mName;
+    String text;
+    appendToString(text);
+    return text;
 }
 
 // ---- UniformParameter ----
@@ -130,13 +139,13 @@ ConstParameterFloat::ConstParameterFloat(float value, GpuConstantType type,
 {
 }
 
-String ConstParameterFloat::toString() const
+void ConstParameterFloat::appendToString(String& out) const
 {
     // A bare integer would be an int literal in the generated source.
-    String text = realText(mValue);
-    if (text.find('.') == String::npos)
-        text += ".0";
-    return text;
+    const size_t start = out.size();
+    appendReal(out, mValue);
+    if (out.find('.', start) == String::npos)
+        out += ".0";
 }
 
 ConstParameterVec2::ConstParameterVec2(Vector2 value, GpuConstantType type,
@@ -145,9 +154,25 @@ ConstParameterVec2::ConstParameterVec2(Vector2 value, GpuConstantType type,
 {
 }
 
-String ConstParameterVec2::toString() const
+namespace
 {
-    return realText(mValue.x) + "," + realText(mValue.y);
+/// The components separated by ",".
+void appendComponents(String& out, std::initializer_list<float> components)
+{
+    bool first = true;
+    for (float component : components)
+    {
+        if (!first)
+            out += ',';
+        first = false;
+        appendReal(out, component);
+    }
+}
+} // namespace
+
+void ConstParameterVec2::appendToString(String& out) const
+{
+    appendComponents(out, {mValue.x, mValue.y});
 }
 
 ConstParameterVec3::ConstParameterVec3(Vector3 value, GpuConstantType type,
@@ -156,9 +181,9 @@ ConstParameterVec3::ConstParameterVec3(Vector3 value, GpuConstantType type,
 {
 }
 
-String ConstParameterVec3::toString() const
+void ConstParameterVec3::appendToString(String& out) const
 {
-    return realText(mValue.x) + "," + realText(mValue.y) + "," + realText(mValue.z);
+    appendComponents(out, {mValue.x, mValue.y, mValue.z});
 }
 
 ConstParameterVec4::ConstParameterVec4(Vector4 value, GpuConstantType type,
@@ -167,10 +192,9 @@ ConstParameterVec4::ConstParameterVec4(Vector4 value, GpuConstantType type,
 {
 }
 
-String ConstParameterVec4::toString() const
+void ConstParameterVec4::appendToString(String& out) const
 {
-    return realText(mValue.x) + "," + realText(mValue.y) + "," + realText(mValue.z) + "," +
-           realText(mValue.w);
+    appendComponents(out, {mValue.x, mValue.y, mValue.z, mValue.w});
 }
 
 // ---- the auto-constant table ----

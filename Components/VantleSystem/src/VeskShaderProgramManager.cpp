@@ -278,9 +278,8 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
                                                const StringVector& profilesList,
                                                const String& cachePath)
 {
-    std::stringstream sourceStream;
-    programWriter->writeSourceCode(sourceStream, shaderProgram);
-    const String source = sourceStream.str();
+    // The writer's buffer holds the text until it writes the next program, after this one is made.
+    const String& source = programWriter->writeSourceCode(shaderProgram);
 
     // A program found by its name is shared only when it was made from the same source: a 32-bit
     // hash names different sources alike now and then, and sharing would draw with the wrong

@@ -2,6 +2,7 @@
 
 #include "VeskShaderFunction.h"
 #include "VeskShaderProgram.h"
+#include "VeskShaderSourceText.h"
 
 #include <ostream>
 
@@ -30,37 +31,70 @@ const char* programTypeLabel(GpuProgramType type)
     // A value outside the enumeration gets no label, only the prefix.
     return "";
 }
+
+// A generated program of a pass with many lights and units is a few kilobytes long: one buffer
+// of this size holds nearly every program without growing.
+constexpr size_t kSourceReserve = 16 * 1024;
 } // namespace
+
+using SourceText::append;
+
+ProgramWriter::ProgramWriter()
+{
+    mSource.reserve(kSourceReserve);
+}
 
 ProgramWriter::~ProgramWriter() = default;
 
-void ProgramWriter::writeSeparator(std::ostream& os)
+const String& ProgramWriter::writeSourceCode(Program* program)
 {
-    os << kSeparator << '\n';
+    mSource.clear();
+    try
+    {
+        appendSourceCode(mSource, program);
+    }
+    catch (...)
+    {
+        mSource.clear();
+        throw;
+    }
+    return mSource;
 }
 
-void ProgramWriter::writeProgramTitle(std::ostream& os, Program* program)
+void ProgramWriter::writeSourceCode(std::ostream& os, Program* program)
 {
-    writeSeparator(os);
-    os << "// Program Type: " << programTypeLabel(program->getType()) << '\n';
-    os << "// Language: " << getTargetLanguage() << '\n';
-    os << "// Created by Vantle System, the run-time shader generator of VeskMain" << '\n';
-    writeSeparator(os);
+    const String& source = writeSourceCode(program);
+    os.write(source.data(), static_cast<std::streamsize>(source.size()));
+    os.flush();
 }
 
-void ProgramWriter::writeUniformParametersTitle(std::ostream& os, Program* program)
+void ProgramWriter::writeSeparator(String& out)
 {
-    writeSeparator(os);
-    os << "//                         GLOBAL PARAMETERS" << '\n';
-    writeSeparator(os);
+    append(out, kSeparator, "\n");
 }
 
-void ProgramWriter::writeFunctionTitle(std::ostream& os, Function* function)
+void ProgramWriter::writeProgramTitle(String& out, Program* program)
 {
-    writeSeparator(os);
-    os << "// Function Name: " << function->getName() << '\n';
-    os << "// Function Desc: " << function->getDescription() << '\n';
-    writeSeparator(os);
+    writeSeparator(out);
+    append(out, "// Program Type: ", programTypeLabel(program->getType()), "\n");
+    append(out, "// Language: ", getTargetLanguage(), "\n");
+    append(out, "// Created by Vantle System, the run-time shader generator of VeskMain\n");
+    writeSeparator(out);
+}
+
+void ProgramWriter::writeUniformParametersTitle(String& out, Program* program)
+{
+    writeSeparator(out);
+    append(out, "//                         GLOBAL PARAMETERS\n");
+    writeSeparator(out);
+}
+
+void ProgramWriter::writeFunctionTitle(String& out, Function* function)
+{
+    writeSeparator(out);
+    append(out, "// Function Name: ", function->getName(), "\n");
+    append(out, "// Function Desc: ", function->getDescription(), "\n");
+    writeSeparator(out);
 }
 
 ProgramWriterFactory::~ProgramWriterFactory() = default;

@@ -92,6 +92,7 @@ private:
     const GLShadowTexture& shadowTextureForUnit(int shadowIndex);
     void drawFixedFunction(GLMeshBuffers& buffers);
     void drawProgrammable(GLMeshBuffers& buffers);
+    void bindPipeline(unsigned int pipeline);
 
     // Shared with the meshes' GPU buffers, which outlive the render system and then must not
     // touch GL.
@@ -108,6 +109,9 @@ private:
     std::unique_ptr<GLShadowTexture> mEmptyShadowTexture;
     bool mInShadowTexture = false;
     GLSLProgramPipelineCache mPipelines;
+    /// The pipeline GL has bound (0: none, legacy state draws). Binding the one already bound
+    /// again is not free: the driver revalidates every program stage and its textures.
+    unsigned int mBoundPipeline = 0;
     RenderSystemCapabilities mCapabilities;
 
     // The pass being drawn, between _setPass and _render.

@@ -95,6 +95,7 @@ GLRenderSystem::~GLRenderSystem()
     if (!mRegisteredFactories.empty())
         _shutdown();
     mContext->makeCurrent();
+    bindPipeline(0);
     mPipelines.clear();
     mTarget.reset();
     mShadowTextures.clear();
@@ -130,6 +131,7 @@ void GLRenderSystem::_shutdown()
     if (TextureManager* textures = TextureManager::getSingletonPtr())
         if (textures->getTextureFactory() == mTextureFactory.get())
             textures->setTextureFactory(nullptr);
+    bindPipeline(0);
     mPipelines.clear();
     RenderSystem::_shutdown();
 }
@@ -211,7 +213,7 @@ void GLRenderSystem::_beginViewport(Viewport* viewport)
 
 void GLRenderSystem::_endViewport(Viewport*)
 {
-    glBindProgramPipeline(0);
+    bindPipeline(0);
     // Code drawing between viewports may use client-side arrays.
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -371,7 +373,7 @@ void GLRenderSystem::_beginShadowTexture(size_t index, const ShadowTextureConfig
 void GLRenderSystem::_endShadowTexture(size_t)
 {
     mInShadowTexture = false;
-    glBindProgramPipeline(0);
+    bindPipeline(0);
     if (mTarget)
         mTarget->bind();
 }
@@ -409,8 +411,7 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     applyCommonState(pass);
     if (mCurrentIsFixedFunction)
     {
-        glBindProgramPipeline(0);
-        glUseProgram(0);
+        bindPipeline(0);
         mFixedFunction->apply(state, *mSamplers);
         mCurrentPass = &pass;
         return;
@@ -420,9 +421,18 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     else
         mFixedFunction->apply(state, *mSamplers);
     bindProgramTextures(pass);
-    glUseProgram(0);
-    glBindProgramPipeline(pipeline);
+    bindPipeline(pipeline);
     mCurrentPass = &pass;
+}
+
+void GLRenderSystem::bindPipeline(unsigned int pipeline)
+{
+    if (pipeline == mBoundPipeline)
+        return;
+    // No program of our own is ever made current with glUseProgram, which would win over
+    // the pipeline.
+    glBindProgramPipeline(pipeline);
+    mBoundPipeline = pipeline;
 }
 
 void GLRenderSystem::drawFixedFunction(GLMeshBuffers& buffers)

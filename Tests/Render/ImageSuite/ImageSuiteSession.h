@@ -5,6 +5,7 @@
 // parallel; running the program by hand runs them all in one engine, which is why each case
 // unloads its materials.
 
+#include "RenderLanguages.h"
 #include "VantleComparer.h"
 
 #include <memory>
@@ -42,12 +43,7 @@ private:
     std::string mProblem;
 };
 
-/// The languages every case is drawn in.
-inline const std::vector<std::string>& suiteLanguages()
-{
-    static const std::vector<std::string> languages = {"glsl", "cg", "hlsl"};
-    return languages;
-}
+using VantleRenderTests::renderLanguages;
 
 /// The session of the language (by default the one running).
 inline SuiteSession& suiteSession(const std::string& language = std::string())

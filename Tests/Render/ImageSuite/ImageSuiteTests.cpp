@@ -307,7 +307,7 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite,
-                         ::testing::Combine(::testing::ValuesIn(suiteLanguages()),
+                         ::testing::Combine(::testing::ValuesIn(renderLanguages()),
                                             ::testing::ValuesIn(imageCases())),
                          [](const ::testing::TestParamInfo<ImageSuite::ParamType>& info)
                          { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });

@@ -597,7 +597,7 @@ TEST_P(LightingImages, MatchTheirReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lit, LightingImages,
-                         ::testing::Combine(::testing::ValuesIn(suiteLanguages()),
+                         ::testing::Combine(::testing::ValuesIn(renderLanguages()),
                                             ::testing::ValuesIn(allLitCases())),
                          [](const ::testing::TestParamInfo<LightingImages::ParamType>& info)
                          { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });

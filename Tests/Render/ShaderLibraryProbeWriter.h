@@ -1,0 +1,77 @@
+#pragma once
+// The text of the probe programs that the shader library's numeric tests run: a vertex and a
+// fragment program around a few library calls on constant operands (a case's "body"), which
+// set the vec4 `result`. The vertex program hands its result to the fragment program, the
+// fragment program writes its result to the colour target. One writer per language, taking the
+// library as the renderer takes it in that language: GLSL programs declare the library
+// functions and are linked with the library's shader objects; Cg and HLSL programs #include the
+// library files, which the renderer finds through the resource groups.
+//
+// A body is written once for every language: GLSL's words vec2..vec4 for locals and
+// constructors (the Cg and HLSL writer turns them into float2..float4), literals and samplers
+// from the writer; swizzles, arithmetic and out arguments read the same in the three languages.
+
+#include "VeskGpuProgramParams.h"
+
+#include <array>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace LibraryProbe
+{
+using Vec2 = std::array<double, 2>;
+using Vec3 = std::array<double, 3>;
+using Vec4 = std::array<double, 4>;
+/// Row-major, applied to column vectors (m * v), as the engine's matrices.
+using Mat4 = std::array<std::array<double, 4>, 4>;
+
+enum class SamplerType
+{
+    Texture2D,
+    Cube
+};
+
+class ProbeWriter
+{
+public:
+    /// The writer of a language the GL renderer draws ("glsl", "cg" or "hlsl"; throws
+    /// InvalidParametersException otherwise). Every probe program takes the named libraries.
+    static std::unique_ptr<ProbeWriter> create(const std::string& language,
+                                               std::vector<std::string> libraries);
+    virtual ~ProbeWriter() = default;
+
+    /// Literals with nine significant digits, so that the operands reach the program as the
+    /// formula on the CPU reads them.
+    static std::string value(double number);
+    std::string value(const Vec2& v) const;
+    std::string value(const Vec3& v) const;
+    std::string value(const Vec4& v) const;
+    std::string value(const Mat4& m) const;
+    /// A global sampler that reads texture unit 0.
+    virtual std::string samplerDeclaration(SamplerType type, const std::string& name) const = 0;
+
+    /// True when the probe programs are linked with the library's own programs (GLSL, named
+    /// as the GLSL processor names them); false when they include the library files.
+    virtual bool attachesLibraries() const = 0;
+    const std::vector<std::string>& getLibraries() const { return mLibraries; }
+
+    /// The whole vertex or fragment probe program: `globals` (samplers) before the entry
+    /// function, `body` inside it.
+    virtual std::ostream& writeProgram(std::ostream& os, Vesk::GpuProgramType type,
+                                       const std::string& globals,
+                                       const std::string& body) const = 0;
+
+protected:
+    explicit ProbeWriter(std::vector<std::string> libraries) : mLibraries(std::move(libraries)) {}
+
+    /// The language's word of a float vector of `size` components (2 to 4).
+    virtual const char* vectorWord(size_t size) const = 0;
+    virtual std::ostream& writeMatrix(std::ostream& os, const Mat4& m) const = 0;
+    std::ostream& writeVector(std::ostream& os, const double* values, size_t size) const;
+
+    std::vector<std::string> mLibraries;
+};
+
+} // namespace LibraryProbe
