@@ -211,6 +211,16 @@ struct ScriptEngine
     Vesk::ScriptCompilerManager compilers;
 };
 
+/// Reads a scene script anew: the definition of the scene named `name` in it.
+const Vesk::SceneDefinition& readScene(ScriptEngine& engine, const Vesk::String& text,
+                                       const Vesk::String& name)
+{
+    engine.compilers.removeAllSceneDefinitions();
+    if (!engine.compilers.getCompiler().compile(text, name + ".scene", "General"))
+        throw std::runtime_error("the scene does not compile");
+    return *engine.compilers.getSceneDefinition(name);
+}
+
 /// Reading (lexing, parsing, translating) a scene of 10,000 and of 100,000 objects.
 void BM_ReadSceneOfHundredThousandAgainstTenThousandObjects(benchmark::State& state)
 {
@@ -218,12 +228,7 @@ void BM_ReadSceneOfHundredThousandAgainstTenThousandObjects(benchmark::State& st
     const Vesk::String small = sceneScript(10000);
     const Vesk::String large = sceneScript(100000);
     auto read = [&](const Vesk::String& text)
-    {
-        engine.compilers.removeAllSceneDefinitions();
-        if (!engine.compilers.getCompiler().compile(text, "load.scene", "General"))
-            throw std::runtime_error("the scene does not compile");
-        benchmark::DoNotOptimize(engine.compilers.getSceneDefinition("Load"));
-    };
+    { benchmark::DoNotOptimize(&readScene(engine, text, "Load")); };
     measureTenfold(
         state, [&] { read(small); }, [&] { read(large); });
 }
@@ -240,11 +245,8 @@ void BM_BuildSceneOfHundredThousandAgainstTenThousandLights(benchmark::State& st
     const Vesk::String large = lightScript(100000);
     auto build = [&](const Vesk::String& text)
     {
-        engine.compilers.removeAllSceneDefinitions();
-        if (!engine.compilers.getCompiler().compile(text, "lights.scene", "General"))
-            throw std::runtime_error("the scene does not compile");
         Vesk::SceneManager scene("Lights");
-        engine.compilers.getSceneDefinition("Lights")->build(scene, "");
+        readScene(engine, text, "Lights").build(scene, "");
         if (scene._getLightsAffectingFrustum().size() != scene.getLights().size())
             throw std::runtime_error("the view does not hold every light");
     };
