@@ -46,6 +46,9 @@ public:
     /// Overrides the world matrix (for draws without a renderable, and tests).
     void setWorldMatrix(const Matrix4& world);
     void setCurrentCamera(const Camera* camera);
+    /// Changes with every setCurrentCamera, to a number no source of this process had before:
+    /// the view and projection matrices read under one revision are the same matrices.
+    uint64 getCameraRevision() const { return mCameraRevision; }
     void setCurrentViewport(const Viewport* viewport);
     void setCurrentPass(const Pass* pass) { mPass = pass; }
     void setCurrentLightList(const LightList* lights) { mLights = lights; }
@@ -227,10 +230,19 @@ public:
         MK_WORLDVIEW = 4,
         MK_WORLDVIEWPROJ = 5
     };
-    const Matrix4& matrix(MatrixKind kind, MatrixForm form) const;
+    /// Made on first use after the camera or world matrix changed, then kept: the cached case
+    /// is inline, as per-object updates read matrices for every object drawn.
+    const Matrix4& matrix(MatrixKind kind, MatrixForm form) const
+    {
+        const unsigned slot = unsigned(kind) * 4 + unsigned(form);
+        if (mValidMatrices & (uint32(1) << slot))
+            return mMatrices[slot];
+        return computeMatrix(kind, form);
+    }
 
 private:
     void invalidate(MatrixKind kind);
+    const Matrix4& computeMatrix(MatrixKind kind, MatrixForm form) const;
 
     const Renderable* mRenderable = nullptr;
     const Camera* mCamera = nullptr;
@@ -242,6 +254,7 @@ private:
     Matrix4 mWorld = Matrix4::IDENTITY;
     mutable std::array<Matrix4, 24> mMatrices;
     mutable uint32 mValidMatrices = 0;
+    uint64 mCameraRevision = 0;
 
     ColourValue mAmbientLight = ColourValue::Black;
     FogMode mFogMode = FOG_NONE;

@@ -67,7 +67,10 @@ void AutoParamDataSource::setWorldMatrix(const Matrix4& world)
 
 void AutoParamDataSource::setCurrentCamera(const Camera* camera)
 {
+    // The rendering thread alone sets cameras.
+    static uint64 revisions = 0;
     mCamera = camera;
+    mCameraRevision = ++revisions;
     invalidate(MK_VIEW);
 }
 
@@ -110,12 +113,9 @@ void AutoParamDataSource::invalidate(MatrixKind kind)
         mValidMatrices &= allForms(MK_WORLD);
 }
 
-const Matrix4& AutoParamDataSource::matrix(MatrixKind kind, MatrixForm form) const
+const Matrix4& AutoParamDataSource::computeMatrix(MatrixKind kind, MatrixForm form) const
 {
     const size_t slot = kind * 4 + form;
-    if (mValidMatrices & bit(kind, form))
-        return mMatrices[slot];
-
     Matrix4 value;
     switch (form)
     {

@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Vesk
@@ -183,7 +184,7 @@ public:
     /// False when the key is not registered.
     bool removeCustomScriptTranslator(const String& key);
     /// The translator registered for an object node's class name, or null.
-    ScriptTranslator* getTranslator(const AbstractNode& node);
+    ScriptTranslator* getTranslator(const AbstractNodePtr& node);
     size_t getNumTranslators() const { return mScriptTranslatorsMap.size(); }
 
     /// The listener that leaves generated techniques out of a material export and writes the
@@ -253,8 +254,14 @@ public:
         void synchronizeWithFogSettings();
 
     private:
+        /// The material's entries in registration order, or null when it has none here.
+        const SGTechniqueList* findMaterialEntries(const String& materialName) const;
+
         String mName;
         SGTechniqueList mTechniqueEntries;
+        /// The same entries by material name: the per-material operations look at one material
+        /// instead of walking the whole scheme for each.
+        std::unordered_map<String, SGTechniqueList> mMaterialTechniqueEntries;
         bool mOutOfDate;
         std::unique_ptr<RenderState> mRenderState;
         int mFogMode;
@@ -440,7 +447,7 @@ private:
     public:
         explicit SGScriptTranslatorManager(ShaderGenerator* owner) : mOwner(owner) {}
         size_t getNumTranslators() const override { return mOwner->getNumTranslators(); }
-        ScriptTranslator* getTranslator(const AbstractNode& node) override
+        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
         {
             return mOwner->getTranslator(node);
         }
