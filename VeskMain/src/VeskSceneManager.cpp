@@ -147,8 +147,10 @@ void SceneManager::destroyAllLights()
 
 void SceneManager::_findLightsAffectingFrustum()
 {
-    // Sorted apart from the current list: a listener may read that one while it sorts.
-    LightList& found = mFoundLights;
+    // Sorted apart from the current list: a listener may read that one while it sorts (or
+    // create a light, which finds them again).
+    LightList& found = levelOf(mFoundLights, mFindingDepth);
+    const DepthScope nested(mFindingDepth);
     found.clear();
     for (Light* light : mLightOrder)
         if (light->isVisible())
