@@ -1,6 +1,7 @@
 // How the tool and the script reader scale with the size of their input: `vantle generate` of
-// 100,000 materials against 10,000, a scene of 100,000 objects read against 10,000, and the peak
-// memory parsing holds per input byte. Each ratio is measured side by side in one iteration, so
+// 100,000 materials against 10,000, a scene of 100,000 objects read against 10,000, and, for
+// ordinary and hostile shapes of script, the peak memory parsing holds per input byte and the
+// parse time of 100 MiB against 10 MiB. Each ratio is measured side by side in one iteration, so
 // the noise of a shared machine hits both sides alike; run with --benchmark_repetitions and read
 // the medians.
 //
@@ -10,6 +11,7 @@
 #include "VeskResourceGroupManager.h"
 #include "VeskSceneScriptTranslator.h"
 #include "VeskScriptCompiler.h"
+#include "VeskScriptParser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <malloc.h>
 #include <new>
 #include <sstream>
 #include <unistd.h>
@@ -29,6 +33,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // ---- allocation accounting for the parse memory figure ----
+
+// The heap's own view of a block: what malloc really set aside for it (its usable size and the
+// chunk header in front), so the figure includes the allocator's rounding and bookkeeping.
+std::size_t heapBytesOf(void* block)
+{
+    return malloc_usable_size(block) + sizeof(std::size_t);
+}
 
 std::atomic<std::size_t> gLiveBytes{0};
 std::atomic<std::size_t> gPeakBytes{0};
@@ -43,27 +54,24 @@ void noteAllocation(std::size_t size)
 }
 } // namespace
 
-// Every allocation carries its size in front, so the live total is exact.
 void* operator new(std::size_t size)
 {
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    void* block = std::malloc(size == 0 ? 1 : size);
     if (!block)
         throw std::bad_alloc();
-    *block = size;
-    noteAllocation(size);
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+    noteAllocation(heapBytesOf(block));
+    return block;
 }
-void operator delete(void* pointer) noexcept
+void operator delete(void* block) noexcept
 {
-    if (!pointer)
+    if (!block)
         return;
-    char* block = static_cast<char*>(pointer) - sizeof(std::max_align_t);
-    gLiveBytes -= *reinterpret_cast<std::size_t*>(block);
+    gLiveBytes -= heapBytesOf(block);
     std::free(block);
 }
-void operator delete(void* pointer, std::size_t) noexcept
+void operator delete(void* block, std::size_t) noexcept
 {
-    operator delete(pointer);
+    operator delete(block);
 }
 
 namespace
@@ -118,16 +126,18 @@ double secondsOf(const std::function<void()>& action)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/// Runs the 10,000 and the 100,000 case side by side and reports both times and their ratio.
-void measureTenfold(benchmark::State& state, const std::function<void()>& tenThousand,
-                    const std::function<void()>& hundredThousand)
+/// Runs the small and the ten times larger case side by side and reports both times (under the
+/// counter names given) and their ratio.
+void measureTenfold(benchmark::State& state, const std::function<void()>& small,
+                    const std::function<void()>& large, const char* smallName = "seconds_10k",
+                    const char* largeName = "seconds_100k")
 {
     for (auto _ : state)
     {
-        const double smallSeconds = secondsOf(tenThousand);
-        const double largeSeconds = secondsOf(hundredThousand);
-        state.counters["seconds_10k"] = smallSeconds;
-        state.counters["seconds_100k"] = largeSeconds;
+        const double smallSeconds = secondsOf(small);
+        const double largeSeconds = secondsOf(large);
+        state.counters[smallName] = smallSeconds;
+        state.counters[largeName] = largeSeconds;
         state.counters["ratio"] = largeSeconds / smallSeconds;
     }
 }
@@ -181,28 +191,97 @@ BENCHMARK(BM_ReadSceneOfHundredThousandAgainstTenThousandObjects)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-/// Peak bytes held while parsing, per byte of input: 0 a material file as people write them,
-/// 1 one line of two-byte words (the densest tree a text can ask for).
-void BM_ParsePeakBytesPerInputByte(benchmark::State& state)
+/// The shapes a script can take, ordinary and hostile, each as text of about `bytes` bytes.
+enum ScriptShape
+{
+    SHAPE_MATERIALS,     ///< material files as people write them
+    SHAPE_DENSE_LINE,    ///< one line of two-byte words: the most nodes a text can ask for
+    SHAPE_SHORT_LINES,   ///< a property of one letter on every line
+    SHAPE_EMPTY_OBJECTS, ///< "a{}" over and over: the most objects
+    SHAPE_DEEP_NESTING,  ///< objects nested to the parser's cap, again and again
+    SHAPE_LONG_QUOTES,   ///< properties holding long quoted strings
+    SHAPE_TINY_WORDS,    ///< lines of one-letter words "a b c ..."
+    SHAPE_COUNT
+};
+
+constexpr const char* SHAPE_NAMES[] = {"materials",     "dense_line",   "short_lines",
+                                       "empty_objects", "deep_nesting", "long_quotes",
+                                       "tiny_words"};
+static_assert(std::size(SHAPE_NAMES) == SHAPE_COUNT, "one name per script shape");
+
+Vesk::String shapedScript(ScriptShape shape, std::size_t bytes)
 {
     Vesk::String text;
-    if (state.range(0) == 0)
-        text = materialScript(20000);
-    else
+    text.reserve(bytes + 4096);
+    auto repeat = [&](const Vesk::String& piece)
     {
-        text = "material Dense\n{\n technique\n {\n  pass\n  {\n   diffuse";
-        while (text.size() < (std::size_t(8) << 20))
-            text += " 1";
-        text += "\n  }\n }\n}\n";
+        while (text.size() < bytes)
+            text += piece;
+    };
+    const Vesk::String passOpen = "material Shape\n{\n technique\n {\n  pass\n  {\n";
+    const Vesk::String passClose = "  }\n }\n}\n";
+    switch (shape)
+    {
+    case SHAPE_MATERIALS:
+    {
+        const Vesk::String one = materialScript(1);
+        for (int i = 0; text.size() < bytes; ++i)
+            text += materialScript(1).replace(one.find("M0"), 2, "M" + std::to_string(i));
+        break;
     }
+    case SHAPE_DENSE_LINE:
+        text = passOpen + "   diffuse";
+        repeat(" 1");
+        text += "\n" + passClose;
+        break;
+    case SHAPE_SHORT_LINES:
+        text = passOpen;
+        repeat("a\n");
+        text += passClose;
+        break;
+    case SHAPE_EMPTY_OBJECTS:
+        repeat("a{}");
+        break;
+    case SHAPE_DEEP_NESTING:
+    {
+        Vesk::String nest;
+        for (int level = 0; level < Vesk::ScriptParser::MAX_NESTING; ++level)
+            nest += "a{";
+        nest += Vesk::String(Vesk::ScriptParser::MAX_NESTING, '}');
+        repeat(nest);
+        break;
+    }
+    case SHAPE_LONG_QUOTES:
+        text = passOpen;
+        repeat("   q \"" + Vesk::String(1000, 'x') + "\"\n");
+        text += passClose;
+        break;
+    case SHAPE_TINY_WORDS:
+        text = passOpen;
+        repeat("   a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k\n");
+        text += passClose;
+        break;
+    case SHAPE_COUNT:
+        break;
+    }
+    return text;
+}
+
+/// Peak heap bytes held while parsing, per byte of input, for each shape: the heap's high mark
+/// during the parse less what was live before it (the input text itself among that).
+void BM_ParsePeakBytesPerInputByte(benchmark::State& state)
+{
+    const auto shape = static_cast<ScriptShape>(state.range(0));
+    state.SetLabel(SHAPE_NAMES[shape]);
+    const Vesk::String text = shapedScript(shape, std::size_t(8) << 20);
     for (auto _ : state)
     {
         Vesk::ScriptCompiler compiler;
         const std::size_t before = gLiveBytes.load();
         gPeakBytes = before;
         {
-            const Vesk::AbstractNodeListPtr nodes = compiler.parse(text, "load.material");
-            benchmark::DoNotOptimize(nodes.get());
+            const auto tree = compiler.parse(text, "load.material");
+            benchmark::DoNotOptimize(tree.get());
         }
         state.counters["peak_bytes_per_input_byte"] =
             double(gPeakBytes.load() - before) / double(text.size());
@@ -210,8 +289,27 @@ void BM_ParsePeakBytesPerInputByte(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ParsePeakBytesPerInputByte)
-    ->Arg(0)
-    ->Arg(1)
+    ->DenseRange(0, SHAPE_COUNT - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+/// Parse time of 100 MiB against 10 MiB of each shape, side by side.
+void BM_ParseHundredAgainstTenMegabytes(benchmark::State& state)
+{
+    const auto shape = static_cast<ScriptShape>(state.range(0));
+    state.SetLabel(SHAPE_NAMES[shape]);
+    const Vesk::String small = shapedScript(shape, std::size_t(10) << 20);
+    const Vesk::String large = shapedScript(shape, std::size_t(100) << 20);
+    auto parse = [](const Vesk::String& text)
+    {
+        Vesk::ScriptCompiler compiler;
+        benchmark::DoNotOptimize(compiler.parse(text, "load.material").get());
+    };
+    measureTenfold(
+        state, [&] { parse(small); }, [&] { parse(large); }, "seconds_10MiB", "seconds_100MiB");
+}
+BENCHMARK(BM_ParseHundredAgainstTenMegabytes)
+    ->DenseRange(0, SHAPE_COUNT - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 } // namespace

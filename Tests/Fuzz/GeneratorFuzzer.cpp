@@ -56,11 +56,11 @@ StringVector definedMaterials(const String& text)
 {
     ScriptCompiler compiler;
     StringVector names;
-    const AbstractNodeListPtr nodes = compiler.parse(text, "names");
-    for (const AbstractNodePtr& node : *nodes)
-        if (node->type == ANT_OBJECT && node->getValue() == "material")
+    const ScriptTreePtr tree = compiler.parse(text, "names");
+    for (const AbstractNode& node : tree->roots())
+        if (node.type() == ANT_OBJECT && node.getValue() == "material")
         {
-            const String& name = static_cast<const ObjectAbstractNode&>(*node).name;
+            const String name(node.asObject().name());
             if (MaterialManager::getSingleton().getByName(name) &&
                 std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);

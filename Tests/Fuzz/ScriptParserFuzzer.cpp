@@ -30,22 +30,21 @@ namespace
 using Vesk::Vantle::ShaderGenerator;
 
 /// Visits every node the way translators do, so broken links in the tree show up.
-size_t walk(const Vesk::AbstractNodeList& nodes, const Vesk::AbstractNode* parent)
+size_t walk(const Vesk::AbstractNodeList& nodes, const Vesk::AbstractNode& parent)
 {
     size_t count = 0;
-    for (const Vesk::AbstractNodePtr& node : nodes)
+    for (const Vesk::AbstractNode& node : nodes)
     {
-        if (node->parent != parent)
+        if (!(node.parent() == parent) || node.line() < 1)
             __builtin_trap();
         ++count;
-        if (node->type == Vesk::ANT_OBJECT)
-        {
-            const auto& object = static_cast<const Vesk::ObjectAbstractNode&>(*node);
-            count += walk(object.values, node.get()) + walk(object.children, node.get());
-        }
-        else if (node->type == Vesk::ANT_PROPERTY)
-            count += walk(static_cast<const Vesk::PropertyAbstractNode&>(*node).values, node.get());
+        if (const Vesk::ObjectAbstractNode object = node.asObject())
+            count += walk(object.values(), node) + walk(object.children(), node);
+        else if (const Vesk::PropertyAbstractNode property = node.asProperty())
+            count += walk(property.values(), node);
     }
+    if (count < nodes.size())
+        __builtin_trap();
     return count;
 }
 
@@ -127,10 +126,10 @@ Vesk::StringVector materialNames(const Vesk::AbstractNodeList& nodes)
 {
     Vesk::MaterialManager& materials = Vesk::MaterialManager::getSingleton();
     Vesk::StringVector names;
-    for (const Vesk::AbstractNodePtr& node : nodes)
-        if (node->type == Vesk::ANT_OBJECT && node->getValue() == "material")
+    for (const Vesk::AbstractNode& node : nodes)
+        if (node.type() == Vesk::ANT_OBJECT && node.getValue() == "material")
         {
-            const auto& name = static_cast<const Vesk::ObjectAbstractNode&>(*node).name;
+            const Vesk::String name(node.asObject().name());
             if (materials.getByName(name) &&
                 std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
@@ -158,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The tree on its own.
     {
         Vesk::ScriptCompiler compiler;
-        Vesk::AbstractNodeListPtr nodes = compiler.parse(text, "fuzz.material");
-        walk(*nodes, nullptr);
+        const Vesk::ScriptTreePtr tree = compiler.parse(text, "fuzz.material");
+        walk(tree->roots(), Vesk::AbstractNode());
         checkErrorLocations(compiler, "fuzz.material");
     }
 
@@ -172,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkErrorLocations(compiler, "fuzz.material");
 
     Vesk::ScriptCompiler names;
-    const Vesk::StringVector read = materialNames(*names.parse(text, "names"));
+    const Vesk::StringVector read = materialNames(names.parse(text, "names")->roots());
     if (read.empty())
         return 0;
     validate(read);

@@ -173,6 +173,34 @@ const char* programSuffix(GpuProgramType type)
     return type == GPT_VERTEX_PROGRAM ? "_VS" : "_FS";
 }
 
+/// A texture of its own for one test; bound to unit 0 while it lives.
+class UnitTexture
+{
+public:
+    explicit UnitTexture(GLenum target) : mTarget(target)
+    {
+        glGenTextures(1, &mHandle);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(mTarget, mHandle);
+        glTexParameteri(mTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(mTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(mTarget, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    }
+    ~UnitTexture()
+    {
+        glBindTexture(mTarget, 0);
+        glDeleteTextures(1, &mHandle);
+    }
+    UnitTexture(const UnitTexture&) = delete;
+    UnitTexture& operator=(const UnitTexture&) = delete;
+
+private:
+    GLenum mTarget;
+    GLuint mHandle = 0;
+};
+
 class ShaderLibraryNumeric : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -385,25 +413,34 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
     struct Case
     {
         const char* function;
-        Vec4 expected;
+        double (*formula)(double, double);
     };
     const Case cases[] = {
-        {"FFP_Modulate", each([](double x, double y) { return x * y; })},
-        {"FFP_ModulateX2", each([](double x, double y) { return 2 * x * y; })},
-        {"FFP_ModulateX4", each([](double x, double y) { return 4 * x * y; })},
-        {"FFP_Add", each([](double x, double y) { return x + y; })},
-        {"FFP_AddSigned", each([](double x, double y) { return x + y - 0.5; })},
-        {"FFP_AddSmooth", each([](double x, double y) { return x + y - x * y; })},
+        {"FFP_Modulate", [](double x, double y) { return x * y; }},
+        {"FFP_ModulateX2", [](double x, double y) { return 2 * x * y; }},
+        {"FFP_ModulateX4", [](double x, double y) { return 4 * x * y; }},
+        {"FFP_Add", [](double x, double y) { return x + y; }},
+        {"FFP_AddSigned", [](double x, double y) { return x + y - 0.5; }},
+        {"FFP_AddSmooth", [](double x, double y) { return x + y - x * y; }},
     };
     // Shown as r / 2 + 1/4, so that a result outside 0..1 would not be clamped by the target.
     auto shown = [](const Vec4& v) {
         return Vec4{v[0] / 2 + 0.25, v[1] / 2 + 0.25, v[2] / 2 + 0.25, v[3] / 2 + 0.25};
     };
     for (const Case& c : cases)
-        check(FS, c.function,
-              "vec4 r;\n    " + std::string(c.function) + "(" + args +
-                  ");\n    result = r * 0.5 + 0.25;",
-              shown(c.expected));
+    {
+        const std::string function = c.function;
+        const Vec4 expected = each(c.formula);
+        check(FS, function,
+              "vec4 r;\n    " + function + "(" + args + ");\n    result = r * 0.5 + 0.25;",
+              shown(expected));
+        // The one- and two-component overloads: channel 0, and channels 1 and 2.
+        check(FS, function + " of one and two components",
+              "float r1; vec2 r2;\n    " + function + "(" + value(a[0]) + ", " + value(b[0]) +
+                  ", r1);\n    " + function + "(" + value(Vec2{a[1], a[2]}) + ", " +
+                  value(Vec2{b[1], b[2]}) + ", r2);\n    result = vec4(r1, r2, r1) * 0.5 + 0.25;",
+              shown({expected[0], expected[1], expected[2], expected[0]}));
+    }
 
     // The colour channels and the alpha channel alone, as blends with separate alpha run; a
     // texture unit's subtract is saturated after the plain library subtract.
@@ -416,18 +453,28 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
     // Subtract is plain arithmetic in every width (the normal-map stage subtracts positions with
     // it); FFP_Saturate after it stops a texture unit's result at black. The colour-only add is
     // the colour sum the fixed-function path fogs before it clamps, so it keeps values above 1.
-    for (const char* type : {"vec4", "vec3"})
+    struct Width
     {
-        const std::string t = type;
-        const std::string a3 = t == "vec4" ? "vec4(0.1, 0.6, 0.2, 0.9)" : "vec3(0.1, 0.6, 0.2)";
-        const std::string b3 = t == "vec4" ? "vec4(0.5, 0.2, 0.2, 0.1)" : "vec3(0.5, 0.2, 0.2)";
-        const std::string shown = t == "vec4" ? "vec4(r.xyz * 0.5 + 0.5, 1.0)" : kSignedToColour;
-        check(FS, (t + " subtract is not clamped").c_str(),
-              t + " r;\n    FFP_Subtract(" + a3 + ", " + b3 + ", r);\n    result = " + shown + ";",
+        const char* type;
+        const char* first;
+        const char* second;
+        const char* shown; // r as a signed colour
+    };
+    const Width widths[] = {
+        {"vec4", "vec4(0.1, 0.6, 0.2, 0.9)", "vec4(0.5, 0.2, 0.2, 0.1)",
+         "vec4(r.xyz * 0.5 + 0.5, 1.0)"},
+        {"vec3", "vec3(0.1, 0.6, 0.2)", "vec3(0.5, 0.2, 0.2)", kSignedToColour},
+        {"vec2", "vec2(0.1, 0.6)", "vec2(0.5, 0.2)", "vec4(r * 0.5 + 0.5, 0.5, 1.0)"},
+    };
+    for (const Width& w : widths)
+    {
+        const std::string t = w.type;
+        const std::string subtract =
+            t + " r;\n    FFP_Subtract(" + w.first + ", " + w.second + ", r);\n";
+        check(FS, t + " subtract is not clamped", subtract + "    result = " + w.shown + ";",
               signedToColour({-0.4, 0.4, 0.0}));
-        check(FS, (t + " saturate stops at black").c_str(),
-              t + " r;\n    FFP_Subtract(" + a3 + ", " + b3 + ", r);\n    FFP_Saturate(r, r);\n" +
-                  "    result = " + shown + ";",
+        check(FS, t + " saturate stops at black",
+              subtract + "    FFP_Saturate(r, r);\n    result = " + w.shown + ";",
               signedToColour({0.0, 0.4, 0.0}));
     }
     check(FS, "vec3 add is not clamped",
@@ -435,6 +482,26 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsClampAsTheTextureCombinerDoes)
           "    result = vec4(r * 0.5, 1.0);",
           {0.7, 0.4, 0.2, 1.0});
 }
+
+// Cg and HLSL only: on devices with shader model 4 vertex programs the Cg and HLSL writers take
+// the vertex colour as one packed value, which FFP_Assign unpacks. GLSL programs have no such
+// input and the GLSL library no such overload, so this case runs in the two languages alone.
+class PackedColourNumeric : public ShaderLibraryNumeric
+{
+};
+
+TEST_P(PackedColourNumeric, UnpacksAlphaRedGreenBlue)
+{
+    // The libraries' own words for the type: glslang's HLSL reserves "unsigned".
+    const std::string type = GetParam() == "hlsl" ? "uint" : "unsigned int";
+    // Alpha in the top byte, then red, green and blue.
+    check(VS, "0x80FF4020", type + " colour = 0x80FF4020;\n    FFP_Assign(colour, result);",
+          {1.0, 0x40 / 255.0, 0x20 / 255.0, 0x80 / 255.0});
+}
+
+INSTANTIATE_TEST_SUITE_P(IncludingLanguages, PackedColourNumeric, ::testing::Values("cg", "hlsl"),
+                         [](const ::testing::TestParamInfo<std::string>& info)
+                         { return info.param; });
 
 TEST_P(ShaderLibraryNumeric, DotProductIsGLsDot3InEverySelectedChannel)
 {
@@ -448,6 +515,11 @@ TEST_P(ShaderLibraryNumeric, DotProductIsGLsDot3InEverySelectedChannel)
           "FFP_DotProduct(" + value(xyz(a)) + ", " + value(xyz(b)) +
               ", result.xyz);\n    FFP_DotProduct(0.5, 0.4, result.w);",
           {d, d, d, 0.2});
+    const double d2 = saturate(4 * ((a[0] - 0.5) * (b[0] - 0.5) + (a[1] - 0.5) * (b[1] - 0.5)));
+    check(FS, "two components",
+          "vec2 r;\n    FFP_DotProduct(" + value(Vec2{a[0], a[1]}) + ", " +
+              value(Vec2{b[0], b[1]}) + ", r);\n    result = vec4(r, 0.0, 1.0);",
+          {d2, d2, 0, 1});
 }
 
 TEST_P(ShaderLibraryNumeric, LerpGivesTheSecondOperandWhereTheFactorIsOne)
@@ -467,9 +539,25 @@ TEST_P(ShaderLibraryNumeric, LerpGivesTheSecondOperandWhereTheFactorIsOne)
               ", result.xyz);\n    FFP_Lerp(0.8, 0.0, " + value(factor) + ", result.w);",
           {mix(first[0], second[0], 0), mix(first[1], second[1], 0.5), mix(first[2], second[2], 1),
            mix(0.8, 0.0, 0.75)});
+    check(FS, "two components, by a scalar and by a factor each",
+          "vec2 p; vec2 q;\n    FFP_Lerp(" + value(Vec2{first[0], first[1]}) + ", " +
+              value(Vec2{second[0], second[1]}) + ", 0.25, p);\n    FFP_Lerp(" +
+              value(Vec2{first[2], first[3]}) + ", " + value(Vec2{second[2], second[3]}) +
+              ", vec2(0.5, 1.0), q);\n    result = vec4(p, q);",
+          {scalar[0], scalar[1], mix(first[2], second[2], 0.5), mix(first[3], second[3], 1)});
+    check(FS, "three components by a factor each",
+          "FFP_Lerp(" + value(xyz(first)) + ", " + value(xyz(second)) + ", " + value(xyz(factor)) +
+              ", result.xyz);",
+          {mix(first[0], second[0], 0), mix(first[1], second[1], 0.5), mix(first[2], second[2], 1),
+           0});
     check(FS, "construction from one value and from four",
           "vec4 a;\n    FFP_Construct(0.25, a);\n    FFP_Construct(0.1, 0.2, 0.3, a.w, result);",
           {0.1, 0.2, 0.3, 0.25});
+    check(
+        FS, "construction from two values and from three",
+        "vec2 b;\n    FFP_Construct(0.4, 0.5, b);\n    FFP_Construct(b.y, 0.7, 0.8, result.xyz);\n"
+        "    result.w = b.x;",
+        {0.5, 0.7, 0.8, 0.4});
 }
 
 // ---- lighting ----
@@ -641,57 +729,130 @@ TEST_P(ShaderLibraryNumeric, TextureMatricesTransformCoordinatesWithRZeroAndQOne
     m[1][1] = -0.5;
     m[1][3] = 0.75;
     m[0][2] = 10.0; // must not matter: r is 0 for 2D coordinates
-    check(VS, "2D", "FFP_TransformTexCoord(" + value(m) + ", vec2(0.5, 0.5), result.xy);",
-          {0.5, 0.5, 0, 0});
+    check(VS, "1D and 2D",
+          "FFP_TransformTexCoord(" + value(m) + ", vec2(0.5, 0.5), result.xy);\n" +
+              "    FFP_TransformTexCoord(" + value(m) + ", 0.8, result.z);",
+          {0.5, 0.5, 0.65, 0});
     m[0][2] = 0.25;
     check(VS, "3D", "FFP_TransformTexCoord(" + value(m) + ", vec3(0.5, 0.5, 0.4), result.xyz);",
           {0.6, 0.5, 0.4, 0});
 }
 
+/// An object turned and moved in the world, seen by a turned and moved camera: the operands of
+/// the environment map functions and GL's coordinates for them.
+struct EnvMapScene
+{
+    Mat4 world = rigid(0.4, {1.0, 0.5, -2.0});
+    Mat4 view = rigid(-0.3, {0.25, -0.5, -5.0});
+    Vec4 position{0.4, -0.3, 0.2, 1};
+    Vec3 normal = normalize({0.3, 0.2, 0.9});
+
+    Mat4 worldIT() const { return inverseTransposeRigid(world); }
+    Vec3 viewNormal() const { return normalize(times3(view, times3(world, normal))); }
+    Vec3 eyeToVertex() const { return normalize(xyz(times(multiply(view, world), position))); }
+    /// GL's sphere map for the view direction u: (s, t, 0, 1).
+    Vec4 sphere(const Vec3& u) const
+    {
+        const Vec3 r = reflect(u, viewNormal());
+        const double m = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
+        return Vec4{r[0] / m + 0.5, r[1] / m + 0.5, 0, 1};
+    }
+    /// GL's view-space reflection and normal vectors turned by the inverse view rotation.
+    Vec3 reflection() const
+    {
+        return times3(transpose(view), reflect(eyeToVertex(), viewNormal()));
+    }
+    Vec3 worldNormal() const { return normalize(times3(world, normal)); }
+};
+
 TEST_P(ShaderLibraryNumeric, EnvironmentMapsMatchGLsSphereReflectionAndNormalMaps)
 {
-    const Mat4 world = rigid(0.4, {1.0, 0.5, -2.0});
-    const Mat4 view = rigid(-0.3, {0.25, -0.5, -5.0});
-    const Mat4 worldIT = inverseTransposeRigid(world);
-    const Vec4 position{0.4, -0.3, 0.2, 1};
-    const Vec3 normal = normalize({0.3, 0.2, 0.9});
-    const Vec3 viewNormal = normalize(times3(view, times3(world, normal)));
-    const Vec3 eyeToVertex = normalize(xyz(times(multiply(view, world), position)));
-    auto sphere = [](const Vec3& u, const Vec3& n)
-    {
-        const Vec3 r = reflect(u, n);
-        const double m = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
-        return Vec4{r[0] / m + 0.5, r[1] / m + 0.5, 0, 0};
-    };
-    const std::string matrices = value(worldIT) + ", " + value(view);
+    const EnvMapScene scene;
+    const std::string matrices = value(scene.worldIT()) + ", " + value(scene.view);
+    auto st = [](const Vec4& c) { return Vec4{c[0], c[1], 0, 0}; };
     check(VS, "sphere map from the normal, on the line of sight",
-          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + value(normal) + ", result.xy);",
-          sphere({0, 0, -1}, viewNormal));
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + value(scene.normal) +
+              ", result.xy);",
+          st(scene.sphere({0, 0, -1})));
     check(VS, "sphere map at the vertex position",
-          "FFP_GenerateTexCoord_EnvMap_Sphere(" + value(world) + ", " + matrices + ", " +
-              value(normal) + ", " + value(position) + ", result.xy);",
-          sphere(eyeToVertex, viewNormal));
+          "FFP_GenerateTexCoord_EnvMap_Sphere(" + value(scene.world) + ", " + matrices + ", " +
+              value(scene.normal) + ", " + value(scene.position) + ", result.xy);",
+          st(scene.sphere(scene.eyeToVertex())));
     Mat4 textureMatrix = identity();
     textureMatrix[0][0] = 0.5;
     textureMatrix[1][3] = 0.25;
-    const Vec4 plain = sphere({0, 0, -1}, viewNormal);
+    const Vec4 plain = scene.sphere({0, 0, -1});
     check(VS, "sphere map through the texture matrix",
           "FFP_GenerateTexCoord_EnvMap_Sphere(" + matrices + ", " + value(textureMatrix) + ", " +
-              value(normal) + ", result.xy);",
+              value(scene.normal) + ", result.xy);",
           {plain[0] * 0.5, plain[1] + 0.25, 0, 0});
-
-    // World-space vectors: GL's view-space vectors turned by the inverse view rotation.
-    const Mat4 inverseViewRotation = transpose(view); // its 3x3 part is R^T
-    const Vec3 reflected = times3(inverseViewRotation, reflect(eyeToVertex, viewNormal));
     check(VS, "reflection map",
-          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + value(world) + ", " + matrices +
-              ", " + value(normal) + ", " + value(position) +
+          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + value(scene.world) + ", " +
+              matrices + ", " + value(scene.normal) + ", " + value(scene.position) +
               ", r);\n    result = " + kSignedToColour + ";",
-          signedToColour(reflected));
+          signedToColour(scene.reflection()));
     check(VS, "normal map",
-          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Normal(" + matrices + ", " + value(normal) +
-              ", r);\n    result = " + kSignedToColour + ";",
-          signedToColour(normalize(times3(world, normal))));
+          "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Normal(" + matrices + ", " +
+              value(scene.normal) + ", r);\n    result = " + kSignedToColour + ";",
+          signedToColour(scene.worldNormal()));
+}
+
+// Every generator has an overload per coordinate width (1D, 2D, and 3D or cube textures), each
+// with and without the unit's texture matrix, which applies to the generated (s, t, r, q) with
+// what GL does not generate taken as r = 0 and q = 1.
+TEST_P(ShaderLibraryNumeric, EnvironmentMapsGiveEveryWidthWithAndWithoutTheTextureMatrix)
+{
+    const EnvMapScene scene;
+    Mat4 textureMatrix = identity(); // mixes the components, so a swapped one shows
+    textureMatrix[0] = {0.5, 0.0, 0.25, 0.1};
+    textureMatrix[1] = {0.1, -0.5, 0.0, 0.2};
+    textureMatrix[2] = {0.25, 0.0, 0.5, -0.1};
+    const std::string world = value(scene.world), worldIT = value(scene.worldIT()),
+                      view = value(scene.view), normal = value(scene.normal),
+                      position = value(scene.position);
+    const Vec3 reflection = scene.reflection(), worldNormal = scene.worldNormal();
+    struct Generator
+    {
+        const char* name;
+        const char* function;
+        std::string before; // the operands before the texture matrix
+        std::string after;  // and after it
+        Vec4 coordinate;    // (s, t, r, q) as GL generates it
+    };
+    const Generator generators[] = {
+        {"sphere map", "FFP_GenerateTexCoord_EnvMap_Sphere", worldIT + ", " + view, normal,
+         scene.sphere({0, 0, -1})},
+        {"sphere map at the vertex", "FFP_GenerateTexCoord_EnvMap_Sphere",
+         world + ", " + worldIT + ", " + view, normal + ", " + position,
+         scene.sphere(scene.eyeToVertex())},
+        {"reflection map",
+         "FFP_GenerateTexCoord_EnvMap_Reflect",
+         world + ", " + worldIT + ", " + view,
+         normal + ", " + position,
+         {reflection[0], reflection[1], reflection[2], 1}},
+        {"normal map",
+         "FFP_GenerateTexCoord_EnvMap_Normal",
+         worldIT + ", " + view,
+         normal,
+         {worldNormal[0], worldNormal[1], worldNormal[2], 1}},
+    };
+    for (const Generator& g : generators)
+        for (const bool transformed : {false, true})
+        {
+            const Vec4 c = transformed ? times(textureMatrix, g.coordinate) : g.coordinate;
+            const std::string call = std::string(g.function) + "(" + g.before + ", " +
+                                     (transformed ? value(textureMatrix) + ", " : "") + g.after +
+                                     ", ";
+            const std::string what =
+                std::string(g.name) + (transformed ? " through the texture matrix" : "");
+            check(VS, what + ", widths 1 and 2",
+                  "float c1; vec2 c2;\n    " + call + "c1);\n    " + call +
+                      "c2);\n    result = vec4(vec3(c1, c2) * 0.5 + 0.5, 1.0);",
+                  signedToColour({c[0], c[0], c[1]}));
+            check(VS, what + ", width 3",
+                  "vec3 c3;\n    " + call + "c3);\n    result = vec4(c3 * 0.5 + 0.5, 1.0);",
+                  signedToColour(xyz(c)));
+        }
 }
 
 TEST_P(ShaderLibraryNumeric, ProjectionKeepsSTAndQOfTheProjectedWorldPosition)
@@ -710,28 +871,53 @@ TEST_P(ShaderLibraryNumeric, ProjectionKeepsSTAndQOfTheProjectedWorldPosition)
           {p[0], p[1], p[3], 0});
 }
 
-TEST_P(ShaderLibraryNumeric, ProjectiveSamplingDividesByQ)
+TEST_P(ShaderLibraryNumeric, ProjectiveSamplingDividesByQForEverySamplerType)
 {
-    // Two texels, red then green, sampled nearest.
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    // Two texels, red then green along s, sampled nearest: s / q picks one.
     const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    const std::string unit0 = sampler(SamplerType::Texture2D, "gTextureSampler0");
-    check(FS, "s / q = 0.75 is the second texel",
-          "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 2.0), result);", {0, 1, 0, 1},
-          unit0);
-    check(FS, "s / q = 0.25 is the first texel",
-          "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 6.0), result);", {1, 0, 0, 1},
-          unit0);
-    check(FS, "plain sampling", "FFP_SampleTexture(gTextureSampler0, vec2(0.8, 0.5), result);",
-          {0, 1, 0, 1}, unit0);
-    glDeleteTextures(1, &texture);
+    const Vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    {
+        SCOPED_TRACE("2D");
+        UnitTexture texture(GL_TEXTURE_2D);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        const std::string unit0 = sampler(SamplerType::Texture2D, "gTextureSampler0");
+        check(FS, "s / q = 0.75 is the second texel",
+              "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 2.0), result);", green,
+              unit0);
+        check(FS, "s / q = 0.25 is the first texel",
+              "FFP_SampleTextureProj(gTextureSampler0, vec3(1.5, 1.0, 6.0), result);", red, unit0);
+        check(FS, "plain sampling", "FFP_SampleTexture(gTextureSampler0, vec2(0.8, 0.5), result);",
+              green, unit0);
+    }
+    {
+        // (s, t, q) reads the volume at (s / q, t / q, 0).
+        SCOPED_TRACE("3D");
+        UnitTexture texture(GL_TEXTURE_3D);
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        const std::string unit0 = sampler(SamplerType::Texture3D, "gVolume");
+        check(FS, "s / q = 0.75 is the second texel",
+              "FFP_SampleTextureProj(gVolume, vec3(1.5, 1.0, 2.0), result);", green, unit0);
+        check(FS, "s / q = 0.25 is the first texel",
+              "FFP_SampleTextureProj(gVolume, vec3(1.5, 1.0, 6.0), result);", red, unit0);
+        check(FS, "plain sampling", "FFP_SampleTexture(gVolume, vec3(0.8, 0.5, 0.5), result);",
+              green, unit0);
+    }
+    {
+        // A direction needs no division: the face the vector points at, whatever its length.
+        SCOPED_TRACE("cube");
+        UnitTexture texture(GL_TEXTURE_CUBE_MAP);
+        const std::array<unsigned char, 4> faces[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},
+                                                       {0, 0, 255, 255},   {255, 255, 0, 255},
+                                                       {0, 255, 255, 255}, {255, 0, 255, 255}};
+        for (int f = 0; f < 6; ++f)
+            glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, 1, 1, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, faces[f].data());
+        const std::string unit0 = sampler(SamplerType::Cube, "gCube");
+        check(FS, "toward +x", "FFP_SampleTextureProj(gCube, vec3(2.0, 0.3, -0.4), result);", red,
+              unit0);
+        check(FS, "toward -z", "FFP_SampleTextureProj(gCube, vec3(-0.3, 0.2, -3.0), result);",
+              {1, 0, 1, 1}, unit0);
+    }
 }
 
 // ---- fog ----
@@ -970,34 +1156,6 @@ TEST_P(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
               reference);
     }
 }
-
-/// A texture of its own for one test; bound to unit 0 while it lives.
-class UnitTexture
-{
-public:
-    explicit UnitTexture(GLenum target) : mTarget(target)
-    {
-        glGenTextures(1, &mHandle);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(mTarget, mHandle);
-        glTexParameteri(mTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(mTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(mTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(mTarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(mTarget, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    }
-    ~UnitTexture()
-    {
-        glBindTexture(mTarget, 0);
-        glDeleteTextures(1, &mHandle);
-    }
-    UnitTexture(const UnitTexture&) = delete;
-    UnitTexture& operator=(const UnitTexture&) = delete;
-
-private:
-    GLenum mTarget;
-    GLuint mHandle = 0;
-};
 
 Vec4 bytes(const std::array<int, 4>& c)
 {

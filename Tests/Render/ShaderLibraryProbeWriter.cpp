@@ -37,8 +37,7 @@ public:
     std::string samplerDeclaration(SamplerType type, const std::string& name) const override
     {
         // An unset sampler uniform reads unit 0.
-        return "uniform " + std::string(type == SamplerType::Cube ? "samplerCube" : "sampler2D") +
-               " " + name + ";\n";
+        return "uniform " + std::string(samplerWord(type)) + " " + name + ";\n";
     }
 
     bool attachesLibraries() const override { return true; }
@@ -77,6 +76,20 @@ protected:
     }
 
 private:
+    static const char* samplerWord(SamplerType type)
+    {
+        switch (type)
+        {
+        case SamplerType::Texture2D:
+            return "sampler2D";
+        case SamplerType::Texture3D:
+            return "sampler3D";
+        case SamplerType::Cube:
+            return "samplerCube";
+        }
+        return "";
+    }
+
     std::string mPrototypes;
 };
 
@@ -93,8 +106,7 @@ public:
 
     std::string samplerDeclaration(SamplerType type, const std::string& name) const override
     {
-        return std::string(type == SamplerType::Cube ? "samplerCUBE" : "sampler2D") + "\t" + name +
-               " : register(s0);\n";
+        return std::string(samplerWord(type)) + "\t" + name + " : register(s0);\n";
     }
 
     bool attachesLibraries() const override { return false; }
@@ -141,6 +153,20 @@ protected:
     }
 
 private:
+    static const char* samplerWord(SamplerType type)
+    {
+        switch (type)
+        {
+        case SamplerType::Texture2D:
+            return "sampler2D";
+        case SamplerType::Texture3D:
+            return "sampler3D";
+        case SamplerType::Cube:
+            return "samplerCUBE";
+        }
+        return "";
+    }
+
     std::string mLanguage;
 };
 

@@ -30,6 +30,7 @@ using Mat4 = std::array<std::array<double, 4>, 4>;
 enum class SamplerType
 {
     Texture2D,
+    Texture3D,
     Cube
 };
 

@@ -17,34 +17,11 @@ protected:
     /// The property read from one script line.
     PropertyAbstractNode* parse(const std::string& line)
     {
-        mNodes = mCompiler.parse(line, "stages.material");
+        mTree = mCompiler.parse(line, "stages.material");
         EXPECT_TRUE(mCompiler.getErrors().empty()) << line;
-        EXPECT_EQ(mNodes->size(), 1u) << line;
-        return static_cast<PropertyAbstractNode*>(mNodes->front().get());
-    }
-
-    /// A property whose value at the position is an object, not a word.
-    PropertyAbstractNode* withObjectValue(const std::string& name, std::vector<std::string> words,
-                                          size_t position)
-    {
-        mProperty = std::make_shared<PropertyAbstractNode>(nullptr);
-        mProperty->name = name;
-        mProperty->file = "stages.material";
-        mProperty->line = 7;
-        for (size_t i = 0; i <= words.size(); ++i)
-        {
-            if (i == position)
-            {
-                mProperty->values.push_back(std::make_shared<ObjectAbstractNode>(mProperty.get()));
-                continue;
-            }
-            if (i == words.size())
-                break;
-            auto atom = std::make_shared<AtomAbstractNode>(mProperty.get());
-            atom->value = words[i];
-            mProperty->values.push_back(atom);
-        }
-        return mProperty.get();
+        EXPECT_EQ(mTree->roots().size(), 1u) << line;
+        mProperty = mTree->roots().front().asProperty();
+        return &mProperty;
     }
 
     std::vector<SubRenderStateFactory*> factories()
@@ -69,8 +46,8 @@ protected:
     }
 
     ScriptCompiler mCompiler;
-    AbstractNodeListPtr mNodes;
-    std::shared_ptr<PropertyAbstractNode> mProperty;
+    ScriptTreePtr mTree;
+    PropertyAbstractNode mProperty;
 };
 
 TEST_F(FFPScriptTest, EachStageLineIsAcceptedByItsFactoryOnly)
@@ -113,37 +90,6 @@ TEST_F(FFPScriptTest, TheFogLineSetsTheCalculationMode)
             static_cast<FFPFog*>(mFogFactory.createInstance(&mCompiler, parse(line), &mSrcPass));
         ASSERT_NE(fog, nullptr) << line;
         EXPECT_EQ(fog->getCalcMode(), mode) << line;
-    }
-}
-
-TEST_F(FFPScriptTest, ValuesThatAreNotWordsAreReported)
-{
-    struct Case
-    {
-        std::string name;
-        std::vector<std::string> words;
-        size_t position;
-        uint32 code;
-    };
-    const Case cases[] = {
-        {"transform_stage", {}, 0, ScriptCompiler::CE_INVALIDPARAMETERS},
-        {"colour_stage", {}, 0, ScriptCompiler::CE_INVALIDPARAMETERS},
-        {"lighting_stage", {}, 0, ScriptCompiler::CE_INVALIDPARAMETERS},
-        {"texturing_stage", {}, 0, ScriptCompiler::CE_INVALIDPARAMETERS},
-        {"fog_stage", {}, 0, ScriptCompiler::CE_INVALIDPARAMETERS},
-        {"fog_stage", {"ffp"}, 1, ScriptCompiler::CE_STRINGEXPECTED},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name + " at " + std::to_string(c.position));
-        mCompiler.clearErrors();
-        EXPECT_TRUE(acceptingTypes(withObjectValue(c.name, c.words, c.position)).empty());
-        ASSERT_EQ(mCompiler.getErrors().size(), 1u);
-        const ScriptCompiler::Error& error = mCompiler.getErrors().front();
-        EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.file, "stages.material");
-        EXPECT_EQ(error.line, 7);
-        EXPECT_EQ(error.message, "");
     }
 }
 

@@ -60,7 +60,7 @@ inline Lines body(Function* function)
 {
     function->sortAtomInstances();
     Lines lines;
-    for (const FunctionAtom* atom : function->getAtomInstances())
+    for (const std::unique_ptr<FunctionAtom>& atom : function->getAtomInstances())
         lines.push_back(describe(static_cast<const FunctionInvocation&>(*atom)));
     return lines;
 }

@@ -256,9 +256,10 @@ TEST_F(IntegratedPSSM3Test, TheScriptLineNeedsExactlyFourReals)
     {
         SCOPED_TRACE(c.line);
         compiler.clearErrors();
-        AbstractNodeListPtr nodes = compiler.parse(c.line, "pssm.material");
-        ASSERT_EQ(nodes->size(), 1u);
-        auto* property = static_cast<PropertyAbstractNode*>(nodes->front().get());
+        const ScriptTreePtr tree = compiler.parse(c.line, "pssm.material");
+        ASSERT_EQ(tree->roots().size(), 1u);
+        PropertyAbstractNode propertyNode = tree->roots().front().asProperty();
+        auto* property = &propertyNode;
         SubRenderState* stage = mFactory.createInstance(&compiler, property, mReceiver);
         EXPECT_EQ(stage != nullptr, c.accepted);
         ASSERT_EQ(compiler.getErrors().size(), c.errors);

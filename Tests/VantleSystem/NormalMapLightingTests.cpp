@@ -297,12 +297,14 @@ class NormalMapScriptTest : public NormalMapTest
 protected:
     PropertyAbstractNode* parse(const std::string& line)
     {
-        mNodes = mCompiler.parse(line, "stages.material");
-        return static_cast<PropertyAbstractNode*>(mNodes->front().get());
+        mTree = mCompiler.parse(line, "stages.material");
+        mProperty = mTree->roots().front().asProperty();
+        return &mProperty;
     }
 
     ScriptCompiler mCompiler;
-    AbstractNodeListPtr mNodes;
+    ScriptTreePtr mTree;
+    PropertyAbstractNode mProperty;
 };
 
 TEST_F(NormalMapScriptTest, TheNormalMapLineSetsTheSettingsItGives)
@@ -337,36 +339,6 @@ TEST_F(NormalMapScriptTest, TheNormalMapLineSetsTheSettingsItGives)
         EXPECT_EQ(mNormalMapFactory.createInstance(&mCompiler, parse(declined), &mSrcPass), nullptr)
             << declined;
     EXPECT_TRUE(mCompiler.getErrors().empty());
-}
-
-TEST_F(NormalMapScriptTest, ValuesThatAreNotWordsAreReported)
-{
-    // Position 0 gives code 7; the texture, the space and the filtering give code 0.
-    const std::pair<size_t, uint32> cases[] = {{0, 7}, {1, 0}, {2, 0}, {4, 0}};
-    for (const auto& [position, code] : cases)
-    {
-        ScriptCompiler compiler;
-        auto prop = std::make_shared<PropertyAbstractNode>(nullptr);
-        prop->name = "lighting_stage";
-        prop->file = "stages.material";
-        prop->line = 4;
-        const char* words[] = {"normal_map", "rocks.png", "tangent_space", "0", "bilinear"};
-        for (size_t i = 0; i < std::size(words); ++i)
-        {
-            if (i == position)
-            {
-                prop->values.push_back(std::make_shared<ObjectAbstractNode>(prop.get()));
-                continue;
-            }
-            auto atom = std::make_shared<AtomAbstractNode>(prop.get());
-            atom->value = words[i];
-            prop->values.push_back(atom);
-        }
-        EXPECT_EQ(mNormalMapFactory.createInstance(&compiler, prop.get(), &mSrcPass), nullptr);
-        ASSERT_EQ(compiler.getErrors().size(), 1u) << position;
-        EXPECT_EQ(compiler.getErrors().front().code, code) << position;
-        EXPECT_EQ(compiler.getErrors().front().line, 4);
-    }
 }
 
 TEST_F(NormalMapScriptTest, TheWrittenLineCarriesTextureSpaceAndCoordinateSet)

@@ -213,8 +213,9 @@ TEST_F(PerPixelTest, TheScriptLineIsLightingStagePerPixelAlone)
     };
     for (const auto& [line, accepted] : cases)
     {
-        AbstractNodeListPtr nodes = compiler.parse(line, "stages.material");
-        auto* prop = static_cast<PropertyAbstractNode*>(nodes->front().get());
+        const ScriptTreePtr tree = compiler.parse(line, "stages.material");
+        PropertyAbstractNode propNode = tree->roots().front().asProperty();
+        auto* prop = &propNode;
         SubRenderState* stage = mPerPixelFactory.createInstance(&compiler, prop, &mSrcPass);
         EXPECT_EQ(stage != nullptr, accepted) << line;
         if (stage != nullptr)

@@ -92,7 +92,7 @@ inline std::vector<std::string> names(const ShaderParameterList& parameters)
 inline std::string bodyText(const Function& function)
 {
     std::ostringstream os;
-    for (const FunctionAtom* atom : function.getAtomInstances())
+    for (const std::unique_ptr<FunctionAtom>& atom : function.getAtomInstances())
     {
         os << atom->getGroupExecutionOrder() << "/" << atom->getInternalExecutionOrder() << " ";
         atom->writeSourceCode(os, "glsl");

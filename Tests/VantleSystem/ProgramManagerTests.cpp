@@ -190,6 +190,64 @@ TEST_F(ProgramManagerTest, IdenticalPassesShareProgramsUntilTheLastReleasesThem)
     EXPECT_EQ(generator().getFragmentShaderCount(), 0u);
 }
 
+// Programs given back are reused; a reused one must be as empty as a new one, so that nothing of
+// the pass modelled before leaks into the next.
+TEST_F(ProgramManagerTest, AProgramGivenBackComesBackEmptyOfTheTypeAsked)
+{
+    Program* used = programManager().createCpuProgram(GPT_VERTEX_PROGRAM);
+    Function* main = used->createFunction("main", "entry", Function::FUNCTION_VS_MAIN);
+    used->setEntryPointFunction(main);
+    main->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lValue", GCT_FLOAT4);
+    main->addAtomInstace(new FunctionInvocation("FFP_Assign", 100, 0));
+    used->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "gValue");
+    used->resolveAutoParameterInt(GpuProgramParameters::ACT_WORLD_MATRIX, 0);
+    used->addDependency("FFPLib_Common");
+    used->setFlatColours(true);
+    programManager().destroyCpuProgram(used);
+    EXPECT_FALSE(programManager().isCpuProgram(used));
+
+    Program* reused = programManager().createCpuProgram(GPT_FRAGMENT_PROGRAM);
+    ASSERT_EQ(reused, used) << "the program given back is taken again";
+    EXPECT_TRUE(programManager().isCpuProgram(reused));
+    EXPECT_EQ(reused->getType(), GPT_FRAGMENT_PROGRAM);
+    EXPECT_TRUE(reused->getFunctions().empty());
+    EXPECT_EQ(reused->getEntryPointFunction(), nullptr);
+    EXPECT_TRUE(reused->getParameters().empty());
+    EXPECT_EQ(reused->getParameterByName("gValue0"), nullptr);
+    EXPECT_EQ(reused->getParameterByAutoType(GpuProgramParameters::ACT_WORLD_MATRIX), nullptr);
+    EXPECT_EQ(reused->getDependencyCount(), 0u);
+    EXPECT_FALSE(reused->hasFlatColours());
+
+    // Names and numbering start again.
+    EXPECT_EQ(reused->resolveParameter(GCT_FLOAT4, -1, GPV_GLOBAL, "gValue")->getName(), "gValue0");
+    Function* again = reused->createFunction("main", "Pixel", Function::FUNCTION_PS_MAIN);
+    EXPECT_EQ(again->getDescription(), "Pixel");
+    EXPECT_EQ(again->getFunctionType(), Function::FUNCTION_PS_MAIN);
+    EXPECT_TRUE(again->getLocalParameters().empty());
+    EXPECT_TRUE(again->getAtomInstances().empty());
+    EXPECT_EQ(again
+                  ->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, Parameter::CONTENT_NONE,
+                                          GCT_FLOAT4)
+                  ->getName(),
+              "lLocalParam_0");
+    programManager().destroyCpuProgram(reused);
+}
+
+// A pass rebuilt on reused programs gets exactly the source a fresh run gives it.
+TEST_F(ProgramManagerTest, RebuildingOnReusedProgramsGivesTheSameSource)
+{
+    Pass* pass = createPass();
+    const auto [name, source] = probeVertexProgram(pass);
+    for (int round = 0; round < 3; ++round)
+    {
+        auto target = targetWithUniform("gValue");
+        programManager().acquirePrograms(pass, target.get());
+        EXPECT_EQ(pass->getVertexProgramName(), name);
+        EXPECT_EQ(target->getProgramSet()->getGpuVertexProgram()->getSource(), source);
+        programManager().releasePrograms(pass, target.get());
+    }
+}
+
 TEST_F(ProgramManagerTest, ReleasingAFailedAcquisitionUnbindsAndKeepsTheCaches)
 {
     Pass* usedPass = createPass();

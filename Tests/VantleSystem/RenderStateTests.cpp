@@ -134,7 +134,7 @@ TEST_F(RenderStateTest, EmptyTargetYieldsTwoEmptyMainEntryFunctions)
         EXPECT_EQ(e.program->getType(), e.type);
         ASSERT_EQ(e.program->getFunctions().size(), 1u);
         Function* entry = e.program->getEntryPointFunction();
-        ASSERT_EQ(entry, e.program->getFunctions()[0]);
+        ASSERT_EQ(entry, e.program->getFunctions()[0].get());
         EXPECT_EQ(entry->getName(), "main");
         EXPECT_EQ(entry->getDescription(), e.description);
         EXPECT_EQ(entry->getFunctionType(), e.functionType);

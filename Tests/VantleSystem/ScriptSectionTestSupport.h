@@ -22,8 +22,8 @@ public:
     createInstance(Vesk::ScriptCompiler*, Vesk::PropertyAbstractNode* prop, Vesk::Pass*) override
     {
         int setting = 0;
-        if (prop->name != "test_stage" || prop->values.size() != 1 ||
-            !Vesk::ScriptTranslator::getInt(prop->values.front(), &setting))
+        if (prop->name() != "test_stage" || prop->values().size() != 1 ||
+            !Vesk::ScriptTranslator::getInt(prop->values().front(), &setting))
             return nullptr;
         auto* stage = static_cast<TestStage*>(SubRenderStateFactory::createInstance());
         stage->setting = setting;

@@ -411,7 +411,7 @@ private:
 std::vector<std::pair<int, int>> orders(const Function& function)
 {
     std::vector<std::pair<int, int>> result;
-    for (const FunctionAtom* atom : function.getAtomInstances())
+    for (const std::unique_ptr<FunctionAtom>& atom : function.getAtomInstances())
         result.emplace_back(atom->getGroupExecutionOrder(), atom->getInternalExecutionOrder());
     return result;
 }
@@ -453,7 +453,7 @@ TEST(Function, OwnsItsAtoms)
         EXPECT_TRUE(function.deleteAtomInstance(removed));
         EXPECT_EQ(*deletions, 1);
         EXPECT_EQ(function.getAtomInstances().size(), 2u);
-        EXPECT_EQ(function.getAtomInstances()[0], kept);
+        EXPECT_EQ(function.getAtomInstances()[0].get(), kept);
     }
     EXPECT_EQ(*deletions, 2) << "the remaining atom goes with the function; null is skipped";
 }

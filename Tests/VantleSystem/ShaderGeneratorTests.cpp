@@ -54,7 +54,7 @@ public:
     }
     SubRenderState* createInstance(ScriptCompiler*, PropertyAbstractNode* prop, Pass*) override
     {
-        return prop->name == mProperty ? TestStageFactory::createInstance() : nullptr;
+        return prop->name() == mProperty ? TestStageFactory::createInstance() : nullptr;
     }
     using TestStageFactory::createInstance;
 
@@ -64,7 +64,7 @@ private:
 
 struct NullTranslator : ScriptTranslator
 {
-    void translate(ScriptCompiler*, const AbstractNodePtr&) override {}
+    void translate(ScriptCompiler*, const AbstractNode&) override {}
 };
 
 using ShaderGeneratorTest = VantleTest::GeneratorTest;
@@ -216,14 +216,13 @@ TEST_F(ShaderGeneratorTest, ScriptPropertiesGoToTheFirstAcceptingFactoryByTypeNa
     adoptFactory(late);
     adoptFactory(early);
 
-    PropertyAbstractNode shadow(nullptr);
-    shadow.name = "shadow";
+    const ScriptTreePtr tree = ScriptCompiler().parse("shadow\nunknown\n", "s.material");
+    PropertyAbstractNode shadow = tree->roots().at(0).asProperty();
     SubRenderState* stage = generator().createSubRenderState(nullptr, &shadow, nullptr);
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(stage->getType(), "T_A");
 
-    PropertyAbstractNode unknown(nullptr);
-    unknown.name = "unknown";
+    PropertyAbstractNode unknown = tree->roots().at(1).asProperty();
     EXPECT_EQ(generator().createSubRenderState(nullptr, &unknown, nullptr), nullptr);
 }
 
@@ -254,14 +253,11 @@ TEST_F(ShaderGeneratorTest, ScriptTranslatorsAnswerForObjectClassesOnly)
     EXPECT_FALSE(generator().addCustomScriptTranslator("my_section", &translator));
     EXPECT_EQ(generator().getNumTranslators(), before + 1);
 
-    auto object = std::make_shared<ObjectAbstractNode>(nullptr);
-    object->cls = "my_section";
-    EXPECT_EQ(generator().getTranslator(object), &translator);
-    auto property = std::make_shared<PropertyAbstractNode>(nullptr);
-    property->name = "my_section";
-    EXPECT_EQ(generator().getTranslator(property), nullptr);
-    object->cls = "other";
-    EXPECT_EQ(generator().getTranslator(object), nullptr);
+    const ScriptTreePtr tree =
+        ScriptCompiler().parse("my_section {\n}\nmy_section\nother {\n}\n", "s.material");
+    EXPECT_EQ(generator().getTranslator(tree->roots().at(0)), &translator);
+    EXPECT_EQ(generator().getTranslator(tree->roots().at(1)), nullptr);
+    EXPECT_EQ(generator().getTranslator(tree->roots().at(2)), nullptr);
 
     EXPECT_TRUE(generator().removeCustomScriptTranslator("my_section"));
     EXPECT_FALSE(generator().removeCustomScriptTranslator("my_section"));
@@ -271,8 +267,8 @@ TEST_F(ShaderGeneratorTest, TheScriptCompilerAsksTheGeneratorWhileItIsInitialise
 {
     NullTranslator translator;
     ASSERT_TRUE(generator().addCustomScriptTranslator("my_section", &translator));
-    auto object = std::make_shared<ObjectAbstractNode>(nullptr);
-    object->cls = "my_section";
+    const ScriptTreePtr tree = ScriptCompiler().parse("my_section {\n}\n", "s.material");
+    const AbstractNode object = tree->roots().front();
     EXPECT_EQ(ScriptCompilerManager::getSingleton().getTranslator(object), &translator);
 
     ShaderGenerator::finalize();
@@ -355,9 +351,9 @@ TEST_F(ShaderGeneratorTest, TheIntegratedShadowFactoryServesWhileTheGeneratorRun
     generator().destroySubRenderState(stage);
 
     ScriptCompiler compiler;
-    AbstractNodeListPtr nodes = compiler.parse("integrated_pssm4 1 20 100 500", "s.material");
-    auto* property = static_cast<PropertyAbstractNode*>(nodes->front().get());
-    SubRenderState* scripted = generator().createSubRenderState(&compiler, property, nullptr);
+    const ScriptTreePtr tree = compiler.parse("integrated_pssm4 1 20 100 500", "s.material");
+    PropertyAbstractNode property = tree->roots().front().asProperty();
+    SubRenderState* scripted = generator().createSubRenderState(&compiler, &property, nullptr);
     ASSERT_NE(scripted, nullptr);
     EXPECT_EQ(scripted->getType(), "SGX_IntegratedPSSM3");
     generator().destroySubRenderState(scripted);

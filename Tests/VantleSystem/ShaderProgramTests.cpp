@@ -47,7 +47,9 @@ TEST_F(ProgramTest, FunctionsAreCreatedOnceByName)
     EXPECT_EQ(program.getEntryPointFunction(), main);
 
     Function* helper = program.createFunction("helper", "", Function::FUNCTION_INTERNAL);
-    EXPECT_EQ(program.getFunctions(), (ShaderFunctionList{main, helper}));
+    ASSERT_EQ(program.getFunctions().size(), 2u);
+    EXPECT_EQ(program.getFunctions()[0].get(), main);
+    EXPECT_EQ(program.getFunctions()[1].get(), helper);
     EXPECT_EQ(program.getFunctionByName("helper"), helper);
     EXPECT_EQ(program.getFunctionByName("other"), nullptr);
 

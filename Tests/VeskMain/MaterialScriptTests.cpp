@@ -430,17 +430,16 @@ TEST_F(MaterialScripts, PassObjectContextHoldsThePassForOtherTranslators)
 {
     struct SectionReader : ScriptTranslator, ScriptTranslatorManager
     {
-        void translate(ScriptCompiler*, const AbstractNodePtr& node) override
+        void translate(ScriptCompiler*, const AbstractNode& node) override
         {
-            pass = any_cast<Pass*>(node->parent->context);
-            const auto& object = static_cast<const ObjectAbstractNode&>(*node);
-            for (const AbstractNodePtr& child : object.children)
-                properties.push_back(child->getValue());
+            pass = any_cast<Pass*>(node.parent().context());
+            for (const AbstractNode& child : node.asObject().children())
+                properties.emplace_back(child.getValue());
         }
         size_t getNumTranslators() const override { return 1; }
-        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
+        ScriptTranslator* getTranslator(const AbstractNode& node) override
         {
-            return node->getValue() == "vantle_system" ? this : nullptr;
+            return node.getValue() == "vantle_system" ? this : nullptr;
         }
         Pass* pass = nullptr;
         StringVector properties;

@@ -9,30 +9,35 @@ using namespace Vesk;
 
 namespace
 {
-AbstractNodeList atoms(std::initializer_list<const char*> texts)
+/// The values of one property line holding the texts, with the tree that holds them.
+struct Atoms
 {
-    AbstractNodeList list;
+    ScriptTreePtr tree;
+    AbstractNodeList values;
+};
+
+Atoms atoms(std::initializer_list<const char*> texts)
+{
+    String line = "values";
     for (const char* text : texts)
-    {
-        auto atom = std::make_shared<AtomAbstractNode>(nullptr);
-        atom->value = text;
-        list.push_back(atom);
-    }
-    return list;
+        line += String(" ") + text;
+    Atoms result{ScriptCompiler().parse(line, "values"), {}};
+    result.values = result.tree->roots().front().asProperty().values();
+    return result;
 }
 
 /// Answers for objects of one class and records what it translated.
 struct KeyTranslator : ScriptTranslator, ScriptTranslatorManager
 {
     explicit KeyTranslator(String k) : key(std::move(k)) {}
-    void translate(ScriptCompiler*, const AbstractNodePtr& node) override
+    void translate(ScriptCompiler*, const AbstractNode& node) override
     {
-        translated.push_back(static_cast<ObjectAbstractNode&>(*node).name);
+        translated.emplace_back(node.asObject().name());
     }
     size_t getNumTranslators() const override { return 1; }
-    ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
+    ScriptTranslator* getTranslator(const AbstractNode& node) override
     {
-        return node->type == ANT_OBJECT && node->getValue() == key ? this : nullptr;
+        return node.type() == ANT_OBJECT && node.getValue() == key ? this : nullptr;
     }
     String key;
     StringVector translated;
@@ -41,7 +46,8 @@ struct KeyTranslator : ScriptTranslator, ScriptTranslatorManager
 
 TEST(ScriptTranslator, ValueReaders)
 {
-    AbstractNodeList values = atoms({"12", "-3", "0.5", "on", "word", "1e3"});
+    const Atoms held = atoms({"12", "-3", "0.5", "on", "word", "1e3"});
+    const AbstractNodeList& values = held.values;
     auto at = [&](int i) { return *ScriptTranslator::getNodeAt(values, i); };
 
     uint32 u = 99;
@@ -81,8 +87,8 @@ TEST(ScriptTranslator, ValueReaders)
     int untouched[3] = {7, 7, 7};
     EXPECT_FALSE(ScriptTranslator::getInts(values.begin(), values.end(), untouched, 3));
     EXPECT_EQ(untouched[0], 7);
-    AbstractNodeList two = atoms({"1", "2"});
-    EXPECT_FALSE(ScriptTranslator::getInts(two.begin(), two.end(), untouched, 3));
+    const Atoms two = atoms({"1", "2"});
+    EXPECT_FALSE(ScriptTranslator::getInts(two.values.begin(), two.values.end(), untouched, 3));
 }
 
 TEST(ScriptTranslator, ColourReaderTakesThreeOrFourNumbers)
@@ -104,7 +110,8 @@ TEST(ScriptTranslator, ColourReaderTakesThreeOrFourNumbers)
     };
     for (const Case& c : cases)
     {
-        AbstractNodeList values = atoms(c.values);
+        const Atoms held = atoms(c.values);
+        const AbstractNodeList& values = held.values;
         ColourValue colour(9, 9, 9, 9);
         EXPECT_EQ(ScriptTranslator::getColour(values.begin(), values.end(), &colour, c.maxEntries),
                   c.ok);
@@ -153,14 +160,14 @@ TEST(ScriptCompilerManager, EngineExceptionInATranslatorBecomesAnErrorAndTheScri
 {
     struct Refusing : ScriptTranslator, ScriptTranslatorManager
     {
-        void translate(ScriptCompiler*, const AbstractNodePtr&) override
+        void translate(ScriptCompiler*, const AbstractNode&) override
         {
             VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "value refused", "Refusing::translate");
         }
         size_t getNumTranslators() const override { return 1; }
-        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
+        ScriptTranslator* getTranslator(const AbstractNode& node) override
         {
-            return node->getValue() == "refused" ? this : nullptr;
+            return node.getValue() == "refused" ? this : nullptr;
         }
     } refusing;
     KeyTranslator known("known");

@@ -1,6 +1,6 @@
 #pragma once
-// Compiles material and scene scripts: the text is split into tokens, parsed into the abstract
-// tree, and every top-level object is handed to the translator that answers for it. Translators
+// Compiles material and scene scripts: the text is lexed and parsed into the abstract tree, and
+// every top-level object is handed to the translator that answers for it. Translators
 // come from the translator managers of the ScriptCompilerManager, newest first, so a manager that
 // an extension adds answers before the built-in one for the keys it knows.
 //
@@ -72,9 +72,9 @@ public:
     bool compile(const String& text, const String& source, const String& group,
                  bool keepErrors = false);
     /// Translates an already parsed tree (the error list is kept).
-    bool compile(const AbstractNodeListPtr& nodes, const String& group);
+    bool compile(const ScriptTreePtr& tree, const String& group);
     /// Lexes and parses only; errors are added to the list.
-    AbstractNodeListPtr parse(const String& text, const String& source);
+    ScriptTreePtr parse(const String& text, const String& source);
 
     /// Errors kept, passed to the listener and logged since the list was cleared; later ones
     /// are only counted (a binary or hostile file would otherwise report millions of lines).
@@ -125,7 +125,7 @@ public:
     void clearTranslatorManagers();
     /// The translator of the first manager, newest first, that answers for the node; null if
     /// none does.
-    ScriptTranslator* getTranslator(const AbstractNodePtr& node) const;
+    ScriptTranslator* getTranslator(const AbstractNode& node) const;
 
     /// Compiles script text with the manager's compiler; true when no error was reported.
     bool parseScript(const String& text, const String& source, const String& group);

@@ -15,28 +15,29 @@ class ScriptTranslator
 {
 public:
     virtual ~ScriptTranslator() = default;
-    virtual void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) = 0;
+    virtual void translate(ScriptCompiler* compiler, const AbstractNode& node) = 0;
 
     /// Hands an object node to the translator that answers for it; an object no translator
     /// takes is reported (CE_OBJECTNOTALLOWED), with the closest of `blocks` (the block names its
     /// parent holds) as a hint. Other nodes are ignored.
-    static void processNode(ScriptCompiler* compiler, const AbstractNodePtr& node,
+    static void processNode(ScriptCompiler* compiler, const AbstractNode& node,
                             const std::vector<const char*>& blocks = {});
 
     /// "; did you mean 'name'?" for the candidate closest to a mistyped word, or nothing (see
     /// StringUtil::findClosest), so every script error offers its hint in the same words.
     static String didYouMean(const String& word, const std::vector<const char*>& candidates);
 
-    /// The element at index, or the list's end when it has fewer elements.
+    /// The element at index, or the list's end when it has fewer elements. The iterator stays
+    /// usable after the list it came from, as long as the tree lives.
     static AbstractNodeList::const_iterator getNodeAt(const AbstractNodeList& nodes, int index);
 
     /// Any atom's text (quoted or not).
-    static bool getString(const AbstractNodePtr& node, String* result);
+    static bool getString(const AbstractNode& node, String* result);
     /// on, true, yes / off, false, no.
-    static bool getBoolean(const AbstractNodePtr& node, bool* result);
-    static bool getReal(const AbstractNodePtr& node, Real* result);
-    static bool getInt(const AbstractNodePtr& node, int* result);
-    static bool getUInt(const AbstractNodePtr& node, uint32* result);
+    static bool getBoolean(const AbstractNode& node, bool* result);
+    static bool getReal(const AbstractNode& node, Real* result);
+    static bool getInt(const AbstractNode& node, int* result);
+    static bool getUInt(const AbstractNode& node, uint32* result);
     /// Exactly count integers from the range; false (nothing written) when the range holds
     /// fewer or one of them is not an integer. Nodes after the first count are not looked at.
     static bool getInts(AbstractNodeList::const_iterator begin,
@@ -59,6 +60,6 @@ public:
     virtual ~ScriptTranslatorManager() = default;
     virtual size_t getNumTranslators() const = 0;
     /// The translator for the node, or null when this manager does not answer for it.
-    virtual ScriptTranslator* getTranslator(const AbstractNodePtr& node) = 0;
+    virtual ScriptTranslator* getTranslator(const AbstractNode& node) = 0;
 };
 } // namespace Vesk

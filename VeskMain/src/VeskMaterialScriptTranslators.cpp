@@ -36,24 +36,24 @@ class PropertyReader
 {
 public:
     PropertyReader(ScriptCompiler* compiler, const PropertyAbstractNode& property)
-        : mCompiler(compiler), mProperty(property),
-          mValues(property.values.begin(), property.values.end())
+        : mCompiler(compiler), mProperty(property), mName(property.name()),
+          mValues(property.values())
     {
     }
 
     size_t count() const { return mValues.size(); }
-    const String& text(size_t index) const { return mValues[index]->getValue(); }
-    const AbstractNodePtr& node(size_t index) const { return mValues[index]; }
+    String text(size_t index) const { return String(node(index).getValue()); }
+    AbstractNode node(size_t index) const { return mValues.at(index); }
     AbstractNodeList::const_iterator iterator(size_t index) const
     {
-        return ScriptTranslator::getNodeAt(mProperty.values, static_cast<int>(index));
+        return ScriptTranslator::getNodeAt(mValues, static_cast<int>(index));
     }
-    AbstractNodeList::const_iterator end() const { return mProperty.values.end(); }
+    AbstractNodeList::const_iterator end() const { return mValues.end(); }
 
     void report(uint32 code, const String& message) const
     {
-        mCompiler->addError(code, mProperty.file, static_cast<int>(mProperty.line),
-                            "'" + mProperty.name + "': " + message);
+        mCompiler->addError(code, mProperty.file(), static_cast<int>(mProperty.line()),
+                            "'" + mName + "': " + message);
     }
 
     bool expectCount(size_t least, size_t most) const
@@ -69,7 +69,7 @@ public:
 
     bool real(size_t index, Real* value) const
     {
-        if (ScriptTranslator::getReal(mValues[index], value))
+        if (ScriptTranslator::getReal(node(index), value))
             return true;
         report(ScriptCompiler::CE_NUMBEREXPECTED, "'" + text(index) + "' is not a number");
         return false;
@@ -85,7 +85,7 @@ public:
 
     bool unsignedInt(size_t index, uint32* value) const
     {
-        if (ScriptTranslator::getUInt(mValues[index], value))
+        if (ScriptTranslator::getUInt(node(index), value))
             return true;
         report(ScriptCompiler::CE_NUMBEREXPECTED,
                "'" + text(index) + "' is not a whole number of 0 or more");
@@ -94,7 +94,7 @@ public:
 
     bool boolean(size_t index, bool* value) const
     {
-        if (ScriptTranslator::getBoolean(mValues[index], value))
+        if (ScriptTranslator::getBoolean(node(index), value))
             return true;
         report(ScriptCompiler::CE_INVALIDPARAMETERS, "'" + text(index) + "' is not on or off");
         return false;
@@ -104,7 +104,7 @@ public:
     bool word(size_t index, const ScriptWord<Value> (&table)[N], Value* value) const
     {
         String read;
-        if (!ScriptTranslator::getString(mValues[index], &read))
+        if (!ScriptTranslator::getString(node(index), &read))
         {
             report(ScriptCompiler::CE_STRINGEXPECTED, "a word expected");
             return false;
@@ -140,30 +140,33 @@ public:
     /// `properties`: the names the block does have, for the hint.
     template <size_t N> void unknown(const String& block, const char* const (&properties)[N]) const
     {
-        mCompiler->addError(
-            ScriptCompiler::CE_UNKNOWNPROPERTY, mProperty.file, static_cast<int>(mProperty.line),
-            "'" + mProperty.name + "' is not a property of " + block +
-                ScriptTranslator::didYouMean(mProperty.name,
-                                             std::vector<const char*>(properties, properties + N)));
+        mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mProperty.file(),
+                            static_cast<int>(mProperty.line()),
+                            "'" + mName + "' is not a property of " + block +
+                                ScriptTranslator::didYouMean(
+                                    mName, std::vector<const char*>(properties, properties + N)));
     }
     void unknown(const String& block) const
     {
-        mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mProperty.file,
-                            static_cast<int>(mProperty.line),
-                            "'" + mProperty.name + "' is not a property of " + block);
+        mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mProperty.file(),
+                            static_cast<int>(mProperty.line()),
+                            "'" + mName + "' is not a property of " + block);
     }
 
 private:
     ScriptCompiler* mCompiler;
     const PropertyAbstractNode& mProperty;
-    std::vector<AbstractNodePtr> mValues;
+    const String mName;
+    /// Atoms are contiguous in the tree, so reading the values by index copies nothing.
+    const AbstractNodeList mValues;
 };
 
 template <class T> T* parentContext(const AbstractNode& node)
 {
-    if (!node.parent)
+    const AbstractNode parent = node.parent();
+    if (!parent)
         return nullptr;
-    T* const* held = any_cast<T*>(&node.parent->context);
+    T* const* held = any_cast<T*>(&parent.context());
     return held ? *held : nullptr;
 }
 
@@ -173,11 +176,11 @@ template <class Read>
 void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object,
               const std::vector<const char*>& blocks, Read read)
 {
-    for (const AbstractNodePtr& child : object.children)
+    for (const AbstractNode& child : object.children())
     {
-        if (child->type == ANT_PROPERTY)
+        if (child.type() == ANT_PROPERTY)
         {
-            const auto& property = static_cast<const PropertyAbstractNode&>(*child);
+            const PropertyAbstractNode property = child.asProperty();
             read(property, PropertyReader(compiler, property));
         }
         else
@@ -187,9 +190,9 @@ void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object,
 
 void reportMissingParent(ScriptCompiler* compiler, const ObjectAbstractNode& object)
 {
-    compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, object.file,
-                       static_cast<int>(object.line),
-                       "'" + object.cls + "' outside the block that holds it");
+    compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, object.file(),
+                       static_cast<int>(object.line()),
+                       "'" + String(object.cls()) + "' outside the block that holds it");
 }
 
 // ---- pass properties ----
@@ -342,7 +345,7 @@ void readSceneBlend(const PropertyReader& reader, Pass& pass)
 void readPassProperty(const PropertyAbstractNode& property, const PropertyReader& reader,
                       Pass& pass)
 {
-    const String& name = property.name;
+    const String name(property.name());
     bool on;
     uint32 count;
     Real values[2];
@@ -497,7 +500,7 @@ void readBlendEx(const PropertyReader& reader, TextureUnitState& unit, bool colo
 void readTextureUnitProperty(const PropertyAbstractNode& property, const PropertyReader& reader,
                              TextureUnitState& unit)
 {
-    const String& name = property.name;
+    const String name(property.name());
     uint32 count;
     Real values[16];
     if (name == "texture")
@@ -640,46 +643,47 @@ void readTextureUnitProperty(const PropertyAbstractNode& property, const Propert
 }
 } // namespace
 
-void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    auto& object = static_cast<ObjectAbstractNode&>(*node);
-    if (object.name.empty())
+    const ObjectAbstractNode object = node.asObject();
+    const String name(object.name());
+    if (name.empty())
     {
-        compiler->addError(ScriptCompiler::CE_OBJECTNAMEEXPECTED, object.file,
-                           static_cast<int>(object.line), "a material needs a name");
+        compiler->addError(ScriptCompiler::CE_OBJECTNAMEEXPECTED, object.file(),
+                           static_cast<int>(object.line()), "a material needs a name");
         return;
     }
     MaterialManager* materials = MaterialManager::getSingletonPtr();
     if (!materials)
     {
-        compiler->addError(ScriptCompiler::CE_REFERENCENOTFOUND, object.file,
-                           static_cast<int>(object.line),
-                           "no material manager to create '" + object.name + "' in");
+        compiler->addError(ScriptCompiler::CE_REFERENCENOTFOUND, object.file(),
+                           static_cast<int>(object.line()),
+                           "no material manager to create '" + name + "' in");
         return;
     }
-    if (materials->resourceExists(object.name))
+    if (materials->resourceExists(name))
     {
-        compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, object.file,
-                           static_cast<int>(object.line),
-                           "material '" + object.name + "' exists; this definition is skipped");
+        compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, object.file(),
+                           static_cast<int>(object.line()),
+                           "material '" + name + "' exists; this definition is skipped");
         return;
     }
     const String& group = compiler->getResourceGroup().empty()
                               ? ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME
                               : compiler->getResourceGroup();
-    MaterialPtr material = materials->create(object.name, group);
-    object.context = Any(material.get());
+    MaterialPtr material = materials->create(name, group);
+    object.context() = Any(material.get());
     readBody(compiler, object,
              std::vector<const char*>(std::begin(MATERIAL_BLOCKS), std::end(MATERIAL_BLOCKS)),
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              {
                  bool on;
-                 if (property.name == "receive_shadows")
+                 if (property.name() == "receive_shadows")
                  {
                      if (reader.flag(&on))
                          material->setReceiveShadows(on);
                  }
-                 else if (property.name == "transparency_casts_shadows")
+                 else if (property.name() == "transparency_casts_shadows")
                  {
                      if (reader.flag(&on))
                          material->setTransparencyCastsShadows(on);
@@ -689,26 +693,26 @@ void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNodeP
              });
 }
 
-void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    auto& object = static_cast<ObjectAbstractNode&>(*node);
+    const ObjectAbstractNode object = node.asObject();
     Material* material = parentContext<Material>(object);
     if (!material)
         return reportMissingParent(compiler, object);
     Technique* technique = material->createTechnique();
-    technique->setName(object.name);
-    object.context = Any(technique);
+    technique->setName(String(object.name()));
+    object.context() = Any(technique);
     readBody(compiler, object,
              std::vector<const char*>(std::begin(TECHNIQUE_BLOCKS), std::end(TECHNIQUE_BLOCKS)),
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              {
                  uint32 index;
-                 if (property.name == "scheme")
+                 if (property.name() == "scheme")
                  {
                      if (reader.expectCount(1, 1))
                          technique->setSchemeName(reader.text(0));
                  }
-                 else if (property.name == "lod_index")
+                 else if (property.name() == "lod_index")
                  {
                      if (!reader.expectCount(1, 1) || !reader.unsignedInt(0, &index))
                          return;
@@ -722,64 +726,66 @@ void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNode
              });
 }
 
-void PassTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void PassTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    auto& object = static_cast<ObjectAbstractNode&>(*node);
+    const ObjectAbstractNode object = node.asObject();
     Technique* technique = parentContext<Technique>(object);
     if (!technique)
         return reportMissingParent(compiler, object);
     Pass* pass = technique->createPass();
-    pass->setName(object.name);
-    object.context = Any(pass);
+    pass->setName(String(object.name()));
+    object.context() = Any(pass);
     readBody(compiler, object,
              std::vector<const char*>(std::begin(PASS_BLOCKS), std::end(PASS_BLOCKS)),
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              { readPassProperty(property, reader, *pass); });
 }
 
-void TextureUnitTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void TextureUnitTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    auto& object = static_cast<ObjectAbstractNode&>(*node);
+    const ObjectAbstractNode object = node.asObject();
     Pass* pass = parentContext<Pass>(object);
     if (!pass)
         return reportMissingParent(compiler, object);
     TextureUnitState* unit = pass->createTextureUnitState();
-    unit->setName(object.name);
-    object.context = Any(unit);
+    unit->setName(String(object.name()));
+    object.context() = Any(unit);
     readBody(compiler, object, {},
              [&](const PropertyAbstractNode& property, const PropertyReader& reader)
              { readTextureUnitProperty(property, reader, *unit); });
 }
 
-void GpuProgramRefTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void GpuProgramRefTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    auto& object = static_cast<ObjectAbstractNode&>(*node);
+    const ObjectAbstractNode object = node.asObject();
     Pass* pass = parentContext<Pass>(object);
     if (!pass)
         return reportMissingParent(compiler, object);
-    if (object.name.empty())
+    const String name(object.name());
+    const String cls(object.cls());
+    if (name.empty())
     {
-        compiler->addError(ScriptCompiler::CE_OBJECTNAMEEXPECTED, object.file,
-                           static_cast<int>(object.line), "'" + object.cls + "' needs a name");
+        compiler->addError(ScriptCompiler::CE_OBJECTNAMEEXPECTED, object.file(),
+                           static_cast<int>(object.line()), "'" + cls + "' needs a name");
         return;
     }
     try
     {
-        if (object.cls == "vertex_program_ref")
-            pass->setVertexProgram(object.name);
+        if (cls == "vertex_program_ref")
+            pass->setVertexProgram(name);
         else
-            pass->setFragmentProgram(object.name);
+            pass->setFragmentProgram(name);
     }
     catch (const Exception& e)
     {
-        compiler->addError(ScriptCompiler::CE_REFERENCENOTFOUND, object.file,
-                           static_cast<int>(object.line),
-                           "program '" + object.name + "': " + e.getDescription());
+        compiler->addError(ScriptCompiler::CE_REFERENCENOTFOUND, object.file(),
+                           static_cast<int>(object.line()),
+                           "program '" + name + "': " + e.getDescription());
         return;
     }
     readBody(compiler, object, {},
              [&](const PropertyAbstractNode&, const PropertyReader& reader)
-             { reader.unknown(object.cls); });
+             { reader.unknown(cls); });
 }
 
 BuiltinScriptTranslatorManager::BuiltinScriptTranslatorManager()
@@ -794,12 +800,12 @@ size_t BuiltinScriptTranslatorManager::getNumTranslators() const
     return 6;
 }
 
-ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNodePtr& node)
+ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNode& node)
 {
-    if (!node || node->type != ANT_OBJECT)
+    if (!node || node.type() != ANT_OBJECT)
         return nullptr;
-    const String& cls = node->getValue();
-    const AbstractNode* parent = node->parent;
+    const std::string_view cls = node.getValue();
+    const AbstractNode parent = node.parent();
     if (!parent)
     {
         if (cls == "material")
@@ -808,7 +814,7 @@ ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNo
             return mSceneTranslator.get();
         return nullptr;
     }
-    const String& parentClass = parent->getValue();
+    const std::string_view parentClass = parent.getValue();
     if (cls == "technique" && parentClass == "material")
         return &mTechniqueTranslator;
     if (cls == "pass" && parentClass == "technique")

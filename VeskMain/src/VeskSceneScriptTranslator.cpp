@@ -72,12 +72,12 @@ static_assert(std::size(LIGHT_TYPES) == 3, "one word per light type");
 struct SceneLine
 {
     String name;
-    std::vector<AbstractNodePtr> values;
-    const AbstractNode* node;
+    std::vector<AbstractNode> values;
+    PropertyAbstractNode node;
 };
 
 template <size_t N>
-const SceneKeyword* findKeyword(const String& word, const SceneKeyword (&keywords)[N])
+const SceneKeyword* findKeyword(std::string_view word, const SceneKeyword (&keywords)[N])
 {
     for (const SceneKeyword& keyword : keywords)
         if (word == keyword.name)
@@ -98,16 +98,15 @@ template <size_t N>
 std::vector<SceneLine> splitLine(const PropertyAbstractNode& property,
                                  const SceneKeyword (&keywords)[N])
 {
-    std::vector<SceneLine> lines{{property.name, {}, &property}};
-    const SceneKeyword* current = findKeyword(property.name, keywords);
-    for (const AbstractNodePtr& value : property.values)
+    std::vector<SceneLine> lines{{String(property.name()), {}, property}};
+    const SceneKeyword* current = findKeyword(property.name(), keywords);
+    for (const AbstractNode& value : property.values())
     {
-        const bool quoted =
-            value->type == ANT_ATOM && static_cast<const AtomAbstractNode&>(*value).quoted;
-        const SceneKeyword* next = quoted ? nullptr : findKeyword(value->getValue(), keywords);
+        const bool quoted = value.asAtom() && value.asAtom().quoted();
+        const SceneKeyword* next = quoted ? nullptr : findKeyword(value.getValue(), keywords);
         if (next && (!current || lines.back().values.size() >= current->leastValues))
         {
-            lines.push_back({value->getValue(), {}, &property});
+            lines.push_back({String(value.getValue()), {}, property});
             current = next;
         }
         else
@@ -129,7 +128,7 @@ public:
 
     void report(uint32 code, const String& message) const
     {
-        mCompiler->addError(code, mLine.node->file, static_cast<int>(mLine.node->line),
+        mCompiler->addError(code, mLine.node.file(), static_cast<int>(mLine.node.line()),
                             "'" + mLine.name + "': " + message);
     }
 
@@ -150,7 +149,7 @@ public:
         if (ScriptTranslator::getReal(mLine.values[index], value))
             return true;
         report(ScriptCompiler::CE_NUMBEREXPECTED,
-               "'" + mLine.values[index]->getValue() + "' is not a number");
+               "'" + String(mLine.values[index].getValue()) + "' is not a number");
         return false;
     }
 
@@ -203,8 +202,8 @@ public:
 
     void unknown() const
     {
-        mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mLine.node->file,
-                            static_cast<int>(mLine.node->line),
+        mCompiler->addError(ScriptCompiler::CE_UNKNOWNPROPERTY, mLine.node.file(),
+                            static_cast<int>(mLine.node.line()),
                             "'" + mLine.name + "'" +
                                 ScriptTranslator::didYouMean(mLine.name, mProperties));
     }
@@ -219,9 +218,10 @@ private:
 void reportObject(ScriptCompiler* compiler, const AbstractNode& node, const String& where,
                   const std::vector<const char*>& blocks = {})
 {
-    compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, node.file, static_cast<int>(node.line),
-                       "no object '" + node.getValue() + "' in '" + where + "'" +
-                           ScriptTranslator::didYouMean(node.getValue(), blocks));
+    const String cls(node.getValue());
+    compiler->addError(
+        ScriptCompiler::CE_OBJECTNOTALLOWED, node.file(), static_cast<int>(node.line()),
+        "no object '" + cls + "' in '" + where + "'" + ScriptTranslator::didYouMean(cls, blocks));
 }
 
 /// Calls read(line, reader) for every property line of the object; nested objects are
@@ -231,15 +231,14 @@ void readBody(ScriptCompiler* compiler, const ObjectAbstractNode& object,
               const SceneKeyword (&keywords)[N], Read read)
 {
     const std::vector<const char*> properties = namesOf(keywords);
-    for (const AbstractNodePtr& child : object.children)
+    for (const AbstractNode& child : object.children())
     {
-        if (child->type != ANT_PROPERTY)
+        if (child.type() != ANT_PROPERTY)
         {
-            reportObject(compiler, *child, object.cls);
+            reportObject(compiler, child, String(object.cls()));
             continue;
         }
-        for (const SceneLine& line :
-             splitLine(static_cast<const PropertyAbstractNode&>(*child), keywords))
+        for (const SceneLine& line : splitLine(child.asProperty(), keywords))
             read(line, LineReader(compiler, line, properties));
     }
 }
@@ -421,8 +420,8 @@ bool readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                      reader.unknown();
              });
     if (settings.mesh.empty() && !meshReported)
-        compiler->addError(ScriptCompiler::CE_MOREPARAMETERSEXPECTED, object.file,
-                           static_cast<int>(object.line),
+        compiler->addError(ScriptCompiler::CE_MOREPARAMETERSEXPECTED, object.file(),
+                           static_cast<int>(object.line()),
                            "object '" + settings.name + "' has no mesh");
     return !settings.mesh.empty();
 }
@@ -581,16 +580,16 @@ void SceneDefinition::build(SceneManager& scene, const String& materialUnderTest
     }
 }
 
-void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    const auto& object = static_cast<const ObjectAbstractNode&>(*node);
+    const ObjectAbstractNode object = node.asObject();
     SceneDefinition scene;
-    scene.name = object.name;
-    scene.file = object.file;
+    scene.name = object.name();
+    scene.file = object.file();
     if (scene.name.empty())
     {
-        compiler->addError(ScriptCompiler::CE_OBJECTNAMEEXPECTED, object.file,
-                           static_cast<int>(object.line), "a scene needs a name");
+        compiler->addError(ScriptCompiler::CE_OBJECTNAMEEXPECTED, object.file(),
+                           static_cast<int>(object.line()), "a scene needs a name");
         return;
     }
 
@@ -598,53 +597,54 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
     std::unordered_set<String> lightNames;
     std::unordered_set<String> objectNames;
     const std::vector<const char*> properties = namesOf(SCENE_PROPERTIES);
-    for (const AbstractNodePtr& child : object.children)
+    for (const AbstractNode& child : object.children())
     {
-        if (child->type == ANT_OBJECT)
+        if (child.type() == ANT_OBJECT)
         {
-            const auto& block = static_cast<const ObjectAbstractNode&>(*child);
-            if (block.cls == "camera")
+            const ObjectAbstractNode block = child.asObject();
+            const String blockName(block.name());
+            if (block.cls() == "camera")
             {
                 readCamera(compiler, block, scene.camera);
                 if (scene.camera.farClip <= scene.camera.nearClip)
                 {
-                    compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, block.file,
-                                       static_cast<int>(block.line),
+                    compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, block.file(),
+                                       static_cast<int>(block.line()),
                                        "the far clip distance must exceed the near one; the "
                                        "camera keeps 0.5 and 100");
                     scene.camera.nearClip = SceneDefinition::CameraSettings().nearClip;
                     scene.camera.farClip = SceneDefinition::CameraSettings().farClip;
                 }
             }
-            else if (block.cls == "light")
+            else if (block.cls() == "light")
             {
                 const String lightName =
-                    block.name.empty() ? "Light" + std::to_string(scene.lights.size()) : block.name;
+                    blockName.empty() ? "Light" + std::to_string(scene.lights.size()) : blockName;
                 if (!lightNames.insert(lightName).second)
                 {
-                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
-                                       static_cast<int>(block.line),
+                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file(),
+                                       static_cast<int>(block.line()),
                                        "a second light '" + lightName + "' is skipped");
                     continue;
                 }
                 scene.lights.emplace_back(lightName);
                 readLight(compiler, block, scene.lights.back());
             }
-            else if (block.cls == "shadows")
+            else if (block.cls() == "shadows")
                 readShadows(compiler, block, scene.shadows);
-            else if (block.cls == "object")
+            else if (block.cls() == "object")
             {
                 scene.objects.emplace_back();
                 SceneDefinition::ObjectSettings& settings = scene.objects.back();
-                settings.name = block.name.empty()
+                settings.name = blockName.empty()
                                     ? "Object" + std::to_string(scene.objects.size() - 1)
-                                    : block.name;
-                settings.file = block.file;
-                settings.line = block.line;
+                                    : blockName;
+                settings.file = block.file();
+                settings.line = block.line();
                 if (!objectNames.insert(settings.name).second)
                 {
-                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file,
-                                       static_cast<int>(block.line),
+                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file(),
+                                       static_cast<int>(block.line()),
                                        "a second object '" + settings.name + "' is skipped");
                     scene.objects.pop_back();
                 }
@@ -660,10 +660,9 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                     std::vector<const char*>(std::begin(SCENE_BLOCKS), std::end(SCENE_BLOCKS)));
             continue;
         }
-        if (child->type != ANT_PROPERTY)
+        if (child.type() != ANT_PROPERTY)
             continue;
-        for (const SceneLine& line :
-             splitLine(static_cast<const PropertyAbstractNode&>(*child), SCENE_PROPERTIES))
+        for (const SceneLine& line : splitLine(child.asProperty(), SCENE_PROPERTIES))
         {
             const LineReader reader(compiler, line, properties);
             if (line.name == "ambient")

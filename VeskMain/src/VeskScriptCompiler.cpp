@@ -51,10 +51,9 @@ void ScriptCompiler::addError(uint32 code, const String& file, int line, const S
         log->logMessage("Script error: " + formatError(mErrors.back()), LML_CRITICAL);
 }
 
-AbstractNodeListPtr ScriptCompiler::parse(const String& text, const String& source)
+ScriptTreePtr ScriptCompiler::parse(const String& text, const String& source)
 {
-    const ScriptTokenList tokens = ScriptLexer::tokenize(text, source, this);
-    return ScriptParser::parse(tokens, source, this);
+    return ScriptParser::parse(text, source, this);
 }
 
 bool ScriptCompiler::compile(const String& text, const String& source, const String& group,
@@ -63,23 +62,23 @@ bool ScriptCompiler::compile(const String& text, const String& source, const Str
     if (!keepErrors)
         clearErrors();
     const size_t errorsBefore = mErrorCount;
-    const AbstractNodeListPtr nodes = parse(text, source);
+    const ScriptTreePtr tree = parse(text, source);
     // A script that holds nothing is almost always a wrong file name or a truncated copy.
-    if (nodes->empty() && mErrorCount == errorsBefore)
+    if (tree->roots().empty() && mErrorCount == errorsBefore)
         addError(CE_EMPTYSCRIPT, source, 1, "the script defines nothing");
-    compile(nodes, group);
+    compile(tree, group);
     return mErrorCount == errorsBefore;
 }
 
-bool ScriptCompiler::compile(const AbstractNodeListPtr& nodes, const String& group)
+bool ScriptCompiler::compile(const ScriptTreePtr& tree, const String& group)
 {
     const size_t errorsBefore = mErrorCount;
     mGroup = group;
-    for (const AbstractNodePtr& node : *nodes)
+    for (const AbstractNode& node : tree->roots())
     {
-        if (node->type == ANT_PROPERTY)
-            addError(CE_UNKNOWNPROPERTY, node->file, static_cast<int>(node->line),
-                     "property '" + node->getValue() + "' outside any object");
+        if (node.type() == ANT_PROPERTY)
+            addError(CE_UNKNOWNPROPERTY, node.file(), static_cast<int>(node.line()),
+                     "property '" + String(node.getValue()) + "' outside any object");
         else
             ScriptTranslator::processNode(this, node);
     }
@@ -151,7 +150,7 @@ void ScriptCompilerManager::clearTranslatorManagers()
     mManagers.clear();
 }
 
-ScriptTranslator* ScriptCompilerManager::getTranslator(const AbstractNodePtr& node) const
+ScriptTranslator* ScriptCompilerManager::getTranslator(const AbstractNode& node) const
 {
     for (auto manager = mManagers.rbegin(); manager != mManagers.rend(); ++manager)
         if (ScriptTranslator* translator = (*manager)->getTranslator(node))

@@ -29,26 +29,17 @@ bool endsWord(const String& text, size_t at)
         return text[at + 1] == '/' || text[at + 1] == '*';
     return false;
 }
-
-void report(ScriptCompiler* compiler, uint32 code, const String& source, uint32 line,
-            const String& message)
-{
-    if (compiler)
-        compiler->addError(code, source, static_cast<int>(line), message);
-}
 } // namespace
 
-ScriptTokenList ScriptLexer::tokenize(const String& text, const String& source,
-                                      ScriptCompiler* compiler)
+ScriptLexer::ScriptLexer(const String& text, const String& source, ScriptCompiler* compiler)
+    : mText(text), mSource(source), mCompiler(compiler)
 {
-    ScriptTokenList tokens;
-    size_t at = 0;
     // A UTF-8 byte order mark is not part of the script.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        at = 3;
+        mAt = 3;
 
     uint32 line = 1;
-    for (size_t i = at; i < text.size(); ++i)
+    for (size_t i = mAt; i < text.size(); ++i)
     {
         if (text[i] == '\n')
             ++line;
@@ -56,94 +47,147 @@ ScriptTokenList ScriptLexer::tokenize(const String& text, const String& source,
         {
             char byte[8];
             std::snprintf(byte, sizeof(byte), "0x%02x", static_cast<unsigned char>(text[i]));
-            report(compiler, ScriptCompiler::CE_INVALIDCHARACTER, source, line,
+            report(ScriptCompiler::CE_INVALIDCHARACTER, line,
                    String("byte ") + byte + " in a text script; the file is not read");
-            return tokens;
+            mAt = text.size();
+            return;
         }
     }
+}
 
-    line = 1;
-    const size_t size = text.size();
-    while (at < size)
+void ScriptLexer::report(uint32 code, uint32 line, const String& message) const
+{
+    if (mCompiler)
+        mCompiler->addError(code, mSource, static_cast<int>(line), message);
+}
+
+bool ScriptLexer::next(ScriptToken& token)
+{
+    if (mHasPeeked)
     {
-        const char c = text[at];
+        token = mPeeked;
+        mHasPeeked = false;
+        return true;
+    }
+    return read(token);
+}
+
+bool ScriptLexer::peek(ScriptToken& token)
+{
+    if (!mHasPeeked)
+        mHasPeeked = read(mPeeked);
+    token = mPeeked;
+    return mHasPeeked;
+}
+
+bool ScriptLexer::read(ScriptToken& token)
+{
+    const String& text = mText;
+    const size_t size = text.size();
+    while (mAt < size)
+    {
+        const char c = text[mAt];
         if (isBlank(c))
         {
-            ++at;
+            ++mAt;
         }
         else if (c == '\n')
         {
-            tokens.push_back({ScriptTokenType::NEWLINE, String(), line});
-            ++line;
-            ++at;
+            token = {ScriptTokenType::NEWLINE, {}, mLine};
+            ++mLine;
+            ++mAt;
+            return true;
         }
         else if (c == '{' || c == '}')
         {
-            tokens.push_back({c == '{' ? ScriptTokenType::LEFT_BRACE : ScriptTokenType::RIGHT_BRACE,
-                              String(1, c), line});
-            ++at;
+            token = {c == '{' ? ScriptTokenType::LEFT_BRACE : ScriptTokenType::RIGHT_BRACE,
+                     std::string_view(text).substr(mAt, 1), mLine};
+            ++mAt;
+            return true;
         }
-        else if (c == '/' && at + 1 < size && text[at + 1] == '/')
+        else if (c == '/' && mAt + 1 < size && text[mAt + 1] == '/')
         {
-            while (at < size && text[at] != '\n')
-                ++at;
+            while (mAt < size && text[mAt] != '\n')
+                ++mAt;
         }
-        else if (c == '/' && at + 1 < size && text[at + 1] == '*')
+        else if (c == '/' && mAt + 1 < size && text[mAt + 1] == '*')
         {
-            const uint32 startLine = line;
-            const size_t close = text.find("*/", at + 2);
+            const uint32 startLine = mLine;
+            const size_t close = text.find("*/", mAt + 2);
             const size_t end = close == String::npos ? size : close + 2;
             // Line ends inside the comment still count, and still end the property before it.
             bool lineEnded = false;
-            for (size_t i = at; i < end; ++i)
+            for (size_t i = mAt; i < end; ++i)
                 if (text[i] == '\n')
                 {
-                    ++line;
+                    ++mLine;
                     lineEnded = true;
                 }
-            if (lineEnded)
-                tokens.push_back({ScriptTokenType::NEWLINE, String(), startLine});
             if (close == String::npos)
-                report(compiler, ScriptCompiler::CE_UNTERMINATEDCOMMENT, source, startLine,
+                report(ScriptCompiler::CE_UNTERMINATEDCOMMENT, startLine,
                        "comment opened with /* is not closed");
-            at = end;
+            mAt = end;
+            if (lineEnded)
+            {
+                token = {ScriptTokenType::NEWLINE, {}, startLine};
+                return true;
+            }
         }
         else if (c == '"')
         {
-            String value;
-            size_t i = at + 1;
+            // Most strings hold no escape and are handed out as a view of the text.
+            const size_t start = mAt + 1;
+            size_t i = start;
             bool closed = false;
+            bool escaped = false;
             while (i < size && text[i] != '\n')
             {
                 if (text[i] == '\\' && i + 1 < size && (text[i + 1] == '"' || text[i + 1] == '\\'))
                 {
-                    value += text[i + 1];
+                    escaped = true;
                     i += 2;
                 }
                 else if (text[i] == '"')
                 {
                     closed = true;
-                    ++i;
                     break;
                 }
                 else
-                    value += text[i++];
+                    ++i;
             }
-            if (closed)
-                tokens.push_back({ScriptTokenType::QUOTED, value, line});
-            else
-                report(compiler, ScriptCompiler::CE_UNTERMINATEDSTRING, source, line,
+            mAt = closed ? i + 1 : i;
+            if (!closed)
+            {
+                report(ScriptCompiler::CE_UNTERMINATEDSTRING, mLine,
                        "string opened with \" is not closed on its line");
-            at = i;
+                continue;
+            }
+            std::string_view value = std::string_view(text).substr(start, i - start);
+            if (escaped)
+            {
+                mUnescaped.clear();
+                for (size_t j = 0; j < value.size(); ++j)
+                {
+                    if (value[j] == '\\' && j + 1 < value.size() &&
+                        (value[j + 1] == '"' || value[j + 1] == '\\'))
+                        ++j;
+                    mUnescaped += value[j];
+                }
+                value = mUnescaped;
+            }
+            token = {ScriptTokenType::QUOTED, value, mLine};
+            return true;
         }
         else
         {
-            const size_t start = at;
-            while (at < size && !isBlank(text[at]) && text[at] != '\n' && !endsWord(text, at))
-                ++at;
-            tokens.push_back({ScriptTokenType::WORD, text.substr(start, at - start), line});
+            const size_t start = mAt;
+            while (mAt < size && !isBlank(text[mAt]) && text[mAt] != '\n' && !endsWord(text, mAt))
+                ++mAt;
+            token = {ScriptTokenType::WORD, std::string_view(text).substr(start, mAt - start),
+                     mLine};
+            return true;
         }
     }
-    return tokens;
+    return false;
 }
 } // namespace Vesk

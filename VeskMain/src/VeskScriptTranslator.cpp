@@ -9,23 +9,17 @@ namespace Vesk
 {
 namespace
 {
-const AtomAbstractNode* asAtom(const AbstractNodePtr& node)
-{
-    return node && node->type == ANT_ATOM ? static_cast<const AtomAbstractNode*>(node.get())
-                                          : nullptr;
-}
-
-bool isReal(const AbstractNodePtr& node)
+bool isReal(const AbstractNode& node)
 {
     Real ignored;
     return ScriptTranslator::getReal(node, &ignored);
 }
 } // namespace
 
-void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodePtr& node,
+void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNode& node,
                                    const std::vector<const char*>& blocks)
 {
-    if (!node || node->type != ANT_OBJECT)
+    if (!node || node.type() != ANT_OBJECT)
         return;
     ScriptTranslator* translator = nullptr;
     if (ScriptCompilerManager* manager = ScriptCompilerManager::getSingletonPtr())
@@ -40,20 +34,19 @@ void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodeP
         }
         catch (const Exception& e)
         {
-            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, node->file,
-                               static_cast<int>(node->line),
-                               "'" + node->getValue() + "': " + e.getDescription());
+            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, node.file(),
+                               static_cast<int>(node.line()),
+                               "'" + String(node.getValue()) + "': " + e.getDescription());
         }
         return;
     }
-    const auto* object = static_cast<const ObjectAbstractNode*>(node.get());
+    const String cls(node.getValue());
     String where = "at the top level";
-    if (node->parent && node->parent->type == ANT_OBJECT)
-        where = "in '" + node->parent->getValue() + "'";
-    compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, node->file,
-                       static_cast<int>(node->line),
-                       "no object '" + object->cls + "' " + where + "; the block is skipped" +
-                           didYouMean(object->cls, blocks));
+    if (const AbstractNode parent = node.parent(); parent && parent.type() == ANT_OBJECT)
+        where = "in '" + String(parent.getValue()) + "'";
+    compiler->addError(
+        ScriptCompiler::CE_OBJECTNOTALLOWED, node.file(), static_cast<int>(node.line()),
+        "no object '" + cls + "' " + where + "; the block is skipped" + didYouMean(cls, blocks));
 }
 
 String ScriptTranslator::didYouMean(const String& word, const std::vector<const char*>& candidates)
@@ -71,21 +64,19 @@ AbstractNodeList::const_iterator ScriptTranslator::getNodeAt(const AbstractNodeL
     return at;
 }
 
-bool ScriptTranslator::getString(const AbstractNodePtr& node, String* result)
+bool ScriptTranslator::getString(const AbstractNode& node, String* result)
 {
-    const AtomAbstractNode* atom = asAtom(node);
-    if (!atom)
+    if (!node.asAtom())
         return false;
-    *result = atom->value;
+    result->assign(node.getValue());
     return true;
 }
 
-bool ScriptTranslator::getBoolean(const AbstractNodePtr& node, bool* result)
+bool ScriptTranslator::getBoolean(const AbstractNode& node, bool* result)
 {
-    const AtomAbstractNode* atom = asAtom(node);
-    if (!atom)
+    if (!node.asAtom())
         return false;
-    const String& word = atom->value;
+    const std::string_view word = node.getValue();
     if (word == "on" || word == "true" || word == "yes")
         *result = true;
     else if (word == "off" || word == "false" || word == "no")
@@ -95,31 +86,35 @@ bool ScriptTranslator::getBoolean(const AbstractNodePtr& node, bool* result)
     return true;
 }
 
-bool ScriptTranslator::getReal(const AbstractNodePtr& node, Real* result)
+namespace
 {
-    const AtomAbstractNode* atom = asAtom(node);
-    Real value;
-    if (!atom || atom->value.empty() || !StringConverter::parse(atom->value, value))
+/// The atom's text read as a number of the type; false (nothing written) when it is not one.
+template <class Number> bool readNumber(const AbstractNode& node, Number* result)
+{
+    if (!node.asAtom() || node.getValue().empty())
+        return false;
+    Number value;
+    if (!StringConverter::parse(String(node.getValue()), value))
         return false;
     *result = value;
     return true;
 }
+} // namespace
 
-bool ScriptTranslator::getInt(const AbstractNodePtr& node, int* result)
+bool ScriptTranslator::getReal(const AbstractNode& node, Real* result)
 {
-    const AtomAbstractNode* atom = asAtom(node);
-    int value;
-    if (!atom || atom->value.empty() || !StringConverter::parse(atom->value, value))
-        return false;
-    *result = value;
-    return true;
+    return readNumber(node, result);
 }
 
-bool ScriptTranslator::getUInt(const AbstractNodePtr& node, uint32* result)
+bool ScriptTranslator::getInt(const AbstractNode& node, int* result)
 {
-    const AtomAbstractNode* atom = asAtom(node);
+    return readNumber(node, result);
+}
+
+bool ScriptTranslator::getUInt(const AbstractNode& node, uint32* result)
+{
     unsigned int value;
-    if (!atom || atom->value.empty() || !StringConverter::parse(atom->value, value))
+    if (!readNumber(node, &value))
         return false;
     *result = value;
     return true;

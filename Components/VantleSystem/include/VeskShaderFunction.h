@@ -94,6 +94,11 @@ protected:
     void addParameter(ShaderParameterList& parameterList, ParameterPtr parameter);
 
 private:
+    friend class Program;
+    /// Makes the function a new, empty one of this name and type: the program reuses its
+    /// functions for the next program it models, and their lists keep their room.
+    void reset(const String& name, const String& description, FunctionType functionType);
+
     /// The shared resolution of inputs and outputs; they differ only in list, creators and
     /// the source text of their errors.
     ParameterPtr resolveInOutParameter(bool isInput, Parameter::Semantic semantic, int index,

@@ -10,6 +10,9 @@
 #include "VeskMemoryAllocatorConfig.h"
 #include "VeskVector.h"
 
+#include <memory>
+#include <utility>
+
 namespace Vesk::Vantle
 {
 /// A named, typed value that a function reads or writes.
@@ -279,6 +282,27 @@ public:
     /// values above 125).
     static const AutoShaderParameter* find(GpuProgramParameters::AutoConstantType autoType);
 };
+
+/// Hands out memory from the engine's allocator for std::allocate_shared, so that a parameter and
+/// its reference count are one allocation.
+template <class T> struct ParameterAllocator
+{
+    using value_type = T;
+
+    ParameterAllocator() = default;
+    template <class U> ParameterAllocator(const ParameterAllocator<U>&) {}
+
+    T* allocate(size_t count) { return static_cast<T*>(allocBytes(count * sizeof(T))); }
+    void deallocate(T* pointer, size_t) { deallocBytes(pointer); }
+
+    template <class U> bool operator==(const ParameterAllocator<U>&) const { return true; }
+};
+
+/// A new parameter of type T, held by a shared handle allocated together with it.
+template <class T, class... Arguments> SharedPtr<T> makeParameter(Arguments&&... arguments)
+{
+    return std::allocate_shared<T>(ParameterAllocator<T>(), std::forward<Arguments>(arguments)...);
+}
 
 inline constexpr size_t AutoParameterCount = 125;
 /// Every auto-constant a uniform can be, in ascending order of type; type 81 has no entry.

@@ -5,6 +5,7 @@
 #include "VeskPrerequisites.h"
 #include "VeskSharedPtr.h"
 
+#include <memory>
 #include <vector>
 
 namespace Vesk
@@ -47,9 +48,9 @@ using UniformParameterPtr = SharedPtr<UniformParameter>;
 using ShaderParameterList = std::vector<ParameterPtr>;
 using UniformParameterList = std::vector<UniformParameterPtr>;
 using OperandVector = std::vector<Operand>;
-/// Atoms of a function body; the function owns them.
-using FunctionAtomInstanceList = std::vector<FunctionAtom*>;
-/// Functions of a program; the program owns them.
-using ShaderFunctionList = std::vector<Function*>;
+/// Atoms of a function body, owned by the function.
+using FunctionAtomInstanceList = std::vector<std::unique_ptr<FunctionAtom>>;
+/// Functions of a program, owned by the program.
+using ShaderFunctionList = std::vector<std::unique_ptr<Function>>;
 } // namespace Vantle
 } // namespace Vesk

@@ -4,6 +4,7 @@
 
 #include "VeskShaderFunction.h"
 
+#include <string_view>
 #include <unordered_map>
 
 namespace Vesk::Vantle
@@ -74,27 +75,39 @@ public:
     bool hasFlatColours() const { return mFlatColours; }
 
 private:
+    friend class ProgramManager;
+    /// Makes the program a new, empty one of this type. The program manager reuses the programs
+    /// of released passes: their functions, lists and indexes keep their room, so modelling
+    /// the next pass allocates little.
+    void reset(GpuProgramType type);
+
     /// Indexes of mParameters by the keys uniforms are looked up by, so that resolving a
     /// program's uniforms is linear in their number (a program with many lights has hundreds).
+    /// They hold positions in mParameters; names are viewed in the uniforms' own names, which
+    /// never change.
     struct ParameterIndex
     {
-        std::unordered_map<String, UniformParameterPtr> byName;
+        std::unordered_map<std::string_view, size_t> byName;
         /// The first uniform of a (type, index) pair, and of an auto-constant type.
-        std::unordered_map<uint64, UniformParameterPtr> byTypeAndIndex;
-        std::unordered_map<int, UniformParameterPtr> byAutoType;
+        std::unordered_map<uint64, size_t> byTypeAndIndex;
+        std::unordered_map<int, size_t> byAutoType;
         /// Plain (not auto-constant) uniforms per GPU type.
         std::unordered_map<int, int> plainCountByType;
 
-        void add(const UniformParameterPtr& parameter);
+        void add(const UniformParameter& parameter, size_t position);
         void clear();
     };
 
     static uint64 typeAndIndexKey(GpuConstantType type, int index);
+    template <class Map, class Key>
+    UniformParameterPtr findParameter(const Map& map, const Key& key) const;
 
     GpuProgramType mType;
     UniformParameterList mParameters;
     ParameterIndex mParameterIndex;
     ShaderFunctionList mFunctions;
+    /// Functions of an earlier use of the program, taken again by createFunction.
+    ShaderFunctionList mSpareFunctions;
     Function* mEntryPointFunction;
     StringVector mDependencies;
     bool mFlatColours = false;

@@ -1,8 +1,10 @@
 #pragma once
 // The program manager turns the CPU program models a target render state builds into GPU
-// programs of the engine and binds them to a pass. It owns every CPU program, one writer per
-// language, the default writer factories and processors, and the caches of the GPU programs it
-// created. A GPU program is named by the hash of its generated source, so identical programs
+// programs of the engine and binds them to a pass. It makes every CPU program (a program set
+// owns the programs it holds and gives them back here), one writer per language, the default
+// writer factories and processors, and the caches of the GPU programs it created. Programs given
+// back are kept for reuse, so that rebuilding a pass does not tear down and rebuild the whole
+// program model. A GPU program is named by the hash of its generated source, so identical programs
 // generated for different passes are created, compiled and cached once. A program or cache file
 // found by that name is used only when it holds the same source: a different source under the
 // same name (the hash collides, or the cache file was changed) gets its own program or a
@@ -15,7 +17,8 @@
 #include "VeskSingleton.h"
 
 #include <map>
-#include <set>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Vesk::Vantle
@@ -30,8 +33,8 @@ public:
     /// Creates and registers the default processors and writer factories; the program writer
     /// manager must exist.
     ProgramManager();
-    /// Flushes both GPU program caches and deletes the defaults and the writers. CPU programs
-    /// still recorded are not deleted: by then every target render state is gone.
+    /// Flushes both GPU program caches and deletes the defaults, the writers and the programs
+    /// kept for reuse. Programs still out belong to their program sets, which delete them.
     ~ProgramManager();
 
     /// Builds the target render state's programs, creates or reuses their GPU programs and
@@ -46,8 +49,10 @@ public:
     /// Removes every cached GPU program from the engine, in use or not.
     void flushGpuProgramsCache();
 
+    /// A new, empty program: one given back earlier, made empty, or a new one.
     Program* createCpuProgram(GpuProgramType type);
-    /// Deletes a CPU program this manager created; any other pointer is ignored.
+    /// Takes back a CPU program this manager created (it is kept for reuse or deleted); any
+    /// other pointer is ignored.
     void destroyCpuProgram(Program* program);
     bool isCpuProgram(Program* program) const { return mCpuProgramsList.count(program) > 0; }
 
@@ -100,7 +105,10 @@ private:
     /// message (a cache file that cannot be written); empty otherwise.
     String mCreationFailure;
 
-    std::set<Program*> mCpuProgramsList;
+    /// The programs this manager made that are out, in use.
+    std::unordered_set<const Program*> mCpuProgramsList;
+    /// Programs given back, kept for reuse.
+    std::vector<std::unique_ptr<Program>> mSpareCpuPrograms;
     std::map<String, ProgramWriter*> mProgramWritersMap;
     std::map<String, ProgramProcessor*> mProgramProcessorsMap;
     std::vector<ProgramWriterFactory*> mProgramWriterFactories;

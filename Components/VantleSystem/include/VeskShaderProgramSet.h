@@ -5,7 +5,7 @@
 
 #include "VeskMemoryAllocatorConfig.h"
 
-#include <utility>
+#include <memory>
 
 namespace Vesk::Vantle
 {
@@ -22,13 +22,13 @@ public:
     /// Takes ownership; a different program set before is destroyed (given back to the program
     /// manager that created it), so replacing a program never leaks the old one.
     void setCpuVertexProgram(Program* vsCpuProgram);
-    Program* getCpuVertexProgram() const { return mVSCpuProgram; }
+    Program* getCpuVertexProgram() const { return mVSCpuProgram.get(); }
     /// Takes ownership; a different program set before is destroyed, as for the vertex program.
     void setCpuFragmentProgram(Program* psCpuProgram);
-    Program* getCpuFragmentProgram() const { return mPSCpuProgram; }
+    Program* getCpuFragmentProgram() const { return mPSCpuProgram.get(); }
     /// Gives up ownership of the program without destroying it; the set holds none after.
-    Program* releaseCpuVertexProgram() { return std::exchange(mVSCpuProgram, nullptr); }
-    Program* releaseCpuFragmentProgram() { return std::exchange(mPSCpuProgram, nullptr); }
+    Program* releaseCpuVertexProgram() { return mVSCpuProgram.release(); }
+    Program* releaseCpuFragmentProgram() { return mPSCpuProgram.release(); }
 
     void setGpuVertexProgram(GpuProgramPtr vsGpuProgram) { mVSGpuProgram = vsGpuProgram; }
     const GpuProgramPtr& getGpuVertexProgram() const { return mVSGpuProgram; }
@@ -36,8 +36,18 @@ public:
     const GpuProgramPtr& getGpuFragmentProgram() const { return mPSGpuProgram; }
 
 private:
-    Program* mVSCpuProgram;
-    Program* mPSCpuProgram;
+    /// Gives a program back to the program manager that made it, or deletes one it did not.
+    struct CpuProgramRelease
+    {
+        void operator()(Program* program) const;
+    };
+    using CpuProgramPtr = std::unique_ptr<Program, CpuProgramRelease>;
+
+    /// Puts the program in the slot, destroying what the slot held unless it is the same one.
+    static void replaceCpuProgram(CpuProgramPtr& slot, Program* program);
+
+    CpuProgramPtr mVSCpuProgram;
+    CpuProgramPtr mPSCpuProgram;
     GpuProgramPtr mVSGpuProgram;
     GpuProgramPtr mPSGpuProgram;
 };

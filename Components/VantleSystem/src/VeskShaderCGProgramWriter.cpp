@@ -149,8 +149,9 @@ void CGProgramWriter::appendSourceCode(String& out, Program* program)
     }
     out += '\n';
 
-    for (Function* function : program->getFunctions())
+    for (const std::unique_ptr<Function>& owned : program->getFunctions())
     {
+        Function* function = owned.get();
         writeFunctionTitle(out, function);
 
         bool needColourTranslation = false;
@@ -184,8 +185,8 @@ void CGProgramWriter::appendSourceCode(String& out, Program* program)
         }
 
         function->sortAtomInstances();
-        for (FunctionAtom* atom : function->getAtomInstances())
-            writeAtomInstance(out, atom);
+        for (const std::unique_ptr<FunctionAtom>& atom : function->getAtomInstances())
+            writeAtomInstance(out, atom.get());
 
         out += "}\n";
     }

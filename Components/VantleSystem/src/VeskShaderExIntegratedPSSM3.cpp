@@ -272,21 +272,21 @@ const String& IntegratedPSSM3Factory::getType() const
 SubRenderState* IntegratedPSSM3Factory::createInstance(ScriptCompiler* compiler,
                                                        PropertyAbstractNode* prop, Pass*)
 {
-    if (prop == nullptr || prop->name != "integrated_pssm4")
+    if (prop == nullptr || prop->name() != "integrated_pssm4")
         return nullptr;
     std::vector<Real> splitPoints;
-    for (const AbstractNodePtr& value : prop->values)
+    for (const AbstractNode& value : prop->values())
     {
         Real point = 0;
         if (!ScriptTranslator::getReal(value, &point))
             break;
         splitPoints.push_back(point);
     }
-    if (prop->values.size() != kShadowMapCount + 1 || splitPoints.size() != prop->values.size())
+    if (prop->values().size() != kShadowMapCount + 1 || splitPoints.size() != prop->values().size())
     {
         if (compiler != nullptr)
-            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file,
-                               static_cast<int>(prop->line));
+            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file(),
+                               static_cast<int>(prop->line()));
         return nullptr;
     }
     auto* stage = static_cast<IntegratedPSSM3*>(SubRenderStateFactory::createInstance());

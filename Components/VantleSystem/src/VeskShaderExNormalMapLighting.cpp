@@ -552,7 +552,7 @@ const String& NormalMapLightingFactory::getType() const
 SubRenderState* NormalMapLightingFactory::createInstance(ScriptCompiler* compiler,
                                                          PropertyAbstractNode* prop, Pass*)
 {
-    if (prop == nullptr || prop->name != "lighting_stage" || prop->values.size() < 2)
+    if (prop == nullptr || prop->name() != "lighting_stage" || prop->values().size() < 2)
         return nullptr;
 
     String word;
@@ -573,8 +573,8 @@ SubRenderState* NormalMapLightingFactory::createInstance(ScriptCompiler* compile
     unsigned int texCoord = 0;
     bool texCoordGiven = false;
     const auto value = [prop](int position)
-    { return ScriptTranslator::getNodeAt(prop->values, position); };
-    const size_t count = prop->values.size();
+    { return ScriptTranslator::getNodeAt(prop->values(), position); };
+    const size_t count = prop->values().size();
     if (count > 2)
     {
         String spaceWord;

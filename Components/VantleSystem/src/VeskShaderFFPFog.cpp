@@ -269,7 +269,7 @@ const String& FFPFogFactory::getType() const
 SubRenderState* FFPFogFactory::createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                               Pass*)
 {
-    if (prop == nullptr || prop->name != "fog_stage" || prop->values.empty())
+    if (prop == nullptr || prop->name() != "fog_stage" || prop->values().empty())
         return nullptr;
 
     String word;
@@ -280,7 +280,7 @@ SubRenderState* FFPFogFactory::createInstance(ScriptCompiler* compiler, Property
 
     FFPFog::CalcMode calcMode = FFPFog::CM_PER_VERTEX;
     bool calcModeGiven = false;
-    if (prop->values.size() > 1)
+    if (prop->values().size() > 1)
     {
         if (!FFPScriptProperty::readWord(compiler, *prop, 1, ScriptCompiler::CE_STRINGEXPECTED,
                                          word))

@@ -18,11 +18,11 @@ inline bool readWord(ScriptCompiler* compiler, const PropertyAbstractNode& prop,
                      uint32 errorCode, String& word)
 {
     const AbstractNodeList::const_iterator value =
-        ScriptTranslator::getNodeAt(prop.values, position);
-    if (value == prop.values.end() || !ScriptTranslator::getString(*value, &word))
+        ScriptTranslator::getNodeAt(prop.values(), position);
+    if (value == prop.values().end() || !ScriptTranslator::getString(*value, &word))
     {
         if (compiler != nullptr)
-            compiler->addError(errorCode, prop.file, static_cast<int>(prop.line));
+            compiler->addError(errorCode, prop.file(), static_cast<int>(prop.line()));
         return false;
     }
     return true;
@@ -34,7 +34,7 @@ inline bool readWord(ScriptCompiler* compiler, const PropertyAbstractNode& prop,
 inline bool isSingleWordLine(ScriptCompiler* compiler, const PropertyAbstractNode* prop,
                              const char* keyword, const char* expected)
 {
-    if (prop == nullptr || prop->name != keyword || prop->values.size() != 1)
+    if (prop == nullptr || prop->name() != keyword || prop->values().size() != 1)
         return false;
     String word;
     if (!readWord(compiler, *prop, 0, ScriptCompiler::CE_INVALIDPARAMETERS, word))

@@ -36,10 +36,16 @@ Function::Function(const String& name, const String& description, const Function
 {
 }
 
-Function::~Function()
+Function::~Function() = default;
+
+void Function::reset(const String& name, const String& description, FunctionType functionType)
 {
-    for (FunctionAtom* atom : mAtomInstances)
-        delete atom;
+    mName = name;
+    mDescription = description;
+    mFunctionType = functionType;
+    mInputParameters.clear();
+    mOutputParameters.clear();
+    mLocalParameters.clear();
     mAtomInstances.clear();
 }
 
@@ -153,7 +159,7 @@ ParameterPtr Function::resolveLocalParameter(Parameter::Semantic semantic, int i
                     "Function::resolveLocalParameter");
     }
 
-    parameter = ParameterPtr(new Parameter(type, name, semantic, index, Parameter::CONTENT_NONE));
+    parameter = makeParameter<Parameter>(type, name, semantic, index, Parameter::CONTENT_NONE);
     addParameter(mLocalParameters, parameter);
     return parameter;
 }
@@ -165,9 +171,9 @@ ParameterPtr Function::resolveLocalParameter(Parameter::Semantic semantic, int i
     if (parameter)
         return parameter;
 
-    parameter = ParameterPtr(
-        new Parameter(type, "lLocalParam_" + decimal(static_cast<int>(mLocalParameters.size())),
-                      semantic, index, content));
+    parameter = makeParameter<Parameter>(
+        type, "lLocalParam_" + decimal(static_cast<int>(mLocalParameters.size())), semantic, index,
+        content);
     addParameter(mLocalParameters, parameter);
     return parameter;
 }
@@ -282,23 +288,29 @@ void Function::deleteParameter(ShaderParameterList& parameterList, ParameterPtr 
 
 void Function::addAtomInstace(FunctionAtom* atomInstance)
 {
-    mAtomInstances.push_back(atomInstance);
+    mAtomInstances.emplace_back(atomInstance);
 }
 
 bool Function::deleteAtomInstance(FunctionAtom* atomInstance)
 {
-    auto found = std::find(mAtomInstances.begin(), mAtomInstances.end(), atomInstance);
+    auto found = std::find_if(mAtomInstances.begin(), mAtomInstances.end(),
+                              [atomInstance](const std::unique_ptr<FunctionAtom>& atom)
+                              { return atom.get() == atomInstance; });
     if (found == mAtomInstances.end())
         return false;
-    delete *found;
     mAtomInstances.erase(found);
     return true;
 }
 
 void Function::sortAtomInstances()
 {
-    // Stable, so atoms with equal keys keep the order in which they were added.
-    if (mAtomInstances.size() > 1)
-        std::stable_sort(mAtomInstances.begin(), mAtomInstances.end(), executesBefore);
+    // Stable, so atoms with equal keys keep the order in which they were added. Stages add
+    // most bodies in order, and every writer sorts again: an ordered body is left as it is,
+    // without the buffer a stable sort takes.
+    const auto before =
+        [](const std::unique_ptr<FunctionAtom>& lhs, const std::unique_ptr<FunctionAtom>& rhs)
+    { return executesBefore(lhs.get(), rhs.get()); };
+    if (!std::is_sorted(mAtomInstances.begin(), mAtomInstances.end(), before))
+        std::stable_sort(mAtomInstances.begin(), mAtomInstances.end(), before);
 }
 } // namespace Vesk::Vantle

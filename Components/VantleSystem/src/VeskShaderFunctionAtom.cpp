@@ -117,6 +117,10 @@ FunctionInvocation::FunctionInvocation(const String& functionName, int groupOrde
 {
     mGroupExecutionOrder = groupOrder;
     mInternalExecutionOrder = internalOrder;
+    // Room for the operands of nearly every library function (a light call takes eight or so),
+    // so that pushing them does not grow the list again and again.
+    constexpr size_t kOperandRoom = 10;
+    mOperands.reserve(kOperandRoom);
 }
 
 void FunctionInvocation::writeSourceCode(std::ostream& os, const String& targetLanguage) const

@@ -179,8 +179,9 @@ void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
                uniform->getName(), ";\n");
     out += '\n';
 
-    for (Function* function : program->getFunctions())
+    for (const std::unique_ptr<Function>& owned : program->getFunctions())
     {
+        Function* function = owned.get();
         writeFunctionTitle(out, function);
 
         mInputToGLStatesMap.clear();
@@ -198,9 +199,9 @@ void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
         out += '\n';
 
         function->sortAtomInstances();
-        for (FunctionAtom* atom : function->getAtomInstances())
+        for (const std::unique_ptr<FunctionAtom>& atom : function->getAtomInstances())
         {
-            if (const FunctionInvocation* invocation = asFunctionInvocation(atom))
+            if (const FunctionInvocation* invocation = asFunctionInvocation(atom.get()))
             {
                 writeFunctionInvocation(out, *invocation, program);
             }
@@ -270,11 +271,11 @@ void GLSLProgramWriter::writeForwardDeclarations(String& out, Program* program)
     writeSeparator(out);
 
     mProgramPrototypes.clear();
-    for (Function* function : program->getFunctions())
+    for (const std::unique_ptr<Function>& function : program->getFunctions())
     {
-        for (FunctionAtom* atom : function->getAtomInstances())
+        for (const std::unique_ptr<FunctionAtom>& atom : function->getAtomInstances())
         {
-            if (const FunctionInvocation* invocation = asFunctionInvocation(atom))
+            if (const FunctionInvocation* invocation = asFunctionInvocation(atom.get()))
                 mProgramPrototypes.push_back(&getPrototype(*invocation));
         }
     }

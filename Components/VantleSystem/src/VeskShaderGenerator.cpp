@@ -567,12 +567,11 @@ bool ShaderGenerator::removeCustomScriptTranslator(const String& key)
     return mScriptTranslatorsMap.erase(key) > 0;
 }
 
-ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
+ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNode& node)
 {
-    if (!node || node->type != ANT_OBJECT)
+    if (!node || node.type() != ANT_OBJECT)
         return nullptr;
-    const auto* objectNode = static_cast<const ObjectAbstractNode*>(node.get());
-    auto it = mScriptTranslatorsMap.find(objectNode->cls);
+    auto it = mScriptTranslatorsMap.find(String(node.asObject().cls()));
     return it == mScriptTranslatorsMap.end() ? nullptr : it->second;
 }
 

@@ -11,10 +11,10 @@ String indexedName(const String& prefix, int index)
     return prefix + StringConverter::toString(index, 0, ' ', std::ios::fmtflags(0));
 }
 
-ParameterPtr makeParameter(const char* prefix, int index, GpuConstantType type,
-                           Parameter::Semantic semantic, Parameter::Content content)
+ParameterPtr makeStandardParameter(const char* prefix, int index, GpuConstantType type,
+                                   Parameter::Semantic semantic, Parameter::Content content)
 {
-    return ParameterPtr(new Parameter(type, indexedName(prefix, index), semantic, index, content));
+    return makeParameter<Parameter>(type, indexedName(prefix, index), semantic, index, content);
 }
 
 // Colour index 0 is the diffuse colour; every other index carries the specular colour.
@@ -25,70 +25,70 @@ Parameter::Content colorContent(int index)
 
 UniformParameterPtr makeSampler(const char* prefix, int index, GpuConstantType type)
 {
-    return UniformParameterPtr(new UniformParameter(type, indexedName(prefix, index),
-                                                    Parameter::SEMANTIC_NONE, index,
-                                                    Parameter::CONTENT_NONE, GPV_GLOBAL));
+    return makeParameter<UniformParameter>(type, indexedName(prefix, index),
+                                           Parameter::SEMANTIC_NONE, index, Parameter::CONTENT_NONE,
+                                           uint16(GPV_GLOBAL));
 }
 } // namespace
 
 ParameterPtr ParameterFactory::createInPosition(int index)
 {
-    return makeParameter("iPos_", index, GCT_FLOAT4, Parameter::SEMANTIC_POSITION,
-                         Parameter::CONTENT_POSITION_OBJECT_SPACE);
+    return makeStandardParameter("iPos_", index, GCT_FLOAT4, Parameter::SEMANTIC_POSITION,
+                                 Parameter::CONTENT_POSITION_OBJECT_SPACE);
 }
 
 ParameterPtr ParameterFactory::createOutPosition(int index)
 {
-    return makeParameter("oPos_", index, GCT_FLOAT4, Parameter::SEMANTIC_POSITION,
-                         Parameter::CONTENT_POSITION_PROJECTIVE_SPACE);
+    return makeStandardParameter("oPos_", index, GCT_FLOAT4, Parameter::SEMANTIC_POSITION,
+                                 Parameter::CONTENT_POSITION_PROJECTIVE_SPACE);
 }
 
 ParameterPtr ParameterFactory::createInNormal(int index)
 {
-    return makeParameter("iNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_NORMAL,
-                         Parameter::CONTENT_NORMAL_OBJECT_SPACE);
+    return makeStandardParameter("iNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_NORMAL,
+                                 Parameter::CONTENT_NORMAL_OBJECT_SPACE);
 }
 
 ParameterPtr ParameterFactory::createOutNormal(int index)
 {
-    return makeParameter("oNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_NORMAL,
-                         Parameter::CONTENT_NORMAL_OBJECT_SPACE);
+    return makeStandardParameter("oNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_NORMAL,
+                                 Parameter::CONTENT_NORMAL_OBJECT_SPACE);
 }
 
 ParameterPtr ParameterFactory::createInBiNormal(int index)
 {
-    return makeParameter("iBiNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_BINORMAL,
-                         Parameter::CONTENT_BINORMAL_OBJECT_SPACE);
+    return makeStandardParameter("iBiNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_BINORMAL,
+                                 Parameter::CONTENT_BINORMAL_OBJECT_SPACE);
 }
 
 ParameterPtr ParameterFactory::createOutBiNormal(int index)
 {
-    return makeParameter("oBiNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_BINORMAL,
-                         Parameter::CONTENT_BINORMAL_OBJECT_SPACE);
+    return makeStandardParameter("oBiNormal_", index, GCT_FLOAT3, Parameter::SEMANTIC_BINORMAL,
+                                 Parameter::CONTENT_BINORMAL_OBJECT_SPACE);
 }
 
 ParameterPtr ParameterFactory::createInTangent(int index)
 {
-    return makeParameter("iTangent_", index, GCT_FLOAT3, Parameter::SEMANTIC_TANGENT,
-                         Parameter::CONTENT_TANGENT_OBJECT_SPACE);
+    return makeStandardParameter("iTangent_", index, GCT_FLOAT3, Parameter::SEMANTIC_TANGENT,
+                                 Parameter::CONTENT_TANGENT_OBJECT_SPACE);
 }
 
 ParameterPtr ParameterFactory::createOutTangent(int index)
 {
-    return makeParameter("oTangent_", index, GCT_FLOAT3, Parameter::SEMANTIC_TANGENT,
-                         Parameter::CONTENT_TANGENT_OBJECT_SPACE);
+    return makeStandardParameter("oTangent_", index, GCT_FLOAT3, Parameter::SEMANTIC_TANGENT,
+                                 Parameter::CONTENT_TANGENT_OBJECT_SPACE);
 }
 
 ParameterPtr ParameterFactory::createInColor(int index)
 {
-    return makeParameter("iColor_", index, GCT_FLOAT4, Parameter::SEMANTIC_COLOR,
-                         colorContent(index));
+    return makeStandardParameter("iColor_", index, GCT_FLOAT4, Parameter::SEMANTIC_COLOR,
+                                 colorContent(index));
 }
 
 ParameterPtr ParameterFactory::createOutColor(int index)
 {
-    return makeParameter("oColor_", index, GCT_FLOAT4, Parameter::SEMANTIC_COLOR,
-                         colorContent(index));
+    return makeStandardParameter("oColor_", index, GCT_FLOAT4, Parameter::SEMANTIC_COLOR,
+                                 colorContent(index));
 }
 
 ParameterPtr ParameterFactory::createInTexcoord(GpuConstantType type, int index,
@@ -130,50 +130,50 @@ ParameterPtr ParameterFactory::createOutTexcoord(GpuConstantType type, int index
 
 ParameterPtr ParameterFactory::createInTexcoord1(int index, Parameter::Content content)
 {
-    return makeParameter("iTexcoord1_", index, GCT_FLOAT1, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("iTexcoord1_", index, GCT_FLOAT1,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 ParameterPtr ParameterFactory::createOutTexcoord1(int index, Parameter::Content content)
 {
-    return makeParameter("oTexcoord1_", index, GCT_FLOAT1, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("oTexcoord1_", index, GCT_FLOAT1,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 ParameterPtr ParameterFactory::createInTexcoord2(int index, Parameter::Content content)
 {
-    return makeParameter("iTexcoord2_", index, GCT_FLOAT2, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("iTexcoord2_", index, GCT_FLOAT2,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 ParameterPtr ParameterFactory::createOutTexcoord2(int index, Parameter::Content content)
 {
-    return makeParameter("oTexcoord2_", index, GCT_FLOAT2, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("oTexcoord2_", index, GCT_FLOAT2,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 ParameterPtr ParameterFactory::createInTexcoord3(int index, Parameter::Content content)
 {
-    return makeParameter("iTexcoord3_", index, GCT_FLOAT3, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("iTexcoord3_", index, GCT_FLOAT3,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 ParameterPtr ParameterFactory::createOutTexcoord3(int index, Parameter::Content content)
 {
-    return makeParameter("oTexcoord3_", index, GCT_FLOAT3, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("oTexcoord3_", index, GCT_FLOAT3,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 ParameterPtr ParameterFactory::createInTexcoord4(int index, Parameter::Content content)
 {
-    return makeParameter("iTexcoord4_", index, GCT_FLOAT4, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("iTexcoord4_", index, GCT_FLOAT4,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 ParameterPtr ParameterFactory::createOutTexcoord4(int index, Parameter::Content content)
 {
-    return makeParameter("oTexcoord4_", index, GCT_FLOAT4, Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                         content);
+    return makeStandardParameter("oTexcoord4_", index, GCT_FLOAT4,
+                                 Parameter::SEMANTIC_TEXTURE_COORDINATES, content);
 }
 
 UniformParameterPtr ParameterFactory::createSampler(GpuConstantType type, int index)
@@ -216,33 +216,33 @@ UniformParameterPtr ParameterFactory::createSamplerCUBE(int index)
 
 ParameterPtr ParameterFactory::createConstParamVector2(Vector2 value)
 {
-    return ParameterPtr(new ConstParameterVec2(value, GCT_FLOAT2, Parameter::SEMANTIC_NONE,
-                                               Parameter::CONTENT_NONE));
+    return makeParameter<ConstParameterVec2>(value, GCT_FLOAT2, Parameter::SEMANTIC_NONE,
+                                             Parameter::CONTENT_NONE);
 }
 
 ParameterPtr ParameterFactory::createConstParamVector3(Vector3 value)
 {
-    return ParameterPtr(new ConstParameterVec3(value, GCT_FLOAT3, Parameter::SEMANTIC_NONE,
-                                               Parameter::CONTENT_NONE));
+    return makeParameter<ConstParameterVec3>(value, GCT_FLOAT3, Parameter::SEMANTIC_NONE,
+                                             Parameter::CONTENT_NONE);
 }
 
 ParameterPtr ParameterFactory::createConstParamVector4(Vector4 value)
 {
-    return ParameterPtr(new ConstParameterVec4(value, GCT_FLOAT4, Parameter::SEMANTIC_NONE,
-                                               Parameter::CONTENT_NONE));
+    return makeParameter<ConstParameterVec4>(value, GCT_FLOAT4, Parameter::SEMANTIC_NONE,
+                                             Parameter::CONTENT_NONE);
 }
 
 ParameterPtr ParameterFactory::createConstParamFloat(float value)
 {
-    return ParameterPtr(new ConstParameterFloat(value, GCT_FLOAT1, Parameter::SEMANTIC_NONE,
-                                                Parameter::CONTENT_NONE));
+    return makeParameter<ConstParameterFloat>(value, GCT_FLOAT1, Parameter::SEMANTIC_NONE,
+                                              Parameter::CONTENT_NONE);
 }
 
 UniformParameterPtr ParameterFactory::createUniform(GpuConstantType type, int index,
                                                     uint16 variability, const String& suggestedName)
 {
-    return UniformParameterPtr(new UniformParameter(type, indexedName(suggestedName, index),
-                                                    Parameter::SEMANTIC_NONE, index,
-                                                    Parameter::CONTENT_NONE, variability));
+    return makeParameter<UniformParameter>(type, indexedName(suggestedName, index),
+                                           Parameter::SEMANTIC_NONE, index, Parameter::CONTENT_NONE,
+                                           variability);
 }
 } // namespace Vesk::Vantle

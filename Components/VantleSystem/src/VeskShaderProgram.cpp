@@ -26,27 +26,49 @@ Function* Program::createFunction(const String& name, const String& description,
                     "Function " + name + " already declared in program.",
                     "Program::createFunction");
 
-    Function* function = new Function(name, description, functionType);
-    mFunctions.push_back(function);
-    return function;
+    if (mSpareFunctions.empty())
+    {
+        mFunctions.push_back(std::make_unique<Function>(name, description, functionType));
+    }
+    else
+    {
+        mFunctions.push_back(std::move(mSpareFunctions.back()));
+        mSpareFunctions.pop_back();
+        mFunctions.back()->reset(name, description, functionType);
+    }
+    return mFunctions.back().get();
 }
 
 Function* Program::getFunctionByName(const String& name) const
 {
-    for (Function* function : mFunctions)
+    for (const std::unique_ptr<Function>& function : mFunctions)
     {
         if (function->getName() == name)
-            return function;
+            return function.get();
     }
     return nullptr;
 }
 
 void Program::destroyFunctions()
 {
-    for (Function* function : mFunctions)
-        delete function;
     mFunctions.clear();
     mEntryPointFunction = nullptr;
+}
+
+void Program::reset(GpuProgramType type)
+{
+    mType = type;
+    destroyParameters();
+    // The functions' bodies go now; the functions wait for the next createFunction.
+    for (std::unique_ptr<Function>& function : mFunctions)
+    {
+        function->reset(String(), String(), Function::FUNCTION_INTERNAL);
+        mSpareFunctions.push_back(std::move(function));
+    }
+    mFunctions.clear();
+    mEntryPointFunction = nullptr;
+    mDependencies.clear();
+    mFlatColours = false;
 }
 
 // ---- uniforms ----
@@ -82,7 +104,7 @@ Program::resolveAutoParameterReal(GpuProgramParameters::AutoConstantType autoTyp
     if (parameter && parameter->isAutoConstantReal() && parameter->autoConstantRealData() == data)
         return parameter;
 
-    parameter = UniformParameterPtr(new UniformParameter(autoType, data));
+    parameter = makeParameter<UniformParameter>(autoType, data);
     addParameter(parameter);
     return parameter;
 }
@@ -96,7 +118,7 @@ Program::resolveAutoParameterInt(GpuProgramParameters::AutoConstantType autoType
     if (parameter && parameter->isAutoConstantInt() && parameter->autoConstantIntData() == data)
         return parameter;
 
-    parameter = UniformParameterPtr(new UniformParameter(autoType, data));
+    parameter = makeParameter<UniformParameter>(autoType, data);
     addParameter(parameter);
     return parameter;
 }
@@ -107,7 +129,7 @@ void Program::addParameter(UniformParameterPtr parameter)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "Parameter <" + parameter->getName() + "> already declared in program.",
                     "Program::addParameter");
-    mParameterIndex.add(parameter);
+    mParameterIndex.add(*parameter, mParameters.size());
     mParameters.push_back(std::move(parameter));
 }
 
@@ -119,33 +141,31 @@ void Program::removeParameter(UniformParameterPtr parameter)
     mParameters.erase(found);
     // Rare: the indexes are made again, so that "first of its key" keeps meaning list order.
     mParameterIndex.clear();
-    for (const UniformParameterPtr& kept : mParameters)
-        mParameterIndex.add(kept);
+    for (size_t position = 0; position < mParameters.size(); ++position)
+        mParameterIndex.add(*mParameters[position], position);
 }
 
-namespace
-{
-template <class Map, class Key> UniformParameterPtr findIn(const Map& map, const Key& key)
+template <class Map, class Key>
+UniformParameterPtr Program::findParameter(const Map& map, const Key& key) const
 {
     const auto found = map.find(key);
-    return found != map.end() ? found->second : UniformParameterPtr();
+    return found != map.end() ? mParameters[found->second] : UniformParameterPtr();
 }
-} // namespace
 
 UniformParameterPtr Program::getParameterByName(const String& name) const
 {
-    return findIn(mParameterIndex.byName, name);
+    return findParameter(mParameterIndex.byName, std::string_view(name));
 }
 
 UniformParameterPtr Program::getParameterByType(GpuConstantType type, int index) const
 {
-    return findIn(mParameterIndex.byTypeAndIndex, typeAndIndexKey(type, index));
+    return findParameter(mParameterIndex.byTypeAndIndex, typeAndIndexKey(type, index));
 }
 
 UniformParameterPtr
 Program::getParameterByAutoType(GpuProgramParameters::AutoConstantType autoType) const
 {
-    return findIn(mParameterIndex.byAutoType, int(autoType));
+    return findParameter(mParameterIndex.byAutoType, int(autoType));
 }
 
 void Program::destroyParameters()
@@ -159,15 +179,15 @@ uint64 Program::typeAndIndexKey(GpuConstantType type, int index)
     return uint64(uint32(type)) << 32 | uint32(index);
 }
 
-void Program::ParameterIndex::add(const UniformParameterPtr& parameter)
+void Program::ParameterIndex::add(const UniformParameter& parameter, size_t position)
 {
-    byName.emplace(parameter->getName(), parameter);
+    byName.emplace(parameter.getName(), position);
     // emplace keeps the first entry of a key: look-ups find the first uniform in list order.
-    byTypeAndIndex.emplace(typeAndIndexKey(parameter->getType(), parameter->getIndex()), parameter);
-    if (parameter->isAutoConstant())
-        byAutoType.emplace(int(parameter->autoConstantType()), parameter);
+    byTypeAndIndex.emplace(typeAndIndexKey(parameter.getType(), parameter.getIndex()), position);
+    if (parameter.isAutoConstant())
+        byAutoType.emplace(int(parameter.autoConstantType()), position);
     else
-        ++plainCountByType[int(parameter->getType())];
+        ++plainCountByType[int(parameter.getType())];
 }
 
 void Program::ParameterIndex::clear()

@@ -158,9 +158,19 @@ void ProgramManager::flushGpuProgramsCache(GpuProgramsMap& gpuProgramsMap)
 
 Program* ProgramManager::createCpuProgram(GpuProgramType type)
 {
-    Program* program = new Program(type);
-    mCpuProgramsList.insert(program);
-    return program;
+    std::unique_ptr<Program> program;
+    if (mSpareCpuPrograms.empty())
+    {
+        program = std::make_unique<Program>(type);
+    }
+    else
+    {
+        program = std::move(mSpareCpuPrograms.back());
+        mSpareCpuPrograms.pop_back();
+        program->reset(type);
+    }
+    mCpuProgramsList.insert(program.get());
+    return program.release();
 }
 
 void ProgramManager::destroyCpuProgram(Program* program)
@@ -168,8 +178,13 @@ void ProgramManager::destroyCpuProgram(Program* program)
     auto it = mCpuProgramsList.find(program);
     if (it == mCpuProgramsList.end())
         return;
-    delete program;
     mCpuProgramsList.erase(it);
+    std::unique_ptr<Program> given(program);
+    // A pass needs two programs at a time; a few more cover passes rebuilt one after the other.
+    // Beyond that a program is deleted, so the kept ones never outgrow a handful.
+    constexpr size_t kSparePrograms = 8;
+    if (mSpareCpuPrograms.size() < kSparePrograms)
+        mSpareCpuPrograms.push_back(std::move(given));
 }
 
 void ProgramManager::addProgramProcessor(ProgramProcessor* processor)
@@ -381,20 +396,22 @@ void ProgramManager::bindUniformParameters(Program* cpuProgram,
 void ProgramManager::synchronizePixelnToBeVertexOut(ProgramSet* programSet)
 {
     Function* vsMain = nullptr;
-    for (Function* function : programSet->getCpuVertexProgram()->getFunctions())
+    for (const std::unique_ptr<Function>& function :
+         programSet->getCpuVertexProgram()->getFunctions())
     {
         if (function->getFunctionType() == Function::FUNCTION_VS_MAIN)
         {
-            vsMain = function;
+            vsMain = function.get();
             break;
         }
     }
     Function* psMain = nullptr;
-    for (Function* function : programSet->getCpuFragmentProgram()->getFunctions())
+    for (const std::unique_ptr<Function>& function :
+         programSet->getCpuFragmentProgram()->getFunctions())
     {
         if (function->getFunctionType() == Function::FUNCTION_PS_MAIN)
         {
-            psMain = function;
+            psMain = function.get();
             break;
         }
     }

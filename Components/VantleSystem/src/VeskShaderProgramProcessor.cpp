@@ -681,13 +681,13 @@ void ProgramProcessor::rebuildFunctionInvocations(FunctionAtomInstanceList& func
 void ProgramProcessor::buildParameterReferenceMap(FunctionAtomInstanceList& funcAtomList,
                                                   ParameterOperandMap& paramsRefMap)
 {
-    for (FunctionAtom* atom : funcAtomList)
+    for (const std::unique_ptr<FunctionAtom>& atom : funcAtomList)
     {
         if (atom->getFunctionAtomType() != FunctionInvocation::Type)
         {
             continue;
         }
-        auto* invocation = static_cast<FunctionInvocation*>(atom);
+        auto* invocation = static_cast<FunctionInvocation*>(atom.get());
         for (Operand& operand : invocation->getOperands())
         {
             paramsRefMap[operand.getParameter().get()].push_back(&operand);

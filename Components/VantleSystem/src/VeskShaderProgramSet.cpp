@@ -5,11 +5,9 @@
 
 namespace Vesk::Vantle
 {
-namespace
-{
-// The one place a program set gives its CPU programs back: to the program manager, which owns
-// every CPU program. A program the manager did not create belongs to the set.
-void destroyCpuProgram(Program* program)
+// The one place a program set gives its CPU programs back: to the program manager, which made
+// them and reuses them. A program the manager did not make belongs to the set alone.
+void ProgramSet::CpuProgramRelease::operator()(Program* program) const
 {
     ProgramManager* programManager = ProgramManager::getSingletonPtr();
     if (programManager && programManager->isCpuProgram(program))
@@ -18,19 +16,14 @@ void destroyCpuProgram(Program* program)
         delete program;
 }
 
-/// Puts `program` in `slot`, destroying what the slot held unless it is the same program.
-void replaceCpuProgram(Program*& slot, Program* program)
+void ProgramSet::replaceCpuProgram(CpuProgramPtr& slot, Program* program)
 {
-    if (slot == program)
-        return;
-    Program* replaced = slot;
-    slot = program;
-    if (replaced != nullptr)
-        destroyCpuProgram(replaced);
+    // Resetting a unique pointer to the pointer it holds would destroy the program it keeps.
+    if (slot.get() != program)
+        slot.reset(program);
 }
-} // namespace
 
-ProgramSet::ProgramSet() : mVSCpuProgram(nullptr), mPSCpuProgram(nullptr) {}
+ProgramSet::ProgramSet() = default;
 
 void ProgramSet::setCpuVertexProgram(Program* vsCpuProgram)
 {
@@ -44,8 +37,9 @@ void ProgramSet::setCpuFragmentProgram(Program* psCpuProgram)
 
 ProgramSet::~ProgramSet()
 {
-    replaceCpuProgram(mVSCpuProgram, nullptr);
-    replaceCpuProgram(mPSCpuProgram, nullptr);
+    // The CPU programs go first, then the GPU programs.
+    mVSCpuProgram.reset();
+    mPSCpuProgram.reset();
     mVSGpuProgram.reset();
     mPSGpuProgram.reset();
 }

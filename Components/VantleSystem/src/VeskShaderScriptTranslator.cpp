@@ -15,30 +15,29 @@ namespace
 /// `light_count point directional spot`: three integers or nothing.
 bool readLightCount(const PropertyAbstractNode& prop, int lightCount[3])
 {
-    return prop.values.size() == 3 &&
-           ScriptTranslator::getInts(prop.values.begin(), prop.values.end(), lightCount, 3);
+    return prop.values().size() == 3 &&
+           ScriptTranslator::getInts(prop.values().begin(), prop.values().end(), lightCount, 3);
 }
 } // namespace
 
-void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    const AbstractNode* parent = node->parent;
-    if (parent && parent->type == ANT_OBJECT &&
-        static_cast<const ObjectAbstractNode*>(parent)->cls == "pass")
+    const AbstractNode parent = node.parent();
+    if (parent && parent.type() == ANT_OBJECT && parent.asObject().cls() == "pass")
         translatePass(compiler, node);
 }
 
-void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractNodePtr& node)
+void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractNode& node)
 {
-    const auto& section = static_cast<const ObjectAbstractNode&>(*node);
+    const ObjectAbstractNode section = node.asObject();
     // The engine's any-cast raises InvalidParametersException for a context of another type;
     // the engine reports it at the section.
-    Pass* pass = any_cast<Pass*>(section.parent->context);
+    Pass* pass = any_cast<Pass*>(section.parent().context());
     Technique* technique = pass->getParent();
     Material* material = technique->getParent();
     const String& materialName = material->getName();
-    const String& dstScheme =
-        section.name.empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME : section.name;
+    const String dstScheme =
+        section.name().empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME : String(section.name());
 
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
     if (!generator.createShaderBasedTechnique(materialName, technique->getSchemeName(), dstScheme))
@@ -53,21 +52,22 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
         return generator.getRenderState(dstScheme, materialName, passIndex);
     };
 
-    for (const AbstractNodePtr& child : section.children)
+    for (const AbstractNode& child : section.children())
     {
-        if (child->type != ANT_PROPERTY)
+        if (child.type() != ANT_PROPERTY)
         {
             processNode(compiler, child);
             continue;
         }
-        auto* prop = static_cast<PropertyAbstractNode*>(child.get());
-        if (prop->name == "light_count")
+        PropertyAbstractNode property = child.asProperty();
+        PropertyAbstractNode* prop = &property;
+        if (prop->name() == "light_count")
         {
             int lightCount[3];
             if (!readLightCount(*prop, lightCount))
             {
-                compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file,
-                                   static_cast<int>(prop->line));
+                compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file(),
+                                   static_cast<int>(prop->line()));
                 continue;
             }
             if (RenderState* renderState = customRenderState())

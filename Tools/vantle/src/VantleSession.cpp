@@ -64,25 +64,23 @@ InputError scriptError(const ScriptCompiler& compiler)
 std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
 {
     ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
-    for (const AbstractNodePtr& node : nodes)
+    for (const AbstractNode& node : nodes)
     {
-        if (node->type != ANT_OBJECT)
+        const ObjectAbstractNode object = node.asObject();
+        if (!object)
             continue;
-        const auto& object = static_cast<const ObjectAbstractNode&>(*node);
-        if (std::optional<InputError> missing = findMissingTexture(object.children))
+        if (std::optional<InputError> missing = findMissingTexture(object.children()))
             return missing;
-        if (object.cls != "texture_unit")
+        if (object.cls() != "texture_unit")
             continue;
-        for (const AbstractNodePtr& child : object.children)
+        for (const AbstractNode& child : object.children())
         {
-            if (child->type != ANT_PROPERTY)
+            const PropertyAbstractNode property = child.asProperty();
+            if (!property || property.name() != "texture" || property.values().empty())
                 continue;
-            const auto& property = static_cast<const PropertyAbstractNode&>(*child);
-            if (property.name != "texture" || property.values.empty())
-                continue;
-            auto value = property.values.begin();
-            const String name = (*value)->getValue();
-            const bool cubic = ++value != property.values.end() && (*value)->getValue() == "cubic";
+            const AbstractNodeList values = property.values();
+            const String name(values.front().getValue());
+            const bool cubic = values.size() > 1 && values.at(1).getValue() == "cubic";
             if (Image::isProceduralName(name))
                 continue;
             StringVector files{name};
@@ -100,7 +98,7 @@ std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
                 for (const String& folder : resources.getResourceLocations(
                          ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
                     searched += (searched.empty() ? "" : ", ") + folder;
-                return InputError(property.file, int(property.line),
+                return InputError(property.file(), int(property.line()),
                                   "texture '" + file + "' not found; searched " +
                                       (searched.empty() ? String("no folder") : searched));
             }
@@ -279,27 +277,26 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
     MaterialManager& materials = MaterialManager::getSingleton();
     ScriptCompiler& compiler = ScriptCompilerManager::getSingleton().getCompiler();
     compiler.clearErrors();
-    const AbstractNodeListPtr nodes = compiler.parse(text, sourceName);
+    const ScriptTreePtr tree = compiler.parse(text, sourceName);
 
     StringVector names;
     std::map<String, MaterialOrigin> origins;
-    for (const AbstractNodePtr& node : *nodes)
+    for (const AbstractNode& node : tree->roots())
     {
-        if (node->type != ANT_OBJECT)
+        const ObjectAbstractNode object = node.asObject();
+        if (!object || object.cls() != "material" || object.name().empty())
             continue;
-        const auto& object = static_cast<const ObjectAbstractNode&>(*node);
-        if (object.cls != "material" || object.name.empty())
-            continue;
+        const String name(object.name());
         // A second definition of a known name is the script's error, not a new material.
-        if (materials.resourceExists(object.name) || origins.count(object.name))
+        if (materials.resourceExists(name) || origins.count(name))
             continue;
-        names.push_back(object.name);
-        origins[object.name] = MaterialOrigin{object.file, static_cast<int>(object.line)};
+        names.push_back(name);
+        origins[name] = MaterialOrigin{object.file(), static_cast<int>(object.line())};
     }
-    if (nodes->empty() && compiler.getErrors().empty())
+    if (tree->roots().empty() && compiler.getErrors().empty())
         compiler.addError(ScriptCompiler::CE_EMPTYSCRIPT, sourceName, 1,
                           "the script defines nothing");
-    compiler.compile(nodes, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    compiler.compile(tree, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
 
     // Nothing of a script with errors stays loaded.
     auto forgetMaterials = [&]
@@ -318,7 +315,7 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
         forgetMaterials();
         throw scriptError(compiler);
     }
-    if (std::optional<InputError> missing = findMissingTexture(*nodes))
+    if (std::optional<InputError> missing = findMissingTexture(tree->roots()))
     {
         forgetMaterials();
         throw *missing;
