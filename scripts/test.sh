@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Non-zero exit on any failure.
 #   scripts/test.sh          the dev build: unit, render and tool tests
-#   scripts/test.sh --asan   also the unit tests under the address and undefined-behaviour
-#                            sanitizers (a second full build)
+#   scripts/test.sh --asan   also every test again under the address and undefined-behaviour
+#                            sanitizers, render tests included (a second build; CI runs this)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,13 +14,16 @@ for arg in "$@"; do
   esac
 done
 
+# Every test runs in a process of its own; one per core keeps the machine busy.
+jobs=$(nproc)
+
 scripts/deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
-ctest --preset dev
+ctest --preset dev --parallel "$jobs"
 
 if [ "$asan" -eq 1 ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan
-  ctest --preset asan
+  ctest --preset asan --parallel "$jobs"
 fi

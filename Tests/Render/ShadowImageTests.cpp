@@ -42,6 +42,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 using namespace Vesk;
@@ -89,6 +90,12 @@ const ObjectPlacement kObjects[] = {
     {"torus", {0.0f, 0.4f, -2.0f}, 1.0f},    {"box", {3.2f, 1.0f, -4.0f}, 1.0f},
     {"sphere", {-4.0f, 2.0f, -15.0f}, 2.0f}, {"box", {5.0f, 1.5f, -22.0f}, 1.5f},
 };
+
+// The case's name in test names (CTest's names too, which would otherwise hold its bytes).
+void PrintTo(const ShadowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ShadowCase kCases[] = {
     {"ExplicitSplitsLowView", {0, 3, 10}, {0, 0, -10}, {0.5f, 7, 18, 45}, 0.95f, 0},
@@ -273,8 +280,10 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
                 mScene->getShadowCamera(size_t(split))->getOrthoWindowHeight() / Real(textureSize);
 
             // Near an edge: the truth changes within two texels (measured in the light's
-            // plane) along the surface.
-            const auto nearEdge = [&]
+            // plane) along the surface. Nearly two hundred rays, so asked only of the pixels
+            // whose verdict depends on it.
+            std::optional<bool> nearEdgeFound;
+            const auto findNearEdge = [&]
             {
                 const Vector3 u = (std::abs(normal.y) < 0.9f ? Vector3::UNIT_Y : Vector3::UNIT_X)
                                       .crossProduct(normal)
@@ -305,7 +314,13 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
                     }
                 }
                 return false;
-            }();
+            };
+            const auto nearEdge = [&]
+            {
+                if (!nearEdgeFound)
+                    nearEdgeFound = findNearEdge();
+                return *nearEdgeFound;
+            };
 
             const Image::Pixel s = shadowed.getPixel(x, y);
             const Image::Pixel u = unshadowed.getPixel(x, y);
@@ -315,10 +330,12 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
                 if (channelDifference(u, a, c) > channelDifference(u, a, strongest))
                     strongest = c;
             const int contribution = channelDifference(u, a, strongest);
-            if (truthLit && !nearEdge)
+            if (truthLit)
                 for (int c = 0; c < 3; ++c)
                     if (std::abs(channelDifference(s, u, c)) > 1)
                     {
+                        if (nearEdge())
+                            break;
                         if (m.examples.size() < 8)
                             m.examples.push_back(
                                 "(" + std::to_string(x) + ", " + std::to_string(y) + ") split " +
@@ -343,8 +360,9 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
             }
             else
             {
-                verdict = nearEdge ? Image::Pixel{255, 200, 0, 255} : Image::Pixel{255, 0, 0, 255};
-                if (!nearEdge)
+                verdict =
+                    nearEdge() ? Image::Pixel{255, 200, 0, 255} : Image::Pixel{255, 0, 0, 255};
+                if (!nearEdge())
                 {
                     if (m.examples.size() < 8)
                         m.examples.push_back("(" + std::to_string(x) + ", " + std::to_string(y) +

@@ -56,10 +56,20 @@ inline std::string quote(const std::string& word)
 }
 
 /// Runs vantle with the arguments; standard output and error go to files in `folder`.
+/// `environment` holds NAME=VALUE settings for this run only.
 inline ToolRun runTool(const std::vector<std::string>& arguments,
-                       const std::filesystem::path& folder)
+                       const std::filesystem::path& folder,
+                       const std::vector<std::string>& environment = {})
 {
-    std::string command = quote(VANTLE_TOOL_PATH);
+    std::string command;
+    if (!environment.empty())
+    {
+        command = "env";
+        for (const std::string& setting : environment)
+            command += " " + quote(setting);
+        command += " ";
+    }
+    command += quote(VANTLE_TOOL_PATH);
     for (const std::string& argument : arguments)
         command += " " + quote(argument);
     const std::filesystem::path out = folder / "stdout.txt";

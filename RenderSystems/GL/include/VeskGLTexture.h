@@ -43,9 +43,15 @@ protected:
     void loadImpl() override;
     void unloadImpl() override;
 
+    /// Makes the texture object from the images (one, or six cube faces) as they stand: the
+    /// limits of files are checked while they are decoded, not here. When GL refuses the
+    /// upload, raises RenderingAPIException "uploading texture '<name>' (<w>x<h>) failed:
+    /// GL_..." and keeps no texture object (getGLHandle() is 0), so no unit binds a texture
+    /// GL holds no image for.
+    void upload(const std::vector<Image>& faces);
+
 private:
     Image readImage(const String& name) const;
-    void upload(const std::vector<Image>& faces);
 
     unsigned int mHandle = 0;
     uint64 mSerial = 0;

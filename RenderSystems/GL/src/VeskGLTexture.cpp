@@ -160,9 +160,18 @@ void GLTexture::upload(const std::vector<Image>& faces)
     glTextureParameteri(mHandle, GL_TEXTURE_MAX_LEVEL, mipmaps);
     if (mipmaps > 0)
         glGenerateTextureMipmap(mHandle);
-    checkGLErrors("uploading texture '" + mName + "' (" + std::to_string(width) + "x" +
-                      std::to_string(height) + ")",
-                  "GLTexture::upload");
+    try
+    {
+        checkGLErrors("uploading texture '" + mName + "' (" + std::to_string(width) + "x" +
+                          std::to_string(height) + ")",
+                      "GLTexture::upload");
+    }
+    catch (const RenderingAPIException&)
+    {
+        glDeleteTextures(1, &mHandle);
+        mHandle = 0;
+        throw;
+    }
 
     mWidth = width;
     mHeight = height;

@@ -1,5 +1,5 @@
 // Textures: PNG files through the resource groups, cube maps from six faces, mipmaps,
-// procedural names, coordinate generation and texture matrices.
+// procedural names, coordinate generation and texture matrices, and an upload GL refuses.
 #include "GLRenderFixture.h"
 
 #include "VeskFrustum.h"
@@ -43,6 +43,24 @@ protected:
     }
 
     std::filesystem::path mFolder;
+};
+
+/// A texture of an image the application made itself: the limits checked while a file is
+/// decoded never see it, so only GL can refuse it.
+class ApplicationImageTexture : public GLTexture
+{
+public:
+    ApplicationImageTexture(ResourceManager* creator, const String& name, Image image)
+        : GLTexture(creator, name, 0, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, true),
+          mImage(std::move(image))
+    {
+    }
+
+protected:
+    void loadImpl() override { upload({mImage}); }
+
+private:
+    Image mImage;
 };
 } // namespace
 
@@ -229,4 +247,37 @@ TEST_F(GLTextures, MipmapBiasSelectsSmallerLevels)
         else
             expectPixel(image, 4, 4, ColourValue(1, 1, 1), 3);
     }
+}
+
+TEST_F(GLTextures, AnUploadGLRefusesIsReportedAndTheRendererDrawsOn)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_GT(maxSize, 0);
+    const uint32 width = uint32(maxSize) + 1;
+    ApplicationImageTexture tooWide(mTextures.get(), "too_wide", Image(width, 1));
+    try
+    {
+        tooWide.load();
+        FAIL() << "a texture " << width << " texels wide was uploaded";
+    }
+    catch (const RenderingAPIException& e)
+    {
+        // GL_INVALID_VALUE from the storage call; the calls after it may add their own errors.
+        EXPECT_EQ(e.getSource(), "GLTexture::upload");
+        EXPECT_TRUE(e.getDescription().starts_with("uploading texture 'too_wide' (" +
+                                                   std::to_string(width) +
+                                                   "x1) failed: GL_INVALID_VALUE"))
+            << e.getDescription();
+    }
+    EXPECT_FALSE(tooWide.isLoaded());
+    EXPECT_EQ(tooWide.getGLHandle(), 0u) << "a texture object GL holds no image for was kept";
+
+    // Every error was read with the report: the next upload and draw check clean.
+    Pass& pass = createPass();
+    pass.setLightingEnabled(false);
+    pass.createTextureUnitState("checker:2")->setTextureFiltering(TFO_NONE);
+    const Image image = renderPlane(pass);
+    expectPixel(image, 16, 16, ColourValue(1, 1, 1));
+    expectPixel(image, 48, 16, ColourValue(0, 0, 0));
 }

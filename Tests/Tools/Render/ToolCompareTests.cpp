@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 using namespace Vesk;
 using namespace Vesk::Vantle::Tools;
@@ -289,6 +291,42 @@ TEST(ToolCompareCommand, APassBeyondTheReferenceTextureUnitsIsReportedWithPassAn
     EXPECT_NE(error.find("pass 0 of material 'Nine' needs 9 texture units"), std::string::npos)
         << error;
     EXPECT_NE(error.find("to fixed-function passes"), std::string::npos) << error;
+}
+
+// A draw GL refuses is the renderer failing on that material: the tool names the material's
+// place and what GL said, goes on with the next material and exits with 1.
+TEST(ToolCompareCommand, AGLErrorInADrawIsReportedPerMaterialWithExitOne)
+{
+    const std::filesystem::path folder = scratchFolder("compare-gl-error");
+    writeText(folder / "two.material", kTwoMaterials);
+    // The sanitizer build keeps Mesa's driver preloaded; it stays so.
+    std::string preload = VANTLE_FAILING_GL_DRAWS;
+    if (const char* kept = std::getenv("LD_PRELOAD"); kept && *kept)
+        preload += std::string(" ") + kept;
+    const VeskTest::ToolRun run =
+        runTool({"compare", "--json", "--size", "32x32", "--out", (folder / "out").string(),
+                 (folder / "two.material").string()},
+                folder, {"LD_PRELOAD=" + preload});
+    if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
+        GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report["materials"].size(), 2u) << run.out;
+    const std::string file = (folder / "two.material").string();
+    for (const auto& [index, name, line] :
+         {std::tuple{0, "Compare/Lit", 1}, std::tuple{1, "Compare/Unlit", 12}})
+    {
+        const nlohmann::json& material = report["materials"][index];
+        EXPECT_FALSE(material["passed"].get<bool>());
+        const std::string error = material["error"].get<std::string>();
+        EXPECT_TRUE(error.starts_with("the fixed-function reference could not be drawn: "
+                                      "drawing mesh '"))
+            << error;
+        EXPECT_TRUE(error.ends_with("' failed: GL_INVALID_ENUM")) << error;
+        const std::string placed =
+            file + ":" + std::to_string(line) + ": material '" + name + "': " + error + "\n";
+        EXPECT_NE(run.err.find(placed), std::string::npos) << run.err;
+    }
 }
 
 // The GL renderer runs every language the generator writes: the showcase passes in Cg and HLSL
