@@ -19,6 +19,7 @@
 #include "VeskTextureUnitState.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace VantleBench
@@ -106,6 +107,48 @@ private:
     Vesk::Camera* mCamera = nullptr;
     std::vector<Vesk::Entity*> mEntities;
     size_t mTriangles = 0;
+};
+
+/// Which light values the objects of a per-object benchmark see.
+enum class ObjectLights
+{
+    /// The scene's three lights for every object, as in a frame whose lights are the same for
+    /// all objects: every uniform value repeats from one object to the next.
+    Shared,
+    /// Every other object gets three other lights (moved and recoloured copies), so that every
+    /// light uniform changes from one object to the next.
+    Alternating
+};
+
+/// The scene's objects with their light lists, as the scene manager hands them to the
+/// render-object hook.
+struct ObjectDraws
+{
+    ObjectDraws(BenchmarkScene& scene, ObjectLights lights)
+    {
+        for (Vesk::Entity* entity : scene.getEntities())
+        {
+            objects.push_back(entity);
+            this->lights.emplace_back();
+            scene.getSceneManager()->_populateLightList(entity->getPosition(), this->lights.back());
+        }
+        if (lights == ObjectLights::Shared || this->lights.empty())
+            return;
+        Vesk::LightList others;
+        for (Vesk::Light* light : this->lights.front())
+        {
+            otherLights.push_back(std::make_unique<Vesk::Light>(*light));
+            otherLights.back()->setPosition(light->getPosition() + Vesk::Vector3(1, 0.5f, -1));
+            otherLights.back()->setDiffuseColour(light->getDiffuseColour() * 0.75f);
+            others.push_back(otherLights.back().get());
+        }
+        for (size_t i = 1; i < this->lights.size(); i += 2)
+            this->lights[i] = others;
+    }
+
+    std::vector<Vesk::Renderable*> objects;
+    std::vector<Vesk::LightList> lights;
+    std::vector<std::unique_ptr<Vesk::Light>> otherLights;
 };
 
 } // namespace VantleBench

@@ -408,41 +408,11 @@ void BM_AcquirePrograms(benchmark::State& state, const PassRecipe* recipe)
     }
 }
 
-/// The shared scene's objects with their light lists, as the scene manager hands them to the
-/// render-object hook.
-struct ObjectDraws
-{
-    std::vector<Renderable*> objects;
-    std::vector<LightList> lights;
-};
-
-ObjectDraws objectDraws(VantleBench::BenchmarkScene& scene)
-{
-    ObjectDraws draws;
-    for (Entity* entity : scene.getEntities())
-    {
-        draws.objects.push_back(entity);
-        draws.lights.emplace_back();
-        scene.getSceneManager()->_populateLightList(entity->getPosition(), draws.lights.back());
-    }
-    return draws;
-}
-
-/// Which light values the objects of BM_NotifyRenderSingleObject see.
-enum class ObjectLights
-{
-    /// The scene's three lights for every object, as in a frame whose lights are the same for
-    /// all objects: every uniform value repeats from one object to the next.
-    Shared,
-    /// Every other object gets three other lights (moved and recoloured copies), so that every
-    /// light uniform changes from one object to the next.
-    Alternating
-};
-
 /// One object per iteration, cycling over the scene's objects: the hook's cost per object for
 /// a pass with three lights and two texture units. The fixed-function pass shows the cost of
 /// an object the generator does not update.
-void BM_NotifyRenderSingleObject(benchmark::State& state, bool generatedPass, ObjectLights lights)
+void BM_NotifyRenderSingleObject(benchmark::State& state, bool generatedPass,
+                                 VantleBench::ObjectLights lights)
 {
     VantleBench::BenchmarkScene& scene = gEngine->scene();
     MaterialPtr material =
@@ -456,21 +426,7 @@ void BM_NotifyRenderSingleObject(benchmark::State& state, bool generatedPass, Ob
         return;
     }
     const Pass* pass = technique->getPass(0);
-    ObjectDraws draws = objectDraws(scene);
-    std::vector<std::unique_ptr<Light>> otherLights;
-    if (lights == ObjectLights::Alternating)
-    {
-        LightList others;
-        for (Light* light : draws.lights.front())
-        {
-            otherLights.push_back(std::make_unique<Light>(*light));
-            otherLights.back()->setPosition(light->getPosition() + Vector3(1, 0.5f, -1));
-            otherLights.back()->setDiffuseColour(light->getDiffuseColour() * 0.75f);
-            others.push_back(otherLights.back().get());
-        }
-        for (size_t i = 1; i < draws.lights.size(); i += 2)
-            draws.lights[i] = others;
-    }
+    const VantleBench::ObjectDraws draws(scene, lights);
     const AutoParamDataSource& source = scene.getSceneManager()->getAutoParamDataSource();
     ShaderGenerator& generator = GeneratorEngine::generator();
     if (!generator.isActiveViewportValid())
@@ -508,12 +464,14 @@ void registerBenchmarks()
     {
         const char* name;
         bool generatedPass;
-        ObjectLights lights;
+        VantleBench::ObjectLights lights;
     } notifyCases[] = {
-        {"BM_NotifyRenderSingleObject/generated_3lights_2tex", true, ObjectLights::Shared},
+        {"BM_NotifyRenderSingleObject/generated_3lights_2tex", true,
+         VantleBench::ObjectLights::Shared},
         {"BM_NotifyRenderSingleObject/generated_3lights_2tex_alternating_lights", true,
-         ObjectLights::Alternating},
-        {"BM_NotifyRenderSingleObject/fixed_function_pass", false, ObjectLights::Shared},
+         VantleBench::ObjectLights::Alternating},
+        {"BM_NotifyRenderSingleObject/fixed_function_pass", false,
+         VantleBench::ObjectLights::Shared},
     };
     for (const auto& notifyCase : notifyCases)
         benchmark::RegisterBenchmark(notifyCase.name, BM_NotifyRenderSingleObject,

@@ -4,9 +4,10 @@
 // extension stage a template of its own scheme's render state).
 //  - BM_LightingGeneratePass/<stage>: building the pass's target render state and writing both
 //    programs, no shader compiler timed;
-//  - BM_LightingPerObject/<stage>: the render-object hook for one object of the scene, the
-//    scheme's viewport active (the per-object cost of the new stages must not exceed the
-//    fixed-function stage's);
+//  - BM_LightingPerObject/{shared,alternating}_lights: the render-object hook over the scene's
+//    objects with each stage's pass, the stages taking turns in every iteration; counters
+//    <stage>_ns per object and <stage>_vs_fixed_function, the median of the per-turn ratios (the
+//    per-object cost of the new stages must not exceed the fixed-function stage's);
 //  - BM_LightingFrameRatio/per_pixel_vs_per_vertex: a frame of the scene lit per pixel against
 //    the same frame lit per vertex, alternating in one run; counters per_vertex_ms, per_pixel_ms,
 //    ratio (sums) and pair_ratio_median.
@@ -198,35 +199,74 @@ void BM_LightingGeneratePass(benchmark::State& state, size_t scheme)
     state.counters["source_bytes"] = double(sourceBytes);
 }
 
-void BM_LightingPerObject(benchmark::State& state, size_t scheme)
+/// The generated pass of the scene material in each stage's scheme, in lightingSchemes() order;
+/// empty when one is missing.
+std::vector<const Pass*> generatedPasses()
 {
-    VantleBench::BenchmarkScene& scene = gEngine->scene();
-    const Technique* technique = MaterialManager::getSingleton()
-                                     .getByName(VantleBench::kSceneMaterialName)
-                                     ->getBestTechniqueForScheme(lightingSchemes()[scheme].scheme);
-    if (technique == nullptr || !technique->getPass(0)->hasVertexProgram())
+    std::vector<const Pass*> passes;
+    for (const LightingScheme& scheme : lightingSchemes())
+    {
+        const Technique* technique = MaterialManager::getSingleton()
+                                         .getByName(VantleBench::kSceneMaterialName)
+                                         ->getBestTechniqueForScheme(scheme.scheme);
+        if (technique == nullptr || !technique->getPass(0)->hasVertexProgram())
+            return {};
+        passes.push_back(technique->getPass(0));
+    }
+    return passes;
+}
+
+/// The render-object hook for the scene's objects with the pass of each stage, the stages taking
+/// turns over the whole object list within every iteration (the order rotating), so that each
+/// stage's time per object and their ratios come from the same moments of a noisy machine.
+void BM_LightingPerObject(benchmark::State& state, VantleBench::ObjectLights objectLights)
+{
+    const std::vector<const Pass*> passes = generatedPasses();
+    if (passes.empty())
     {
         state.SkipWithError("no generated technique");
         return;
     }
-    const Pass* pass = technique->getPass(0);
-    std::vector<Renderable*> objects;
-    std::vector<LightList> lights;
-    for (Entity* entity : scene.getEntities())
-    {
-        objects.push_back(entity);
-        lights.emplace_back();
-        scene.getSceneManager()->_populateLightList(entity->getPosition(), lights.back());
-    }
-    // The scheme's viewport makes its passes the ones the hook updates.
-    gEngine->renderFrame(gEngine->viewport(scheme), 0);
+    const VantleBench::ObjectDraws draws(gEngine->scene(), objectLights);
+    // A registered scheme's viewport arms the hook for every generated pass.
+    gEngine->renderFrame(gEngine->viewport(0), 0);
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    const AutoParamDataSource& source = scene.getSceneManager()->getAutoParamDataSource();
-    size_t next = 0;
+    const AutoParamDataSource& source =
+        gEngine->scene().getSceneManager()->getAutoParamDataSource();
+
+    const size_t stages = passes.size();
+    std::vector<std::vector<double>> perObject(stages);
+    size_t first = 0;
     for (auto _ : state)
     {
-        generator.notifyRenderSingleObject(objects[next], pass, &source, &lights[next], false);
-        next = next + 1 == objects.size() ? 0 : next + 1;
+        for (size_t turn = 0; turn < stages; ++turn)
+        {
+            const size_t stage = (first + turn) % stages;
+            const auto start = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < draws.objects.size(); ++i)
+                generator.notifyRenderSingleObject(draws.objects[i], passes[stage], &source,
+                                                   &draws.lights[i], false);
+            const std::chrono::duration<double, std::nano> elapsed =
+                std::chrono::steady_clock::now() - start;
+            perObject[stage].push_back(elapsed.count() / double(draws.objects.size()));
+        }
+        first = (first + 1) % stages;
+    }
+    const auto median = [](std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    for (size_t stage = 0; stage < stages; ++stage)
+    {
+        const String name = lightingSchemes()[stage].stage;
+        state.counters[name + "_ns"] = median(perObject[stage]);
+        if (stage == 0)
+            continue;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < perObject[stage].size(); ++i)
+            ratios.push_back(perObject[stage][i] / perObject[0][i]);
+        state.counters[name + "_vs_fixed_function"] = median(ratios);
     }
 }
 
@@ -270,11 +310,14 @@ void registerBenchmarks()
 {
     // The per-object and frame benchmarks first: generation replaces the passes' target render
     // states, whose uniforms are then no longer bound.
-    for (size_t i = 0; i < lightingSchemes().size(); ++i)
-        benchmark::RegisterBenchmark(
-            (String("BM_LightingPerObject/") + lightingSchemes()[i].stage).c_str(),
-            BM_LightingPerObject, i)
-            ->Unit(benchmark::kNanosecond)
+    const std::pair<const char*, VantleBench::ObjectLights> objectLights[] = {
+        {"BM_LightingPerObject/shared_lights", VantleBench::ObjectLights::Shared},
+        {"BM_LightingPerObject/alternating_lights", VantleBench::ObjectLights::Alternating},
+    };
+    for (const auto& [name, lights] : objectLights)
+        benchmark::RegisterBenchmark(name, BM_LightingPerObject, lights)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(1.0)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_LightingFrameRatio/per_pixel_vs_per_vertex",

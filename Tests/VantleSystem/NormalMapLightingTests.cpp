@@ -11,6 +11,8 @@
 #include "VeskScriptCompiler.h"
 #include "VeskTextureUnitState.h"
 
+#include <functional>
+
 namespace FFPTests
 {
 namespace
@@ -290,6 +292,73 @@ TEST_F(NormalMapUpdateTest, SlotsTakeTheirLightsInObjectSpaceAndBlankLightsAfter
     const std::vector<float> rotation = mVsBlock.floats(rotationName);
     const std::vector<float> expected = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
     expectFloats(rotation, expected, "inverse world rotation");
+}
+
+TEST_F(NormalMapUpdateTest, DirectionsAreWrittenAgainOnlyWhenTheObjectTurnsOrTheLightChanges)
+{
+    setLightCount(1, 1, 0);
+    NormalMapLighting* stage = buildAndBind();
+    Light sun("sun"), point("point");
+    sun.setType(Light::LT_DIRECTIONAL);
+    sun.setDirection(1, 0, 0);
+    point.setPosition(3, 0, 1);
+    const HashedVector<Light*> lights{&sun, &point};
+    const NormalMapLighting::LightParamsList& slots = stage->getLightParamsList();
+    const UniformParameterPtr& pointPosition = slots[0].mPosition;
+    const UniformParameterPtr& sunDirection = slots[1].mDirection;
+    // A value put behind the stage's back shows whether the stage wrote the uniform again.
+    const auto mark = [](const UniformParameterPtr& uniform)
+    {
+        uniform->getBoundParameters()->_writeRawConstant(uniform->getPhysicalIndex(),
+                                                         Vector4(9, 9, 9, 9));
+    };
+    const std::vector<float> marked{9, 9, 9, 9};
+    const auto update = [&]
+    {
+        for (SubRenderState* s : mStages)
+            s->updateGpuProgramsParams(nullptr, &mDstPass, &mSource, &lights);
+    };
+
+    struct Step
+    {
+        const char* change;
+        std::function<void()> apply;
+        bool positionWritten;
+        bool directionWritten;
+    };
+    const Step steps[] = {
+        {"the same object again", [] {}, false, false},
+        // Positions and directions go with the object's rotation, not with its place.
+        {"an object elsewhere, turned alike",
+         [&]
+         {
+             Matrix4 moved = mWorld;
+             moved[0][3] = 7;
+             mSource.setWorldMatrix(moved);
+         },
+         false, false},
+        {"an object turned the other way",
+         [&] { mSource.setWorldMatrix(Matrix4(0, 0, -2, 1, 0, 2, 0, 2, 2, 0, 0, 3, 0, 0, 0, 1)); },
+         true, true},
+        {"the sun turned", [&] { sun.setDirection(0, -1, 0); }, false, true},
+        {"the point light moved", [&] { point.setPosition(3, 1, 1); }, true, false},
+    };
+    update();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        mark(pointPosition);
+        mark(sunDirection);
+        step.apply();
+        update();
+        EXPECT_EQ(uniform(pointPosition) != marked, step.positionWritten);
+        EXPECT_EQ(uniform(sunDirection) != marked, step.directionWritten);
+    }
+    // Turned back: the sun, now shining down, is written again; a turn about Y keeps -Y.
+    mSource.setWorldMatrix(mWorld);
+    update();
+    expectFloats(uniform(sunDirection), {0, 1, 0, 0}, "sun direction");
+    expectFloats(uniform(pointPosition), {3, 1, 1, 1}, "point position");
 }
 
 class NormalMapScriptTest : public NormalMapTest

@@ -227,10 +227,19 @@ public:
         MK_WORLDVIEW = 4,
         MK_WORLDVIEWPROJ = 5
     };
-    const Matrix4& matrix(MatrixKind kind, MatrixForm form) const;
+    /// Made on first use after the camera or world matrix changed, then kept: the cached case
+    /// is inline, as per-object updates read matrices for every object drawn.
+    const Matrix4& matrix(MatrixKind kind, MatrixForm form) const
+    {
+        const unsigned slot = unsigned(kind) * 4 + unsigned(form);
+        if (mValidMatrices & (uint32(1) << slot))
+            return mMatrices[slot];
+        return computeMatrix(kind, form);
+    }
 
 private:
     void invalidate(MatrixKind kind);
+    const Matrix4& computeMatrix(MatrixKind kind, MatrixForm form) const;
 
     const Renderable* mRenderable = nullptr;
     const Camera* mCamera = nullptr;

@@ -336,10 +336,18 @@ public:
     }
     void _writeRawConstants(size_t physicalIndex, const float* values, size_t count)
     {
-        if (physicalIndex + count <= mFloatConstants.size() &&
-            std::memcmp(&mFloatConstants[physicalIndex], values, count * sizeof(float)) == 0)
+        // Only a write past the end leaves the line: the counts the inline writers pass are
+        // constants, so the comparison and the copy become a few moves.
+        if (physicalIndex + count > mFloatConstants.size())
+        {
+            growAndWriteFloats(physicalIndex, values, count);
             return;
-        writeChangedFloats(physicalIndex, values, count);
+        }
+        float* target = mFloatConstants.data() + physicalIndex;
+        if (std::memcmp(target, values, count * sizeof(float)) == 0)
+            return;
+        std::memcpy(target, values, count * sizeof(float));
+        ++mVersion;
     }
     void _writeRawConstant(size_t physicalIndex, int value);
     void _writeRawConstants(size_t physicalIndex, const int* values, size_t count);
@@ -383,7 +391,7 @@ public:
     uint64 getVersion() const { return mVersion; }
 
 private:
-    void writeChangedFloats(size_t physicalIndex, const float* values, size_t count);
+    void growAndWriteFloats(size_t physicalIndex, const float* values, size_t count);
     const GpuConstantDefinition* findForWrite(const String& name) const;
     void addAutoConstant(const AutoConstantEntry& entry);
 

@@ -110,12 +110,9 @@ void AutoParamDataSource::invalidate(MatrixKind kind)
         mValidMatrices &= allForms(MK_WORLD);
 }
 
-const Matrix4& AutoParamDataSource::matrix(MatrixKind kind, MatrixForm form) const
+const Matrix4& AutoParamDataSource::computeMatrix(MatrixKind kind, MatrixForm form) const
 {
     const size_t slot = kind * 4 + form;
-    if (mValidMatrices & bit(kind, form))
-        return mMatrices[slot];
-
     Matrix4 value;
     switch (form)
     {

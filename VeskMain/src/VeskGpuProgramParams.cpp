@@ -306,10 +306,9 @@ const GpuConstantDefinition* GPP::_findNamedConstantDefinition(const String& nam
     return nullptr;
 }
 
-void GPP::writeChangedFloats(size_t physicalIndex, const float* values, size_t count)
+void GPP::growAndWriteFloats(size_t physicalIndex, const float* values, size_t count)
 {
-    if (mFloatConstants.size() < physicalIndex + count)
-        mFloatConstants.resize(physicalIndex + count, 0.0f);
+    mFloatConstants.resize(physicalIndex + count, 0.0f);
     std::memcpy(&mFloatConstants[physicalIndex], values, count * sizeof(float));
     ++mVersion;
 }

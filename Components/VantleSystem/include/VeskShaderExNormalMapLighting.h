@@ -131,6 +131,8 @@ protected:
     /// Vertex colour tracking and whether the pass has a specular highlight.
     LightingSurface mSurface;
     LightSlotList<LightParams> mLightSlots;
+    /// The inverse world rotation of the objects drawn, made again when it changes.
+    LightSlots::ObjectRotation mObjectRotation;
     unsigned short mNormalMapSamplerIndex;
 
     UniformParameterPtr mWorldMatrix;
@@ -149,11 +151,9 @@ protected:
     ParameterPtr mVSInTexcoord;
     ParameterPtr mVSOutTexcoord;
     ParameterPtr mPSInTexcoord;
-    ParameterPtr mPSTempDiffuseColour;
-    ParameterPtr mPSTempSpecularColour;
-    ParameterPtr mPSDiffuse;
-    ParameterPtr mPSSpecular;
-    ParameterPtr mPSOutDiffuse;
+    /// The colour stage's fragment colours, the output colour and the local sums
+    /// "lNormalMapDiffuse" and "lNormalMapSpecular".
+    FragmentLightSums mSums;
     /// Derived scene colour, ambient, surface colours and shininess, in the fragment program.
     SurfaceColourUniforms mColours;
 };

@@ -85,11 +85,9 @@ protected:
     ParameterPtr mVSInNormal;
     ParameterPtr mVSOutNormal;
     ParameterPtr mPSInNormal;
-    ParameterPtr mPSTempDiffuseColour;
-    ParameterPtr mPSTempSpecularColour;
-    ParameterPtr mPSDiffuse;
-    ParameterPtr mPSSpecular;
-    ParameterPtr mPSOutDiffuse;
+    /// The colour stage's fragment colours, the output colour and the local sums
+    /// "lPerPixelDiffuse" and "lPerPixelSpecular".
+    FragmentLightSums mSums;
     /// Derived scene colour, ambient, surface colours and shininess, in the fragment program.
     SurfaceColourUniforms mColours;
 };

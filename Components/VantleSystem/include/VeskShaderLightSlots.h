@@ -9,11 +9,15 @@
 #include "VeskShaderPrerequisites.h"
 
 #include "VeskCommon.h"
+#include "VeskException.h"
 #include "VeskHashedVector.h"
 #include "VeskLight.h"
 #include "VeskMatrix3.h"
 #include "VeskMatrix4.h"
+#include "VeskPass.h"
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace Vesk::Vantle
@@ -128,8 +132,48 @@ struct LightCallParameters
     ParameterPtr specular;
 };
 
+/// A stage's light functions by light type (point, directional, spot), diffuse only and
+/// diffuse with specular.
+using LightFunctionTable = std::array<std::array<LightFunction, 2>, 3>;
+static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
+              "light function tables are indexed by the engine's light type");
+
+/// The lighting sums of a stage that lights per pixel, between the colour stage's fragment
+/// colours: they start from the ambient and emissive terms and the incoming specular colour,
+/// take every light, and replace the colours at the end.
+struct FragmentLightSums
+{
+    ParameterPtr diffuse;
+    ParameterPtr specular;
+    ParameterPtr outputDiffuse;
+    ParameterPtr diffuseSum;
+    ParameterPtr specularSum;
+
+    /// The colour stage's fragment diffuse colour, the output colour and the diffuse sum local,
+    /// then, with a highlight, the fragment specular colour and the specular sum local. False at
+    /// the first one missing.
+    bool resolve(Function* psMain, const LightingSurface& surface, const char* diffuseSumName,
+                 const char* specularSumName);
+    /// The global illumination into the diffuse sum; with a highlight, the specular colour into
+    /// the specular sum.
+    void addStart(Function* psMain, int group, int& internalCounter, const LightingSurface& surface,
+                  const SurfaceColourUniforms& colours) const;
+    /// The diffuse sum into the fragment diffuse colour and that into the output colour; with
+    /// a highlight, the specular sum into the fragment specular colour.
+    void addFinalAssignments(Function* psMain, int group, int& internalCounter,
+                             const LightingSurface& surface) const;
+};
+
 namespace LightSlots
 {
+/// Message of the exception a lighting stage raises for a pass that iterates per light without
+/// naming a light type.
+extern const char* const ITERATION_NEEDS_ONE_TYPE;
+
+/// Resets a stage's blank light, which feeds slots without a matching scene light: black colours
+/// and attenuation (range 0, constant 1, linear 0, quadratic 0), so such a slot adds nothing.
+void resetBlankLight(Light& blankLight);
+
 /// The call of the light function with the parameters, added to the function.
 void addLightCall(Function* function, int group, int& internalCounter,
                   const LightFunction& lightFunction, const LightCallParameters& parameters);
@@ -160,20 +204,51 @@ void boundCounts(const Pass& pass, int lightCount[3]);
 bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& surface,
                     uint16 derivedVariability);
 
-/// "FFP_Modulate" of the slot's diffuse (and, with a highlight, specular) colour by the vertex
-/// diffuse colour, for the components the surface tracks.
-void addTrackedColourModulates(Function* function, int group, int& internalCounter,
-                               const LightSlot& slot, const LightingSurface& surface,
-                               const ParameterPtr& vertexDiffuse);
+/// One light's invocations: "FFP_Modulate" of the slot's diffuse (and, with a highlight,
+/// specular) colour by the vertex diffuse colour for the components the surface tracks, then the
+/// table's light function for the slot's type and the highlight. The slot's position,
+/// attenuation, spot parameters and colours and the shininess join the stage's `parameters`.
+void addLightInvocations(Function* function, int group, int& internalCounter,
+                         const LightFunctionTable& lightFunctions, const LightSlot& slot,
+                         const LightingSurface& surface, const ParameterPtr& vertexDiffuse,
+                         const SurfaceColourUniforms& colours, LightCallParameters parameters);
 
-/// The frame a per-object update writes in: the view transform for LightSpace::View, the
-/// object's inverse world rotation for LightSpace::Object.
+/// The space a per-object update writes positions and directions in, and a serial that changes
+/// whenever the matrices of that space do: values written under one serial hold while it lasts.
 struct Frame
 {
     LightSpace space;
-    Matrix4 view;
-    Matrix3 viewRotation;
-    Matrix3 inverseWorldRotation;
+    uint64 serial;
+    /// View space: the source of the view matrices, read only when a light's view-space values
+    /// are made (once per view and light).
+    const AutoParamDataSource* source;
+    /// Object space: the rotation from world into object space.
+    const Matrix3* inverseWorldRotation;
+};
+
+/// The view-space frame under the source's current view.
+Frame viewFrame(const AutoParamDataSource& source);
+
+/// The rotation from world into object space of the objects a stage draws: the world matrix's
+/// first three rows, each normalised, as columns (for a rotation and scale, its inverse
+/// rotation). Made again only for an object whose world rotation differs from the previous
+/// object's, so a frame's serial changes only then.
+class ObjectRotation
+{
+public:
+    Frame frameFor(const Matrix4& world);
+    /// Writes the rotation, with the identity's fourth row and column, to the uniform when it
+    /// does not hold it yet.
+    void write(UniformParameter& uniform);
+
+private:
+    bool mValid = false;
+    /// The upper-left 3x3 block of the world matrix the rotation was made from, by rows.
+    std::array<Real, 9> mWorldLinear{};
+    Matrix3 mRotation;
+    uint64 mSerial = 0;
+    uint64 mWrittenSerial = 0;
+    uint64 mWrittenBinding = 0;
 };
 
 /// Hands out the object's lights to slots: the k-th slot of a run of one type gets the k-th
@@ -181,47 +256,99 @@ struct Frame
 class LightMatcher
 {
 public:
-    LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight);
-    const Light& next(Light::LightTypes type);
+    LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight)
+        : mLights(lights), mBlankLight(blankLight),
+          mLightCount(lights != nullptr ? lights->size() : 0)
+    {
+    }
+
+    const Light& next(Light::LightTypes type)
+    {
+        if (type != mCurrentType)
+        {
+            mCurrentType = type;
+            mSearchIndex = 0;
+        }
+        for (size_t j = mSearchIndex; j < mLightCount; ++j)
+        {
+            const Light* light = (*mLights)[j];
+            if (light->getType() == type)
+            {
+                mSearchIndex = j + 1;
+                return *light;
+            }
+        }
+        return mBlankLight;
+    }
 
 private:
     const HashedVector<Light*>* mLights;
     const Light& mBlankLight;
     size_t mLightCount;
-    Light::LightTypes mCurrentType;
-    size_t mSearchIndex;
+    Light::LightTypes mCurrentType = Light::LT_DIRECTIONAL;
+    size_t mSearchIndex = 0;
 };
 
-/// What a slot's uniforms were last written from.
+/// What a slot's uniforms were last written from: its light at a revision, under a binding
+/// of its uniforms, and the frame its positions and directions were written in.
 struct WrittenSlot
 {
     const Light* light = nullptr;
     uint64 revision = 0;
     /// The binding serial of the slot's diffuse uniform (all its uniforms are bound together).
     uint64 binding = 0;
-
-    bool operator==(const WrittenSlot&) const = default;
+    /// The serial of the frame; 0, which no frame has, while unwritten.
+    uint64 frame = 0;
 };
 
-/// What the last update wrote under: a view-space frame and the pass colours, and per slot its
-/// light. Object-space frames depend on the object and never hold.
-struct WrittenFrame
+/// The same bits: colours and matrices written to the programs are compared as they are stored.
+template <class Value> bool sameBits(const Value& a, const Value& b)
 {
-    bool valid = false;
-    Matrix4 view;
+    static_assert(sizeof(Value) % sizeof(uint32) == 0, "compared in 32-bit words");
+    uint32 wordsA[sizeof(Value) / sizeof(uint32)];
+    uint32 wordsB[sizeof(Value) / sizeof(uint32)];
+    std::memcpy(wordsA, &a, sizeof(Value));
+    std::memcpy(wordsB, &b, sizeof(Value));
+    uint32 difference = 0;
+    for (size_t i = 0; i < sizeof(Value) / sizeof(uint32); ++i)
+        difference |= wordsA[i] ^ wordsB[i];
+    return difference == 0;
+}
+
+/// What a stage's slots were last written from, with the pass colours the colours carry.
+struct WrittenSlots
+{
     ColourValue diffuse;
     ColourValue specular;
     std::vector<WrittenSlot> slots;
 
-    /// Starts an update: true when the uniforms were last written under this frame and these
-    /// pass colours, so that slots whose light is unchanged hold their values; otherwise every
-    /// slot is marked unwritten.
-    bool begin(const Frame& frame, const Pass& pass, size_t slotCount);
+    /// Starts an update: every slot is marked unwritten when the pass colours (or the number of
+    /// slots) differ from the last update's.
+    void begin(const Pass& pass, size_t slotCount)
+    {
+        if (slots.size() == slotCount && sameBits(diffuse, pass.getDiffuse()) &&
+            sameBits(specular, pass.getSpecular()))
+            return;
+        diffuse = pass.getDiffuse();
+        specular = pass.getSpecular();
+        slots.assign(slotCount, WrittenSlot());
+    }
+
+    /// True when the slot holds the light's values under this frame and binding.
+    static bool holds(const WrittenSlot& written, const Light& light, const Frame& frame,
+                      uint64 binding)
+    {
+        return written.light == &light && written.revision == light.getRevision() &&
+               written.frame == frame.serial && written.binding == binding;
+    }
 };
 
-/// Writes one slot's uniforms from the light; uniforms that are not bound take no value.
-void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
-               const LightingSurface& surface);
+/// Writes what the slot does not hold yet: the values that depend on the light and the pass
+/// alone (colours, attenuation, spot parameters) when its light, revision or binding changed,
+/// and its positions and directions, made once per frame and light, when those or the frame
+/// changed. Uniforms that are not bound take no value.
+void writeSlot(LightSlot& slot, const Light& light, uint64 binding, const Frame& frame,
+               const Pass& pass, const LightingSurface& surface, WrittenSlot& written);
 } // namespace LightSlots
 
 /// The ordered slots of a stage, grouped by type: points, then directionals, then spots.
@@ -229,6 +356,32 @@ template <class Slot> class LightSlotList
 {
 public:
     using List = std::vector<Slot>;
+
+    /// Takes a pass: false for one without lighting; otherwise the surface of the source pass
+    /// and its light counts (LightSlots::countsForPass) appended as slots. For a pass that
+    /// iterates per light without naming a light type, throws InvalidParametersException from
+    /// the stage's operation `source` at its file and line.
+    bool join(const RenderState& renderState, const Pass& srcPass, LightingSurface& surface,
+              const char* source, const char* file, long line)
+    {
+        if (!srcPass.getLightingEnabled())
+            return false;
+        surface = LightingSurface::of(srcPass);
+        int lightCount[3];
+        if (!LightSlots::countsForPass(renderState, srcPass, lightCount))
+            throwException(Exception::ERR_INVALIDPARAMS, LightSlots::ITERATION_NEEDS_ONE_TYPE,
+                           source, file, line);
+        setLightCount(lightCount);
+        return true;
+    }
+
+    /// Appends the other list's counts.
+    void appendCounts(const LightSlotList& other)
+    {
+        int lightCount[3];
+        other.getLightCount(lightCount);
+        setLightCount(lightCount);
+    }
 
     /// Appends the counts (point, directional, spot) as slots; slots already held stay.
     void setLightCount(const int lightCount[3])
@@ -270,24 +423,24 @@ public:
     }
 
     /// The per-object update of every slot. This is the one place the slot uniforms are
-    /// written while rendering. A slot whose light, at the same revision, was written under
-    /// the same view, pass colours and binding already holds its values and is skipped: objects
-    /// that share their lights with the previous object cost a comparison per slot.
+    /// written while rendering. What a slot was last written from is kept: values of its light
+    /// at the same revision, under the same binding and pass colours, are not written again,
+    /// and its positions and directions only when the frame changed too. An object that shares
+    /// its lights with the previous object costs a comparison per slot; one with other lights
+    /// costs the writes of their values, computed once per view and light.
     void update(const HashedVector<Light*>* lights, const Light& blankLight,
                 const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
     {
-        const bool sameFrame = mWritten.begin(frame, pass, mSlots.size());
+        mWritten.begin(pass, mSlots.size());
         LightSlots::LightMatcher matcher(lights, blankLight);
         for (size_t i = 0; i < mSlots.size(); ++i)
         {
             Slot& slot = mSlots[i];
             const Light& light = matcher.next(slot.mType);
-            const LightSlots::WrittenSlot written{&light, light.getRevision(),
-                                                  slot.mDiffuseColour->getBindingSerial()};
-            if (sameFrame && mWritten.slots[i] == written)
-                continue;
-            LightSlots::writeSlot(slot, light, frame, pass, surface);
-            mWritten.slots[i] = written;
+            LightSlots::WrittenSlot& written = mWritten.slots[i];
+            const uint64 binding = slot.mDiffuseColour->getBindingSerial();
+            if (!LightSlots::WrittenSlots::holds(written, light, frame, binding))
+                LightSlots::writeSlot(slot, light, binding, frame, pass, surface, written);
         }
     }
 
@@ -297,6 +450,6 @@ public:
 
 private:
     List mSlots;
-    LightSlots::WrittenFrame mWritten;
+    LightSlots::WrittenSlots mWritten;
 };
 } // namespace Vesk::Vantle

@@ -47,7 +47,7 @@ using LO = LightOperand;
 
 /// The light functions by light type (point, directional, spot), diffuse only and diffuse with
 /// specular. Every vector arrives in the normal map's space.
-const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
+const LightFunctionTable kLightFunctions = {{
     {{{"SGX_Light_Point_Diffuse",
        {LO::Normal, LO::ToLight, LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
       {"SGX_Light_Point_DiffuseSpecular",
@@ -66,35 +66,6 @@ const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
         LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn,
         LO::DiffuseOut, LO::SpecularOut}}}},
 }};
-static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
-              "the light function table is indexed by the engine's light type");
-
-/// Columns 0 to 2 are the world matrix's first three rows (their rotation part), each
-/// normalised: for a rotation and scale, the rotation from world into object space.
-Matrix3 inverseWorldRotation(const Matrix4& world)
-{
-    Matrix3 rotation;
-    for (int row = 0; row < 3; ++row)
-    {
-        Vector3 axis(world[row][0], world[row][1], world[row][2]);
-        const Real length = axis.length();
-        if (length > 1e-08f)
-            axis = axis * (1.0f / length);
-        rotation[0][row] = axis.x;
-        rotation[1][row] = axis.y;
-        rotation[2][row] = axis.z;
-    }
-    return rotation;
-}
-
-Matrix4 withIdentityBorder(const Matrix3& m)
-{
-    Matrix4 result = Matrix4::IDENTITY;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            result[row][column] = m[row][column];
-    return result;
-}
 } // namespace
 
 const String NormalMapLighting::Type = "SGX_NormalMapLighting";
@@ -105,9 +76,7 @@ NormalMapLighting::NormalMapLighting()
       mNormalMapMagFilter(FO_LINEAR), mNormalMapMipFilter(FO_POINT), mNormalMapAnisotropy(1),
       mNormalMapMipBias(-1.0f), mNormalMapSamplerIndex(0)
 {
-    msBlankLight.setDiffuseColour(ColourValue::Black);
-    msBlankLight.setSpecularColour(ColourValue::Black);
-    msBlankLight.setAttenuation(0, 1, 0, 0);
+    LightSlots::resetBlankLight(msBlankLight);
 }
 
 const String& NormalMapLighting::getType() const
@@ -123,9 +92,7 @@ int NormalMapLighting::getExecutionOrder() const
 void NormalMapLighting::copyFrom(const SubRenderState& rhs)
 {
     const auto& other = static_cast<const NormalMapLighting&>(rhs);
-    int lightCount[3];
-    other.getLightCount(lightCount);
-    setLightCount(lightCount);
+    mLightSlots.appendCounts(other.mLightSlots);
 
     mSurface = other.mSurface;
     mNormalMapSpace = other.mNormalMapSpace;
@@ -151,15 +118,8 @@ bool NormalMapLighting::preAddToRenderState(RenderState* renderState, Pass* srcP
     normalMapUnit->setTextureMipmapBias(mNormalMapMipBias);
     mNormalMapSamplerIndex = static_cast<unsigned short>(dstPass->getNumTextureUnitStates() - 1);
 
-    mSurface = LightingSurface::of(*srcPass);
-    int lightCount[3];
-    if (!LightSlots::countsForPass(*renderState, *srcPass, lightCount))
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Using iterative lighting method with Vantle System requires specifieng "
-                    "explicit light type.",
-                    "NormalMapLighting::preAddToRenderState");
-    setLightCount(lightCount);
-    return true;
+    return mLightSlots.join(*renderState, *srcPass, mSurface,
+                            "NormalMapLighting::preAddToRenderState", __FILE__, __LINE__);
 }
 
 void NormalMapLighting::setLightCount(const int lightCount[3])
@@ -218,22 +178,12 @@ bool NormalMapLighting::resolveGlobalParameters(ProgramSet* programSet)
                                             GCT_FLOAT3)))
         return false;
 
-    if (!into(mPSDiffuse, fragmentColour(psMain, Parameter::CONTENT_COLOR_DIFFUSE)) ||
-        !into(mPSOutDiffuse,
-              psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
-                                             Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)) ||
-        !into(mPSTempDiffuseColour, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
-                                                                  "lNormalMapDiffuse", GCT_FLOAT4)))
+    if (!mSums.resolve(psMain, mSurface, "lNormalMapDiffuse", "lNormalMapSpecular"))
         return false;
-
     if (!mSurface.specular)
         return true;
 
-    if (!into(mPSSpecular, fragmentColour(psMain, Parameter::CONTENT_COLOR_SPECULAR)) ||
-        !into(mPSTempSpecularColour,
-              psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lNormalMapSpecular",
-                                            GCT_FLOAT4)) ||
-        !into(mVSInPosition, objectPosition(vsMain)))
+    if (!into(mVSInPosition, objectPosition(vsMain)))
         return false;
 
     const Parameter::Content toCamera = tangentSpace() ? Parameter::CONTENT_TO_CAMERA_TANGENT_SPACE
@@ -479,52 +429,30 @@ bool NormalMapLighting::addPSNormalFetchInvocation(Function* psMain, const int g
 bool NormalMapLighting::addPSGlobalIlluminationInvocation(Function* psMain, const int groupOrder,
                                                           int& internalCounter)
 {
-    mColours.addGlobalIllumination(psMain, groupOrder, internalCounter, mSurface, mPSDiffuse,
-                                   mPSTempDiffuseColour);
-    if (mSurface.specular)
-        InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
-            .in(mPSSpecular)
-            .out(mPSTempSpecularColour);
+    mSums.addStart(psMain, groupOrder, internalCounter, mSurface, mColours);
     return true;
 }
 
 bool NormalMapLighting::addPSIlluminationInvocation(LightParams* curLightParams, Function* psMain,
                                                     const int groupOrder, int& internalCounter)
 {
-    LightSlots::addTrackedColourModulates(psMain, groupOrder, internalCounter, *curLightParams,
-                                          mSurface, mPSDiffuse);
-
+    // The light vectors arrive interpolated, in the normal map's space.
     LightCallParameters parameters;
     parameters.normal = mPSNormal;
     parameters.toCamera = mPSInView;
     parameters.toLight = curLightParams->mPSInToLightDir;
     parameters.lightDirection = curLightParams->mPSInDirection;
-    parameters.attenuation = curLightParams->mAttenuatParams;
-    parameters.spotParams = curLightParams->mSpotParams;
-    parameters.lightDiffuse = curLightParams->mDiffuseColour;
-    parameters.lightSpecular = curLightParams->mSpecularColour;
-    parameters.shininess = mColours.mSurfaceShininess;
-    parameters.diffuse = mPSTempDiffuseColour;
-    parameters.specular = mPSTempSpecularColour;
-    LightSlots::addLightCall(psMain, groupOrder, internalCounter,
-                             kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0],
-                             parameters);
+    parameters.diffuse = mSums.diffuseSum;
+    parameters.specular = mSums.specularSum;
+    LightSlots::addLightInvocations(psMain, groupOrder, internalCounter, kLightFunctions,
+                                    *curLightParams, mSurface, mSums.diffuse, mColours, parameters);
     return true;
 }
 
 bool NormalMapLighting::addPSFinalAssignmentInvocation(Function* psMain, const int groupOrder,
                                                        int& internalCounter)
 {
-    InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
-        .in(mPSTempDiffuseColour)
-        .out(mPSDiffuse);
-    InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
-        .in(mPSDiffuse)
-        .out(mPSOutDiffuse);
-    if (mSurface.specular)
-        InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
-            .in(mPSTempSpecularColour)
-            .out(mPSSpecular);
+    mSums.addFinalAssignments(psMain, groupOrder, internalCounter, mSurface);
     return true;
 }
 
@@ -535,12 +463,9 @@ void NormalMapLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const Matrix3 objectRotation = inverseWorldRotation(source->getWorldMatrix());
+    const LightSlots::Frame frame = mObjectRotation.frameFor(source->getWorldMatrix());
     if (mWorldInvRotMatrix)
-        mWorldInvRotMatrix->setValue(withIdentityBorder(objectRotation));
-
-    const LightSlots::Frame frame{LightSpace::Object, Matrix4::IDENTITY, Matrix3::IDENTITY,
-                                  objectRotation};
+        mObjectRotation.write(*mWorldInvRotMatrix);
     mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
 }
 

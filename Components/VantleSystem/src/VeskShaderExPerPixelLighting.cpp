@@ -31,7 +31,7 @@ using LO = LightOperand;
 
 /// The light functions by light type (point, directional, spot), diffuse only and diffuse with
 /// specular. Positions and normals arrive in view space, so no matrix is passed.
-const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
+const LightFunctionTable kLightFunctions = {{
     {{{"SGX_Light_Point_Diffuse",
        {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::Attenuation, LO::LightDiffuse,
         LO::DiffuseIn, LO::DiffuseOut}},
@@ -52,8 +52,6 @@ const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
         LO::SpotParams, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
         LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
 }};
-static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
-              "the light function table is indexed by the engine's light type");
 } // namespace
 
 const String PerPixelLighting::Type = "SGX_PerPixelLighting";
@@ -61,9 +59,7 @@ Light PerPixelLighting::msBlankLight;
 
 PerPixelLighting::PerPixelLighting()
 {
-    msBlankLight.setDiffuseColour(ColourValue::Black);
-    msBlankLight.setSpecularColour(ColourValue::Black);
-    msBlankLight.setAttenuation(0, 1, 0, 0);
+    LightSlots::resetBlankLight(msBlankLight);
 }
 
 const String& PerPixelLighting::getType() const
@@ -79,25 +75,13 @@ int PerPixelLighting::getExecutionOrder() const
 void PerPixelLighting::copyFrom(const SubRenderState& rhs)
 {
     const auto& other = static_cast<const PerPixelLighting&>(rhs);
-    int lightCount[3];
-    other.getLightCount(lightCount);
-    setLightCount(lightCount);
+    mLightSlots.appendCounts(other.mLightSlots);
 }
 
 bool PerPixelLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass*)
 {
-    if (!srcPass->getLightingEnabled())
-        return false;
-
-    mSurface = LightingSurface::of(*srcPass);
-    int lightCount[3];
-    if (!LightSlots::countsForPass(*renderState, *srcPass, lightCount))
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Using iterative lighting method with Vantle System requires specifieng "
-                    "explicit light type.",
-                    "PerPixelLighting::preAddToRenderState");
-    setLightCount(lightCount);
-    return true;
+    return mLightSlots.join(*renderState, *srcPass, mSurface,
+                            "PerPixelLighting::preAddToRenderState", __FILE__, __LINE__);
 }
 
 void PerPixelLighting::setLightCount(const int lightCount[3])
@@ -135,22 +119,10 @@ bool PerPixelLighting::resolveGlobalParameters(ProgramSet* programSet)
                                                          mVSOutNormal->getContent(), GCT_FLOAT3)))
         return false;
 
-    if (!into(mPSDiffuse, fragmentColour(psMain, Parameter::CONTENT_COLOR_DIFFUSE)) ||
-        !into(mPSOutDiffuse,
-              psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
-                                             Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)) ||
-        !into(mPSTempDiffuseColour, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
-                                                                  "lPerPixelDiffuse", GCT_FLOAT4)))
+    if (!mSums.resolve(psMain, mSurface, "lPerPixelDiffuse", "lPerPixelSpecular"))
         return false;
-
     if (!mSurface.specular)
         return true;
-
-    if (!into(mPSSpecular, fragmentColour(psMain, Parameter::CONTENT_COLOR_SPECULAR)) ||
-        !into(mPSTempSpecularColour,
-              psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lPerPixelSpecular",
-                                            GCT_FLOAT4)))
-        return false;
 
     return resolveViewPosition(vsMain, psMain) &&
            into(mWorldViewMatrix, worldViewMatrix(vsProgram));
@@ -268,36 +240,21 @@ bool PerPixelLighting::addVSInvocation(Function* vsMain, const int groupOrder, i
 bool PerPixelLighting::addPSGlobalIlluminationInvocation(Function* psMain, const int groupOrder,
                                                          int& internalCounter)
 {
-    mColours.addGlobalIllumination(psMain, groupOrder, internalCounter, mSurface, mPSDiffuse,
-                                   mPSTempDiffuseColour);
-    if (mSurface.specular)
-        InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
-            .in(mPSSpecular)
-            .out(mPSTempSpecularColour);
+    mSums.addStart(psMain, groupOrder, internalCounter, mSurface, mColours);
     return true;
 }
 
 bool PerPixelLighting::addPSIlluminationInvocation(LightParams* curLightParams, Function* psMain,
                                                    const int groupOrder, int& internalCounter)
 {
-    LightSlots::addTrackedColourModulates(psMain, groupOrder, internalCounter, *curLightParams,
-                                          mSurface, mPSDiffuse);
-
     LightCallParameters parameters;
     parameters.normal = mPSInNormal;
     parameters.viewPosition = mPSInViewPos;
-    parameters.lightPosition = curLightParams->mPosition;
     parameters.lightDirection = curLightParams->mDirection;
-    parameters.attenuation = curLightParams->mAttenuatParams;
-    parameters.spotParams = curLightParams->mSpotParams;
-    parameters.lightDiffuse = curLightParams->mDiffuseColour;
-    parameters.lightSpecular = curLightParams->mSpecularColour;
-    parameters.shininess = mColours.mSurfaceShininess;
-    parameters.diffuse = mPSTempDiffuseColour;
-    parameters.specular = mPSTempSpecularColour;
-    LightSlots::addLightCall(psMain, groupOrder, internalCounter,
-                             kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0],
-                             parameters);
+    parameters.diffuse = mSums.diffuseSum;
+    parameters.specular = mSums.specularSum;
+    LightSlots::addLightInvocations(psMain, groupOrder, internalCounter, kLightFunctions,
+                                    *curLightParams, mSurface, mSums.diffuse, mColours, parameters);
     return true;
 }
 
@@ -305,16 +262,7 @@ void PerPixelLighting::addPSFinalAssignmentInvocation(Function* psMain, const in
                                                       int& internalCounter)
 {
     // Always the lighting group: the sums must be in place before texturing reads them.
-    InvocationBuilder(psMain, "FFP_Assign", kFragmentLightingGroup, internalCounter++)
-        .in(mPSTempDiffuseColour)
-        .out(mPSDiffuse);
-    InvocationBuilder(psMain, "FFP_Assign", kFragmentLightingGroup, internalCounter++)
-        .in(mPSDiffuse)
-        .out(mPSOutDiffuse);
-    if (mSurface.specular)
-        InvocationBuilder(psMain, "FFP_Assign", kFragmentLightingGroup, internalCounter++)
-            .in(mPSTempSpecularColour)
-            .out(mPSSpecular);
+    mSums.addFinalAssignments(psMain, kFragmentLightingGroup, internalCounter, mSurface);
 }
 
 void PerPixelLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
@@ -324,10 +272,7 @@ void PerPixelLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const LightSlots::Frame frame{LightSpace::View, source->getViewMatrix(),
-                                  source->getInverseTransposeViewMatrix().linear(),
-                                  Matrix3::IDENTITY};
-    mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
+    mLightSlots.update(lightList, msBlankLight, LightSlots::viewFrame(*source), *pass, mSurface);
 }
 
 const String& PerPixelLightingFactory::getType() const

@@ -30,7 +30,7 @@ using LO = LightOperand;
 
 /// The light functions by light type (point, directional, spot), diffuse only and diffuse with
 /// specular. Each reads the output colours and writes them back, so lights accumulate in order.
-const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
+const LightFunctionTable kLightFunctions = {{
     {{{"FFP_Light_Point_Diffuse",
        {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
         LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
@@ -54,8 +54,6 @@ const std::array<std::array<LightFunction, 2>, 3> kLightFunctions = {{
         LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse, LO::LightSpecular,
         LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
 }};
-static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2,
-              "the light function table is indexed by the engine's light type");
 
 } // namespace
 
@@ -64,9 +62,7 @@ Light FFPLighting::msBlankLight;
 
 FFPLighting::FFPLighting()
 {
-    msBlankLight.setDiffuseColour(ColourValue::Black);
-    msBlankLight.setSpecularColour(ColourValue::Black);
-    msBlankLight.setAttenuation(0, 1, 0, 0);
+    LightSlots::resetBlankLight(msBlankLight);
 }
 
 const String& FFPLighting::getType() const
@@ -82,25 +78,13 @@ int FFPLighting::getExecutionOrder() const
 void FFPLighting::copyFrom(const SubRenderState& rhs)
 {
     const auto& other = static_cast<const FFPLighting&>(rhs);
-    int lightCount[3];
-    other.getLightCount(lightCount);
-    setLightCount(lightCount);
+    mLightSlots.appendCounts(other.mLightSlots);
 }
 
 bool FFPLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass*)
 {
-    if (!srcPass->getLightingEnabled())
-        return false;
-
-    mSurface = LightingSurface::of(*srcPass);
-    int lightCount[3];
-    if (!LightSlots::countsForPass(*renderState, *srcPass, lightCount))
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Using iterative lighting method with Vantle System requires specifieng "
-                    "explicit light type.",
-                    "FFPLighting::preAddToRenderState");
-    setLightCount(lightCount);
-    return true;
+    return mLightSlots.join(*renderState, *srcPass, mSurface, "FFPLighting::preAddToRenderState",
+                            __FILE__, __LINE__);
 }
 
 void FFPLighting::setLightCount(const int lightCount[3])
@@ -217,26 +201,16 @@ bool FFPLighting::addGlobalIlluminationInvocation(Function* vsMain, const int gr
 bool FFPLighting::addIlluminationInvocation(LightParams* curLightParams, Function* vsMain,
                                             const int groupOrder, int& internalCounter)
 {
-    LightSlots::addTrackedColourModulates(vsMain, groupOrder, internalCounter, *curLightParams,
-                                          mSurface, mVSDiffuse);
-
     LightCallParameters parameters;
     parameters.worldView = mWorldViewMatrix;
     parameters.position = mVSInPosition;
     parameters.worldViewIT = mWorldViewITMatrix;
     parameters.normal = mVSInNormal;
-    parameters.lightPosition = curLightParams->mPosition;
     parameters.lightDirection = curLightParams->mDirection;
-    parameters.attenuation = curLightParams->mAttenuatParams;
-    parameters.spotParams = curLightParams->mSpotParams;
-    parameters.lightDiffuse = curLightParams->mDiffuseColour;
-    parameters.lightSpecular = curLightParams->mSpecularColour;
-    parameters.shininess = mColours.mSurfaceShininess;
     parameters.diffuse = mVSOutDiffuse;
     parameters.specular = mVSOutSpecular;
-    LightSlots::addLightCall(vsMain, groupOrder, internalCounter,
-                             kLightFunctions[curLightParams->mType][mSurface.specular ? 1 : 0],
-                             parameters);
+    LightSlots::addLightInvocations(vsMain, groupOrder, internalCounter, kLightFunctions,
+                                    *curLightParams, mSurface, mVSDiffuse, mColours, parameters);
     return true;
 }
 
@@ -247,10 +221,7 @@ void FFPLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const LightSlots::Frame frame{LightSpace::View, source->getViewMatrix(),
-                                  source->getInverseTransposeViewMatrix().linear(),
-                                  Matrix3::IDENTITY};
-    mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
+    mLightSlots.update(lightList, msBlankLight, LightSlots::viewFrame(*source), *pass, mSurface);
 }
 
 const String& FFPLightingFactory::getType() const

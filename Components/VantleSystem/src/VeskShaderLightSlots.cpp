@@ -1,5 +1,6 @@
 #include "VeskShaderLightSlots.h"
 
+#include "VeskAutoParamDataSource.h"
 #include "VeskException.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskMaterial.h"
@@ -50,30 +51,41 @@ Vector4 attenuationOf(const Light& light)
             light.getAttenuationLinear(), light.getAttenuationQuadric()};
 }
 
-/// The view-space values of the lights, made once per view and light: every object and stage
-/// drawn under one view reads them from here. Entries are found by the light's address and
-/// hold for one revision of the light and one view.
-class ViewSpaceLights
+/// Serials of frames: one counter for views and object rotations, so a serial never repeats.
+uint64 nextFrameSerial()
+{
+    // The library runs on the rendering thread only.
+    static uint64 serial = 0;
+    return ++serial;
+}
+
+/// The positions and directions of the lights in a frame's space, made once per frame and light:
+/// every object and stage drawn under one view (or, in object space, one object rotation) reads
+/// them from here. Entries are found by the light's address and hold for one revision of the
+/// light and one frame serial.
+class FrameLights
 {
 public:
     struct Entry
     {
         const Light* light = nullptr;
         uint64 revision = 0;
-        uint64 view = 0;
-        /// The view transform of getAs4DVector: the position (w = 1) or, for a directional
-        /// light, the to-light direction (w = 0, not renormalised: the library normalises).
+        uint64 frame = 0;
+        /// The light's position (w = 1).
         Vector4 position;
-        Vector4 spotDirection;
+        /// The to-light direction (w = 0) of a directional or spot light.
+        Vector4 direction;
     };
 
-    /// Starts a new view when `view` differs from the one the entries were made under.
-    void observe(const Matrix4& view)
+    /// The serial of the view: a new one when `view` differs from the last view observed.
+    uint64 observe(const Matrix4& view)
     {
-        if (mViewCount != 0 && std::memcmp(mView.ptr(), view.ptr(), sizeof(Real) * 16) == 0)
-            return;
-        mView = view;
-        ++mViewCount;
+        if (mViewSerial == 0 || !LightSlots::sameBits(mView, view))
+        {
+            mView = view;
+            mViewSerial = nextFrameSerial();
+        }
+        return mViewSerial;
     }
 
     const Entry& of(const Light& light, const LightSlots::Frame& frame)
@@ -84,13 +96,30 @@ public:
                    (64 - kEntryBits));
         Entry& entry = mEntries[slot];
         if (entry.light == &light && entry.revision == light.getRevision() &&
-            entry.view == mViewCount)
+            entry.frame == frame.serial)
             return entry;
         entry.light = &light;
         entry.revision = light.getRevision();
-        entry.view = mViewCount;
-        entry.position = transformAffine(frame.view, light.getAs4DVector(true));
-        entry.spotDirection = toLightDirection(frame.viewRotation, light.getDerivedDirection());
+        entry.frame = frame.serial;
+        switch (frame.space)
+        {
+        case LightSpace::View:
+            // A directional light's getAs4DVector is its to-light direction, transformed as it
+            // is (not renormalised: the library normalises).
+            entry.position =
+                transformAffine(frame.source->getViewMatrix(), light.getAs4DVector(true));
+            entry.direction =
+                light.getType() == Light::LT_DIRECTIONAL
+                    ? entry.position
+                    : toLightDirection(frame.source->getInverseTransposeViewMatrix().linear(),
+                                       light.getDerivedDirection());
+            break;
+        case LightSpace::Object:
+            entry.position = light.getAs4DVector(true);
+            entry.direction =
+                toLightDirection(*frame.inverseWorldRotation, light.getDerivedDirection());
+            break;
+        }
         return entry;
     }
 
@@ -98,50 +127,12 @@ private:
     static constexpr unsigned kEntryBits = 6;
     static constexpr size_t kEntries = size_t(1) << kEntryBits;
     Matrix4 mView;
-    uint64 mViewCount = 0;
+    uint64 mViewSerial = 0;
     std::array<Entry, kEntries> mEntries;
 };
 
 // The library runs on the rendering thread only.
-ViewSpaceLights gViewSpaceLights;
-
-/// The light's position (w = 1) or, for a directional light, its to-light direction (w = 0),
-/// in the frame's space.
-Vector4 positionIn(const LightSlots::Frame& frame, const Light& light)
-{
-    switch (frame.space)
-    {
-    case LightSpace::View:
-        return gViewSpaceLights.of(light, frame).position;
-    case LightSpace::Object:
-        return light.getAs4DVector(true);
-    }
-    return light.getAs4DVector(true);
-}
-
-Vector4 spotDirectionIn(const LightSlots::Frame& frame, const Light& light)
-{
-    switch (frame.space)
-    {
-    case LightSpace::View:
-        return gViewSpaceLights.of(light, frame).spotDirection;
-    case LightSpace::Object:
-        return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
-    }
-    return {};
-}
-
-Vector4 directionalDirectionIn(const LightSlots::Frame& frame, const Light& light)
-{
-    switch (frame.space)
-    {
-    case LightSpace::View:
-        return gViewSpaceLights.of(light, frame).position;
-    case LightSpace::Object:
-        return toLightDirection(frame.inverseWorldRotation, light.getDerivedDirection());
-    }
-    return {};
-}
+FrameLights gFrameLights;
 } // namespace
 
 LightingSurface LightingSurface::of(const Pass& pass)
@@ -213,8 +204,60 @@ void SurfaceColourUniforms::addGlobalIllumination(Function* function, int group,
         .out(diffuseSum);
 }
 
+bool FragmentLightSums::resolve(Function* psMain, const LightingSurface& surface,
+                                const char* diffuseSumName, const char* specularSumName)
+{
+    using namespace StageInputs;
+    if (!into(diffuse, fragmentColour(psMain, Parameter::CONTENT_COLOR_DIFFUSE)) ||
+        !into(outputDiffuse,
+              psMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 0,
+                                             Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)) ||
+        !into(diffuseSum, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, diffuseSumName,
+                                                        GCT_FLOAT4)))
+        return false;
+    if (!surface.specular)
+        return true;
+    return into(specular, fragmentColour(psMain, Parameter::CONTENT_COLOR_SPECULAR)) &&
+           into(specularSum, psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                           specularSumName, GCT_FLOAT4));
+}
+
+void FragmentLightSums::addStart(Function* psMain, int group, int& internalCounter,
+                                 const LightingSurface& surface,
+                                 const SurfaceColourUniforms& colours) const
+{
+    colours.addGlobalIllumination(psMain, group, internalCounter, surface, diffuse, diffuseSum);
+    if (surface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++)
+            .in(specular)
+            .out(specularSum);
+}
+
+void FragmentLightSums::addFinalAssignments(Function* psMain, int group, int& internalCounter,
+                                            const LightingSurface& surface) const
+{
+    InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++).in(diffuseSum).out(diffuse);
+    InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++)
+        .in(diffuse)
+        .out(outputDiffuse);
+    if (surface.specular)
+        InvocationBuilder(psMain, "FFP_Assign", group, internalCounter++)
+            .in(specularSum)
+            .out(specular);
+}
+
 namespace LightSlots
 {
+const char* const ITERATION_NEEDS_ONE_TYPE =
+    "Using iterative lighting method with Vantle System requires specifieng explicit light type.";
+
+void resetBlankLight(Light& blankLight)
+{
+    blankLight.setDiffuseColour(ColourValue::Black);
+    blankLight.setSpecularColour(ColourValue::Black);
+    blankLight.setAttenuation(0, 1, 0, 0);
+}
+
 bool countsForPass(const RenderState& renderState, const Pass& srcPass, int lightCount[3])
 {
     renderState.getLightCount(lightCount);
@@ -305,9 +348,10 @@ bool resolveColours(Program* program, LightSlot& slot, const LightingSurface& su
     return static_cast<bool>(slot.mSpecularColour);
 }
 
-void addTrackedColourModulates(Function* function, int group, int& internalCounter,
-                               const LightSlot& slot, const LightingSurface& surface,
-                               const ParameterPtr& vertexDiffuse)
+void addLightInvocations(Function* function, int group, int& internalCounter,
+                         const LightFunctionTable& lightFunctions, const LightSlot& slot,
+                         const LightingSurface& surface, const ParameterPtr& vertexDiffuse,
+                         const SurfaceColourUniforms& colours, LightCallParameters parameters)
 {
     // A tracked vertex colour scales the light's colour in the program; the per-object update
     // then writes the light's raw colour.
@@ -321,6 +365,15 @@ void addTrackedColourModulates(Function* function, int group, int& internalCount
             .in(vertexDiffuse, kMaskXYZ)
             .in(slot.mSpecularColour, kMaskXYZ)
             .out(slot.mSpecularColour, kMaskXYZ);
+
+    parameters.lightPosition = slot.mPosition;
+    parameters.attenuation = slot.mAttenuatParams;
+    parameters.spotParams = slot.mSpotParams;
+    parameters.lightDiffuse = slot.mDiffuseColour;
+    parameters.lightSpecular = slot.mSpecularColour;
+    parameters.shininess = colours.mSurfaceShininess;
+    addLightCall(function, group, internalCounter,
+                 lightFunctions[slot.mType][surface.specular ? 1 : 0], parameters);
 }
 
 void addLightCall(Function* function, int group, int& internalCounter,
@@ -389,61 +442,62 @@ void addLightCall(Function* function, int group, int& internalCounter,
     }
 }
 
-LightMatcher::LightMatcher(const HashedVector<Light*>* lights, const Light& blankLight)
-    : mLights(lights), mBlankLight(blankLight), mLightCount(lights != nullptr ? lights->size() : 0),
-      mCurrentType(Light::LT_DIRECTIONAL), mSearchIndex(0)
+Frame viewFrame(const AutoParamDataSource& source)
 {
+    return {LightSpace::View, gFrameLights.observe(source.getViewMatrix()), &source, nullptr};
 }
 
-const Light& LightMatcher::next(Light::LightTypes type)
+Frame ObjectRotation::frameFor(const Matrix4& world)
 {
-    if (type != mCurrentType)
+    const std::array<Real, 9> worldLinear = {world[0][0], world[0][1], world[0][2],
+                                             world[1][0], world[1][1], world[1][2],
+                                             world[2][0], world[2][1], world[2][2]};
+    if (!mValid || !sameBits(worldLinear, mWorldLinear))
     {
-        mCurrentType = type;
-        mSearchIndex = 0;
-    }
-    for (size_t j = mSearchIndex; j < mLightCount; ++j)
-    {
-        if ((*mLights)[j]->getType() == type)
+        for (int row = 0; row < 3; ++row)
         {
-            mSearchIndex = j + 1;
-            return *(*mLights)[j];
+            Vector3 axis(worldLinear[row * 3], worldLinear[row * 3 + 1], worldLinear[row * 3 + 2]);
+            const Real length = axis.length();
+            if (length > 1e-08f)
+                axis = axis * (1.0f / length);
+            mRotation[0][row] = axis.x;
+            mRotation[1][row] = axis.y;
+            mRotation[2][row] = axis.z;
         }
+        mWorldLinear = worldLinear;
+        mSerial = nextFrameSerial();
+        mValid = true;
     }
-    return mBlankLight;
+    return {LightSpace::Object, mSerial, nullptr, &mRotation};
 }
 
-bool WrittenFrame::begin(const Frame& frame, const Pass& pass, size_t slotCount)
+void ObjectRotation::write(UniformParameter& uniform)
 {
-    const bool viewSpace = frame.space == LightSpace::View;
-    if (viewSpace)
-        gViewSpaceLights.observe(frame.view);
-    if (valid && viewSpace && std::memcmp(view.ptr(), frame.view.ptr(), sizeof(Real) * 16) == 0 &&
-        diffuse == pass.getDiffuse() && specular == pass.getSpecular() && slots.size() == slotCount)
-        return true;
-    valid = viewSpace;
-    view = frame.view;
-    diffuse = pass.getDiffuse();
-    specular = pass.getSpecular();
-    slots.assign(slotCount, WrittenSlot());
-    return false;
+    if (mWrittenSerial == mSerial && mWrittenBinding == uniform.getBindingSerial())
+        return;
+    Matrix4 matrix = Matrix4::IDENTITY;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            matrix[row][column] = mRotation[row][column];
+    uniform.setValue(matrix);
+    mWrittenSerial = mSerial;
+    mWrittenBinding = uniform.getBindingSerial();
 }
 
-void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pass& pass,
-               const LightingSurface& surface)
+namespace
+{
+/// Colours, attenuation and spot parameters.
+void writeLightValues(LightSlot& slot, const Light& light, const Pass& pass,
+                      const LightingSurface& surface)
 {
     switch (slot.mType)
     {
     case Light::LT_DIRECTIONAL:
-        slot.mDirection->setValue(directionalDirectionIn(frame, light));
         break;
     case Light::LT_POINT:
-        slot.mPosition->setValue(positionIn(frame, light));
         slot.mAttenuatParams->setValue(attenuationOf(light));
         break;
     case Light::LT_SPOTLIGHT:
-        slot.mPosition->setValue(positionIn(frame, light));
-        slot.mDirection->setValue(spotDirectionIn(frame, light));
         slot.mAttenuatParams->setValue(attenuationOf(light));
         slot.mSpotParams->setValue(light.getSpotlightParams());
         break;
@@ -456,6 +510,42 @@ void writeSlot(LightSlot& slot, const Light& light, const Frame& frame, const Pa
         slot.mSpecularColour->setValue(surface.tracks(TVC_SPECULAR)
                                            ? light.getSpecularColour()
                                            : light.getSpecularColour() * pass.getSpecular());
+}
+
+/// Positions and directions in the frame's space.
+void writeFrameValues(LightSlot& slot, const Light& light, const Frame& frame)
+{
+    const FrameLights::Entry& values = gFrameLights.of(light, frame);
+    switch (slot.mType)
+    {
+    case Light::LT_DIRECTIONAL:
+        slot.mDirection->setValue(values.direction);
+        return;
+    case Light::LT_POINT:
+        slot.mPosition->setValue(values.position);
+        return;
+    case Light::LT_SPOTLIGHT:
+        slot.mPosition->setValue(values.position);
+        slot.mDirection->setValue(values.direction);
+        return;
+    }
+}
+} // namespace
+
+void writeSlot(LightSlot& slot, const Light& light, uint64 binding, const Frame& frame,
+               const Pass& pass, const LightingSurface& surface, WrittenSlot& written)
+{
+    if (written.light != &light || written.revision != light.getRevision() ||
+        written.binding != binding)
+    {
+        writeLightValues(slot, light, pass, surface);
+        written = {&light, light.getRevision(), binding, 0};
+    }
+    if (written.frame != frame.serial)
+    {
+        writeFrameValues(slot, light, frame);
+        written.frame = frame.serial;
+    }
 }
 } // namespace LightSlots
 } // namespace Vesk::Vantle
