@@ -231,9 +231,10 @@ protected:
 
     const ProbeWriter& writer() const { return *mWriter; }
     static std::string value(double number) { return ProbeWriter::value(number); }
-    std::string value(const Vec2& v) const { return mWriter->value(v); }
-    std::string value(const Vec3& v) const { return mWriter->value(v); }
-    std::string value(const Vec4& v) const { return mWriter->value(v); }
+    template <size_t N> std::string value(const std::array<double, N>& v) const
+    {
+        return mWriter->value(v);
+    }
     std::string value(const Mat4& m) const { return mWriter->value(m); }
     /// A colour of three equal channels.
     std::string grey(double level) const { return mWriter->value(Vec3{level, level, level}); }
@@ -246,7 +247,7 @@ protected:
     void createLibraryPrograms()
     {
         for (GpuProgramType type : {GPT_VERTEX_PROGRAM, GPT_FRAGMENT_PROGRAM})
-            for (const std::string& library : kLibraries)
+            for (const std::string& library : mWriter->getLibraries())
             {
                 HighLevelGpuProgramPtr program =
                     HighLevelGpuProgramManager::getSingleton().createProgram(
@@ -263,7 +264,7 @@ protected:
     std::string attachList(GpuProgramType type) const
     {
         std::string names;
-        for (const std::string& library : kLibraries)
+        for (const std::string& library : mWriter->getLibraries())
             names += library + programSuffix(type) + " ";
         return names;
     }

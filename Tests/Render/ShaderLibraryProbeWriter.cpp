@@ -13,13 +13,24 @@ namespace
 using Vesk::GPT_VERTEX_PROGRAM;
 using Vesk::GpuProgramType;
 
+static_assert(size_t(SamplerType::Cube) + 1 == std::tuple_size_v<decltype(ProbeWords::samplers)>,
+              "a sampler word per sampler type");
+
+const ProbeWords kGLSLWords = {
+    {"vec2", "vec3", "vec4"}, "mat4", true, {"sampler2D", "sampler3D", "samplerCube"}};
+// Cg and HLSL share their words; their library multiplies with mul(m, v), so a matrix built
+// row by row keeps the engine's rows as rows.
+const ProbeWords kCgHLSLWords = {
+    {"float2", "float3", "float4"}, "float4x4", false, {"sampler2D", "sampler3D", "samplerCUBE"}};
+
 /// GLSL: a #version 120 program that declares every FFP_ function of the libraries (as the
 /// generated programs declare the functions they invoke) and passes the result on in a
-/// varying. Matrices are built column by column.
+/// varying.
 class GLSLProbeWriter : public ProbeWriter
 {
 public:
-    explicit GLSLProbeWriter(std::vector<std::string> libraries) : ProbeWriter(std::move(libraries))
+    explicit GLSLProbeWriter(std::vector<std::string> libraries)
+        : ProbeWriter(std::move(libraries), kGLSLWords)
     {
         const std::regex definition(R"(void\s+(FFP_\w+\s*\([^)]*\))\s*\{)");
         std::ostringstream prototypes;
@@ -58,49 +69,17 @@ public:
         return os << (vertex ? "    vResult = result;\n" : "    gl_FragColor = result;\n") << "}\n";
     }
 
-protected:
-    const char* vectorWord(size_t size) const override
-    {
-        static const char* const kWords[] = {"vec2", "vec3", "vec4"};
-        return kWords[size - 2];
-    }
-
-    std::ostream& writeMatrix(std::ostream& os, const Mat4& m) const override
-    {
-        os << "mat4(";
-        for (int column = 0; column < 4; ++column)
-            for (int row = 0; row < 4; ++row)
-                os << value(m[size_t(row)][size_t(column)])
-                   << (column == 3 && row == 3 ? ")" : ", ");
-        return os;
-    }
-
 private:
-    static const char* samplerWord(SamplerType type)
-    {
-        switch (type)
-        {
-        case SamplerType::Texture2D:
-            return "sampler2D";
-        case SamplerType::Texture3D:
-            return "sampler3D";
-        case SamplerType::Cube:
-            return "samplerCube";
-        }
-        return "";
-    }
-
     std::string mPrototypes;
 };
 
 /// Cg and HLSL: the library files included by name and language, as the Cg and HLSL writers
-/// include them; the result passes on at TEXCOORD0. Matrices are built row by row and the
-/// library multiplies with mul(m, v), so the engine's rows stay rows.
+/// include them; the result passes on at TEXCOORD0.
 class IncludingProbeWriter : public ProbeWriter
 {
 public:
     IncludingProbeWriter(std::string language, std::vector<std::string> libraries)
-        : ProbeWriter(std::move(libraries)), mLanguage(std::move(language))
+        : ProbeWriter(std::move(libraries), kCgHLSLWords), mLanguage(std::move(language))
     {
     }
 
@@ -135,38 +114,7 @@ public:
                   << "}\n";
     }
 
-protected:
-    const char* vectorWord(size_t size) const override
-    {
-        static const char* const kWords[] = {"float2", "float3", "float4"};
-        return kWords[size - 2];
-    }
-
-    std::ostream& writeMatrix(std::ostream& os, const Mat4& m) const override
-    {
-        os << "float4x4(";
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                os << value(m[size_t(row)][size_t(column)])
-                   << (column == 3 && row == 3 ? ")" : ", ");
-        return os;
-    }
-
 private:
-    static const char* samplerWord(SamplerType type)
-    {
-        switch (type)
-        {
-        case SamplerType::Texture2D:
-            return "sampler2D";
-        case SamplerType::Texture3D:
-            return "sampler3D";
-        case SamplerType::Cube:
-            return "samplerCUBE";
-        }
-        return "";
-    }
-
     std::string mLanguage;
 };
 
@@ -192,37 +140,20 @@ std::string ProbeWriter::value(double number)
     return text.str();
 }
 
-std::string ProbeWriter::value(const Vec2& v) const
-{
-    std::ostringstream text;
-    writeVector(text, v.data(), v.size());
-    return text.str();
-}
-
-std::string ProbeWriter::value(const Vec3& v) const
-{
-    std::ostringstream text;
-    writeVector(text, v.data(), v.size());
-    return text.str();
-}
-
-std::string ProbeWriter::value(const Vec4& v) const
-{
-    std::ostringstream text;
-    writeVector(text, v.data(), v.size());
-    return text.str();
-}
-
 std::string ProbeWriter::value(const Mat4& m) const
 {
     std::ostringstream text;
-    writeMatrix(text, m);
+    text << mWords.matrix << "(";
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            text << value(mWords.matrixByColumns ? m[j][i] : m[i][j])
+                 << (i == 3 && j == 3 ? ")" : ", ");
     return text.str();
 }
 
 std::ostream& ProbeWriter::writeVector(std::ostream& os, const double* values, size_t size) const
 {
-    os << vectorWord(size) << "(";
+    os << mWords.vectors[size - 2] << "(";
     for (size_t i = 0; i < size; ++i)
         os << value(values[i]) << (i + 1 < size ? ", " : ")");
     return os;

@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ enum class SamplerType
     Cube
 };
 
+/// The type words and the matrix layout of a language's literals.
+struct ProbeWords
+{
+    std::array<const char*, 3> vectors;  // 2, 3 and 4 components
+    const char* matrix;                  // 4 x 4
+    bool matrixByColumns;                // the constructor takes columns (GLSL) or rows
+    std::array<const char*, 3> samplers; // in SamplerType order
+};
+
 class ProbeWriter
 {
 public:
@@ -42,13 +52,19 @@ public:
     static std::unique_ptr<ProbeWriter> create(const std::string& language,
                                                std::vector<std::string> libraries);
     virtual ~ProbeWriter() = default;
+    ProbeWriter(const ProbeWriter&) = delete;
+    ProbeWriter& operator=(const ProbeWriter&) = delete;
 
     /// Literals with nine significant digits, so that the operands reach the program as the
     /// formula on the CPU reads them.
     static std::string value(double number);
-    std::string value(const Vec2& v) const;
-    std::string value(const Vec3& v) const;
-    std::string value(const Vec4& v) const;
+    template <size_t N> std::string value(const std::array<double, N>& v) const
+    {
+        static_assert(N >= 2 && N <= 4, "vectors of 2 to 4 components");
+        std::ostringstream text;
+        writeVector(text, v.data(), N);
+        return text.str();
+    }
     std::string value(const Mat4& m) const;
     /// A global sampler that reads texture unit 0.
     virtual std::string samplerDeclaration(SamplerType type, const std::string& name) const = 0;
@@ -65,14 +81,19 @@ public:
                                        const std::string& body) const = 0;
 
 protected:
-    explicit ProbeWriter(std::vector<std::string> libraries) : mLibraries(std::move(libraries)) {}
+    ProbeWriter(std::vector<std::string> libraries, const ProbeWords& words)
+        : mLibraries(std::move(libraries)), mWords(words)
+    {
+    }
 
-    /// The language's word of a float vector of `size` components (2 to 4).
-    virtual const char* vectorWord(size_t size) const = 0;
-    virtual std::ostream& writeMatrix(std::ostream& os, const Mat4& m) const = 0;
-    std::ostream& writeVector(std::ostream& os, const double* values, size_t size) const;
+    const char* samplerWord(SamplerType type) const { return mWords.samplers[size_t(type)]; }
 
     std::vector<std::string> mLibraries;
+
+private:
+    std::ostream& writeVector(std::ostream& os, const double* values, size_t size) const;
+
+    ProbeWords mWords;
 };
 
 } // namespace LibraryProbe

@@ -4,6 +4,7 @@
 
 #include "VeskShaderFunction.h"
 
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -88,12 +89,17 @@ private:
     struct ParameterIndex
     {
         std::unordered_map<std::string_view, size_t> byName;
-        /// The first uniform of a (type, index) pair, and of an auto-constant type.
+        /// The first uniform of a (type, index) pair.
         std::unordered_map<uint64, size_t> byTypeAndIndex;
-        std::unordered_map<int, size_t> byAutoType;
+        /// The first uniform of each auto-constant type (every auto-constant uniform has a type
+        /// of the table, 0 to 125), kNone where there is none.
+        std::array<size_t, AutoParameterCount + 1> byAutoType;
         /// Plain (not auto-constant) uniforms per GPU type.
         std::unordered_map<int, int> plainCountByType;
 
+        static constexpr size_t kNone = size_t(-1);
+
+        ParameterIndex() { byAutoType.fill(kNone); }
         void add(const UniformParameter& parameter, size_t position);
         void clear();
     };

@@ -165,7 +165,11 @@ UniformParameterPtr Program::getParameterByType(GpuConstantType type, int index)
 UniformParameterPtr
 Program::getParameterByAutoType(GpuProgramParameters::AutoConstantType autoType) const
 {
-    return findParameter(mParameterIndex.byAutoType, int(autoType));
+    const size_t type = size_t(autoType);
+    if (type >= mParameterIndex.byAutoType.size() ||
+        mParameterIndex.byAutoType[type] == ParameterIndex::kNone)
+        return UniformParameterPtr();
+    return mParameters[mParameterIndex.byAutoType[type]];
 }
 
 void Program::destroyParameters()
@@ -185,7 +189,11 @@ void Program::ParameterIndex::add(const UniformParameter& parameter, size_t posi
     // emplace keeps the first entry of a key: look-ups find the first uniform in list order.
     byTypeAndIndex.emplace(typeAndIndexKey(parameter.getType(), parameter.getIndex()), position);
     if (parameter.isAutoConstant())
-        byAutoType.emplace(int(parameter.autoConstantType()), position);
+    {
+        size_t& first = byAutoType.at(size_t(parameter.autoConstantType()));
+        if (first == kNone)
+            first = position;
+    }
     else
         ++plainCountByType[int(parameter.getType())];
 }
@@ -194,7 +202,7 @@ void Program::ParameterIndex::clear()
 {
     byName.clear();
     byTypeAndIndex.clear();
-    byAutoType.clear();
+    byAutoType.fill(kNone);
     plainCountByType.clear();
 }
 
