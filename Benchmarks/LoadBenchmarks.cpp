@@ -1,14 +1,16 @@
 // How the tool and the script reader scale with the size of their input: `vantle generate` of
-// 100,000 materials against 10,000, a scene of 100,000 objects read against 10,000, and, for
-// ordinary and hostile shapes of script, the peak memory parsing holds per input byte and the
-// parse time of 100 MiB against 10 MiB. Each ratio is measured side by side in one iteration, so
-// the noise of a shared machine hits both sides alike; run with --benchmark_repetitions and read
-// the medians.
+// 100,000 materials against 10,000 (also with one refused material, which makes the tool build
+// the batch material by material), a scene of 100,000 objects read against 10,000, a scene of
+// 100,000 lights read and built against 10,000, and, for ordinary and hostile shapes of script,
+// the peak memory parsing holds per input byte and the parse time of 100 MiB against 10 MiB. Each
+// ratio is measured side by side in one iteration, so the noise of a shared machine hits both
+// sides alike; run with --benchmark_repetitions and read the medians.
 //
 //   build/release/bin/LoadBenchmarks --benchmark_repetitions=3
 
 #include "VeskMaterialManager.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskSceneManager.h"
 #include "VeskSceneScriptTranslator.h"
 #include "VeskScriptCompiler.h"
 #include "VeskScriptParser.h"
@@ -25,6 +27,7 @@
 #include <malloc.h>
 #include <new>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -88,9 +91,18 @@ fs::path workFolder()
     return folder;
 }
 
-Vesk::String materialScript(int count)
+/// A vertex-bound texture unit: the texturing stage refuses the pass.
+const char* const kRefusedMaterial = "material Load/Refused\n{\n    technique\n    {\n"
+                                     "        pass\n        {\n            texture_unit\n"
+                                     "            {\n                texture checker 2d\n"
+                                     "                binding_type vertex\n            }\n"
+                                     "        }\n    }\n}\n";
+
+Vesk::String materialScript(int count, bool withRefused = false)
 {
     std::ostringstream text;
+    if (withRefused)
+        text << kRefusedMaterial;
     for (int i = 0; i < count; ++i)
         text << "material Load/M" << i << "\n{\n    technique\n    {\n        pass\n        {\n"
              << "            diffuse " << (i % 7) / 7.0 << " 0.5 0.25 1\n"
@@ -106,6 +118,17 @@ Vesk::String sceneScript(int objects)
          << "    light key { type directional   direction -1 -1 -1 }\n";
     for (int i = 0; i < objects; ++i)
         text << "    object O" << i << " { mesh box   position " << i % 100 << " 0 " << i / 100
+             << " }\n";
+    text << "}\n";
+    return text.str();
+}
+
+Vesk::String lightScript(int lights)
+{
+    std::ostringstream text;
+    text << "scene Lights\n{\n    ambient 0.2 0.2 0.2\n";
+    for (int i = 0; i < lights; ++i)
+        text << "    light L" << i << " { type point   position " << i % 100 << " 2 " << i / 100
              << " }\n";
     text << "}\n";
     return text.str();
@@ -142,12 +165,15 @@ void measureTenfold(benchmark::State& state, const std::function<void()>& small,
     }
 }
 
-void runGenerate(const fs::path& materials, const fs::path& out)
+/// Runs the tool; a refused material makes it exit with 1 (not every material was generated).
+void runGenerate(const fs::path& materials, const fs::path& out, int expectedExit = 0)
 {
     const Vesk::String command = Vesk::String(VANTLE_TOOL_PATH) + " generate --out '" +
                                  out.string() + "' '" + materials.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("vantle generate failed: " + command);
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedExit)
+        throw std::runtime_error("vantle generate exited otherwise than " +
+                                 std::to_string(expectedExit) + ": " + command);
 }
 
 /// `vantle generate` of 10,000 and of 100,000 materials (one file each), one after the other.
@@ -163,6 +189,20 @@ BENCHMARK(BM_GenerateHundredThousandAgainstTenThousandMaterials)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+/// The same with one refused material first: the batch validation fails, and every other
+/// material is then validated on its own.
+void BM_GenerateHundredThousandAgainstTenThousandMaterialsWithARefusal(benchmark::State& state)
+{
+    const fs::path small = writeOnce("refusal-10000.material", materialScript(10000, true));
+    const fs::path large = writeOnce("refusal-100000.material", materialScript(100000, true));
+    measureTenfold(
+        state, [&] { runGenerate(small, workFolder() / "out-rs", 1); },
+        [&] { runGenerate(large, workFolder() / "out-rl", 1); });
+}
+BENCHMARK(BM_GenerateHundredThousandAgainstTenThousandMaterialsWithARefusal)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 /// The engine parts a script compile needs.
 struct ScriptEngine
 {
@@ -171,6 +211,16 @@ struct ScriptEngine
     Vesk::ScriptCompilerManager compilers;
 };
 
+/// Reads a scene script anew: the definition of the scene named `name` in it.
+const Vesk::SceneDefinition& readScene(ScriptEngine& engine, const Vesk::String& text,
+                                       const Vesk::String& name)
+{
+    engine.compilers.removeAllSceneDefinitions();
+    if (!engine.compilers.getCompiler().compile(text, name + ".scene", "General"))
+        throw std::runtime_error("the scene does not compile");
+    return *engine.compilers.getSceneDefinition(name);
+}
+
 /// Reading (lexing, parsing, translating) a scene of 10,000 and of 100,000 objects.
 void BM_ReadSceneOfHundredThousandAgainstTenThousandObjects(benchmark::State& state)
 {
@@ -178,16 +228,32 @@ void BM_ReadSceneOfHundredThousandAgainstTenThousandObjects(benchmark::State& st
     const Vesk::String small = sceneScript(10000);
     const Vesk::String large = sceneScript(100000);
     auto read = [&](const Vesk::String& text)
-    {
-        engine.compilers.removeAllSceneDefinitions();
-        if (!engine.compilers.getCompiler().compile(text, "load.scene", "General"))
-            throw std::runtime_error("the scene does not compile");
-        benchmark::DoNotOptimize(engine.compilers.getSceneDefinition("Load"));
-    };
+    { benchmark::DoNotOptimize(&readScene(engine, text, "Load")); };
     measureTenfold(
         state, [&] { read(small); }, [&] { read(large); });
 }
 BENCHMARK(BM_ReadSceneOfHundredThousandAgainstTenThousandObjects)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+/// Reading a scene of 10,000 and of 100,000 point lights and building it into a scene manager
+/// whose view then holds every light.
+void BM_BuildSceneOfHundredThousandAgainstTenThousandLights(benchmark::State& state)
+{
+    ScriptEngine engine;
+    const Vesk::String small = lightScript(10000);
+    const Vesk::String large = lightScript(100000);
+    auto build = [&](const Vesk::String& text)
+    {
+        Vesk::SceneManager scene("Lights");
+        readScene(engine, text, "Lights").build(scene, "");
+        if (scene._getLightsAffectingFrustum().size() != scene.getLights().size())
+            throw std::runtime_error("the view does not hold every light");
+    };
+    measureTenfold(
+        state, [&] { build(small); }, [&] { build(large); });
+}
+BENCHMARK(BM_BuildSceneOfHundredThousandAgainstTenThousandLights)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

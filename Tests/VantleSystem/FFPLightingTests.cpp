@@ -469,6 +469,7 @@ TEST_F(LightUpdateTest, SlotsWrittenFromTheSameLightsUnderTheSameViewAreNotWritt
     };
     const Step steps[] = {
         {"the same lights again", [] {}, false, false},
+        {"the same camera set again", [&] { mSource.setCurrentCamera(&mCamera); }, false, false},
         {"the point light moved", [&] { point.setPosition(3, 1, 1); }, true, false},
         {"another view",
          [&]

@@ -326,6 +326,9 @@ TEST_F(TechniqueEntryTest, RemovalGivesBackTheTechniqueAndItsPrograms)
     EXPECT_EQ(generatedTechnique("Removed"), nullptr);
     EXPECT_EQ(generator().getVertexShaderCount(), 1u) << "the other scheme still uses it";
     EXPECT_TRUE(scheme()->getTechniqueEntries().empty());
+    // The scheme's per-material operations no longer find the removed entry.
+    EXPECT_EQ(generator().getRenderState(kDstScheme, "Removed", 0), nullptr);
+    EXPECT_FALSE(generator().validateMaterial(kDstScheme, "Removed"));
 
     ASSERT_TRUE(generator().removeShaderBasedTechnique("Removed", kSrcScheme, "Second"));
     EXPECT_EQ(material("Removed")->getNumTechniques(), 1);

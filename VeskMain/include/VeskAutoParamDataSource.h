@@ -46,6 +46,9 @@ public:
     /// Overrides the world matrix (for draws without a renderable, and tests).
     void setWorldMatrix(const Matrix4& world);
     void setCurrentCamera(const Camera* camera);
+    /// Changes with every setCurrentCamera, to a number no source of this process had before:
+    /// the view and projection matrices read under one revision are the same matrices.
+    uint64 getCameraRevision() const { return mCameraRevision; }
     void setCurrentViewport(const Viewport* viewport);
     void setCurrentPass(const Pass* pass) { mPass = pass; }
     void setCurrentLightList(const LightList* lights) { mLights = lights; }
@@ -251,6 +254,7 @@ private:
     Matrix4 mWorld = Matrix4::IDENTITY;
     mutable std::array<Matrix4, 24> mMatrices;
     mutable uint32 mValidMatrices = 0;
+    uint64 mCameraRevision = 0;
 
     ColourValue mAmbientLight = ColourValue::Black;
     FogMode mFogMode = FOG_NONE;

@@ -147,8 +147,9 @@ public:
     /// Every light, in creation order.
     const std::vector<Light*>& getLights() const { return mLightOrder; }
     /// The lights affecting the current view (see the rendering steps above); also refreshed
-    /// whenever a light is created or destroyed.
-    const LightList& _getLightsAffectingFrustum() const { return mLightsAffectingFrustum; }
+    /// when a light is destroyed, and at the first read after a light was created: creating n
+    /// lights costs n steps, not n refreshes of up to n lights each.
+    const LightList& _getLightsAffectingFrustum() const;
     /// Recomputes the lights affecting the view and lets the listeners sort them.
     void _findLightsAffectingFrustum();
     /// The lights of an object at a world position, ordered as described above.
@@ -287,6 +288,8 @@ private:
     std::map<String, std::unique_ptr<Light>> mLights;
     std::vector<Light*> mLightOrder;
     LightList mLightsAffectingFrustum;
+    /// Set by creating a light: the next read refreshes the list first.
+    bool mLightsAffectingFrustumStale = false;
     std::map<String, std::unique_ptr<Entity>> mEntities;
     std::vector<Entity*> mEntityOrder;
     std::map<String, MeshPtr> mMeshes;

@@ -67,7 +67,10 @@ void AutoParamDataSource::setWorldMatrix(const Matrix4& world)
 
 void AutoParamDataSource::setCurrentCamera(const Camera* camera)
 {
+    // The rendering thread alone sets cameras.
+    static uint64 revisions = 0;
     mCamera = camera;
+    mCameraRevision = ++revisions;
     invalidate(MK_VIEW);
 }
 

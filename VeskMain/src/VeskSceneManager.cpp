@@ -112,7 +112,7 @@ Light* SceneManager::createLight(const String& name)
     result->_setIndexInFrame(mLightOrder.size());
     mLights.emplace(name, std::move(light));
     mLightOrder.push_back(result);
-    _findLightsAffectingFrustum();
+    mLightsAffectingFrustumStale = true;
     return result;
 }
 
@@ -135,6 +135,8 @@ void SceneManager::destroyLight(const String& name)
     mLights.erase(it);
     for (size_t i = 0; i < mLightOrder.size(); ++i)
         mLightOrder[i]->_setIndexInFrame(i);
+    // At once, unlike creation: the cached list must never hold a destroyed light. Destroying
+    // walks every light anyway.
     _findLightsAffectingFrustum();
 }
 
@@ -142,13 +144,25 @@ void SceneManager::destroyAllLights()
 {
     mLightOrder.clear();
     mLightsAffectingFrustum.clear();
+    mLightsAffectingFrustumStale = false;
     mLights.clear();
+}
+
+const LightList& SceneManager::_getLightsAffectingFrustum() const
+{
+    // The list is a cache of the lights and of the listeners' order; scene managers are never
+    // const objects, so a const read may refresh it.
+    if (mLightsAffectingFrustumStale)
+        const_cast<SceneManager*>(this)->_findLightsAffectingFrustum();
+    return mLightsAffectingFrustum;
 }
 
 void SceneManager::_findLightsAffectingFrustum()
 {
-    // Sorted apart from the current list: a listener may read that one while it sorts (or
-    // create a light, which finds them again).
+    // Cleared first, and sorted apart from the current list: a listener that reads the lights
+    // while it sorts gets the previous list, without starting another refresh. A listener that
+    // destroys a light makes the scene find them again: that call sorts a list of its own.
+    mLightsAffectingFrustumStale = false;
     LightList& found = levelOf(mFoundLights, mFindingDepth);
     const DepthScope nested(mFindingDepth);
     found.clear();
@@ -162,7 +176,8 @@ void SceneManager::_findLightsAffectingFrustum()
 void SceneManager::_populateLightList(const Vector3& position, LightList& destList) const
 {
     std::vector<Light*>& lights = mSortedLights;
-    lights.assign(mLightsAffectingFrustum.begin(), mLightsAffectingFrustum.end());
+    const LightList& affecting = _getLightsAffectingFrustum();
+    lights.assign(affecting.begin(), affecting.end());
     const auto closer = [&](const Light* a, const Light* b)
     {
         const bool aDirectional = a->getType() == Light::LT_DIRECTIONAL;

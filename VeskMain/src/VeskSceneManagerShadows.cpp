@@ -168,7 +168,7 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
 {
     const Camera& camera = *viewport.getCamera();
     mShadowLight = nullptr;
-    for (Light* light : mLightsAffectingFrustum)
+    for (Light* light : _getLightsAffectingFrustum())
         if (light->getType() == Light::LT_DIRECTIONAL && light->getCastShadows())
         {
             mShadowLight = light;

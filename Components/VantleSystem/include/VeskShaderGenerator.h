@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Vesk
@@ -253,8 +254,14 @@ public:
         void synchronizeWithFogSettings();
 
     private:
+        /// The material's entries in registration order, or null when it has none here.
+        const SGTechniqueList* findMaterialEntries(const String& materialName) const;
+
         String mName;
         SGTechniqueList mTechniqueEntries;
+        /// The same entries by material name: the per-material operations look at one material
+        /// instead of walking the whole scheme for each.
+        std::unordered_map<String, SGTechniqueList> mMaterialTechniqueEntries;
         bool mOutOfDate;
         std::unique_ptr<RenderState> mRenderState;
         int mFogMode;

@@ -664,25 +664,36 @@ RenderState* ShaderGenerator::SGScheme::getRenderState()
 void ShaderGenerator::SGScheme::addTechniqueEntry(SGTechnique* techEntry)
 {
     mTechniqueEntries.push_back(techEntry);
+    mMaterialTechniqueEntries[techEntry->getParent()->getMaterialName()].push_back(techEntry);
     mOutOfDate = true;
 }
 
 void ShaderGenerator::SGScheme::removeTechniqueEntry(SGTechnique* techEntry)
 {
     auto it = std::find(mTechniqueEntries.begin(), mTechniqueEntries.end(), techEntry);
-    if (it != mTechniqueEntries.end())
-        mTechniqueEntries.erase(it);
+    if (it == mTechniqueEntries.end())
+        return;
+    mTechniqueEntries.erase(it);
+
+    auto material = mMaterialTechniqueEntries.find(techEntry->getParent()->getMaterialName());
+    SGTechniqueList& materialEntries = material->second;
+    materialEntries.erase(std::find(materialEntries.begin(), materialEntries.end(), techEntry));
+    if (materialEntries.empty())
+        mMaterialTechniqueEntries.erase(material);
+}
+
+const ShaderGenerator::SGTechniqueList*
+ShaderGenerator::SGScheme::findMaterialEntries(const String& materialName) const
+{
+    auto found = mMaterialTechniqueEntries.find(materialName);
+    return found == mMaterialTechniqueEntries.end() ? nullptr : &found->second;
 }
 
 RenderState* ShaderGenerator::SGScheme::getRenderState(const String& materialName,
                                                        unsigned short passIndex)
 {
-    for (SGTechnique* techEntry : mTechniqueEntries)
-    {
-        if (techEntry->getParent()->getMaterialName() == materialName)
-            return techEntry->getRenderState(passIndex);
-    }
-    return nullptr;
+    const SGTechniqueList* materialEntries = findMaterialEntries(materialName);
+    return materialEntries ? materialEntries->front()->getRenderState(passIndex) : nullptr;
 }
 
 void ShaderGenerator::SGScheme::validate()
@@ -714,10 +725,12 @@ bool ShaderGenerator::SGScheme::validate(const String& materialName)
     synchronizeWithLightSettings();
     synchronizeWithFogSettings();
 
-    for (SGTechnique* techEntry : mTechniqueEntries)
+    const SGTechniqueList* materialEntries = findMaterialEntries(materialName);
+    if (!materialEntries)
+        return false;
+    for (SGTechnique* techEntry : *materialEntries)
     {
-        if (techEntry->getParent()->getMaterialName() == materialName &&
-            techEntry->getBuildDestinationTechnique())
+        if (techEntry->getBuildDestinationTechnique())
         {
             techEntry->buildTargetRenderState();
             techEntry->acquirePrograms();
@@ -737,14 +750,8 @@ void ShaderGenerator::SGScheme::invalidate()
 
 void ShaderGenerator::SGScheme::invalidate(const String& materialName)
 {
-    for (SGTechnique* techEntry : mTechniqueEntries)
-    {
-        if (techEntry->getParent()->getMaterialName() == materialName)
-        {
-            techEntry->setBuildDestinationTechnique(true);
-            break;
-        }
-    }
+    if (const SGTechniqueList* materialEntries = findMaterialEntries(materialName))
+        materialEntries->front()->setBuildDestinationTechnique(true);
     mOutOfDate = true;
 }
 

@@ -77,9 +77,14 @@ public:
         Vector4 direction;
     };
 
-    /// The serial of the view: a new one when `view` differs from the last view observed.
-    uint64 observe(const Matrix4& view)
+    /// The serial of the source's view: a new one when its view differs from the last view
+    /// observed. Under one camera revision the view is the same, so it is compared only once.
+    uint64 observe(const AutoParamDataSource& source)
     {
+        if (mViewSerial != 0 && source.getCameraRevision() == mCameraRevision)
+            return mViewSerial;
+        mCameraRevision = source.getCameraRevision();
+        const Matrix4& view = source.getViewMatrix();
         if (mViewSerial == 0 || !LightSlots::sameBits(mView, view))
         {
             mView = view;
@@ -127,6 +132,7 @@ private:
     static constexpr unsigned kEntryBits = 6;
     static constexpr size_t kEntries = size_t(1) << kEntryBits;
     Matrix4 mView;
+    uint64 mCameraRevision = 0;
     uint64 mViewSerial = 0;
     std::array<Entry, kEntries> mEntries;
 };
@@ -444,7 +450,7 @@ void addLightCall(Function* function, int group, int& internalCounter,
 
 Frame viewFrame(const AutoParamDataSource& source)
 {
-    return {LightSpace::View, gFrameLights.observe(source.getViewMatrix()), &source, nullptr};
+    return {LightSpace::View, gFrameLights.observe(source), &source, nullptr};
 }
 
 Frame ObjectRotation::frameFor(const Matrix4& world)
