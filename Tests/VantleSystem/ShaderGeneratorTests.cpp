@@ -64,7 +64,7 @@ private:
 
 struct NullTranslator : ScriptTranslator
 {
-    void translate(ScriptCompiler*, const AbstractNode&) override {}
+    void translate(ScriptCompiler*, const AbstractNodePtr&) override {}
 };
 
 using ShaderGeneratorTest = VantleTest::GeneratorTest;
@@ -255,9 +255,9 @@ TEST_F(ShaderGeneratorTest, ScriptTranslatorsAnswerForObjectClassesOnly)
 
     const ScriptTreePtr tree =
         ScriptCompiler().parse("my_section {\n}\nmy_section\nother {\n}\n", "s.material");
-    EXPECT_EQ(generator().getTranslator(tree->roots().at(0)), &translator);
-    EXPECT_EQ(generator().getTranslator(tree->roots().at(1)), nullptr);
-    EXPECT_EQ(generator().getTranslator(tree->roots().at(2)), nullptr);
+    EXPECT_EQ(generator().getTranslator(tree->roots().at(0).share()), &translator);
+    EXPECT_EQ(generator().getTranslator(tree->roots().at(1).share()), nullptr);
+    EXPECT_EQ(generator().getTranslator(tree->roots().at(2).share()), nullptr);
 
     EXPECT_TRUE(generator().removeCustomScriptTranslator("my_section"));
     EXPECT_FALSE(generator().removeCustomScriptTranslator("my_section"));
@@ -268,7 +268,7 @@ TEST_F(ShaderGeneratorTest, TheScriptCompilerAsksTheGeneratorWhileItIsInitialise
     NullTranslator translator;
     ASSERT_TRUE(generator().addCustomScriptTranslator("my_section", &translator));
     const ScriptTreePtr tree = ScriptCompiler().parse("my_section {\n}\n", "s.material");
-    const AbstractNode object = tree->roots().front();
+    const AbstractNodePtr object = tree->roots().front().share();
     EXPECT_EQ(ScriptCompilerManager::getSingleton().getTranslator(object), &translator);
 
     ShaderGenerator::finalize();

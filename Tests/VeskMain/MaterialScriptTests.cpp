@@ -430,16 +430,16 @@ TEST_F(MaterialScripts, PassObjectContextHoldsThePassForOtherTranslators)
 {
     struct SectionReader : ScriptTranslator, ScriptTranslatorManager
     {
-        void translate(ScriptCompiler*, const AbstractNode& node) override
+        void translate(ScriptCompiler*, const AbstractNodePtr& node) override
         {
-            pass = any_cast<Pass*>(node.parent().context());
-            for (const AbstractNode& child : node.asObject().children())
+            pass = any_cast<Pass*>(node->parent().context());
+            for (const AbstractNode& child : node->asObject().children())
                 properties.emplace_back(child.getValue());
         }
         size_t getNumTranslators() const override { return 1; }
-        ScriptTranslator* getTranslator(const AbstractNode& node) override
+        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
         {
-            return node.getValue() == "vantle_system" ? this : nullptr;
+            return node->getValue() == "vantle_system" ? this : nullptr;
         }
         Pass* pass = nullptr;
         StringVector properties;

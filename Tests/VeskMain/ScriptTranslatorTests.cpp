@@ -30,14 +30,14 @@ Atoms atoms(std::initializer_list<const char*> texts)
 struct KeyTranslator : ScriptTranslator, ScriptTranslatorManager
 {
     explicit KeyTranslator(String k) : key(std::move(k)) {}
-    void translate(ScriptCompiler*, const AbstractNode& node) override
+    void translate(ScriptCompiler*, const AbstractNodePtr& node) override
     {
-        translated.emplace_back(node.asObject().name());
+        translated.emplace_back(node->asObject().name());
     }
     size_t getNumTranslators() const override { return 1; }
-    ScriptTranslator* getTranslator(const AbstractNode& node) override
+    ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
     {
-        return node.type() == ANT_OBJECT && node.getValue() == key ? this : nullptr;
+        return node->type() == ANT_OBJECT && node->getValue() == key ? this : nullptr;
     }
     String key;
     StringVector translated;
@@ -160,14 +160,14 @@ TEST(ScriptCompilerManager, EngineExceptionInATranslatorBecomesAnErrorAndTheScri
 {
     struct Refusing : ScriptTranslator, ScriptTranslatorManager
     {
-        void translate(ScriptCompiler*, const AbstractNode&) override
+        void translate(ScriptCompiler*, const AbstractNodePtr&) override
         {
             VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "value refused", "Refusing::translate");
         }
         size_t getNumTranslators() const override { return 1; }
-        ScriptTranslator* getTranslator(const AbstractNode& node) override
+        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
         {
-            return node.getValue() == "refused" ? this : nullptr;
+            return node->getValue() == "refused" ? this : nullptr;
         }
     } refusing;
     KeyTranslator known("known");

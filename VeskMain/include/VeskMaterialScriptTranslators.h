@@ -239,25 +239,25 @@ const char* wordOf(const ScriptWord<Value> (&table)[N], Value value)
 class MaterialTranslator : public ScriptTranslator
 {
 public:
-    void translate(ScriptCompiler* compiler, const AbstractNode& node) override;
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 };
 
 class TechniqueTranslator : public ScriptTranslator
 {
 public:
-    void translate(ScriptCompiler* compiler, const AbstractNode& node) override;
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 };
 
 class PassTranslator : public ScriptTranslator
 {
 public:
-    void translate(ScriptCompiler* compiler, const AbstractNode& node) override;
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 };
 
 class TextureUnitTranslator : public ScriptTranslator
 {
 public:
-    void translate(ScriptCompiler* compiler, const AbstractNode& node) override;
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 };
 
 /// `vertex_program_ref NAME { }` and `fragment_program_ref NAME { }`: the pass uses the named
@@ -265,7 +265,7 @@ public:
 class GpuProgramRefTranslator : public ScriptTranslator
 {
 public:
-    void translate(ScriptCompiler* compiler, const AbstractNode& node) override;
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 };
 
 class BuiltinScriptTranslatorManager : public ScriptTranslatorManager
@@ -275,7 +275,7 @@ public:
     ~BuiltinScriptTranslatorManager() override;
 
     size_t getNumTranslators() const override;
-    ScriptTranslator* getTranslator(const AbstractNode& node) override;
+    ScriptTranslator* getTranslator(const AbstractNodePtr& node) override;
 
 private:
     MaterialTranslator mMaterialTranslator;

@@ -116,6 +116,6 @@ public:
 class SceneScriptTranslator : public ScriptTranslator
 {
 public:
-    void translate(ScriptCompiler* compiler, const AbstractNode& node) override;
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 };
 } // namespace Vesk

@@ -125,7 +125,7 @@ public:
     void clearTranslatorManagers();
     /// The translator of the first manager, newest first, that answers for the node; null if
     /// none does.
-    ScriptTranslator* getTranslator(const AbstractNode& node) const;
+    ScriptTranslator* getTranslator(const AbstractNodePtr& node) const;
 
     /// Compiles script text with the manager's compiler; true when no error was reported.
     bool parseScript(const String& text, const String& source, const String& group);

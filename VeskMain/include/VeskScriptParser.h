@@ -40,6 +40,11 @@ class AtomAbstractNode;
 class PropertyAbstractNode;
 class ObjectAbstractNode;
 class AbstractNodeList;
+class AbstractNode;
+
+/// A node the way translators receive it: the pointee is the handle class of the node's kind
+/// (ObjectAbstractNode for an object, and so on), so it may be cast to that class.
+using AbstractNodePtr = SharedPtr<AbstractNode>;
 
 /// One node of a parsed script: a small value referring to the tree that holds it. A default
 /// constructed node is null (false).
@@ -63,6 +68,9 @@ public:
     /// the tree, so every handle of the node sees the same context; a null node has none
     /// (InvalidParametersException).
     Any& context() const;
+
+    /// A shared copy of the handle, as translators receive it (null for a null node).
+    AbstractNodePtr share() const;
 
     /// The node as its kind; null when it is of another kind.
     AtomAbstractNode asAtom() const;

@@ -15,7 +15,8 @@ class ScriptTranslator
 {
 public:
     virtual ~ScriptTranslator() = default;
-    virtual void translate(ScriptCompiler* compiler, const AbstractNode& node) = 0;
+    /// The node is valid while the compile that hands it over runs (its tree lives that long).
+    virtual void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) = 0;
 
     /// Hands an object node to the translator that answers for it; an object no translator
     /// takes is reported (CE_OBJECTNOTALLOWED), with the closest of `blocks` (the block names its
@@ -60,6 +61,6 @@ public:
     virtual ~ScriptTranslatorManager() = default;
     virtual size_t getNumTranslators() const = 0;
     /// The translator for the node, or null when this manager does not answer for it.
-    virtual ScriptTranslator* getTranslator(const AbstractNode& node) = 0;
+    virtual ScriptTranslator* getTranslator(const AbstractNodePtr& node) = 0;
 };
 } // namespace Vesk

@@ -643,9 +643,9 @@ void readTextureUnitProperty(const PropertyAbstractNode& property, const Propert
 }
 } // namespace
 
-void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
+void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const ObjectAbstractNode object = node.asObject();
+    const ObjectAbstractNode object = node->asObject();
     const String name(object.name());
     if (name.empty())
     {
@@ -693,9 +693,9 @@ void MaterialTranslator::translate(ScriptCompiler* compiler, const AbstractNode&
              });
 }
 
-void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
+void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const ObjectAbstractNode object = node.asObject();
+    const ObjectAbstractNode object = node->asObject();
     Material* material = parentContext<Material>(object);
     if (!material)
         return reportMissingParent(compiler, object);
@@ -726,9 +726,9 @@ void TechniqueTranslator::translate(ScriptCompiler* compiler, const AbstractNode
              });
 }
 
-void PassTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
+void PassTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const ObjectAbstractNode object = node.asObject();
+    const ObjectAbstractNode object = node->asObject();
     Technique* technique = parentContext<Technique>(object);
     if (!technique)
         return reportMissingParent(compiler, object);
@@ -741,9 +741,9 @@ void PassTranslator::translate(ScriptCompiler* compiler, const AbstractNode& nod
              { readPassProperty(property, reader, *pass); });
 }
 
-void TextureUnitTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
+void TextureUnitTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const ObjectAbstractNode object = node.asObject();
+    const ObjectAbstractNode object = node->asObject();
     Pass* pass = parentContext<Pass>(object);
     if (!pass)
         return reportMissingParent(compiler, object);
@@ -755,9 +755,9 @@ void TextureUnitTranslator::translate(ScriptCompiler* compiler, const AbstractNo
              { readTextureUnitProperty(property, reader, *unit); });
 }
 
-void GpuProgramRefTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
+void GpuProgramRefTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const ObjectAbstractNode object = node.asObject();
+    const ObjectAbstractNode object = node->asObject();
     Pass* pass = parentContext<Pass>(object);
     if (!pass)
         return reportMissingParent(compiler, object);
@@ -800,12 +800,12 @@ size_t BuiltinScriptTranslatorManager::getNumTranslators() const
     return 6;
 }
 
-ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNode& node)
+ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNodePtr& node)
 {
-    if (!node || node.type() != ANT_OBJECT)
+    if (!node || node->type() != ANT_OBJECT)
         return nullptr;
-    const std::string_view cls = node.getValue();
-    const AbstractNode parent = node.parent();
+    const std::string_view cls = node->getValue();
+    const AbstractNode parent = node->parent();
     if (!parent)
     {
         if (cls == "material")

@@ -580,9 +580,9 @@ void SceneDefinition::build(SceneManager& scene, const String& materialUnderTest
     }
 }
 
-void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
+void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const ObjectAbstractNode object = node.asObject();
+    const ObjectAbstractNode object = node->asObject();
     SceneDefinition scene;
     scene.name = object.name();
     scene.file = object.file();

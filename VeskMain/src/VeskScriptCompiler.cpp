@@ -150,7 +150,7 @@ void ScriptCompilerManager::clearTranslatorManagers()
     mManagers.clear();
 }
 
-ScriptTranslator* ScriptCompilerManager::getTranslator(const AbstractNode& node) const
+ScriptTranslator* ScriptCompilerManager::getTranslator(const AbstractNodePtr& node) const
 {
     for (auto manager = mManagers.rbegin(); manager != mManagers.rend(); ++manager)
         if (ScriptTranslator* translator = (*manager)->getTranslator(node))

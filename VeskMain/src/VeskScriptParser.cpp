@@ -325,6 +325,22 @@ Any& AbstractNode::context() const
     return mTree->mContexts[contextKey(mType, mIndex)];
 }
 
+AbstractNodePtr AbstractNode::share() const
+{
+    switch (mType)
+    {
+    case ANT_ATOM:
+        return std::make_shared<AtomAbstractNode>(asAtom());
+    case ANT_OBJECT:
+        return std::make_shared<ObjectAbstractNode>(asObject());
+    case ANT_PROPERTY:
+        return std::make_shared<PropertyAbstractNode>(asProperty());
+    case ANT_UNKNOWN:
+        break;
+    }
+    return nullptr;
+}
+
 AtomAbstractNode AbstractNode::asAtom() const
 {
     return mType == ANT_ATOM ? AtomAbstractNode(*this) : AtomAbstractNode();

@@ -21,16 +21,17 @@ void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNode&
 {
     if (!node || node.type() != ANT_OBJECT)
         return;
+    const AbstractNodePtr shared = node.share();
     ScriptTranslator* translator = nullptr;
     if (ScriptCompilerManager* manager = ScriptCompilerManager::getSingletonPtr())
-        translator = manager->getTranslator(node);
+        translator = manager->getTranslator(shared);
     if (translator)
     {
         // An engine object that refuses a value read from a script is a mistake in the script,
         // not a reason to abandon the rest of it.
         try
         {
-            translator->translate(compiler, node);
+            translator->translate(compiler, shared);
         }
         catch (const Exception& e)
         {

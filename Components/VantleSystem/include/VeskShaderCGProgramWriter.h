@@ -9,8 +9,6 @@
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramWriter.h"
 
-#include <array>
-
 namespace Vesk
 {
 namespace Vantle

@@ -184,7 +184,7 @@ public:
     /// False when the key is not registered.
     bool removeCustomScriptTranslator(const String& key);
     /// The translator registered for an object node's class name, or null.
-    ScriptTranslator* getTranslator(const AbstractNode& node);
+    ScriptTranslator* getTranslator(const AbstractNodePtr& node);
     size_t getNumTranslators() const { return mScriptTranslatorsMap.size(); }
 
     /// The listener that leaves generated techniques out of a material export and writes the
@@ -447,7 +447,7 @@ private:
     public:
         explicit SGScriptTranslatorManager(ShaderGenerator* owner) : mOwner(owner) {}
         size_t getNumTranslators() const override { return mOwner->getNumTranslators(); }
-        ScriptTranslator* getTranslator(const AbstractNode& node) override
+        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
         {
             return mOwner->getTranslator(node);
         }

@@ -28,10 +28,10 @@ namespace Vesk::Vantle
 class SGScriptTranslator : public ScriptTranslator
 {
 public:
-    void translate(ScriptCompiler* compiler, const AbstractNode& node) override;
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 
 protected:
     /// The section of a pass: its parent object's context holds the Pass*.
-    void translatePass(ScriptCompiler* compiler, const AbstractNode& node);
+    void translatePass(ScriptCompiler* compiler, const AbstractNodePtr& node);
 };
 } // namespace Vesk::Vantle

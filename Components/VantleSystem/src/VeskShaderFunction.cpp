@@ -288,7 +288,9 @@ void Function::deleteParameter(ShaderParameterList& parameterList, ParameterPtr 
 
 void Function::addAtomInstace(FunctionAtom* atomInstance)
 {
-    mAtomInstances.emplace_back(atomInstance);
+    // Owned from here on, so that the atom is deleted even when the list cannot grow.
+    std::unique_ptr<FunctionAtom> owned(atomInstance);
+    mAtomInstances.push_back(std::move(owned));
 }
 
 bool Function::deleteAtomInstance(FunctionAtom* atomInstance)

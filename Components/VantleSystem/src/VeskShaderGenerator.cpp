@@ -567,11 +567,11 @@ bool ShaderGenerator::removeCustomScriptTranslator(const String& key)
     return mScriptTranslatorsMap.erase(key) > 0;
 }
 
-ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNode& node)
+ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
 {
-    if (!node || node.type() != ANT_OBJECT)
+    if (!node || node->type() != ANT_OBJECT)
         return nullptr;
-    auto it = mScriptTranslatorsMap.find(String(node.asObject().cls()));
+    auto it = mScriptTranslatorsMap.find(String(node->asObject().cls()));
     return it == mScriptTranslatorsMap.end() ? nullptr : it->second;
 }
 

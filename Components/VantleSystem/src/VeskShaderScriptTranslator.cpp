@@ -20,16 +20,16 @@ bool readLightCount(const PropertyAbstractNode& prop, int lightCount[3])
 }
 } // namespace
 
-void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNode& node)
+void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const AbstractNode parent = node.parent();
+    const AbstractNode parent = node->parent();
     if (parent && parent.type() == ANT_OBJECT && parent.asObject().cls() == "pass")
         translatePass(compiler, node);
 }
 
-void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractNode& node)
+void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
-    const ObjectAbstractNode section = node.asObject();
+    const ObjectAbstractNode section = node->asObject();
     // The engine's any-cast raises InvalidParametersException for a context of another type;
     // the engine reports it at the section.
     Pass* pass = any_cast<Pass*>(section.parent().context());
