@@ -9,12 +9,6 @@ function(vantle_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
-  # Optimised sanitizer builds make GCC see uninitialised reads in libstdc++'s own code
-  # (std::regex's states, std::function moves) where the sanitizers' checks break up its
-  # flow analysis; GCC documents such false positives under -fsanitize.
-  if(VANTLE_SANITIZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
-  endif()
 endfunction()
 
 # __FILE__ relative to the source root, so exceptions name files as

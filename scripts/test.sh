@@ -23,6 +23,8 @@ cmake --build --preset dev
 ctest --preset dev --parallel "$jobs"
 
 if [ "$asan" -eq 1 ]; then
+  # The sanitizer build is not optimised: built once and run once, as here, compiling at -O1
+  # costs more (about twice the compile time) than its faster tests save (about a third).
   cmake --preset asan >/dev/null
   cmake --build --preset asan
   ctest --preset asan --parallel "$jobs"

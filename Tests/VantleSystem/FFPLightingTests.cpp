@@ -452,13 +452,6 @@ TEST_F(LightUpdateTest, SlotsWrittenFromTheSameLightsUnderTheSameViewAreNotWritt
     const FFPLighting::LightParamsList& slots = lighting->getLightParamsList();
     const UniformParameterPtr& pointPosition = slots[0].mPosition;
     const UniformParameterPtr& keyDirection = slots[1].mDirection;
-    // A value put behind the stage's back shows whether the stage wrote the uniform again.
-    const auto mark = [](const UniformParameterPtr& uniform)
-    {
-        uniform->getBoundParameters()->_writeRawConstant(uniform->getPhysicalIndex(),
-                                                         Vector4(9, 9, 9, 9));
-    };
-    const std::vector<float> marked{9, 9, 9, 9};
 
     struct Step
     {
@@ -485,14 +478,14 @@ TEST_F(LightUpdateTest, SlotsWrittenFromTheSameLightsUnderTheSameViewAreNotWritt
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.change);
-        mark(pointPosition);
-        mark(keyDirection);
+        markUniform(pointPosition);
+        markUniform(keyDirection);
         step.apply();
         // Slots take the lights by type: the order in the list does not matter.
         const HashedVector<Light*> reordered{&point, &keyLight};
         updateObject(&mSource, &reordered);
-        EXPECT_EQ(uniform(pointPosition) != marked, step.pointWritten);
-        EXPECT_EQ(uniform(keyDirection) != marked, step.keyWritten);
+        EXPECT_EQ(uniform(pointPosition) != kMarkedValue, step.pointWritten);
+        EXPECT_EQ(uniform(keyDirection) != kMarkedValue, step.keyWritten);
     }
     expectFloats(uniform(pointPosition), viewTransformed({3, 1, 1, 1}), "point position");
 }

@@ -277,4 +277,15 @@ inline void expectFloats(const std::vector<float>& actual, const std::vector<flo
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
+
+/// The value markUniform puts into a bound uniform.
+inline const std::vector<float> kMarkedValue{9, 9, 9, 9};
+
+/// Writes kMarkedValue into the uniform behind its stage's back: another value afterwards shows
+/// that the stage wrote the uniform again.
+inline void markUniform(const UniformParameterPtr& uniform)
+{
+    uniform->getBoundParameters()->_writeRawConstant(uniform->getPhysicalIndex(),
+                                                     Vector4(9, 9, 9, 9));
+}
 } // namespace FFPTests

@@ -306,13 +306,6 @@ TEST_F(NormalMapUpdateTest, DirectionsAreWrittenAgainOnlyWhenTheObjectTurnsOrThe
     const NormalMapLighting::LightParamsList& slots = stage->getLightParamsList();
     const UniformParameterPtr& pointPosition = slots[0].mPosition;
     const UniformParameterPtr& sunDirection = slots[1].mDirection;
-    // A value put behind the stage's back shows whether the stage wrote the uniform again.
-    const auto mark = [](const UniformParameterPtr& uniform)
-    {
-        uniform->getBoundParameters()->_writeRawConstant(uniform->getPhysicalIndex(),
-                                                         Vector4(9, 9, 9, 9));
-    };
-    const std::vector<float> marked{9, 9, 9, 9};
     const auto update = [&]
     {
         for (SubRenderState* s : mStages)
@@ -347,12 +340,12 @@ TEST_F(NormalMapUpdateTest, DirectionsAreWrittenAgainOnlyWhenTheObjectTurnsOrThe
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.change);
-        mark(pointPosition);
-        mark(sunDirection);
+        markUniform(pointPosition);
+        markUniform(sunDirection);
         step.apply();
         update();
-        EXPECT_EQ(uniform(pointPosition) != marked, step.positionWritten);
-        EXPECT_EQ(uniform(sunDirection) != marked, step.directionWritten);
+        EXPECT_EQ(uniform(pointPosition) != kMarkedValue, step.positionWritten);
+        EXPECT_EQ(uniform(sunDirection) != kMarkedValue, step.directionWritten);
     }
     // Turned back: the sun, now shining down, is written again; a turn about Y keeps -Y.
     mSource.setWorldMatrix(mWorld);
