@@ -322,7 +322,8 @@ private:
     size_t mRenderDepth = 0;
     std::deque<std::vector<Listener*>> mListenerCopies;
     size_t mTellingDepth = 0;
-    LightList mFoundLights;
+    std::deque<LightList> mFoundLights;
+    size_t mFindingDepth = 0;
 
     // Per-object working lists, reused from object to object so that drawing allocates
     // nothing once they have grown.

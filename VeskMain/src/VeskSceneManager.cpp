@@ -160,9 +160,11 @@ const LightList& SceneManager::_getLightsAffectingFrustum() const
 void SceneManager::_findLightsAffectingFrustum()
 {
     // Cleared first, and sorted apart from the current list: a listener that reads the lights
-    // while it sorts gets the previous list, without starting another refresh.
+    // while it sorts gets the previous list, without starting another refresh. A listener that
+    // destroys a light makes the scene find them again: that call sorts a list of its own.
     mLightsAffectingFrustumStale = false;
-    LightList& found = mFoundLights;
+    LightList& found = levelOf(mFoundLights, mFindingDepth);
+    const DepthScope nested(mFindingDepth);
     found.clear();
     for (Light* light : mLightOrder)
         if (light->isVisible())

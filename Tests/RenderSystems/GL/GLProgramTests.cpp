@@ -293,6 +293,56 @@ const GLMeshBuffers* buffersOf(const Mesh& mesh)
 }
 } // namespace
 
+TEST_F(GLPrograms, EachDrawUsesItsOwnPipelineWhateverTheOneBefore)
+{
+    // The renderer binds a pipeline only when it differs from the bound one: every change
+    // (program pair to program pair, to the fixed-function path and back) must still reach GL.
+    createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("Red_FS", GPT_FRAGMENT_PROGRAM, kFragment, "Lib_FS");
+    createProgram("Green_FS", GPT_FRAGMENT_PROGRAM, kFragment, "Lib_FS");
+    Pass& fixedFunction = createPass();
+    fixedFunction.setLightingEnabled(false); // white
+    const struct
+    {
+        const char* fragment; // null: the fixed-function pass
+        ColourValue expected;
+    } sequence[] = {{"Red_FS", {1, 0, 0}}, {"Red_FS", {1, 0, 0}},   {nullptr, {1, 1, 1}},
+                    {"Red_FS", {1, 0, 0}}, {"Green_FS", {0, 1, 0}}, {"Green_FS", {0, 1, 0}},
+                    {"Red_FS", {1, 0, 0}}, {nullptr, {1, 1, 1}},    {"Green_FS", {0, 1, 0}}};
+    // Each draw a quarter-size plane in its own cell of a 4 x 4 grid, row by row.
+    std::vector<Draw> draws;
+    for (size_t i = 0; i < std::size(sequence); ++i)
+    {
+        Matrix4 world = Matrix4::IDENTITY;
+        world[0][0] = world[1][1] = 0.25f;
+        world[0][3] = -0.75f + 0.5f * Real(i % 4);
+        world[1][3] = 0.75f - 0.5f * Real(i / 4);
+        if (!sequence[i].fragment)
+        {
+            draws.push_back({&fixedFunction, mPlane.get(), world});
+            continue;
+        }
+        Pass& pass = programPass(sequence[i].fragment);
+        pass.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
+                                                            worldViewProjection(world));
+        // The plane's vertex colour (0.5, 0.5, 1) x tint x 2.
+        const ColourValue& colour = sequence[i].expected;
+        pass.getFragmentProgramParameters()->setNamedConstant(
+            "gTint", Vector4(colour.r, colour.g, colour.b, 1));
+        pass.getFragmentProgramParameters()->setNamedConstant("gScale", Real(2));
+        draws.push_back({&pass, mPlane.get(), world});
+    }
+    const Image image = render(draws);
+    for (size_t i = 0; i < std::size(sequence); ++i)
+    {
+        SCOPED_TRACE("draw " + std::to_string(i));
+        expectPixel(image, uint32(8 + 16 * (i % 4)), uint32(8 + 16 * (i / 4)),
+                    sequence[i].expected);
+    }
+    EXPECT_EQ(mRenderSystem->getPipelineCount(), 2u);
+}
+
 TEST_F(GLPrograms, AMeshIsUploadedOnceAndAgainAfterItChanges)
 {
     createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
