@@ -184,6 +184,42 @@ TEST_F(RenderStateTest, PerObjectUpdatesReachEveryStageInListOrder)
     EXPECT_EQ(second->journal, (std::vector<std::string>{"T_Second:update"}));
 }
 
+// Once built, only the stages that update per object are called; a change of the stage list
+// goes back to calling every stage until the programs are built again.
+TEST_F(RenderStateTest, BuiltProgramsLeaveOutStagesWithoutPerObjectUpdates)
+{
+    TestStageFactory* updating = registerFactory("T_Updating", 600);
+    TestStageFactory* idle = registerFactory("T_Idle", 700);
+    TargetRenderState target;
+    instanceOf(updating, target);
+    TestStage* idleStage = instanceOf(idle, target);
+    idleStage->updatesEachObject = false;
+    ASSERT_TRUE(target.createCpuPrograms());
+    updating->journal.clear();
+    idle->journal.clear();
+
+    target.updateGpuProgramsParams(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(updating->journal, (std::vector<std::string>{"T_Updating:update"}));
+    EXPECT_TRUE(idle->journal.empty());
+
+    TestStageFactory* late = registerFactory("T_Late", 800);
+    TestStage* lateStage = instanceOf(late, target);
+    lateStage->updatesEachObject = false;
+    idle->journal.clear();
+    target.updateGpuProgramsParams(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(idle->journal, (std::vector<std::string>{"T_Idle:update"}));
+    EXPECT_EQ(late->journal, (std::vector<std::string>{"T_Late:update"}));
+
+    // A removed stage is never called from the list made before.
+    ASSERT_TRUE(target.createCpuPrograms());
+    target.removeSubRenderStateInstance(target.getTemplateSubRenderStateList().front());
+    updating->journal.clear();
+    idle->journal.clear();
+    target.updateGpuProgramsParams(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(updating->journal.empty());
+    EXPECT_EQ(idle->journal, (std::vector<std::string>{"T_Idle:update"}));
+}
+
 TEST_F(RenderStateTest, ResetAndRemovalDestroyThroughTheFactoryAndKeepLightCounts)
 {
     TestStageFactory* stages = registerFactory("T_Stage", 600);

@@ -45,6 +45,7 @@ public:
         acceptAdd = other.acceptAdd;
         throwOnAdd = other.throwOnAdd;
         contribution = other.contribution;
+        updatesEachObject = other.updatesEachObject;
     }
 
     void updateGpuProgramsParams(Vesk::Renderable*, Vesk::Pass*, const Vesk::AutoParamDataSource*,
@@ -52,6 +53,7 @@ public:
     {
         note("update");
     }
+    bool updatesPerObject() const override { return updatesEachObject; }
     bool preAddToRenderState(Vesk::Vantle::RenderState*, Vesk::Pass*, Vesk::Pass*) override
     {
         note("preAdd");
@@ -68,6 +70,8 @@ public:
     bool throwOnAdd = false;
     /// What the stage adds to the programs while resolving its parameters.
     std::function<void(Vesk::Vantle::ProgramSet*)> contribution;
+    /// What updatesPerObject() answers.
+    bool updatesEachObject = true;
 
 protected:
     bool resolveParameters(Vesk::Vantle::ProgramSet* programSet) override

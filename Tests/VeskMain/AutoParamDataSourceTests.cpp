@@ -110,6 +110,29 @@ TEST_F(AutoParamTest, MatricesAgainstHandComputedValues)
     expectMatrixNear(source.getViewMatrix(), view);
 }
 
+// Per-object updates skip work while the world revision holds, so it must change with every
+// world set (the same matrix included) and never repeat in another source.
+TEST_F(AutoParamTest, WorldRevisionChangesWithEveryWorldSet)
+{
+    const uint64 first = source.getWorldRevision();
+    source.setCurrentRenderable(entity);
+    const uint64 sameObject = source.getWorldRevision();
+    EXPECT_NE(sameObject, first);
+    source.setWorldMatrix(source.getWorldMatrix());
+    EXPECT_NE(source.getWorldRevision(), sameObject);
+
+    AutoParamDataSource other;
+    other.setWorldMatrix(Matrix4::IDENTITY);
+    EXPECT_NE(other.getWorldRevision(), source.getWorldRevision());
+    EXPECT_NE(other.getWorldRevision(), first);
+    EXPECT_NE(other.getWorldRevision(), sameObject);
+
+    // The camera's revision is its own.
+    const uint64 world = source.getWorldRevision();
+    source.setCurrentCamera(camera);
+    EXPECT_EQ(source.getWorldRevision(), world);
+}
+
 TEST_F(AutoParamTest, SurfaceAndDerivedColours)
 {
     expectColourNear(source.getSurfaceDiffuseColour(), ColourValue(0.8f, 0.6f, 0.4f, 0.7f));

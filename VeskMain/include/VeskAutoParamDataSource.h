@@ -45,6 +45,9 @@ public:
     void setCurrentRenderable(const Renderable* renderable);
     /// Overrides the world matrix (for draws without a renderable, and tests).
     void setWorldMatrix(const Matrix4& world);
+    /// Changes with every setWorldMatrix (and so setCurrentRenderable), to a number no source of
+    /// this process had before: the world matrix read under one revision is the same matrix.
+    uint64 getWorldRevision() const { return mWorldRevision; }
     void setCurrentCamera(const Camera* camera);
     /// Changes with every setCurrentCamera, to a number no source of this process had before:
     /// the view and projection matrices read under one revision are the same matrices.
@@ -255,6 +258,7 @@ private:
     mutable std::array<Matrix4, 24> mMatrices;
     mutable uint32 mValidMatrices = 0;
     uint64 mCameraRevision = 0;
+    uint64 mWorldRevision = 0;
 
     ColourValue mAmbientLight = ColourValue::Black;
     FogMode mFogMode = FOG_NONE;

@@ -61,7 +61,10 @@ void AutoParamDataSource::setCurrentRenderable(const Renderable* renderable)
 
 void AutoParamDataSource::setWorldMatrix(const Matrix4& world)
 {
+    // The rendering thread alone sets world matrices.
+    static uint64 revisions = 0;
     mWorld = world;
+    mWorldRevision = ++revisions;
     invalidate(MK_WORLD);
 }
 

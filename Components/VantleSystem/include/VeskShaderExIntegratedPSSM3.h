@@ -53,6 +53,7 @@ public:
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lightList) override;
+    bool updatesPerObject() const override { return !mShadowTextureParamsList.empty(); }
     /// Accepts lit passes of materials that receive shadows, once split points are set; adds
     /// one shadow texture unit per shadow map to the destination pass.
     bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;

@@ -42,6 +42,7 @@ public:
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lightList) override;
+    bool updatesPerObject() const override { return !mLightSlots.empty(); }
 
     void setLightCount(const int lightCount[3]);
     void getLightCount(int lightCount[3]) const;

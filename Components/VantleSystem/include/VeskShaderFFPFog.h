@@ -43,6 +43,7 @@ public:
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lightList) override;
+    bool updatesPerObject() const override { return mFogMode != FOG_NONE; }
 
     /// Stores the mode and colour; the parameters become (density, start, end, 1 / (end -
     /// start)), the last 0 when start equals end.

@@ -46,6 +46,7 @@ public:
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lightList) override;
+    bool updatesPerObject() const override { return !mLightSlots.empty(); }
 
     /// Appends the counts (point, directional, spot) as slots, point slots first; slots already
     /// held stay.

@@ -60,6 +60,8 @@ public:
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lightList) override;
+    /// True when a unit projects a texture from a frustum: its matrix is written per object.
+    bool updatesPerObject() const override;
 
     /// Resizes the list and resets every entry's unit, projector, sampler index, sampler type
     /// and coordinate types; calculation methods and resolved parameters are not touched.

@@ -232,11 +232,12 @@ Frame viewFrame(const AutoParamDataSource& source);
 /// The rotation from world into object space of the objects a stage draws: the world matrix's
 /// first three rows, each normalised, as columns (for a rotation and scale, its inverse
 /// rotation). Made again only for an object whose world rotation differs from the previous
-/// object's, so a frame's serial changes only then.
+/// object's, so a frame's serial changes only then. The rotation is compared only when the
+/// source's world revision has changed since the last object.
 class ObjectRotation
 {
 public:
-    Frame frameFor(const Matrix4& world);
+    Frame frameFor(const AutoParamDataSource& source);
     /// Writes the rotation, with the identity's fourth row and column, to the uniform when it
     /// does not hold it yet.
     void write(UniformParameter& uniform);
@@ -246,6 +247,8 @@ private:
     /// The upper-left 3x3 block of the world matrix the rotation was made from, by rows.
     std::array<Real, 9> mWorldLinear{};
     Matrix3 mRotation;
+    /// The world revision of the source the rotation was last checked against.
+    uint64 mWorldRevision = 0;
     uint64 mSerial = 0;
     uint64 mWrittenSerial = 0;
     uint64 mWrittenBinding = 0;

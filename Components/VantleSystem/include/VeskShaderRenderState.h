@@ -60,6 +60,8 @@ public:
 
 protected:
     SubRenderStateList mSubRenderStateList;
+    /// Changes whenever a stage joins or leaves the list.
+    uint64 mStageListRevision = 0;
     int mLightCount[3];
     bool mLightCountAutoUpdate;
 };
@@ -87,7 +89,8 @@ public:
     void destroyProgramSet();
     ProgramSet* getProgramSet() { return mProgramSet.get(); }
 
-    /// Per-object update of every stage, in list order.
+    /// Per-object update, in list order, of the stages that update per object once the programs
+    /// are built; of every stage before that.
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lights);
@@ -100,6 +103,13 @@ public:
 protected:
     bool mSubRenderStateSortValid;
     std::unique_ptr<ProgramSet> mProgramSet;
+
+private:
+    /// The stages whose updatesPerObject() answered true when the programs were last built,
+    /// valid while the stage list is at the revision it had then.
+    SubRenderStateList mPerObjectStages;
+    bool mPerObjectStagesBuilt = false;
+    uint64 mPerObjectStageListRevision = 0;
 };
 
 } // namespace Vesk::Vantle

@@ -463,7 +463,7 @@ void NormalMapLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const LightSlots::Frame frame = mObjectRotation.frameFor(source->getWorldMatrix());
+    const LightSlots::Frame frame = mObjectRotation.frameFor(*source);
     if (mWorldInvRotMatrix)
         mObjectRotation.write(*mWorldInvRotMatrix);
     mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);

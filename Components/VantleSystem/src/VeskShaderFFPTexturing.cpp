@@ -12,6 +12,7 @@
 #include "VeskShaderStageInputs.h"
 #include "VeskTextureUnitState.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Vesk::Vantle
@@ -631,6 +632,15 @@ void FFPTexturing::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDa
                                       params.mTextureProjector->getViewMatrix();
         params.mTextureViewProjImageMatrix->setValue(viewProjImage);
     }
+}
+
+bool FFPTexturing::updatesPerObject() const
+{
+    return std::any_of(mTextureUnitParamsList.begin(), mTextureUnitParamsList.end(),
+                       [](const TextureUnitParams& params) {
+                           return params.mTextureProjector != nullptr &&
+                                  params.mTextureViewProjImageMatrix;
+                       });
 }
 
 const String& FFPTexturingFactory::getType() const

@@ -453,8 +453,13 @@ Frame viewFrame(const AutoParamDataSource& source)
     return {LightSpace::View, gFrameLights.observe(source), &source, nullptr};
 }
 
-Frame ObjectRotation::frameFor(const Matrix4& world)
+Frame ObjectRotation::frameFor(const AutoParamDataSource& source)
 {
+    if (mValid && source.getWorldRevision() == mWorldRevision)
+        return {LightSpace::Object, mSerial, nullptr, &mRotation};
+    mWorldRevision = source.getWorldRevision();
+
+    const Matrix4& world = source.getWorldMatrix();
     const std::array<Real, 9> worldLinear = {world[0][0], world[0][1], world[0][2],
                                              world[1][0], world[1][1], world[1][2],
                                              world[2][0], world[2][1], world[2][2]};

@@ -41,11 +41,13 @@ void RenderState::reset()
     for (SubRenderState* subRenderState : mSubRenderStateList)
         destroyThroughGenerator(subRenderState);
     mSubRenderStateList.clear();
+    ++mStageListRevision;
 }
 
 void RenderState::addTemplateSubRenderState(SubRenderState* subRenderState)
 {
     mSubRenderStateList.push_back(subRenderState);
+    ++mStageListRevision;
 }
 
 void RenderState::removeTemplateSubRenderState(SubRenderState* subRenderState)
@@ -55,6 +57,7 @@ void RenderState::removeTemplateSubRenderState(SubRenderState* subRenderState)
         return;
     destroyThroughGenerator(*it);
     mSubRenderStateList.erase(it);
+    ++mStageListRevision;
 }
 
 void RenderState::setLightCount(const int lightCount[3])
@@ -112,6 +115,7 @@ void TargetRenderState::addSubRenderStateInstance(SubRenderState* subRenderState
 {
     mSubRenderStateList.push_back(subRenderState);
     mSubRenderStateSortValid = false;
+    ++mStageListRevision;
 }
 
 void TargetRenderState::removeSubRenderStateInstance(SubRenderState* subRenderState)
@@ -121,11 +125,13 @@ void TargetRenderState::removeSubRenderStateInstance(SubRenderState* subRenderSt
         return;
     destroyThroughGenerator(*it);
     mSubRenderStateList.erase(it);
+    ++mStageListRevision;
 }
 
 bool TargetRenderState::createCpuPrograms()
 {
     sortSubRenderStates();
+    mPerObjectStagesBuilt = false;
 
     ProgramSet* programSet = createProgramSet();
     ProgramManager& programManager = ProgramManager::getSingleton();
@@ -152,6 +158,13 @@ bool TargetRenderState::createCpuPrograms()
             return false;
         }
     }
+    // Decided here, where every stage knows what its programs hold, and not per object.
+    mPerObjectStages.clear();
+    for (SubRenderState* subRenderState : mSubRenderStateList)
+        if (subRenderState->updatesPerObject())
+            mPerObjectStages.push_back(subRenderState);
+    mPerObjectStagesBuilt = true;
+    mPerObjectStageListRevision = mStageListRevision;
     return true;
 }
 
@@ -172,7 +185,11 @@ void TargetRenderState::updateGpuProgramsParams(Renderable* renderable, Pass* pa
                                                 const AutoParamDataSource* source,
                                                 const HashedVector<Light*>* lights)
 {
-    for (SubRenderState* subRenderState : mSubRenderStateList)
+    const SubRenderStateList& stages =
+        mPerObjectStagesBuilt && mPerObjectStageListRevision == mStageListRevision
+            ? mPerObjectStages
+            : mSubRenderStateList;
+    for (SubRenderState* subRenderState : stages)
         subRenderState->updateGpuProgramsParams(renderable, pass, source, lights);
 }
 

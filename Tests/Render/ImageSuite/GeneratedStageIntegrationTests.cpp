@@ -47,6 +47,7 @@ public:
     {
         mTintUniform->setValue(tint);
     }
+    bool updatesPerObject() const override { return true; }
 
     ColourValue tint = ColourValue::White;
 
