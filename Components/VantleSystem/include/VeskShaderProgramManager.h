@@ -109,12 +109,12 @@ private:
     std::unordered_set<const Program*> mCpuProgramsList;
     /// Programs given back, kept for reuse.
     std::vector<std::unique_ptr<Program>> mSpareCpuPrograms;
-    std::map<String, ProgramWriter*> mProgramWritersMap;
+    std::map<String, std::unique_ptr<ProgramWriter>> mProgramWritersMap;
     std::map<String, ProgramProcessor*> mProgramProcessorsMap;
-    std::vector<ProgramWriterFactory*> mProgramWriterFactories;
+    std::vector<std::unique_ptr<ProgramWriterFactory>> mProgramWriterFactories;
     GpuProgramsMap mVertexShaderMap;
     GpuProgramsMap mFragmentShaderMap;
-    std::vector<ProgramProcessor*> mDefaultProgramProcessors;
+    std::vector<std::unique_ptr<ProgramProcessor>> mDefaultProgramProcessors;
 };
 
 } // namespace Vesk::Vantle

@@ -233,17 +233,15 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
     const String& language = generator.getTargetLanguage();
 
-    ProgramWriter* programWriter = nullptr;
     auto writerIt = mProgramWritersMap.find(language);
-    if (writerIt != mProgramWritersMap.end())
+    if (writerIt == mProgramWritersMap.end())
     {
-        programWriter = writerIt->second;
+        // Made before the entry, so an unknown language leaves no empty one behind.
+        std::unique_ptr<ProgramWriter> writer(
+            ProgramWriterManager::getSingleton().createProgramWriter(language));
+        writerIt = mProgramWritersMap.emplace(language, std::move(writer)).first;
     }
-    else
-    {
-        programWriter = ProgramWriterManager::getSingleton().createProgramWriter(language);
-        mProgramWritersMap[language] = programWriter;
-    }
+    ProgramWriter* programWriter = writerIt->second.get();
 
     auto processorIt = mProgramProcessorsMap.find(language);
     if (processorIt == mProgramProcessorsMap.end())
@@ -428,46 +426,38 @@ void ProgramManager::synchronizePixelnToBeVertexOut(ProgramSet* programSet)
 
 void ProgramManager::createDefaultProgramProcessors()
 {
-    mDefaultProgramProcessors.push_back(new CGProgramProcessor);
-    mDefaultProgramProcessors.push_back(new GLSLProgramProcessor);
-    mDefaultProgramProcessors.push_back(new HLSLProgramProcessor);
-    for (ProgramProcessor* processor : mDefaultProgramProcessors)
-        addProgramProcessor(processor);
+    mDefaultProgramProcessors.push_back(std::make_unique<CGProgramProcessor>());
+    mDefaultProgramProcessors.push_back(std::make_unique<GLSLProgramProcessor>());
+    mDefaultProgramProcessors.push_back(std::make_unique<HLSLProgramProcessor>());
+    for (const std::unique_ptr<ProgramProcessor>& processor : mDefaultProgramProcessors)
+        addProgramProcessor(processor.get());
 }
 
 void ProgramManager::destroyDefaultProgramProcessors()
 {
-    for (ProgramProcessor* processor : mDefaultProgramProcessors)
-    {
+    for (const std::unique_ptr<ProgramProcessor>& processor : mDefaultProgramProcessors)
         mProgramProcessorsMap.erase(processor->getTargetLanguage());
-        delete processor;
-    }
     mDefaultProgramProcessors.clear();
 }
 
 void ProgramManager::createDefaultProgramWriterFactories()
 {
-    mProgramWriterFactories.push_back(new ShaderProgramWriterCGFactory);
-    mProgramWriterFactories.push_back(new ShaderProgramWriterGLSLFactory);
-    mProgramWriterFactories.push_back(new ShaderProgramWriterHLSLFactory);
-    for (ProgramWriterFactory* factory : mProgramWriterFactories)
-        ProgramWriterManager::getSingleton().addFactory(factory);
+    mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterCGFactory>());
+    mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterGLSLFactory>());
+    mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterHLSLFactory>());
+    for (const std::unique_ptr<ProgramWriterFactory>& factory : mProgramWriterFactories)
+        ProgramWriterManager::getSingleton().addFactory(factory.get());
 }
 
 void ProgramManager::destroyDefaultProgramWriterFactories()
 {
-    for (ProgramWriterFactory* factory : mProgramWriterFactories)
-    {
-        ProgramWriterManager::getSingleton().removeFactory(factory);
-        delete factory;
-    }
+    for (const std::unique_ptr<ProgramWriterFactory>& factory : mProgramWriterFactories)
+        ProgramWriterManager::getSingleton().removeFactory(factory.get());
     mProgramWriterFactories.clear();
 }
 
 void ProgramManager::destroyProgramWriters()
 {
-    for (auto& [language, writer] : mProgramWritersMap)
-        delete writer;
     mProgramWritersMap.clear();
 }
 

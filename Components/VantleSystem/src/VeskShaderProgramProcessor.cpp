@@ -4,6 +4,7 @@
 #include "VeskGpuProgram.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderGenerator.h"
+#include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 
@@ -604,26 +605,20 @@ void ProgramProcessor::generateLocalSplitParameters(Function* function, GpuProgr
             {
             case GPT_VERTEX_PROGRAM:
             {
-                auto* assign = new FunctionInvocation(kAssignFunction, kVertexAssignGroupOrder,
-                                                      invocationCounter++, "void");
-                assign->pushOperand(localParameter, Operand::OPSEM_IN,
-                                    curMergeParam.getSourceParameterMask(src));
-                assign->pushOperand(
-                    curMergeParam.getDestinationParameter(Operand::OPSEM_OUT, slotIndex),
-                    Operand::OPSEM_OUT, curMergeParam.getDestinationParameterMask(src));
-                function->addAtomInstace(assign);
+                InvocationBuilder(function, kAssignFunction, kVertexAssignGroupOrder,
+                                  invocationCounter++)
+                    .in(localParameter, curMergeParam.getSourceParameterMask(src))
+                    .out(curMergeParam.getDestinationParameter(Operand::OPSEM_OUT, slotIndex),
+                         curMergeParam.getDestinationParameterMask(src));
                 break;
             }
             case GPT_FRAGMENT_PROGRAM:
             {
-                auto* assign = new FunctionInvocation(kAssignFunction, kFragmentAssignGroupOrder,
-                                                      invocationCounter++, "void");
-                assign->pushOperand(
-                    curMergeParam.getDestinationParameter(Operand::OPSEM_IN, slotIndex),
-                    Operand::OPSEM_IN, curMergeParam.getDestinationParameterMask(src));
-                assign->pushOperand(localParameter, Operand::OPSEM_OUT,
-                                    curMergeParam.getSourceParameterMask(src));
-                function->addAtomInstace(assign);
+                InvocationBuilder(function, kAssignFunction, kFragmentAssignGroupOrder,
+                                  invocationCounter++)
+                    .in(curMergeParam.getDestinationParameter(Operand::OPSEM_IN, slotIndex),
+                        curMergeParam.getDestinationParameterMask(src))
+                    .out(localParameter, curMergeParam.getSourceParameterMask(src));
                 break;
             }
             case GPT_GEOMETRY_PROGRAM:
