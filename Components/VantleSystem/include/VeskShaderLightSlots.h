@@ -6,8 +6,10 @@
 // light counts a pass asks for, the resolution of the per-light colours, the colour tracking
 // calls, and the per-object update of the slot uniforms (in the stage's lighting space).
 
+#include "VeskShaderParameter.h"
 #include "VeskShaderPrerequisites.h"
 
+#include "VeskAutoParamDataSource.h"
 #include "VeskCommon.h"
 #include "VeskException.h"
 #include "VeskHashedVector.h"
@@ -237,12 +239,25 @@ Frame viewFrame(const AutoParamDataSource& source);
 class ObjectRotation
 {
 public:
-    Frame frameFor(const AutoParamDataSource& source);
+    // Both checks are inline: they run for every object, and most objects find nothing to do.
+    Frame frameFor(const AutoParamDataSource& source)
+    {
+        if (!mValid || source.getWorldRevision() != mWorldRevision)
+            refresh(source);
+        return {LightSpace::Object, mSerial, nullptr, &mRotation};
+    }
     /// Writes the rotation, with the identity's fourth row and column, to the uniform when it
     /// does not hold it yet.
-    void write(UniformParameter& uniform);
+    void write(UniformParameter& uniform)
+    {
+        if (mWrittenSerial != mSerial || mWrittenBinding != uniform.getBindingSerial())
+            writeRotation(uniform);
+    }
 
 private:
+    void refresh(const AutoParamDataSource& source);
+    void writeRotation(UniformParameter& uniform);
+
     bool mValid = false;
     /// The upper-left 3x3 block of the world matrix the rotation was made from, by rows.
     std::array<Real, 9> mWorldLinear{};

@@ -453,10 +453,8 @@ Frame viewFrame(const AutoParamDataSource& source)
     return {LightSpace::View, gFrameLights.observe(source), &source, nullptr};
 }
 
-Frame ObjectRotation::frameFor(const AutoParamDataSource& source)
+void ObjectRotation::refresh(const AutoParamDataSource& source)
 {
-    if (mValid && source.getWorldRevision() == mWorldRevision)
-        return {LightSpace::Object, mSerial, nullptr, &mRotation};
     mWorldRevision = source.getWorldRevision();
 
     const Matrix4& world = source.getWorldMatrix();
@@ -479,13 +477,10 @@ Frame ObjectRotation::frameFor(const AutoParamDataSource& source)
         mSerial = nextFrameSerial();
         mValid = true;
     }
-    return {LightSpace::Object, mSerial, nullptr, &mRotation};
 }
 
-void ObjectRotation::write(UniformParameter& uniform)
+void ObjectRotation::writeRotation(UniformParameter& uniform)
 {
-    if (mWrittenSerial == mSerial && mWrittenBinding == uniform.getBindingSerial())
-        return;
     Matrix4 matrix = Matrix4::IDENTITY;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
