@@ -65,10 +65,12 @@ function(vantle_test_program target label)
   vantle_sanitizer_defaults(${target})
   target_compile_definitions(${target} PRIVATE
     VANTLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTLE_MEDIA_DIR="${CMAKE_SOURCE_DIR}/Media")
-  if(VANTLE_TEST_ENVIRONMENT)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} ENVIRONMENT "${VANTLE_TEST_ENVIRONMENT}")
-  else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
-  endif()
+  # Scratch files go below the build folder: two builds of the tree tested at once on one
+  # machine (a developer's and a clean CI clone) would otherwise share the fixed names tests
+  # give their temporary folders, and delete each other's files.
+  set(_scratch ${CMAKE_BINARY_DIR}/test-scratch)
+  file(MAKE_DIRECTORY ${_scratch})
+  set(_environment "TMPDIR=${_scratch}" ${VANTLE_TEST_ENVIRONMENT})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} ENVIRONMENT "${_environment}")
 endfunction()
