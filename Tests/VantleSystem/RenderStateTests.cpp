@@ -220,6 +220,20 @@ TEST_F(RenderStateTest, BuiltProgramsLeaveOutStagesWithoutPerObjectUpdates)
     EXPECT_EQ(idle->journal, (std::vector<std::string>{"T_Idle:update"}));
 }
 
+// An application's stage that overrides only the update (it knows nothing of the skip) is still
+// called per object once its programs are built.
+TEST_F(RenderStateTest, AStageThatDoesNotAnswerIsCalledPerObject)
+{
+    struct ApplicationStage : Vesk::Vantle::SubRenderState
+    {
+        const Vesk::String& getType() const override { return type; }
+        int getExecutionOrder() const override { return 600; }
+        void copyFrom(const SubRenderState&) override {}
+        Vesk::String type = "App_Stage";
+    };
+    EXPECT_TRUE(ApplicationStage().updatesPerObject());
+}
+
 TEST_F(RenderStateTest, ResetAndRemovalDestroyThroughTheFactoryAndKeepLightCounts)
 {
     TestStageFactory* stages = registerFactory("T_Stage", 600);

@@ -41,6 +41,8 @@ public:
     /// Reads the diffuse vertex colour when the source pass tracks any vertex colour component.
     /// The stage is never declined.
     bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;
+    /// Colours come from the vertices or the lighting stage: nothing to write per object.
+    bool updatesPerObject() const override { return false; }
 
     void setResolveStageFlags(uint32 flags) { mResolveStageFlags = flags; }
     uint32 getResolveStageFlags() const { return mResolveStageFlags; }

@@ -24,6 +24,8 @@ public:
     /// adds the library and the one invocation. False, with nothing added, when a parameter
     /// cannot be resolved. The fragment program is not touched.
     bool createCpuSubPrograms(ProgramSet* programSet) override;
+    /// The matrix is an auto-constant: nothing to write per object.
+    bool updatesPerObject() const override { return false; }
 };
 
 class FFPTransformFactory : public SubRenderStateFactory

@@ -69,8 +69,9 @@ public:
                                          const HashedVector<Light*>* lights);
     /// True when updateGpuProgramsParams can write anything for the stage as its programs were
     /// built. A target render state asks once its programs are built and calls per object only
-    /// the stages that answer true, so a stage that overrides the update overrides this too.
-    virtual bool updatesPerObject() const { return false; }
+    /// the stages that answer true. True by default, so an application's stage that overrides
+    /// the update is never skipped; stages that write nothing per object answer false.
+    virtual bool updatesPerObject() const { return true; }
     /// Asked before the stage joins a target render state; false keeps it out of the pass and
     /// the caller destroys it.
     virtual bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass);
