@@ -68,9 +68,16 @@ function(vantle_test_program target label)
   # Scratch files go below the build folder: two builds of the tree tested at once on one
   # machine (a developer's and a clean CI clone) would otherwise share the fixed names tests
   # give their temporary folders, and delete each other's files.
+  # The folder comes as an environment modification of its own: a list given to ENVIRONMENT
+  # through the test discovery would be split into separate properties.
   set(_scratch ${CMAKE_BINARY_DIR}/test-scratch)
   file(MAKE_DIRECTORY ${_scratch})
-  set(_environment "TMPDIR=${_scratch}" ${VANTLE_TEST_ENVIRONMENT})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} ENVIRONMENT "${_environment}")
+  if(VANTLE_TEST_ENVIRONMENT)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} ENVIRONMENT "${VANTLE_TEST_ENVIRONMENT}"
+                 ENVIRONMENT_MODIFICATION "TMPDIR=set:${_scratch}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} ENVIRONMENT_MODIFICATION "TMPDIR=set:${_scratch}")
+  endif()
 endfunction()
