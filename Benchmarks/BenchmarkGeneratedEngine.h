@@ -12,7 +12,12 @@
 #include "VeskResourceGroupManager.h"
 #include "VeskSceneManager.h"
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace VantleBench
 {
@@ -41,4 +46,47 @@ inline double timeFrame(Vesk::SceneManager& scene, Vesk::Viewport* viewport,
     renderSystem.waitForFrame();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+/// Times frames of two setups in turns, the first of each pair alternating, and reports
+/// "<base>_ms", "<other>_ms", "ratio" (other ÷ base, of the sums) and "pair_ratio_median": a frame
+/// slowed by another process on the machine moves the median of the per-pair ratios less than
+/// the ratio of the sums. Each render call takes the animation time and returns the frame's
+/// seconds. Returns the last animation time, for frames drawn after the timing.
+template <class RenderBase, class RenderOther>
+Vesk::Real timeAlternatingPairs(benchmark::State& state, const std::string& base,
+                                RenderBase renderBase, const std::string& other,
+                                RenderOther renderOther)
+{
+    double baseSeconds = 0, otherSeconds = 0;
+    std::vector<double> pairRatios;
+    Vesk::Real time = 0;
+    bool otherFirst = false;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double baseFrame = 0, otherFrame = 0;
+        if (otherFirst)
+        {
+            otherFrame = renderOther(time);
+            baseFrame = renderBase(time);
+        }
+        else
+        {
+            baseFrame = renderBase(time);
+            otherFrame = renderOther(time);
+        }
+        otherFirst = !otherFirst;
+        pairRatios.push_back(otherFrame / baseFrame);
+        baseSeconds += baseFrame;
+        otherSeconds += otherFrame;
+        state.SetIterationTime(baseFrame + otherFrame);
+    }
+    const double frames = double(state.iterations());
+    state.counters[base + "_ms"] = baseSeconds / frames * 1e3;
+    state.counters[other + "_ms"] = otherSeconds / frames * 1e3;
+    state.counters["ratio"] = otherSeconds / baseSeconds;
+    std::sort(pairRatios.begin(), pairRatios.end());
+    state.counters["pair_ratio_median"] = pairRatios[pairRatios.size() / 2];
+    return time;
+}
+
 } // namespace VantleBench

@@ -137,40 +137,9 @@ FrameEngine* gEngine = nullptr;
 void BM_FrameRatio(benchmark::State& state, const char* language)
 {
     gEngine->useLanguage(language);
-    double fixedSeconds = 0;
-    double generatedSeconds = 0;
-    std::vector<double> pairRatios;
-    Real time = 0;
-    bool generatedFirst = false;
-    for (auto _ : state)
-    {
-        time += 1.0f / 60.0f;
-        double fixedFrame = 0;
-        double generatedFrame = 0;
-        if (generatedFirst)
-        {
-            generatedFrame = gEngine->renderFrame(gEngine->generated(), time);
-            fixedFrame = gEngine->renderFrame(gEngine->fixedFunction(), time);
-        }
-        else
-        {
-            fixedFrame = gEngine->renderFrame(gEngine->fixedFunction(), time);
-            generatedFrame = gEngine->renderFrame(gEngine->generated(), time);
-        }
-        generatedFirst = !generatedFirst;
-        pairRatios.push_back(generatedFrame / fixedFrame);
-        fixedSeconds += fixedFrame;
-        generatedSeconds += generatedFrame;
-        state.SetIterationTime(fixedFrame + generatedFrame);
-    }
-    const double frames = double(state.iterations());
-    state.counters["fixed_ms"] = fixedSeconds / frames * 1e3;
-    state.counters["generated_ms"] = generatedSeconds / frames * 1e3;
-    state.counters["ratio"] = generatedSeconds / fixedSeconds;
-    // A frame slowed by another process on the machine moves the median of the per-pair ratios
-    // less than the ratio of the sums.
-    std::sort(pairRatios.begin(), pairRatios.end());
-    state.counters["pair_ratio_median"] = pairRatios[pairRatios.size() / 2];
+    const Real time = VantleBench::timeAlternatingPairs(
+        state, "fixed", [](Real t) { return gEngine->renderFrame(gEngine->fixedFunction(), t); },
+        "generated", [](Real t) { return gEngine->renderFrame(gEngine->generated(), t); });
     state.counters["objects"] = double(kObjectCount);
     state.counters["triangles"] = double(gEngine->scene().getTriangleCount());
 

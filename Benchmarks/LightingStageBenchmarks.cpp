@@ -274,36 +274,9 @@ void BM_LightingFrameRatio(benchmark::State& state)
 {
     Viewport* perVertex = gEngine->viewport(0);
     Viewport* perPixel = gEngine->viewport(1);
-    double perVertexSeconds = 0, perPixelSeconds = 0;
-    std::vector<double> pairRatios;
-    Real time = 0;
-    bool perPixelFirst = false;
-    for (auto _ : state)
-    {
-        time += 1.0f / 60.0f;
-        double vertexFrame = 0, pixelFrame = 0;
-        if (perPixelFirst)
-        {
-            pixelFrame = gEngine->renderFrame(perPixel, time);
-            vertexFrame = gEngine->renderFrame(perVertex, time);
-        }
-        else
-        {
-            vertexFrame = gEngine->renderFrame(perVertex, time);
-            pixelFrame = gEngine->renderFrame(perPixel, time);
-        }
-        perPixelFirst = !perPixelFirst;
-        pairRatios.push_back(pixelFrame / vertexFrame);
-        perVertexSeconds += vertexFrame;
-        perPixelSeconds += pixelFrame;
-        state.SetIterationTime(vertexFrame + pixelFrame);
-    }
-    const double frames = double(state.iterations());
-    state.counters["per_vertex_ms"] = perVertexSeconds / frames * 1e3;
-    state.counters["per_pixel_ms"] = perPixelSeconds / frames * 1e3;
-    state.counters["ratio"] = perPixelSeconds / perVertexSeconds;
-    std::sort(pairRatios.begin(), pairRatios.end());
-    state.counters["pair_ratio_median"] = pairRatios[pairRatios.size() / 2];
+    VantleBench::timeAlternatingPairs(
+        state, "per_vertex", [perVertex](Real t) { return gEngine->renderFrame(perVertex, t); },
+        "per_pixel", [perPixel](Real t) { return gEngine->renderFrame(perPixel, t); });
 }
 
 void registerBenchmarks()

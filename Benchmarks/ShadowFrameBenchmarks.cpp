@@ -138,36 +138,9 @@ ShadowEngine* gEngine = nullptr;
 
 void BM_ShadowFrameRatio(benchmark::State& state)
 {
-    double shadowedSeconds = 0, unshadowedSeconds = 0;
-    std::vector<double> pairRatios;
-    Real time = 0;
-    bool shadowedFirst = false;
-    for (auto _ : state)
-    {
-        time += 1.0f / 60.0f;
-        double shadowed = 0, unshadowed = 0;
-        if (shadowedFirst)
-        {
-            shadowed = gEngine->renderFrame(true, time);
-            unshadowed = gEngine->renderFrame(false, time);
-        }
-        else
-        {
-            unshadowed = gEngine->renderFrame(false, time);
-            shadowed = gEngine->renderFrame(true, time);
-        }
-        shadowedFirst = !shadowedFirst;
-        pairRatios.push_back(shadowed / unshadowed);
-        shadowedSeconds += shadowed;
-        unshadowedSeconds += unshadowed;
-        state.SetIterationTime(shadowed + unshadowed);
-    }
-    const double frames = double(state.iterations());
-    state.counters["shadowed_ms"] = shadowedSeconds / frames * 1e3;
-    state.counters["unshadowed_ms"] = unshadowedSeconds / frames * 1e3;
-    state.counters["ratio"] = shadowedSeconds / unshadowedSeconds;
-    std::sort(pairRatios.begin(), pairRatios.end());
-    state.counters["pair_ratio_median"] = pairRatios[pairRatios.size() / 2];
+    VantleBench::timeAlternatingPairs(
+        state, "unshadowed", [](Real t) { return gEngine->renderFrame(false, t); }, "shadowed",
+        [](Real t) { return gEngine->renderFrame(true, t); });
     state.counters["objects"] = double(kObjectCount);
 }
 
