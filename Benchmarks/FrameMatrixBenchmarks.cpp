@@ -4,7 +4,7 @@
 //    "large" (4 finely tessellated objects at 512 x 512), "small" (2000 coarse objects at
 //    128 x 128) and "medium" (256 objects at 256 x 256);
 //  - the first frame of 100 distinct materials (generation, compile and link of their programs)
-//    against the fixed-function first frame of the same materials.
+//    against the fixed-function first frame of the same materials, both from a cold start.
 //
 // Each matrix cell builds its scene and material, generates the programs and draws both paths
 // once outside the timing; then every iteration renders one frame of each path, in alternating
@@ -506,6 +506,14 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// VANTLE_BENCH_PROFILE=generated or =fixed renders only that path in the timed loop, so that a
+// profiler run over one cell sees one path's frames (the ratios are then meaningless).
+const int gProfiledPath = []
+{
+    const char* path = std::getenv("VANTLE_BENCH_PROFILE");
+    return path == nullptr ? -1 : std::strcmp(path, "generated") == 0 ? 1 : 0;
+}();
+
 void BM_FrameMatrix(benchmark::State& state, Cell cell)
 {
     static int cellNumber = 0;
@@ -526,7 +534,9 @@ void BM_FrameMatrix(benchmark::State& state, Cell cell)
         time += 1.0f / 60.0f;
         double fixedFrame = 0, generatedFrame = 0, fixedCpu = 0, generatedCpu = 0;
         for (int path = 0; path < 2; ++path)
-            if ((path == 0) == generatedFirst)
+            if (gProfiledPath >= 0 && path != 0)
+                continue;
+            else if (gProfiledPath >= 0 ? gProfiledPath == 1 : (path == 0) == generatedFirst)
             {
                 generatedFrame = scene.renderFrame(true, time);
                 generatedCpu = scene.lastFrameCpuTime();
@@ -558,8 +568,12 @@ void BM_FrameMatrix(benchmark::State& state, Cell cell)
 }
 
 /// The first frame of 100 materials: each iteration makes the materials anew, so that the
-/// generated path generates, compiles and links 100 program pairs, and the fixed-function
-/// path loads 100 materials.
+/// generated path generates, compiles and links their programs (the 100 materials share 15 pairs),
+/// and the fixed-function path loads 100 materials. The driver compiles the fixed-function
+/// path's programs too, on the first draw of each state combination, and keeps them for the
+/// life of the context: only the first round of a process is a cold start for that path, so
+/// it runs once, before any other benchmark has drawn (registered first); the generated path's
+/// programs are destroyed after every round and compile anew in each.
 void BM_FirstFrame(benchmark::State& state, bool generated)
 {
     constexpr int kMaterials = 100;
@@ -570,7 +584,8 @@ void BM_FirstFrame(benchmark::State& state, bool generated)
     {
         state.PauseTiming();
         auto scene = std::make_unique<CellScene>(cell, "FirstFrame" + std::to_string(round));
-        // Program sources differ by round: the previous round's programs are not reused.
+        // The flush destroys the previous round's programs: this round generates, compiles and
+        // links its own.
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         generator.flushShaderCache();
         std::vector<MaterialPtr> materials;
@@ -604,6 +619,12 @@ void BM_FirstFrame(benchmark::State& state, bool generated)
 
 void registerBenchmarks()
 {
+    benchmark::RegisterBenchmark("BM_FirstFrame/fixed_function", BM_FirstFrame, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_FirstFrame/generated", BM_FirstFrame, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     for (const ObjectSet& objects : kObjectSets)
         for (int lights : kLightCounts)
             for (int units : kUnitCounts)
@@ -616,12 +637,6 @@ void registerBenchmarks()
                         ->UseManualTime()
                         ->Iterations(objects.objects >= 2000 ? 9 : 15);
                 }
-    benchmark::RegisterBenchmark("BM_FirstFrame/fixed_function", BM_FirstFrame, false)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_FirstFrame/generated", BM_FirstFrame, true)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
 }
 } // namespace
 
