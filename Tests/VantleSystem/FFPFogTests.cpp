@@ -234,6 +234,20 @@ TEST_F(SceneFogTest, ASceneFoggedPassTakesAndRereadsTheScenesFog)
     mBench.updateObject(nullptr, nullptr);
     expectFloats(vsBlock.floats("gFogParams0"), {0.1f, 5, 25, 0.05f}, "scene parameters");
     expectFloats(fsBlock.floats("gFogColor0"), {0.9f, 0.8f, 0.7f, 1}, "scene colour");
+    mScene.setFog(FOG_EXP, ColourValue(0.9f, 0.8f, 0.7f, 1), 0.2f, 5, 25);
+    mBench.updateObject(nullptr, nullptr);
+    expectFloats(vsBlock.floats("gFogParams0"), {0.2f, 5, 25, 0.05f}, "changed again");
+
+    // Another scene's fog and back: each scene's own values, whatever was set last.
+    Vesk::SceneManager other("other");
+    other.setFog(FOG_EXP, ColourValue(0.1f, 0.1f, 0.1f, 1), 0.3f, 5, 25);
+    generator().setActiveSceneManager(&other);
+    mBench.updateObject(nullptr, nullptr);
+    expectFloats(vsBlock.floats("gFogParams0"), {0.3f, 5, 25, 0.05f}, "other scene");
+    generator().setActiveSceneManager(&mScene);
+    mBench.updateObject(nullptr, nullptr);
+    expectFloats(vsBlock.floats("gFogParams0"), {0.2f, 5, 25, 0.05f}, "first scene again");
+    expectFloats(fsBlock.floats("gFogColor0"), {0.9f, 0.8f, 0.7f, 1}, "first scene's colour");
 
     // Without an active scene manager while rendering, the last values stay.
     generator().setActiveSceneManager(nullptr);

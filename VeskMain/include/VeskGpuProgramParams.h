@@ -352,6 +352,50 @@ public:
     void _writeRawConstant(size_t physicalIndex, int value);
     void _writeRawConstants(size_t physicalIndex, const int* values, size_t count);
 
+    /// Raw float writes of several values at once, for per-object updates: the block's floats
+    /// are found once, and the version steps once, when the writer goes, if any value changed.
+    /// A write past the end grows the block as _writeRawConstants does.
+    class RawFloatWriter
+    {
+    public:
+        explicit RawFloatWriter(GpuProgramParameters& params)
+            : mParams(params), mFloats(params.mFloatConstants.data()),
+              mSize(params.mFloatConstants.size())
+        {
+        }
+        ~RawFloatWriter()
+        {
+            if (mChanged)
+                ++mParams.mVersion;
+        }
+        RawFloatWriter(const RawFloatWriter&) = delete;
+        RawFloatWriter& operator=(const RawFloatWriter&) = delete;
+
+        GpuProgramParameters& params() const { return mParams; }
+
+        void write(size_t physicalIndex, const float* values, size_t count)
+        {
+            if (physicalIndex + count > mSize)
+            {
+                mParams.growAndWriteFloats(physicalIndex, values, count);
+                mFloats = mParams.mFloatConstants.data();
+                mSize = mParams.mFloatConstants.size();
+                return;
+            }
+            float* target = mFloats + physicalIndex;
+            if (std::memcmp(target, values, count * sizeof(float)) == 0)
+                return;
+            std::memcpy(target, values, count * sizeof(float));
+            mChanged = true;
+        }
+
+    private:
+        GpuProgramParameters& mParams;
+        float* mFloats;
+        size_t mSize;
+        bool mChanged = false;
+    };
+
     // ---- named writes; a missing name throws unless missing names are ignored ----
     void setIgnoreMissingParams(bool ignore) { mIgnoreMissingParams = ignore; }
     bool getIgnoreMissingParams() const { return mIgnoreMissingParams; }

@@ -179,6 +179,9 @@ public:
     Real getFogEnd() const { return mFogEnd; }
     Real getFogDensity() const { return mFogDensity; }
     FogState getFogState() const { return {mFogMode, mFogColour, mFogDensity, mFogStart, mFogEnd}; }
+    /// Changes with every setFog, to a number no scene manager of this process had before:
+    /// values derived from the fog under one revision hold until the next.
+    uint64 getFogRevision() const { return mFogRevision; }
 
     // ---- texture shadows (see the top of this file) ----
     void setShadowTechnique(ShadowTechnique technique) { mShadowTechnique = technique; }
@@ -231,6 +234,7 @@ public:
     const AutoParamDataSource& getAutoParamDataSource() const { return mAutoParams; }
 
 private:
+    static uint64 nextFogRevision();
     /// Steps a to d of texture shadows.
     void renderShadowTextures(Viewport& viewport);
     Pass& shadowCasterPass();
@@ -301,6 +305,7 @@ private:
     Real mFogDensity = 0.001f;
     Real mFogStart = 0.0f;
     Real mFogEnd = 1.0f;
+    uint64 mFogRevision = nextFogRevision();
 
     ShadowTechnique mShadowTechnique = SHADOWTYPE_NONE;
     ShadowTextureConfig mShadowTextureConfig;

@@ -260,6 +260,14 @@ void SceneManager::setFog(FogMode mode, const ColourValue& colour, Real expDensi
     mFogDensity = expDensity;
     mFogStart = linearStart;
     mFogEnd = linearEnd;
+    mFogRevision = nextFogRevision();
+}
+
+uint64 SceneManager::nextFogRevision()
+{
+    // Scene managers are made and drawn on the rendering thread only.
+    static uint64 revisions = 0;
+    return ++revisions;
 }
 
 void SceneManager::addListener(Listener* listener)

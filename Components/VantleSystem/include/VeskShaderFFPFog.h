@@ -73,6 +73,8 @@ protected:
     // first of a frame find it unchanged and write nothing.
     FogState mWrittenFog;
     uint64 mWrittenBinding = 0;
+    /// The revision of the scene fog written last; 0 (no scene's) after pass fog.
+    uint64 mWrittenSceneFogRevision = 0;
     UniformParameterPtr mWorldViewProjMatrix;
     UniformParameterPtr mFogColour;
     UniformParameterPtr mFogParams;

@@ -361,12 +361,6 @@ struct WrittenSlots
     }
 };
 
-/// Writes what the slot does not hold yet: the values that depend on the light and the pass
-/// alone (colours, attenuation, spot parameters) when its light, revision or binding changed,
-/// and its positions and directions, made once per frame and light, when those or the frame
-/// changed. Uniforms that are not bound take no value.
-void writeSlot(LightSlot& slot, const Light& light, uint64 binding, const Frame& frame,
-               const Pass& pass, const LightingSurface& surface, WrittenSlot& written);
 } // namespace LightSlots
 
 /// The ordered slots of a stage, grouped by type: points, then directionals, then spots.
@@ -447,20 +441,7 @@ public:
     /// its lights with the previous object costs a comparison per slot; one with other lights
     /// costs the writes of their values, computed once per view and light.
     void update(const HashedVector<Light*>* lights, const Light& blankLight,
-                const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
-    {
-        mWritten.begin(pass, mSlots.size());
-        LightSlots::LightMatcher matcher(lights, blankLight);
-        for (size_t i = 0; i < mSlots.size(); ++i)
-        {
-            Slot& slot = mSlots[i];
-            const Light& light = matcher.next(slot.mType);
-            LightSlots::WrittenSlot& written = mWritten.slots[i];
-            const uint64 binding = slot.mDiffuseColour->getBindingSerial();
-            if (!LightSlots::WrittenSlots::holds(written, light, frame, binding))
-                LightSlots::writeSlot(slot, light, binding, frame, pass, surface, written);
-        }
-    }
+                const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface);
 
     List& list() { return mSlots; }
     const List& list() const { return mSlots; }

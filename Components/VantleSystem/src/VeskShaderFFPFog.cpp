@@ -236,10 +236,14 @@ void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDat
     if (mFogMode == FOG_NONE)
         return;
 
+    const uint64 binding = mFogParams->getBindingSerial();
     FogState fog;
     if (mPassOverrideParams)
     {
         fog = pass->getFogState();
+        if (binding == mWrittenBinding && sameFog(fog, mWrittenFog))
+            return;
+        mWrittenSceneFogRevision = 0;
     }
     else
     {
@@ -247,12 +251,13 @@ void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDat
         const SceneManager* sceneManager = activeSceneManager();
         if (sceneManager == nullptr)
             return;
+        // The scene's fog changes between frames at most: objects after the first of a frame
+        // compare a revision, not the values.
+        if (binding == mWrittenBinding && sceneManager->getFogRevision() == mWrittenSceneFogRevision)
+            return;
+        mWrittenSceneFogRevision = sceneManager->getFogRevision();
         fog = sceneManager->getFogState();
     }
-
-    const uint64 binding = mFogParams->getBindingSerial();
-    if (binding == mWrittenBinding && sameFog(fog, mWrittenFog))
-        return;
     mFogParamsValue = fogParameters(fog.start, fog.end, fog.density);
     mFogColourValue = fog.colour;
     mFogParams->setValue(mFogParamsValue);

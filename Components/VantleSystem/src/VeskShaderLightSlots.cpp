@@ -7,6 +7,7 @@
 #include "VeskPass.h"
 #include "VeskRenderSystem.h"
 #include "VeskRoot.h"
+#include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
@@ -492,66 +493,135 @@ void ObjectRotation::writeRotation(UniformParameter& uniform)
 
 namespace
 {
+// The per-object writes below inline into the slot update of every stage's slot type: calls
+// made per slot would cost a sizeable share of an object whose lights all changed.
+#define VANTLE_SLOT_WRITE inline __attribute__((always_inline))
+
+/// The writes of one object's slot values: into the block the slots' uniforms are bound to
+/// (the vertex or fragment program's, one for every slot of a stage) through one writer, so
+/// the block's storage is found once and its version steps once; a uniform bound elsewhere, or
+/// not at all, takes its value through setValue.
+class SlotWrites
+{
+public:
+    explicit SlotWrites(GpuProgramParameters* params) : mWriter(params ? *params : gNoBlock)
+    {
+    }
+
+    template <class Value> VANTLE_SLOT_WRITE void put(const UniformParameterPtr& uniform, const Value& value)
+    {
+        static_assert(sizeof(Value) % sizeof(float) == 0, "written as floats");
+        UniformParameter& target = *uniform;
+        if (target.getBoundParameters() == &mWriter.params())
+            mWriter.write(target.getPhysicalIndex(), value.ptr(), sizeof(Value) / sizeof(float));
+        else
+            target.setValue(value);
+    }
+
+private:
+    // Stands in for a missing block: no uniform is bound to it.
+    static GpuProgramParameters gNoBlock;
+    GpuProgramParameters::RawFloatWriter mWriter;
+};
+
+GpuProgramParameters SlotWrites::gNoBlock;
+
 /// Colours, attenuation and spot parameters.
-void writeLightValues(LightSlot& slot, const Light& light, const Pass& pass,
-                      const LightingSurface& surface)
+VANTLE_SLOT_WRITE void writeLightValues(SlotWrites& writes, const LightSlot& slot, const Light& light,
+                      const Pass& pass, const LightingSurface& surface)
 {
     switch (slot.mType)
     {
     case Light::LT_DIRECTIONAL:
         break;
     case Light::LT_POINT:
-        slot.mAttenuatParams->setValue(attenuationOf(light));
+        writes.put(slot.mAttenuatParams, attenuationOf(light));
         break;
     case Light::LT_SPOTLIGHT:
-        slot.mAttenuatParams->setValue(attenuationOf(light));
-        slot.mSpotParams->setValue(light.getSpotlightParams());
+        writes.put(slot.mAttenuatParams, attenuationOf(light));
+        writes.put(slot.mSpotParams, light.getSpotlightParams());
         break;
     }
 
-    slot.mDiffuseColour->setValue(surface.tracks(TVC_DIFFUSE)
-                                      ? light.getDiffuseColour()
-                                      : light.getDiffuseColour() * pass.getDiffuse());
+    writes.put(slot.mDiffuseColour, surface.tracks(TVC_DIFFUSE)
+                                        ? light.getDiffuseColour()
+                                        : light.getDiffuseColour() * pass.getDiffuse());
     if (surface.specular)
-        slot.mSpecularColour->setValue(surface.tracks(TVC_SPECULAR)
-                                           ? light.getSpecularColour()
-                                           : light.getSpecularColour() * pass.getSpecular());
+        writes.put(slot.mSpecularColour, surface.tracks(TVC_SPECULAR)
+                                             ? light.getSpecularColour()
+                                             : light.getSpecularColour() * pass.getSpecular());
 }
 
 /// Positions and directions in the frame's space.
-void writeFrameValues(LightSlot& slot, const Light& light, const Frame& frame)
+VANTLE_SLOT_WRITE void writeFrameValues(SlotWrites& writes, const LightSlot& slot, const Light& light,
+                      const Frame& frame)
 {
     const FrameLights::Entry& values = gFrameLights.of(light, frame);
     switch (slot.mType)
     {
     case Light::LT_DIRECTIONAL:
-        slot.mDirection->setValue(values.direction);
+        writes.put(slot.mDirection, values.direction);
         return;
     case Light::LT_POINT:
-        slot.mPosition->setValue(values.position);
+        writes.put(slot.mPosition, values.position);
         return;
     case Light::LT_SPOTLIGHT:
-        slot.mPosition->setValue(values.position);
-        slot.mDirection->setValue(values.direction);
+        writes.put(slot.mPosition, values.position);
+        writes.put(slot.mDirection, values.direction);
         return;
     }
 }
-} // namespace
 
-void writeSlot(LightSlot& slot, const Light& light, uint64 binding, const Frame& frame,
-               const Pass& pass, const LightingSurface& surface, WrittenSlot& written)
+/// Writes what the slot does not hold yet: the values that depend on the light and the pass
+/// alone (colours, attenuation, spot parameters) when its light, revision or binding changed,
+/// and its positions and directions, made once per frame and light, when those or the frame
+/// changed. Uniforms that are not bound take no value.
+VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, const Light& light, uint64 binding,
+               const Frame& frame, const Pass& pass, const LightingSurface& surface,
+               WrittenSlot& written)
 {
     if (written.light != &light || written.revision != light.getRevision() ||
         written.binding != binding)
     {
-        writeLightValues(slot, light, pass, surface);
+        writeLightValues(writes, slot, light, pass, surface);
         written = {&light, light.getRevision(), binding, 0};
     }
     if (written.frame != frame.serial)
     {
-        writeFrameValues(slot, light, frame);
+        writeFrameValues(writes, slot, light, frame);
         written.frame = frame.serial;
     }
 }
+} // namespace
 } // namespace LightSlots
+
+// Here rather than in the header: the writes it makes inline into it.
+template <class Slot>
+void LightSlotList<Slot>::update(const HashedVector<Light*>* lights, const Light& blankLight,
+                                 const LightSlots::Frame& frame, const Pass& pass,
+                                 const LightingSurface& surface)
+{
+    const size_t count = mSlots.size();
+    mWritten.begin(pass, count);
+    if (count == 0)
+        return;
+    LightSlots::LightMatcher matcher(lights, blankLight);
+    // Held in locals: the uniform writes copy bytes, after which the compiler would load the
+    // vectors' ends again for every slot.
+    Slot* const slots = mSlots.data();
+    LightSlots::WrittenSlot* const written = mWritten.slots.data();
+    LightSlots::SlotWrites writes(slots[0].mDiffuseColour->getBoundParameters());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Slot& slot = slots[i];
+        const Light& light = matcher.next(slot.mType);
+        const uint64 binding = slot.mDiffuseColour->getBindingSerial();
+        if (!LightSlots::WrittenSlots::holds(written[i], light, frame, binding))
+            LightSlots::writeSlot(writes, slot, light, binding, frame, pass, surface, written[i]);
+    }
+}
+
+// The slot types of the lighting stages.
+template class LightSlotList<LightSlot>;
+template class LightSlotList<NormalMapLighting::LightParams>;
 } // namespace Vesk::Vantle
