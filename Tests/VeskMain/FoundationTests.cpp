@@ -130,6 +130,33 @@ TEST(GpuProgramParameters, NamedConstantsAndRawWrites)
                  InvalidParametersException);
 }
 
+// The batch writer of per-object updates: one version step for any number of changed values,
+// none when nothing changed, and a write past the end grows the block like a single write.
+TEST(GpuProgramParameters, RawFloatWriterStepsTheVersionOncePerBatch)
+{
+    GpuProgramParameters params;
+    params._writeRawConstant(0, Vector4(1, 2, 3, 4), 4);
+    const uint64 start = params.getVersion();
+    {
+        GpuProgramParameters::RawFloatWriter writer(params);
+        const float same[4] = {1, 2, 3, 4};
+        writer.write(0, same, 4);
+    }
+    EXPECT_EQ(params.getVersion(), start) << "nothing changed";
+    {
+        GpuProgramParameters::RawFloatWriter writer(params);
+        const float first[2] = {5, 6};
+        const float past[4] = {7, 8, 9, 10};
+        writer.write(2, first, 2);
+        writer.write(6, past, 4); // beyond the four floats held: grows
+        writer.write(0, first, 2);
+    }
+    EXPECT_EQ(params.getFloatConstantList(),
+              (std::vector<float>{5, 6, 5, 6, 0, 0, 7, 8, 9, 10}));
+    EXPECT_GT(params.getVersion(), start);
+    EXPECT_LE(params.getVersion(), start + 2) << "the growth and the batch, no more";
+}
+
 TEST(GpuProgramParameters, AutoConstantDictionaryIsInTypeOrder)
 {
     ASSERT_EQ(GpuProgramParameters::getNumAutoConstantDefinitions(), 126u);
