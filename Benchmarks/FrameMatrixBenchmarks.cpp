@@ -635,7 +635,9 @@ void registerBenchmarks()
                                                  BM_FrameMatrix, cell)
                         ->Unit(benchmark::kMillisecond)
                         ->UseManualTime()
-                        ->Iterations(objects.objects >= 2000 ? 9 : 15);
+                        // Pairs enough for a median that a few disturbed frames of a shared
+                        // machine do not move by more than a percent or two.
+                        ->Iterations(objects.objects >= 2000 ? 15 : 31);
                 }
 }
 } // namespace

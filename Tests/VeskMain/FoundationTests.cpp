@@ -151,8 +151,7 @@ TEST(GpuProgramParameters, RawFloatWriterStepsTheVersionOncePerBatch)
         writer.write(6, past, 4); // beyond the four floats held: grows
         writer.write(0, first, 2);
     }
-    EXPECT_EQ(params.getFloatConstantList(),
-              (std::vector<float>{5, 6, 5, 6, 0, 0, 7, 8, 9, 10}));
+    EXPECT_EQ(params.getFloatConstantList(), (std::vector<float>{5, 6, 5, 6, 0, 0, 7, 8, 9, 10}));
     EXPECT_GT(params.getVersion(), start);
     EXPECT_LE(params.getVersion(), start + 2) << "the growth and the batch, no more";
 }

@@ -253,7 +253,8 @@ void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDat
             return;
         // The scene's fog changes between frames at most: objects after the first of a frame
         // compare a revision, not the values.
-        if (binding == mWrittenBinding && sceneManager->getFogRevision() == mWrittenSceneFogRevision)
+        if (binding == mWrittenBinding &&
+            sceneManager->getFogRevision() == mWrittenSceneFogRevision)
             return;
         mWrittenSceneFogRevision = sceneManager->getFogRevision();
         fog = sceneManager->getFogState();

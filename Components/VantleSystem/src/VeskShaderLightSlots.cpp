@@ -504,11 +504,10 @@ namespace
 class SlotWrites
 {
 public:
-    explicit SlotWrites(GpuProgramParameters* params) : mWriter(params ? *params : gNoBlock)
-    {
-    }
+    explicit SlotWrites(GpuProgramParameters* params) : mWriter(params ? *params : msNoBlock) {}
 
-    template <class Value> VANTLE_SLOT_WRITE void put(const UniformParameterPtr& uniform, const Value& value)
+    template <class Value>
+    VANTLE_SLOT_WRITE void put(const UniformParameterPtr& uniform, const Value& value)
     {
         static_assert(sizeof(Value) % sizeof(float) == 0, "written as floats");
         UniformParameter& target = *uniform;
@@ -520,15 +519,16 @@ public:
 
 private:
     // Stands in for a missing block: no uniform is bound to it.
-    static GpuProgramParameters gNoBlock;
+    static GpuProgramParameters msNoBlock;
     GpuProgramParameters::RawFloatWriter mWriter;
 };
 
-GpuProgramParameters SlotWrites::gNoBlock;
+GpuProgramParameters SlotWrites::msNoBlock;
 
 /// Colours, attenuation and spot parameters.
-VANTLE_SLOT_WRITE void writeLightValues(SlotWrites& writes, const LightSlot& slot, const Light& light,
-                      const Pass& pass, const LightingSurface& surface)
+VANTLE_SLOT_WRITE void writeLightValues(SlotWrites& writes, const LightSlot& slot,
+                                        const Light& light, const Pass& pass,
+                                        const LightingSurface& surface)
 {
     switch (slot.mType)
     {
@@ -553,8 +553,8 @@ VANTLE_SLOT_WRITE void writeLightValues(SlotWrites& writes, const LightSlot& slo
 }
 
 /// Positions and directions in the frame's space.
-VANTLE_SLOT_WRITE void writeFrameValues(SlotWrites& writes, const LightSlot& slot, const Light& light,
-                      const Frame& frame)
+VANTLE_SLOT_WRITE void writeFrameValues(SlotWrites& writes, const LightSlot& slot,
+                                        const Light& light, const Frame& frame)
 {
     const FrameLights::Entry& values = gFrameLights.of(light, frame);
     switch (slot.mType)
@@ -576,9 +576,9 @@ VANTLE_SLOT_WRITE void writeFrameValues(SlotWrites& writes, const LightSlot& slo
 /// alone (colours, attenuation, spot parameters) when its light, revision or binding changed,
 /// and its positions and directions, made once per frame and light, when those or the frame
 /// changed. Uniforms that are not bound take no value.
-VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, const Light& light, uint64 binding,
-               const Frame& frame, const Pass& pass, const LightingSurface& surface,
-               WrittenSlot& written)
+VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, const Light& light,
+                                 uint64 binding, const Frame& frame, const Pass& pass,
+                                 const LightingSurface& surface, WrittenSlot& written)
 {
     if (written.light != &light || written.revision != light.getRevision() ||
         written.binding != binding)
@@ -592,6 +592,7 @@ VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, cons
         written.frame = frame.serial;
     }
 }
+#undef VANTLE_SLOT_WRITE
 } // namespace
 } // namespace LightSlots
 
