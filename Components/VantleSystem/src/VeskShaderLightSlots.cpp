@@ -96,14 +96,20 @@ public:
 
     const Entry& of(const Light& light, const LightSlots::Frame& frame)
     {
-        // Lights lie a light's size or more apart: a multiplicative hash spreads them.
-        const auto slot =
+        // Lights lie a light's size or more apart: a multiplicative hash spreads them. Two
+        // entries per set: two lights that meet in one set, and that objects take in turn, do
+        // not push each other out for every object.
+        const auto set =
             size_t((uint64(reinterpret_cast<std::uintptr_t>(&light)) * 0x9E3779B97F4A7C15ull) >>
-                   (64 - kEntryBits));
-        Entry& entry = mEntries[slot];
-        if (entry.light == &light && entry.revision == light.getRevision() &&
-            entry.frame == frame.serial)
-            return entry;
+                   (64 - kSetBits));
+        std::array<Entry, 2>& ways = mSets[set];
+        if (holds(ways[0], light, frame))
+            return ways[0];
+        if (holds(ways[1], light, frame))
+            return ways[1];
+        // The newest entry goes first, the one it displaces second; the older second goes.
+        ways[1] = ways[0];
+        Entry& entry = ways[0];
         entry.light = &light;
         entry.revision = light.getRevision();
         entry.frame = frame.serial;
@@ -130,12 +136,18 @@ public:
     }
 
 private:
-    static constexpr unsigned kEntryBits = 6;
-    static constexpr size_t kEntries = size_t(1) << kEntryBits;
+    static bool holds(const Entry& entry, const Light& light, const LightSlots::Frame& frame)
+    {
+        return entry.light == &light && entry.revision == light.getRevision() &&
+               entry.frame == frame.serial;
+    }
+
+    static constexpr unsigned kSetBits = 6;
+    static constexpr size_t kSets = size_t(1) << kSetBits;
     Matrix4 mView;
     uint64 mCameraRevision = 0;
     uint64 mViewSerial = 0;
-    std::array<Entry, kEntries> mEntries;
+    std::array<std::array<Entry, 2>, kSets> mSets;
 };
 
 // The library runs on the rendering thread only.
