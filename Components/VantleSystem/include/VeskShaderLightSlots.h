@@ -361,6 +361,12 @@ struct WrittenSlots
     }
 };
 
+/// The per-object update of a stage's slots (LightSlotList::update): `count` slots, the first
+/// at `first` and each `stride` bytes after the one before (the LightSlot part of a stage's slot
+/// type, whatever it adds). One call per object: the writes inline into its loop.
+void updateSlots(const LightSlot* first, size_t stride, size_t count, WrittenSlots& written,
+                 const HashedVector<Light*>* lights, const Light& blankLight, const Frame& frame,
+                 const Pass& pass, const LightingSurface& surface);
 } // namespace LightSlots
 
 /// The ordered slots of a stage, grouped by type: points, then directionals, then spots.
@@ -441,7 +447,12 @@ public:
     /// its lights with the previous object costs a comparison per slot; one with other lights
     /// costs the writes of their values, computed once per view and light.
     void update(const HashedVector<Light*>* lights, const Light& blankLight,
-                const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface);
+                const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
+    {
+        LightSlots::updateSlots(
+            mSlots.empty() ? nullptr : static_cast<const LightSlot*>(mSlots.data()), sizeof(Slot),
+            mSlots.size(), mWritten, lights, blankLight, frame, pass, surface);
+    }
 
     List& list() { return mSlots; }
     const List& list() const { return mSlots; }

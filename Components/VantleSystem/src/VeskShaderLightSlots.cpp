@@ -7,7 +7,6 @@
 #include "VeskPass.h"
 #include "VeskRenderSystem.h"
 #include "VeskRoot.h"
-#include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
@@ -505,8 +504,8 @@ void ObjectRotation::writeRotation(UniformParameter& uniform)
 
 namespace
 {
-// The per-object writes below inline into the slot update of every stage's slot type: calls
-// made per slot would cost a sizeable share of an object whose lights all changed.
+// The per-object writes below inline into the slot update: calls made per slot would cost a
+// sizeable share of an object whose lights all changed.
 #define VANTLE_SLOT_WRITE inline __attribute__((always_inline))
 
 /// The writes of one object's slot values: into the block the slots' uniforms are bound to
@@ -606,35 +605,29 @@ VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, cons
 }
 #undef VANTLE_SLOT_WRITE
 } // namespace
-} // namespace LightSlots
 
-// Here rather than in the header: the writes it makes inline into it.
-template <class Slot>
-void LightSlotList<Slot>::update(const HashedVector<Light*>* lights, const Light& blankLight,
-                                 const LightSlots::Frame& frame, const Pass& pass,
-                                 const LightingSurface& surface)
+void updateSlots(const LightSlot* first, size_t stride, size_t count, WrittenSlots& written,
+                 const HashedVector<Light*>* lights, const Light& blankLight, const Frame& frame,
+                 const Pass& pass, const LightingSurface& surface)
 {
-    const size_t count = mSlots.size();
-    mWritten.begin(pass, count);
+    written.begin(pass, count);
     if (count == 0)
         return;
-    LightSlots::LightMatcher matcher(lights, blankLight);
-    // Held in locals: the uniform writes copy bytes, after which the compiler would load the
-    // vectors' ends again for every slot.
-    Slot* const slots = mSlots.data();
-    LightSlots::WrittenSlot* const written = mWritten.slots.data();
-    LightSlots::SlotWrites writes(slots[0].mDiffuseColour->getBoundParameters());
+    LightMatcher matcher(lights, blankLight);
+    // Held in a local: the uniform writes copy bytes, after which the compiler would load the
+    // vector's start again for every slot.
+    WrittenSlot* const writtenSlots = written.slots.data();
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(first);
+    SlotWrites writes(first->mDiffuseColour->getBoundParameters());
     for (size_t i = 0; i < count; ++i)
     {
-        const Slot& slot = slots[i];
+        const LightSlot& slot = *reinterpret_cast<const LightSlot*>(bytes + i * stride);
         const Light& light = matcher.next(slot.mType);
         const uint64 binding = slot.mDiffuseColour->getBindingSerial();
-        if (!LightSlots::WrittenSlots::holds(written[i], light, frame, binding))
-            LightSlots::writeSlot(writes, slot, light, binding, frame, pass, surface, written[i]);
+        if (!WrittenSlots::holds(writtenSlots[i], light, frame, binding))
+            writeSlot(writes, slot, light, binding, frame, pass, surface, writtenSlots[i]);
     }
 }
+} // namespace LightSlots
 
-// The slot types of the lighting stages.
-template class LightSlotList<LightSlot>;
-template class LightSlotList<NormalMapLighting::LightParams>;
 } // namespace Vesk::Vantle
