@@ -361,12 +361,20 @@ struct WrittenSlots
     }
 };
 
-/// The per-object update of a stage's slots (LightSlotList::update): `count` slots, the first
-/// at `first` and each `stride` bytes after the one before (the LightSlot part of a stage's slot
-/// type, whatever it adds). One call per object: the writes inline into its loop.
-void updateSlots(const LightSlot* first, size_t stride, size_t count, WrittenSlots& written,
-                 const HashedVector<Light*>* lights, const Light& blankLight, const Frame& frame,
-                 const Pass& pass, const LightingSurface& surface);
+/// The first slot of an update that needs writing, with its light.
+struct SlotToWrite
+{
+    size_t index;
+    const Light* light;
+};
+
+/// The writes of a per-object update (LightSlotList::update) from its first slot that needs
+/// them on: `count` slots, the first at `first` and each `stride` bytes after the one before
+/// (the LightSlot part of a stage's slot type, whatever it adds), the matcher where the update
+/// left it. One call per object that writes anything: the writes inline into its loop.
+void writeSlots(const LightSlot* first, size_t stride, size_t count, SlotToWrite from,
+                LightMatcher& matcher, WrittenSlots& written, const Frame& frame, const Pass& pass,
+                const LightingSurface& surface);
 } // namespace LightSlots
 
 /// The ordered slots of a stage, grouped by type: points, then directionals, then spots.
@@ -449,9 +457,21 @@ public:
     void update(const HashedVector<Light*>* lights, const Light& blankLight,
                 const LightSlots::Frame& frame, const Pass& pass, const LightingSurface& surface)
     {
-        LightSlots::updateSlots(
-            mSlots.empty() ? nullptr : static_cast<const LightSlot*>(mSlots.data()), sizeof(Slot),
-            mSlots.size(), mWritten, lights, blankLight, frame, pass, surface);
+        // Inline up to the first slot that needs writing: most objects share their lights
+        // with the previous one and write nothing.
+        const size_t count = mSlots.size();
+        mWritten.begin(pass, count);
+        LightSlots::LightMatcher matcher(lights, blankLight);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Light& light = matcher.next(mSlots[i].mType);
+            if (LightSlots::WrittenSlots::holds(mWritten.slots[i], light, frame,
+                                                mSlots[i].mDiffuseColour->getBindingSerial()))
+                continue;
+            LightSlots::writeSlots(static_cast<const LightSlot*>(mSlots.data()), sizeof(Slot),
+                                   count, {i, &light}, matcher, mWritten, frame, pass, surface);
+            return;
+        }
     }
 
     List& list() { return mSlots; }

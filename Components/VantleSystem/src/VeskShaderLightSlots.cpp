@@ -606,22 +606,23 @@ VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, cons
 #undef VANTLE_SLOT_WRITE
 } // namespace
 
-void updateSlots(const LightSlot* first, size_t stride, size_t count, WrittenSlots& written,
-                 const HashedVector<Light*>* lights, const Light& blankLight, const Frame& frame,
-                 const Pass& pass, const LightingSurface& surface)
+void writeSlots(const LightSlot* first, size_t stride, size_t count, SlotToWrite from,
+                LightMatcher& matcher, WrittenSlots& written, const Frame& frame, const Pass& pass,
+                const LightingSurface& surface)
 {
-    written.begin(pass, count);
-    if (count == 0)
-        return;
-    LightMatcher matcher(lights, blankLight);
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(first);
+    const auto slotAt = [bytes, stride](size_t i) -> const LightSlot&
+    { return *reinterpret_cast<const LightSlot*>(bytes + i * stride); };
     // Held in a local: the uniform writes copy bytes, after which the compiler would load the
     // vector's start again for every slot.
     WrittenSlot* const writtenSlots = written.slots.data();
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(first);
     SlotWrites writes(first->mDiffuseColour->getBoundParameters());
-    for (size_t i = 0; i < count; ++i)
+    const LightSlot& firstToWrite = slotAt(from.index);
+    writeSlot(writes, firstToWrite, *from.light, firstToWrite.mDiffuseColour->getBindingSerial(),
+              frame, pass, surface, writtenSlots[from.index]);
+    for (size_t i = from.index + 1; i < count; ++i)
     {
-        const LightSlot& slot = *reinterpret_cast<const LightSlot*>(bytes + i * stride);
+        const LightSlot& slot = slotAt(i);
         const Light& light = matcher.next(slot.mType);
         const uint64 binding = slot.mDiffuseColour->getBindingSerial();
         if (!WrittenSlots::holds(writtenSlots[i], light, frame, binding))
