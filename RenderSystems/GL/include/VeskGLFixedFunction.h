@@ -29,12 +29,18 @@
 
 #include "VeskRenderSystem.h"
 
+#include <memory>
 #include <vector>
 
 namespace Vesk
 {
 class GLSamplerBank;
 
+// Legacy state is filtered: a draw makes the GL calls of the lighting, of a texture unit or of
+// the fog only when their values differ from those GL holds from an earlier draw, as an engine's
+// fixed-function renderer does. A legacy call, even one that sets the value GL already holds,
+// makes the driver derive and upload its state again before the next draw; drawing many objects
+// of one material would otherwise pay that for every object.
 class GLFixedFunctionState
 {
 public:
@@ -45,12 +51,21 @@ public:
         unsigned int coordSet = 0;
     };
 
+    /// GL's fixed-function light count.
+    static constexpr unsigned short kMaxLights = 8;
+
     GLFixedFunctionState(unsigned short maxLights, unsigned short textureUnits);
+    ~GLFixedFunctionState();
 
     /// Sets the matrices, lights, material, texture units and fog of a draw.
     void apply(const PassDrawState& state, GLSamplerBank& samplers);
     /// Turns the fixed-function stages off again (before a programmable draw).
     void disable();
+
+    /// Off: every draw sets all of its legacy state again (to show that filtering changes no
+    /// image). On by default.
+    void setStateFiltering(bool enabled) { mFiltering = enabled; }
+    bool getStateFiltering() const { return mFiltering; }
 
     /// Whether the last applied pass wants the vertex colour array.
     bool usesVertexColours() const { return mUsesVertexColours; }
@@ -60,9 +75,11 @@ public:
     static float spotExponent(float innerRadians, float outerRadians, float falloff);
 
 private:
-    void applyMatrices(const PassDrawState& state);
-    void applyLighting(const PassDrawState& state);
-    void applyTextureUnits(const PassDrawState& state, GLSamplerBank& samplers);
+    /// What GL holds from earlier draws, block by block.
+    struct Held;
+
+    void applyLighting(const PassDrawState& state, bool& viewLoaded);
+    void applyTextureUnits(const PassDrawState& state, GLSamplerBank& samplers, bool& viewLoaded);
     void applyFog(const FogState& fog);
     /// Unit i draws nothing: no texture target, no coordinate generation, no arrays.
     void resetTextureUnit(unsigned short i);
@@ -71,10 +88,12 @@ private:
     unsigned short mTextureUnits;
     unsigned short mEnabledLights = 0;
     bool mUsesVertexColours = false;
+    bool mFiltering = true;
     // Set by disable() until the next apply(): passes of generated programs, drawn one after
     // another, switch the legacy state off once.
     bool mDisabled = false;
     std::vector<UnitArrays> mUnits;
+    std::unique_ptr<Held> mHeld;
 };
 
 } // namespace Vesk

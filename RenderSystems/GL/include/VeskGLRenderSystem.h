@@ -83,6 +83,9 @@ public:
     size_t getPipelineCount() const { return mPipelines.size(); }
     /// Draw calls since the render system started.
     uint64 getDrawCount() const { return mDrawCount; }
+    /// Whether fixed-function draws set only the legacy state that differs from what GL holds
+    /// (the default) or all of it every time (GLFixedFunctionState::setStateFiltering).
+    void setFixedFunctionStateFiltering(bool enabled);
 
 private:
     GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,

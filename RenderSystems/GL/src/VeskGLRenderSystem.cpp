@@ -33,7 +33,6 @@ static_assert(sizeof(ColourValue) == 4 * sizeof(float), "vertex arrays read colo
 
 constexpr unsigned short kMaxTextureUnits = 16;
 constexpr unsigned short kMaxProgramTextureUnits = 32;
-constexpr unsigned short kMaxLights = 8;
 
 // Indexed by SceneBlendFactor.
 const GLenum kBlendFactors[] = {GL_ONE,
@@ -79,7 +78,8 @@ GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
         static_cast<unsigned short>(std::clamp<GLint>(textureUnits, 1, kMaxTextureUnits));
     mCapabilities.numProgramTextureUnits = static_cast<unsigned short>(
         std::clamp<GLint>(imageUnits, mCapabilities.numTextureUnits, kMaxProgramTextureUnits));
-    mCapabilities.maxLights = static_cast<unsigned short>(std::clamp<GLint>(lights, 1, kMaxLights));
+    mCapabilities.maxLights =
+        static_cast<unsigned short>(std::clamp<GLint>(lights, 1, GLFixedFunctionState::kMaxLights));
     mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits);
     mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
                                                             mCapabilities.numTextureUnits);
@@ -423,6 +423,11 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     bindProgramTextures(pass);
     bindPipeline(pipeline);
     mCurrentPass = &pass;
+}
+
+void GLRenderSystem::setFixedFunctionStateFiltering(bool enabled)
+{
+    mFixedFunction->setStateFiltering(enabled);
 }
 
 void GLRenderSystem::bindPipeline(unsigned int pipeline)

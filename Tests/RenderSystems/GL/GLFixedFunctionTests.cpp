@@ -305,3 +305,128 @@ TEST_F(GLFixedFunction, AddSmoothWithoutManualSourcesIsExact)
     const float blue = 128.0f / 255;
     expectPixel(renderPlane(pass, lights), 48, 16, ColourValue(1, 0.5f, blue + 0.5f - 0.5f * blue));
 }
+
+TEST_F(GLFixedFunction, FilteredLegacyStateDrawsWhatFullStateDraws)
+{
+    // Draws in an order where each block of legacy state changes alone: the same pass under
+    // other lights and other fog, units that come and go, a programmable draw in between. A
+    // frame ends with the draw it starts with, so that what changes between frames alone must
+    // reach GL: a texture matrix that moves and a second view, under which the lights and the
+    // eye planes GL keeps in view space must be given again.
+    Light point("point");
+    point.setType(Light::LT_POINT);
+    point.setPosition(0.5f, 0.5f, 1);
+    point.setDiffuseColour(1, 0.4f, 0.2f);
+    point.setSpecularColour(1, 1, 1);
+    point.setAttenuation(10, 1, 0.5f, 0);
+    Light spot("spot");
+    spot.setType(Light::LT_SPOTLIGHT);
+    spot.setPosition(-0.5f, 0, 1.5f);
+    spot.setDirection(0.3f, 0, -1);
+    spot.setSpotlightRange(Radian(Degree(30)), Radian(Degree(60)), 1);
+    Light sun("sun");
+    sun.setType(Light::LT_DIRECTIONAL);
+    sun.setDirection(-0.2f, -0.3f, -1);
+    sun.setDiffuseColour(0.3f, 0.3f, 0.6f);
+    const LightList warm{&point};
+    const LightList cool{&spot, &sun};
+    FogState exp2;
+    exp2.mode = FOG_EXP2;
+    exp2.density = 0.15f;
+    exp2.colour = ColourValue(0.3f, 0.5f, 0.7f);
+    FogState linear;
+    linear.mode = FOG_LINEAR;
+    linear.start = 1;
+    linear.end = 4;
+    const FogState none;
+
+    Pass& lit = litPass();
+    lit.setSpecular(0.8f, 0.8f, 0.8f, 1);
+    lit.setShininess(20);
+    Frustum projector("projector");
+    projector.setPosition(0.5f, 1, 3);
+    projector.setDirection(Vector3(-0.5f, -1, -3));
+    projector.setFOVy(Degree(40));
+    projector.setAspectRatio(1);
+    Pass& textured = litPass();
+    TextureUnitState* scrolled = textured.createTextureUnitState("checker:4");
+    scrolled->setTextureFiltering(TFO_NONE);
+    textured.createTextureUnitState("checker:8")->setProjectiveTexturing(true, &projector);
+    Pass& environment = createPass();
+    environment.setLightingEnabled(false);
+    environment.createTextureUnitState("noise:16")
+        ->setEnvironmentMap(true, TextureUnitState::ENV_REFLECTION);
+    environment.createTextureUnitState("checker:2")
+        ->setColourOperationEx(LBX_ADD, LBS_TEXTURE, LBS_CURRENT);
+    Pass& projected = litPass();
+    projected.createTextureUnitState("checker:8")->setProjectiveTexturing(true, &projector);
+
+    HighLevelGpuProgramPtr vertex = mHighLevel->createProgram(
+        "Filter_VS", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", GPT_VERTEX_PROGRAM);
+    vertex->setSource("#version 120\nuniform mat4 worldviewproj_matrix;\nattribute vec4 vertex;\n"
+                      "void main() { gl_Position = worldviewproj_matrix * vertex; }\n");
+    HighLevelGpuProgramPtr fragment =
+        mHighLevel->createProgram("Filter_FS", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                  "glsl", GPT_FRAGMENT_PROGRAM);
+    fragment->setSource("#version 120\nvoid main() { gl_FragColor = vec4(0.2, 0.6, 0.3, 1.0); }\n");
+    Pass& programmable = createPass();
+    programmable.setVertexProgram("Filter_VS");
+    programmable.setFragmentProgram("Filter_FS");
+
+    struct Step
+    {
+        const Pass* pass;
+        const LightList* lights;
+        const FogState* fog;
+    };
+    const Step steps[] = {
+        {&textured, &warm, &exp2},      {&lit, &warm, &exp2},
+        {&lit, &cool, &exp2},           {&lit, &cool, &none},
+        {&textured, &cool, &none},      {&textured, &cool, &none},
+        {&programmable, &cool, &none},  {&textured, &cool, &none},
+        {&environment, &warm, &linear}, {&projected, &warm, &none},
+        {&lit, &warm, &none},           {&projected, &warm, &none},
+        {&environment, &cool, &none},   {&programmable, &warm, &none},
+        {&projected, &cool, &exp2},     {&textured, &warm, &exp2},
+    };
+    const auto frame = [&](const Vector3& eye)
+    {
+        mCamera->setPosition(eye);
+        mCamera->lookAt(Vector3::ZERO);
+        std::vector<Draw> draws;
+        for (std::size_t i = 0; i < std::size(steps); ++i)
+        {
+            // A 4 x 4 grid of quarter-size planes.
+            const Matrix4 world = Matrix4::getTrans(Vector3(-0.75f + 0.5f * Real(i % 4),
+                                                            0.75f - 0.5f * Real(i / 4), 0)) *
+                                  Matrix4::getScale(Vector3(0.24f, 0.24f, 1));
+            if (steps[i].pass == &programmable)
+                programmable.getVertexProgramParameters()->setNamedConstant(
+                    "worldviewproj_matrix", worldViewProjection(world));
+            draws.push_back({steps[i].pass, mPlane.get(), world, steps[i].lights, steps[i].fog});
+        }
+        return render(draws, {}, ColourValue(kAmbient, kAmbient, kAmbient));
+    };
+    const auto frames = [&]
+    {
+        std::vector<Image> images;
+        for (const Real scroll : {0.0f, 0.25f})
+        {
+            scrolled->setTextureScroll(scroll, 0);
+            images.push_back(frame(Vector3(0, 0, 2.4f)));
+            images.push_back(frame(Vector3(0.6f, 0.4f, 2.3f)));
+        }
+        return images;
+    };
+    const std::vector<Image> filtered = frames();
+    mRenderSystem->setFixedFunctionStateFiltering(false);
+    const std::vector<Image> full = frames();
+    for (std::size_t i = 0; i < full.size(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        EXPECT_EQ(compareImages(filtered[i], full[i]).getMaxError(), 0);
+    }
+    // The frames differ from each other: the scroll and the view reach the images.
+    EXPECT_GT(compareImages(full[0], full[1]).getMaxError(), 20);
+    EXPECT_GT(compareImages(full[0], full[2]).getMaxError(), 20);
+}

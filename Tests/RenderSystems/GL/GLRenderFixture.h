@@ -85,9 +85,13 @@ protected:
         const Vesk::Pass* pass = nullptr;
         const Vesk::Mesh* mesh = nullptr;
         Vesk::Matrix4 world = Vesk::Matrix4::IDENTITY;
+        /// This draw's own lights and fog instead of the frame's.
+        const Vesk::LightList* lights = nullptr;
+        const Vesk::FogState* fog = nullptr;
     };
 
-    /// Clears to the background and draws each item with the same lights, ambient and fog.
+    /// Clears to the background and draws each item with the same lights, ambient and fog
+    /// (unless the item brings its own).
     Vesk::Image render(const std::vector<Draw>& draws, const Vesk::LightList& lights = {},
                        const Vesk::ColourValue& ambient = Vesk::ColourValue::Black,
                        const Vesk::FogState& fog = Vesk::FogState(),
@@ -100,9 +104,9 @@ protected:
         {
             Vesk::PassDrawState state;
             state.pass = draw.pass;
-            state.lights = &lights;
+            state.lights = draw.lights ? draw.lights : &lights;
             state.ambientLight = ambient;
-            state.fog = fog;
+            state.fog = draw.fog ? *draw.fog : fog;
             state.worldMatrix = draw.world;
             state.viewMatrix = mCamera->getViewMatrix();
             state.projectionMatrix = mCamera->getProjectionMatrix();
