@@ -235,6 +235,10 @@ public:
         : mRenderSystem(new GLRenderSystem()), mRoot(std::make_unique<Root>(mRenderSystem))
     {
         LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
+        // VANTLE_BENCH_FIXED_UNFILTERED=1: the fixed-function path sets all of its legacy state
+        // for every draw, as a renderer that filters nothing would.
+        if (std::getenv("VANTLE_BENCH_FIXED_UNFILTERED") != nullptr)
+            mRenderSystem->setFixedFunctionStateFiltering(false);
         ResourceGroupManager::getSingleton().addResourceLocation(
             String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
         if (!ShaderGenerator::initialize())
