@@ -314,8 +314,12 @@ public:
             entity->setPosition(Real(i % side - side / 2) * 3.0f, 0, -Real(i / side) * 3.0f);
         }
         Camera* camera = mScene->createCamera("camera");
-        camera->setPosition(0, 2 + Real(side) * 0.8f, Real(side) * 1.5f + 6);
-        camera->lookAt(0, 0, -Real(side) * 1.5f);
+        const Vector3 eye(0, 2 + Real(side) * 0.8f, Real(side) * 1.5f + 6);
+        camera->setPosition(eye);
+        // VANTLE_BENCH_VERTEX_ONLY=1 turns the camera away from the objects: every triangle is
+        // clipped right after the vertex program, so a frame times the vertex stage alone.
+        static const bool vertexOnly = std::getenv("VANTLE_BENCH_VERTEX_ONLY") != nullptr;
+        camera->lookAt(vertexOnly ? eye + Vector3(0, 0, 100) : Vector3(0, 0, -Real(side) * 1.5f));
         camera->setNearClipDistance(0.5f);
         camera->setFarClipDistance(500);
         if (!generator.createShaderBasedTechnique(mMaterial->getName(),
