@@ -184,6 +184,7 @@ TexCoordCalcMethod calcMethod(const TextureUnitState& unit, const Frustum*& proj
 const GLenum kTextureTargets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP};
 const GLenum kTexGenCoords[] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
                                 GL_TEXTURE_GEN_Q};
+const GLenum kTexGenNames[] = {GL_S, GL_T, GL_R, GL_Q};
 
 using Floats3 = std::array<float, 3>;
 using Floats4 = std::array<float, 4>;
@@ -665,14 +666,12 @@ void GLFixedFunctionState::applyTextureUnits(const PassDrawState& state, GLSampl
                 viewLoaded = true;
             }
             const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-            const GLenum names[] = {GL_S, GL_T, GL_R, GL_Q};
             for (int c = 0; c < 4; ++c)
-                glTexGenfv(names[c], GL_EYE_PLANE, planes[c]);
+                glTexGenfv(kTexGenNames[c], GL_EYE_PLANE, planes[c]);
         }
-        const GLenum names[] = {GL_S, GL_T, GL_R, GL_Q};
         for (int c = 0; c < settings.texGenCoordinates; ++c)
         {
-            glTexGeni(names[c], GL_TEXTURE_GEN_MODE, settings.texGenMode);
+            glTexGeni(kTexGenNames[c], GL_TEXTURE_GEN_MODE, settings.texGenMode);
             glEnable(kTexGenCoords[c]);
         }
         glMatrixMode(GL_TEXTURE);
