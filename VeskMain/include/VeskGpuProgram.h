@@ -66,6 +66,10 @@ protected:
     /// Compiles mSource. Return false and fill the log on a compile error; throw only for
     /// failures that are not the program's fault. Low-level programs accept any source.
     virtual bool compileImpl(String& log);
+    /// Takes the result of compileImpl (or of a subclass's later step that builds the program
+    /// again, such as a relink): a failure sets the error and logs it, a success declares the
+    /// program's constants anew and gives them to the default parameters.
+    void finishCompile(bool compiled, const String& log);
     /// Declares the named constants of the compiled program with addConstantDefinition.
     virtual void buildConstantDefinitions() {}
     /// Releases what compileImpl built.

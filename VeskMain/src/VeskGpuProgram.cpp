@@ -118,10 +118,16 @@ void GpuProgram::loadImpl()
     mCompileError = false;
     mCompileLog.clear();
     String log;
-    if (!compileImpl(log))
+    const bool compiled = compileImpl(log);
+    finishCompile(compiled, log);
+}
+
+void GpuProgram::finishCompile(bool compiled, const String& log)
+{
+    mCompileError = !compiled;
+    mCompileLog = compiled ? String() : log;
+    if (!compiled)
     {
-        mCompileError = true;
-        mCompileLog = log;
         if (LogManager* logManager = LogManager::getSingletonPtr())
             logManager->logMessage("Compile error in " + getLanguage() + " program '" + mName +
                                        "'" + (mFilename.empty() ? "" : " (" + mFilename + ")") +

@@ -21,7 +21,7 @@ public:
                 const String& group, bool isManual);
     ~GLSLProgram() override;
 
-    /// Relinks a loaded program with the new list.
+    /// Relinks a loaded program with the new list (its shader object is not compiled again).
     void setAttach(const String& attach) override;
 
     /// The compiled shader object (null before loading or after a compile error).
@@ -55,6 +55,11 @@ protected:
     void unloadProgramImpl() override;
 
 private:
+    /// Links the compiled shader object with the attached programs' shader objects. A link
+    /// that fails while no attach list is set waits for one (getPendingLinkLog) and counts as
+    /// done; false with the log otherwise.
+    bool link(String& log);
+
     String mGlslSource;
     std::unique_ptr<GLSLShaderObject> mShader;
     std::unique_ptr<GLSLSeparableProgram> mProgram;

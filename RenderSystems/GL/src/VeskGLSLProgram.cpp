@@ -27,10 +27,23 @@ GLSLProgram::~GLSLProgram() = default;
 
 void GLSLProgram::setAttach(const String& attach)
 {
-    const bool relink = isLoaded() && attach != mAttach;
+    const bool changed = attach != mAttach;
     HighLevelGpuProgram::setAttach(attach);
-    if (relink)
+    if (!changed || !isLoaded())
+        return;
+    // The generator names a program's libraries right after loading it: the compiled shader
+    // object stays, only the link is made again. A program whose own source did not compile
+    // is loaded again in full.
+    if (!mShader)
+    {
         reload();
+        return;
+    }
+    if (!mLinkable)
+        return;
+    String log;
+    const bool linked = link(log);
+    finishCompile(linked, log);
 }
 
 bool GLSLProgram::prepareGlslSource(String& glslSource, String&)
@@ -58,9 +71,13 @@ bool GLSLProgram::compileImpl(String& log)
         return false;
     }
     mLinkable = definesMain(glslSource);
-    if (!mLinkable)
-        return true;
+    return !mLinkable || link(log);
+}
 
+bool GLSLProgram::link(String& log)
+{
+    mProgram.reset();
+    mPendingLinkLog.clear();
     std::vector<const GLSLShaderObject*> shaders{mShader.get()};
     HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr();
     for (const String& attachName : StringUtil::split(mAttach, " \t\n"))

@@ -264,13 +264,30 @@ TEST_F(GLPrograms, AProgramLoadedBeforeItsLibrariesAreNamedLinksOnceTheyAre)
         EXPECT_NE(e.getDescription().find("Lib_Scale"), String::npos) << e.getDescription();
     }
 
+    // Naming them links the shader object compiled at load; it is not compiled again.
+    const auto compiled = glsl->getShaderObject()->getHandle();
     waiting->setAttach("Lib_FS");
+    EXPECT_EQ(glsl->getShaderObject()->getHandle(), compiled);
     EXPECT_NE(glsl->getSeparableProgram(), nullptr);
     EXPECT_TRUE(glsl->getPendingLinkLog().empty());
     Pass& pass = programPass("Waiting_FS");
     pass.getFragmentProgramParameters()->setNamedConstant("gTint", ColourValue(1, 1, 1, 1));
     pass.getFragmentProgramParameters()->setNamedConstant("gScale", 1.0f);
     EXPECT_NO_THROW(renderPlane(pass));
+
+    // A relink that fails is a compile error like a failed load, and a good list mends it.
+    waiting->setAttach("No_Such_Library");
+    EXPECT_TRUE(waiting->hasCompileError());
+    EXPECT_NE(waiting->getCompileLog().find("'No_Such_Library'"), String::npos)
+        << waiting->getCompileLog();
+    EXPECT_EQ(glsl->getSeparableProgram(), nullptr);
+    waiting->setAttach("Lib_FS");
+    EXPECT_FALSE(waiting->hasCompileError()) << waiting->getCompileLog();
+    EXPECT_EQ(glsl->getShaderObject()->getHandle(), compiled);
+    Pass& mended = programPass("Waiting_FS");
+    mended.getFragmentProgramParameters()->setNamedConstant("gTint", ColourValue(1, 1, 1, 1));
+    mended.getFragmentProgramParameters()->setNamedConstant("gScale", 1.0f);
+    EXPECT_NO_THROW(renderPlane(mended));
 }
 
 namespace
