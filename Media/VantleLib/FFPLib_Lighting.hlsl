@@ -16,8 +16,9 @@
 //
 // Uniforms as the lighting stage writes them: the light direction holds the view-space vector
 // towards a directional light ((-direction, 0) transformed), the spot direction holds the negated
-// view-space spot direction, attenuation = (range, constant, linear, quadratic) and spot
-// parameters = (cos(inner / 2), cos(outer / 2), falloff).
+// view-space spot direction as a unit vector (the stage normalises it, so the vertices need not),
+// attenuation = (range, constant, linear, quadratic) and spot parameters = (cos(inner / 2),
+// cos(outer / 2), falloff).
 
 #ifndef FFPLIB_LIGHTING_HLSL
 #define FFPLIB_LIGHTING_HLSL
@@ -71,7 +72,7 @@ float FFPLighting_Reach(in float fAtt, in float fDistance)
 // lit on or outside the outer cone, whatever the falloff (pow(0, 0) has no value).
 float FFPLighting_Spot(in float3 vSpotParams, in float3 vToLight, in float3 vNegSpotDirection)
 {
-    float cosAngle = dot(vToLight, FFPLighting_Normalize(vNegSpotDirection));
+    float cosAngle = dot(vToLight, vNegSpotDirection);
     float range = max(vSpotParams.x - vSpotParams.y, 1e-6);
     float x = clamp((cosAngle - vSpotParams.y) / range, 0.0, 1.0);
     // A power of 0 < x <= 1 is positive: only a negative falloff can take it above 1.

@@ -670,7 +670,8 @@ TEST_P(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
     const Vec4 attenuation{100.0, 1.0, 0.0, 0.0};
     const double nDotL = dot(scene.viewNormal(), l);
     ASSERT_GT(nDotL, 0.2);
-    // The spot points at the vertex turned by 20 degrees; the uniform holds -direction.
+    // The spot points at the vertex turned by 20 degrees; the uniform holds -direction, a unit
+    // vector as the lighting stage writes it.
     const double angle = 20.0 * M_PI / 180.0;
     const Vec3 towardVertex = scale(l, -1);
     const Vec3 side = normalize({1.0, 0.0, 0.0});
@@ -702,7 +703,7 @@ TEST_P(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
                           c.falloff};
         check(VS, c.name,
               "FFP_Light_Spot_Diffuse(" + scene.head(writer()) + ", " + value(lightPosition) +
-                  ", " + value(scale(direction, -2.0)) + ", " + value(attenuation) + ", " +
+                  ", " + value(scale(direction, -1.0)) + ", " + value(attenuation) + ", " +
                   value(params) + ", " + grey(0.8) + ", " + grey(0.1) +
                   ", result.xyz);\n    result.w = 1.0;",
               lit({0.1, 0.1, 0.1}, {0.8, 0.8, 0.8}, nDotL * c.expectedSpot));
