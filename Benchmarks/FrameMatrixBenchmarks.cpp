@@ -22,7 +22,9 @@
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
 #include "BenchmarkMain.h"
 
+#include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderGenerator.h"
+#include "VeskShaderRenderState.h"
 
 #include "VeskCamera.h"
 #include "VeskControllerManager.h"
@@ -244,7 +246,18 @@ public:
         if (!ShaderGenerator::initialize())
             VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
                         "MatrixEngine::MatrixEngine");
-        ShaderGenerator::getSingleton().setTargetLanguage("glsl");
+        ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        generator.setTargetLanguage("glsl");
+        // VANTLE_BENCH_PER_PIXEL=1: the generated path lights per pixel, so that a cell times the
+        // per-pixel lighting library against the fixed-function path's per-vertex lighting (the
+        // images then differ where the lighting between the vertices does, and psnr_db drops).
+        if (std::getenv("VANTLE_BENCH_PER_PIXEL") != nullptr)
+        {
+            generator.createScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+            generator.getRenderState(ShaderGenerator::DEFAULT_SCHEME_NAME)
+                ->addTemplateSubRenderState(
+                    generator.createSubRenderState(Vantle::PerPixelLighting::Type));
+        }
     }
 
     ~MatrixEngine()
