@@ -11,37 +11,62 @@
 // it) and the view-space position. Each light function adds one light to the sums it is given
 // and writes them back clamped to 0..1; contributions are never negative, so this equals clamping
 // the final sum.
+//
+// As in FFPLib_Lighting the bodies have no data-dependent branches: every test selects between
+// two values that are both computed. A fragment program with several lights then renormalises the
+// normal and makes the eye vector once: after the library is linked in and the calls inlined,
+// those are identical expressions the compiler merges, which it cannot do across the arms of an
+// if. The spot direction arrives as a unit vector (the stage normalises it), so the pixels need
+// not.
 
+// Unit vector, or zero for a zero vector: unused light slots may hold zero directions, and a
+// NaN would survive their black colours. The floor under the squared length (a normal float)
+// keeps the inverse square root finite, so a zero vector scales to zero without a select.
 vec3 SGXPerPixel_Normalize(in vec3 v)
 {
-    float len = length(v);
-    return len > 0.0 ? v / len : vec3(0.0);
+    return v * inversesqrt(max(dot(v, v), 1e-37));
 }
 
-float SGXPerPixel_Attenuation(in vec4 vAttParams, in float fDistance)
+// The unit vector from the pixel to a light and the distance between them, from one inverse
+// square root (zero and zero when the light sits on the pixel).
+vec3 SGXPerPixel_ToLight(in vec3 vLightPosView, in vec3 vViewPos, out float fDistance)
 {
-    if (fDistance > vAttParams.x)
-        return 0.0;
-    return 1.0 / (vAttParams.y + vAttParams.z * fDistance + vAttParams.w * fDistance * fDistance);
+    vec3 v = vLightPosView - vViewPos;
+    float lengthSquared = dot(v, v);
+    float inverseLength = inversesqrt(max(lengthSquared, 1e-37));
+    fDistance = lengthSquared * inverseLength;
+    return v * inverseLength;
 }
 
+// The share of a point or spot light that reaches the pixel: 1 / (c + l d + q d^2), or nothing
+// beyond the range or when the light sits on the pixel (where the direction to it has no value).
+float SGXPerPixel_Reach(in vec4 vAttParams, in float fDistance)
+{
+    float fAtt =
+        1.0 / (vAttParams.y + vAttParams.z * fDistance + vAttParams.w * fDistance * fDistance);
+    return fDistance > vAttParams.x || !(fAtt > 0.0 && fDistance > 0.0) ? 0.0 : fAtt;
+}
+
+// Nothing is lit on or outside the outer cone, whatever the falloff (pow(0, 0) has no value).
 float SGXPerPixel_Spot(in vec3 vSpotParams, in vec3 vToLight, in vec3 vNegSpotDirection)
 {
-    float cosAngle = dot(vToLight, SGXPerPixel_Normalize(vNegSpotDirection));
+    float cosAngle = dot(vToLight, vNegSpotDirection);
     float range = max(vSpotParams.x - vSpotParams.y, 1e-6);
     float x = clamp((cosAngle - vSpotParams.y) / range, 0.0, 1.0);
-    if (x <= 0.0)
-        return 0.0;
-    return clamp(pow(x, vSpotParams.z), 0.0, 1.0);
+    // A power of 0 < x <= 1 is positive: only a negative falloff can take it above 1.
+    float fSpot = min(pow(x, vSpotParams.z), 1.0);
+    return x > 0.0 ? fSpot : 0.0;
 }
 
-float SGXPerPixel_Highlight(in vec3 vNormal, in vec3 vToLight, in vec3 vViewPos, in float fShininess)
+// (N.H)^shininess with H between the light and the eye; nothing where the light is behind the
+// surface (N.L <= 0) or the half vector faces away from the normal.
+float SGXPerPixel_Highlight(in vec3 vNormal, in vec3 vToLight, in float nDotL, in vec3 vViewPos,
+                            in float fShininess)
 {
     vec3 vHalf = SGXPerPixel_Normalize(vToLight + SGXPerPixel_Normalize(-vViewPos));
     float nDotH = dot(vNormal, vHalf);
-    if (nDotH <= 0.0)
-        return 0.0;
-    return pow(nDotH, fShininess);
+    float fHighlight = pow(max(nDotH, 0.0), fShininess);
+    return nDotL > 0.0 && nDotH > 0.0 ? fHighlight : 0.0;
 }
 
 // The normal by the world-view inverse transpose, into view space.
@@ -73,32 +98,20 @@ void SGX_Light_Directional_DiffuseSpecular(in vec3 vNormal, in vec3 vViewPos,
     vec3 vN = SGXPerPixel_Normalize(vNormal);
     vec3 vL = SGXPerPixel_Normalize(vLightDirView);
     float nDotL = dot(vN, vL);
-    vOutDiffuse = vBaseDiffuseColour;
-    vOutSpecular = vBaseSpecularColour;
-    if (nDotL > 0.0)
-    {
-        vOutDiffuse += vDiffuseColour * nDotL;
-        vOutSpecular += vSpecularColour * SGXPerPixel_Highlight(vN, vL, vViewPos, fSpecularPower);
-    }
-    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
-    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+    float fHighlight = SGXPerPixel_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
+    vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * max(nDotL, 0.0), 0.0, 1.0);
+    vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * fHighlight, 0.0, 1.0);
 }
 
 void SGX_Light_Point_Diffuse(in vec3 vNormal, in vec3 vViewPos, in vec3 vLightPosView,
                              in vec4 vAttParams, in vec3 vDiffuseColour, in vec3 vBaseColour,
                              out vec3 vOutColour)
 {
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
-    vOutColour = vBaseColour;
-    float fAtt = SGXPerPixel_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = SGXPerPixel_Normalize(vNormal);
-        float nDotL = max(dot(vN, vToLight / fDistance), 0.0);
-        vOutColour += vDiffuseColour * (nDotL * fAtt);
-    }
-    vOutColour = clamp(vOutColour, 0.0, 1.0);
+    float fDistance;
+    vec3 vL = SGXPerPixel_ToLight(vLightPosView, vViewPos, fDistance);
+    float fReach = SGXPerPixel_Reach(vAttParams, fDistance);
+    float nDotL = max(dot(SGXPerPixel_Normalize(vNormal), vL), 0.0);
+    vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fReach), 0.0, 1.0);
 }
 
 void SGX_Light_Point_DiffuseSpecular(in vec3 vNormal, in vec3 vViewPos, in vec3 vLightPosView,
@@ -107,43 +120,26 @@ void SGX_Light_Point_DiffuseSpecular(in vec3 vNormal, in vec3 vViewPos, in vec3 
                                      in vec3 vBaseDiffuseColour, in vec3 vBaseSpecularColour,
                                      out vec3 vOutDiffuse, out vec3 vOutSpecular)
 {
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
-    vOutDiffuse = vBaseDiffuseColour;
-    vOutSpecular = vBaseSpecularColour;
-    float fAtt = SGXPerPixel_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = SGXPerPixel_Normalize(vNormal);
-        vec3 vL = vToLight / fDistance;
-        float nDotL = dot(vN, vL);
-        if (nDotL > 0.0)
-        {
-            vOutDiffuse += vDiffuseColour * (nDotL * fAtt);
-            vOutSpecular +=
-                vSpecularColour * (SGXPerPixel_Highlight(vN, vL, vViewPos, fSpecularPower) * fAtt);
-        }
-    }
-    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
-    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+    float fDistance;
+    vec3 vL = SGXPerPixel_ToLight(vLightPosView, vViewPos, fDistance);
+    float fReach = SGXPerPixel_Reach(vAttParams, fDistance);
+    vec3 vN = SGXPerPixel_Normalize(vNormal);
+    float nDotL = dot(vN, vL);
+    float fHighlight = SGXPerPixel_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
+    vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fReach), 0.0, 1.0);
+    vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * (fHighlight * fReach), 0.0, 1.0);
 }
 
 void SGX_Light_Spot_Diffuse(in vec3 vNormal, in vec3 vViewPos, in vec3 vLightPosView,
                             in vec3 vNegLightDirView, in vec4 vAttParams, in vec3 vSpotParams,
                             in vec3 vDiffuseColour, in vec3 vBaseColour, out vec3 vOutColour)
 {
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
-    vOutColour = vBaseColour;
-    float fAtt = SGXPerPixel_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = SGXPerPixel_Normalize(vNormal);
-        vec3 vL = vToLight / fDistance;
-        float nDotL = max(dot(vN, vL), 0.0);
-        vOutColour += vDiffuseColour * (nDotL * fAtt * SGXPerPixel_Spot(vSpotParams, vL, vNegLightDirView));
-    }
-    vOutColour = clamp(vOutColour, 0.0, 1.0);
+    float fDistance;
+    vec3 vL = SGXPerPixel_ToLight(vLightPosView, vViewPos, fDistance);
+    float fScale = SGXPerPixel_Reach(vAttParams, fDistance) *
+                   SGXPerPixel_Spot(vSpotParams, vL, vNegLightDirView);
+    float nDotL = max(dot(SGXPerPixel_Normalize(vNormal), vL), 0.0);
+    vOutColour = clamp(vBaseColour + vDiffuseColour * (nDotL * fScale), 0.0, 1.0);
 }
 
 void SGX_Light_Spot_DiffuseSpecular(in vec3 vNormal, in vec3 vViewPos, in vec3 vLightPosView,
@@ -153,24 +149,13 @@ void SGX_Light_Spot_DiffuseSpecular(in vec3 vNormal, in vec3 vViewPos, in vec3 v
                                     in vec3 vBaseDiffuseColour, in vec3 vBaseSpecularColour,
                                     out vec3 vOutDiffuse, out vec3 vOutSpecular)
 {
-    vec3 vToLight = vLightPosView - vViewPos;
-    float fDistance = length(vToLight);
-    vOutDiffuse = vBaseDiffuseColour;
-    vOutSpecular = vBaseSpecularColour;
-    float fAtt = SGXPerPixel_Attenuation(vAttParams, fDistance);
-    if (fAtt > 0.0 && fDistance > 0.0)
-    {
-        vec3 vN = SGXPerPixel_Normalize(vNormal);
-        vec3 vL = vToLight / fDistance;
-        float nDotL = dot(vN, vL);
-        if (nDotL > 0.0)
-        {
-            float fScale = fAtt * SGXPerPixel_Spot(vSpotParams, vL, vNegLightDirView);
-            vOutDiffuse += vDiffuseColour * (nDotL * fScale);
-            vOutSpecular +=
-                vSpecularColour * (SGXPerPixel_Highlight(vN, vL, vViewPos, fSpecularPower) * fScale);
-        }
-    }
-    vOutDiffuse = clamp(vOutDiffuse, 0.0, 1.0);
-    vOutSpecular = clamp(vOutSpecular, 0.0, 1.0);
+    float fDistance;
+    vec3 vL = SGXPerPixel_ToLight(vLightPosView, vViewPos, fDistance);
+    float fScale = SGXPerPixel_Reach(vAttParams, fDistance) *
+                   SGXPerPixel_Spot(vSpotParams, vL, vNegLightDirView);
+    vec3 vN = SGXPerPixel_Normalize(vNormal);
+    float nDotL = dot(vN, vL);
+    float fHighlight = SGXPerPixel_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
+    vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fScale), 0.0, 1.0);
+    vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * (fHighlight * fScale), 0.0, 1.0);
 }
