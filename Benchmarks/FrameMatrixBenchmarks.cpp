@@ -22,6 +22,7 @@
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
 #include "BenchmarkMain.h"
 
+#include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderGenerator.h"
 #include "VeskShaderRenderState.h"
@@ -248,15 +249,30 @@ public:
                         "MatrixEngine::MatrixEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         generator.setTargetLanguage("glsl");
-        // VANTLE_BENCH_PER_PIXEL=1: the generated path lights per pixel, so that a cell times the
-        // per-pixel lighting library against the fixed-function path's per-vertex lighting (the
-        // images then differ where the lighting between the vertices does, and psnr_db drops).
-        if (std::getenv("VANTLE_BENCH_PER_PIXEL") != nullptr)
+        // VANTLE_BENCH_LIGHTING=per_pixel (or normal_map, with a normal map of gentle bumps):
+        // the generated path lights per pixel, so that a cell times that stage's library against
+        // the fixed-function path's per-vertex lighting (the images then differ where the
+        // lighting between the vertices does, and psnr_db drops).
+        if (const char* lighting = std::getenv("VANTLE_BENCH_LIGHTING"))
         {
+            Vantle::SubRenderState* stage = nullptr;
+            if (std::strcmp(lighting, "per_pixel") == 0)
+                stage = generator.createSubRenderState(Vantle::PerPixelLighting::Type);
+            else if (std::strcmp(lighting, "normal_map") == 0)
+            {
+                auto* normalMap = static_cast<Vantle::NormalMapLighting*>(
+                    generator.createSubRenderState(Vantle::NormalMapLighting::Type));
+                normalMap->setNormalMapTextureName("normals_bumps:128");
+                stage = normalMap;
+            }
+            else
+                VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                            String("VANTLE_BENCH_LIGHTING is '") + lighting +
+                                "', not per_pixel or normal_map",
+                            "MatrixEngine::MatrixEngine");
             generator.createScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
             generator.getRenderState(ShaderGenerator::DEFAULT_SCHEME_NAME)
-                ->addTemplateSubRenderState(
-                    generator.createSubRenderState(Vantle::PerPixelLighting::Type));
+                ->addTemplateSubRenderState(stage);
         }
     }
 
@@ -541,7 +557,18 @@ void BM_FrameMatrix(benchmark::State& state, Cell cell)
     CellScene scene(cell, "Cell" + std::to_string(cellNumber++));
     // Textures load and programs are generated, compiled and linked before the timing.
     scene.renderFrame(false, 0);
-    scene.renderFrame(true, 0);
+    try
+    {
+        scene.renderFrame(true, 0);
+    }
+    catch (const Exception& e)
+    {
+        // A stage may serve fewer lights than the cell has (normal-map lighting runs out of
+        // interpolators for the eight lights' vectors): the cell is skipped, the matrix goes on.
+        const String message = "the generated programs were not made: " + e.getFullDescription();
+        state.SkipWithError(message.c_str());
+        return;
+    }
     if (!scene.drawsGeneratedPrograms())
     {
         state.SkipWithError("the generated technique was not drawn through programs");
