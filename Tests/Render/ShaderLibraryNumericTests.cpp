@@ -45,9 +45,9 @@ using LibraryProbe::Vec3;
 using LibraryProbe::Vec4;
 using VantleRenderTests::renderLanguages;
 
-const std::vector<std::string> kLibraries = {"FFPLib_Common",   "FFPLib_Transform",
-                                             "FFPLib_Lighting", "FFPLib_Texturing",
-                                             "FFPLib_Fog",      "SGXLib_IntegratedPSSM"};
+const std::vector<std::string> kLibraries = {
+    "FFPLib_Common", "FFPLib_Transform",        "FFPLib_Lighting",      "FFPLib_Texturing",
+    "FFPLib_Fog",    "SGXLib_PerPixelLighting", "SGXLib_IntegratedPSSM"};
 
 // ---- the formulas on the CPU ----
 
@@ -719,6 +719,94 @@ TEST_P(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
               "    result = vec4(s, d.x);",
           {saturate(0.9 * h * spot(30, 60, 1)), saturate(0.9 * h * spot(30, 60, 1)),
            saturate(0.9 * h * spot(30, 60, 1)), saturate(0.5 * nDotL * spot(30, 60, 1))});
+}
+
+// The per-pixel functions light a pixel from its view-space normal (shortened by the
+// interpolation) and position as the per-vertex functions light a vertex, cut-offs included.
+TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
+{
+    const LightScene scene;
+    const Vec3 lightPosition = add(scene.viewPosition(), {0.8, 1.5, 1.2});
+    const Vec3 toLight = add(lightPosition, scale(scene.viewPosition(), -1));
+    const double distance = std::sqrt(dot(toLight, toLight));
+    const Vec3 l = scale(toLight, 1 / distance);
+    // A spot aimed about 17 degrees beside the point: in the penumbra of a 20/60-degree cone,
+    // outside a 10/20-degree one. The uniform holds the negated unit direction.
+    const Vec3 side = normalize(add({1.0, 0.0, 0.0}, scale(l, -l[0])));
+    const Vec3 aim = normalize(add(l, scale(side, 0.3)));
+    // A directional light just behind the surface, mirroring the eye about the normal: the half
+    // vector is the normal, yet there is no highlight, as GL gives none where N.L <= 0.
+    const Vec3 eye = normalize(scale(scene.viewPosition(), -1));
+    const double eyeDotN = dot(eye, scene.viewNormal());
+    ASSERT_GT(eyeDotN, 0.3);
+    const Vec3 grazing = add(scale(scene.viewNormal(), eyeDotN - 0.05), scale(eye, -1));
+    const auto spot = [&](double inner, double outer, double falloff)
+    {
+        const Vec3 params{std::cos(inner * M_PI / 360), std::cos(outer * M_PI / 360), falloff};
+        return value(lightPosition) + ", " + value(aim) + ", " + value(Vec4{100, 1, 0.1, 0}) +
+               ", " + value(params);
+    };
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        std::string light; // the operands between the geometry and the colours
+        bool lit;
+    };
+    const Case cases[] = {
+        {"directional", "Directional", value(scale(normalize({0.3, 0.8, 0.5}), 2.0)), true},
+        {"directional behind the surface", "Directional", value(scale(scene.viewNormal(), -1)),
+         false},
+        {"directional just behind the surface", "Directional", value(grazing), false},
+        {"point", "Point", value(lightPosition) + ", " + value(Vec4{100, 0.5, 0.1, 0.02}), true},
+        {"point beyond its range", "Point",
+         value(lightPosition) + ", " + value(Vec4{distance * 0.9, 0.5, 0.1, 0.02}), false},
+        {"point on the pixel without constant attenuation", "Point",
+         value(scene.viewPosition()) + ", " + value(Vec4{100, 0, 1, 0}), false},
+        {"spot in its penumbra", "Spot", spot(20, 60, 1.5), true},
+        {"spot outside its cone", "Spot", spot(10, 20, 1), false},
+    };
+    const double base = 0.1;
+    // The per-vertex functions transform the object-space normal and position themselves.
+    const std::string perVertexHead = scene.head(writer());
+    const std::string perPixelNormal = value(scale(scene.viewNormal(), 0.6));
+    const std::string perPixelHead = perPixelNormal + ", " + value(scene.viewPosition());
+    const std::string diffuse = value(Vec3{0.8, 0.7, 0.6});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool directional = std::string(c.type) == "Directional";
+        const std::string diffuseOnly[] = {
+            "FFP_Light_" + std::string(c.type) + "_Diffuse(" +
+                (directional
+                     ? value(inverseTransposeRigid(scene.worldView)) + ", " + value(scene.normal)
+                     : perVertexHead),
+            "SGX_Light_" + std::string(c.type) + "_Diffuse(" +
+                (directional ? perPixelNormal : perPixelHead)};
+        const std::string withSpecular[] = {
+            "FFP_Light_" + std::string(c.type) + "_DiffuseSpecular(" + perVertexHead,
+            "SGX_Light_" + std::string(c.type) + "_DiffuseSpecular(" + perPixelHead};
+        Vec4 results[2][2];
+        for (int library = 0; library < 2; ++library)
+        {
+            results[0][library] =
+                evaluatePair(diffuseOnly[library] + ", " + c.light + ", " + diffuse + ", " +
+                                 grey(base) + ", result.xyz);\n    result.w = 1.0;",
+                             "", "");
+            results[1][library] = evaluatePair(
+                "vec3 d; vec3 s;\n    " + withSpecular[library] + ", " + c.light + ", " + diffuse +
+                    ", " + value(Vec3{0.9, 0.9, 0.5}) + ", 20.0, " + grey(base) + ", " +
+                    grey(base) + ", d, s);\n    result = vec4(d.xy, s.xy);",
+                "", "");
+        }
+        for (int specular = 0; specular < 2; ++specular)
+        {
+            expectColour(results[specular][1], results[specular][0],
+                         specular ? "diffuse and specular" : "diffuse only");
+            EXPECT_EQ(results[specular][0][0] > base + 0.02, c.lit)
+                << "lit by the per-vertex function: " << results[specular][0][0];
+        }
+    }
 }
 
 // ---- texture coordinates and sampling ----

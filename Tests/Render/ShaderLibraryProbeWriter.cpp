@@ -23,8 +23,8 @@ const ProbeWords kGLSLWords = {
 const ProbeWords kCgHLSLWords = {
     {"float2", "float3", "float4"}, "float4x4", false, {"sampler2D", "sampler3D", "samplerCUBE"}};
 
-/// GLSL: a #version 120 program that declares every FFP_ function of the libraries (as the
-/// generated programs declare the functions they invoke) and passes the result on in a
+/// GLSL: a #version 120 program that declares every FFP_ and SGX_ function of the libraries (as
+/// the generated programs declare the functions they invoke) and passes the result on in a
 /// varying.
 class GLSLProbeWriter : public ProbeWriter
 {
@@ -32,7 +32,7 @@ public:
     explicit GLSLProbeWriter(std::vector<std::string> libraries)
         : ProbeWriter(std::move(libraries), kGLSLWords)
     {
-        const std::regex definition(R"(void\s+(FFP_\w+\s*\([^)]*\))\s*\{)");
+        const std::regex definition(R"(void\s+((?:FFP|SGX)_\w+\s*\([^)]*\))\s*\{)");
         std::ostringstream prototypes;
         for (const std::string& library : mLibraries)
         {
