@@ -570,6 +570,18 @@ struct LightScene
     Vec3 normal = normalize({0.2, 0.3, 0.9});
     Vec3 viewPosition() const { return xyz(times(worldView, position)); }
     Vec3 viewNormal() const { return normalize(times3(worldView, normal)); }
+    /// A light at `offset` from the point, in view space.
+    struct Light
+    {
+        Vec3 position;
+        double distance;
+        Vec3 direction; // unit, from the point towards the light
+    };
+    Light lightAt(const Vec3& offset) const
+    {
+        const double distance = std::sqrt(dot(offset, offset));
+        return {add(viewPosition(), offset), distance, scale(offset, 1 / distance)};
+    }
     /// The operands every light function starts with.
     std::string head(const ProbeWriter& writer) const
     {
@@ -626,10 +638,7 @@ TEST_P(ShaderLibraryNumeric, DirectionalLightsAreLambertAndBlinnPhongInViewSpace
 TEST_P(ShaderLibraryNumeric, PointLightsAttenuateAndStopAtTheirRange)
 {
     const LightScene scene;
-    const Vec3 lightPosition = add(scene.viewPosition(), {1.0, 2.0, 1.5});
-    const Vec3 toLight = add(lightPosition, scale(scene.viewPosition(), -1));
-    const double d = std::sqrt(dot(toLight, toLight));
-    const Vec3 l = scale(toLight, 1 / d);
+    const auto [lightPosition, d, l] = scene.lightAt({1.0, 2.0, 1.5});
     const Vec4 attenuation{100.0, 0.5, 0.1, 0.02};
     const double att = 1 / (attenuation[1] + attenuation[2] * d + attenuation[3] * d * d);
     const Vec3 diffuse{0.9, 0.8, 0.7};
@@ -663,10 +672,7 @@ TEST_P(ShaderLibraryNumeric, PointLightsAttenuateAndStopAtTheirRange)
 TEST_P(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
 {
     const LightScene scene;
-    const Vec3 lightPosition = add(scene.viewPosition(), {0.0, 3.0, 2.0});
-    const Vec3 toLight = add(lightPosition, scale(scene.viewPosition(), -1));
-    const double d = std::sqrt(dot(toLight, toLight));
-    const Vec3 l = scale(toLight, 1 / d);
+    const auto [lightPosition, d, l] = scene.lightAt({0.0, 3.0, 2.0});
     const Vec4 attenuation{100.0, 1.0, 0.0, 0.0};
     const double nDotL = dot(scene.viewNormal(), l);
     ASSERT_GT(nDotL, 0.2);
@@ -726,10 +732,8 @@ TEST_P(ShaderLibraryNumeric, SpotLightsFallOffBetweenTheInnerAndOuterCones)
 TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
 {
     const LightScene scene;
-    const Vec3 lightPosition = add(scene.viewPosition(), {0.8, 1.5, 1.2});
-    const Vec3 toLight = add(lightPosition, scale(scene.viewPosition(), -1));
-    const double distance = std::sqrt(dot(toLight, toLight));
-    const Vec3 l = scale(toLight, 1 / distance);
+    const LightScene::Light light = scene.lightAt({0.8, 1.5, 1.2});
+    const Vec3& l = light.direction;
     // A spot aimed about 17 degrees beside the point: in the penumbra of a 20/60-degree cone,
     // outside a 10/20-degree one. The uniform holds the negated unit direction.
     const Vec3 side = normalize(add({1.0, 0.0, 0.0}, scale(l, -l[0])));
@@ -743,7 +747,7 @@ TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
     const auto spot = [&](double inner, double outer, double falloff)
     {
         const Vec3 params{std::cos(inner * M_PI / 360), std::cos(outer * M_PI / 360), falloff};
-        return value(lightPosition) + ", " + value(aim) + ", " + value(Vec4{100, 1, 0.1, 0}) +
+        return value(light.position) + ", " + value(aim) + ", " + value(Vec4{100, 1, 0.1, 0}) +
                ", " + value(params);
     };
     struct Case
@@ -758,9 +762,9 @@ TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
         {"directional behind the surface", "Directional", value(scale(scene.viewNormal(), -1)),
          false},
         {"directional just behind the surface", "Directional", value(grazing), false},
-        {"point", "Point", value(lightPosition) + ", " + value(Vec4{100, 0.5, 0.1, 0.02}), true},
+        {"point", "Point", value(light.position) + ", " + value(Vec4{100, 0.5, 0.1, 0.02}), true},
         {"point beyond its range", "Point",
-         value(lightPosition) + ", " + value(Vec4{distance * 0.9, 0.5, 0.1, 0.02}), false},
+         value(light.position) + ", " + value(Vec4{light.distance * 0.9, 0.5, 0.1, 0.02}), false},
         {"point on the pixel without constant attenuation", "Point",
          value(scene.viewPosition()) + ", " + value(Vec4{100, 0, 1, 0}), false},
         {"spot in its penumbra", "Spot", spot(20, 60, 1.5), true},
