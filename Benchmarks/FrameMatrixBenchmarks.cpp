@@ -242,6 +242,12 @@ public:
         // for every draw, as a renderer that filters nothing would.
         if (std::getenv("VANTLE_BENCH_FIXED_UNFILTERED") != nullptr)
             mRenderSystem->setFixedFunctionStateFiltering(false);
+        // VANTLE_BENCH_PLAIN_LIGHTING=1: the per-vertex lighting library written the plain way
+        // (see the file) is found first, so the generated programs link it in place of the
+        // shipped one; the locations are searched in the order they were added.
+        if (std::getenv("VANTLE_BENCH_PLAIN_LIGHTING") != nullptr)
+            ResourceGroupManager::getSingleton().addResourceLocation(
+                String(VANTLE_SOURCE_DIR) + "/Benchmarks/PlainLighting", "FileSystem");
         ResourceGroupManager::getSingleton().addResourceLocation(
             String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
         if (!ShaderGenerator::initialize())
