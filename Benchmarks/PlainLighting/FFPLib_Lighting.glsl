@@ -6,10 +6,10 @@
 // The same light functions and signatures with the fixed-function equations written as a
 // programmer would write them by hand: the built-in normalize and length, a division for the
 // direction, attenuation without the range cut-off, the spot factor as GL's cosine power
-// without the cone's penumbra, no guard for zero vectors, and no clamps (nor a renormalised
-// directional light direction). It does less than the shipped library, and its images differ
-// where those guards and clamps change a value (psnr_db tells how much); what it shows is
-// whether a vertex program of the same lights can be made cheaper by writing it plainly.
+// without the cone's penumbra, no guard for zero vectors, and no clamps. It does less than the
+// shipped library, and its images differ where those guards and clamps change a value (psnr_db
+// tells how much); what it shows is whether a vertex program of the same lights can be made
+// cheaper by writing it plainly.
 
 vec3 FFPLighting_ViewNormal(in mat4 mWorldViewIT, in vec3 vNormal)
 {

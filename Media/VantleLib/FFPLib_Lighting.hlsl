@@ -14,18 +14,21 @@
 // calls inlined, those are identical expressions the compiler merges, which it cannot do across
 // the arms of an if.
 //
-// Uniforms as the lighting stage writes them: the light direction holds the view-space vector
-// towards a directional light ((-direction, 0) transformed), the spot direction holds the negated
-// view-space spot direction as a unit vector (the stage normalises it, so the vertices need not),
+// Uniforms as the lighting stage writes them: the light direction holds the view-space unit
+// vector towards a directional light ((-direction, 0) transformed: a light keeps its direction
+// normalised and the view only turns it, so the vertices need not normalise it again; a light
+// without a direction gives zero, which lights nothing), the spot direction holds the negated
+// view-space spot direction as a unit vector (the stage normalises it),
 // attenuation = (range, constant, linear, quadratic) and spot parameters = (cos(inner / 2),
 // cos(outer / 2), falloff).
 
 #ifndef FFPLIB_LIGHTING_HLSL
 #define FFPLIB_LIGHTING_HLSL
 
-// Unit vector, or zero for a zero vector: unused light slots may hold zero directions, and a
-// NaN would survive their black colours. The floor under the squared length (a normal float)
-// keeps the inverse square root finite, so a zero vector scales to zero without a select.
+// Unit vector, or zero for a zero vector (a degenerate normal, a vertex at the eye, the half
+// vector of a light exactly opposite the eye): a NaN would survive even the black colours of an
+// unused slot. The floor under the squared length (a normal float) keeps the inverse square root
+// finite, so a zero vector scales to zero without a select.
 float3 FFPLighting_Normalize(in float3 v)
 {
     return v * rsqrt(max(dot(v, v), 1e-37));
@@ -97,7 +100,7 @@ void FFP_Light_Directional_Diffuse(in float4x4 mWorldViewIT, in float3 vNormal, 
                                    out float3 vOutColour)
 {
     float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    float nDotL = max(dot(vN, FFPLighting_Normalize(vLightDirView)), 0.0);
+    float nDotL = max(dot(vN, vLightDirView), 0.0);
     vOutColour = clamp(vBaseColour + vDiffuseColour * nDotL, 0.0, 1.0);
 }
 
@@ -110,7 +113,7 @@ void FFP_Light_Directional_DiffuseSpecular(in float4x4 mWorldView, in float4 vPo
 {
     float3 vViewPos = FFPLighting_ViewPosition(mWorldView, vPos);
     float3 vN = FFPLighting_ViewNormal(mWorldViewIT, vNormal);
-    float3 vL = FFPLighting_Normalize(vLightDirView);
+    float3 vL = vLightDirView;
     float nDotL = dot(vN, vL);
     float fHighlight = FFPLighting_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
     vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * max(nDotL, 0.0), 0.0, 1.0);

@@ -606,13 +606,14 @@ Vec4 lit(const Vec3& base, const Vec3& colour, double factor)
 TEST_P(ShaderLibraryNumeric, DirectionalLightsAreLambertAndBlinnPhongInViewSpace)
 {
     const LightScene scene;
-    const Vec3 toLight = normalize({0.3, 0.8, 0.5}); // the uniform is not normalised
+    // A unit vector, as the lighting stage writes it.
+    const Vec3 toLight = normalize({0.3, 0.8, 0.5});
     const Vec3 diffuse{0.6, 0.5, 0.4};
     const Vec3 specular{0.7, 0.7, 0.2};
     const Vec3 base{0.1, 0.2, 0.05};
     const double nDotL = dot(scene.viewNormal(), toLight);
     ASSERT_GT(nDotL, 0.2);
-    const std::string light = value(scale(toLight, 3.0));
+    const std::string light = value(toLight);
     check(VS, "diffuse",
           "FFP_Light_Directional_Diffuse(" + value(inverseTransposeRigid(scene.worldView)) + ", " +
               value(scene.normal) + ", " + light + ", " + value(diffuse) + ", " + value(base) +
@@ -738,12 +739,14 @@ TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
     // outside a 10/20-degree one. The uniform holds the negated unit direction.
     const Vec3 side = normalize(add({1.0, 0.0, 0.0}, scale(l, -l[0])));
     const Vec3 aim = normalize(add(l, scale(side, 0.3)));
-    // A directional light just behind the surface, mirroring the eye about the normal: the half
-    // vector is the normal, yet there is no highlight, as GL gives none where N.L <= 0.
+    // A directional light just behind the surface, near the mirror of the eye about the normal:
+    // the half vector is close to the normal, yet there is no highlight, as GL gives none where
+    // N.L <= 0.
     const Vec3 eye = normalize(scale(scene.viewPosition(), -1));
     const double eyeDotN = dot(eye, scene.viewNormal());
     ASSERT_GT(eyeDotN, 0.3);
-    const Vec3 grazing = add(scale(scene.viewNormal(), eyeDotN - 0.05), scale(eye, -1));
+    const Vec3 grazing =
+        normalize(add(scale(scene.viewNormal(), eyeDotN - 0.05), scale(eye, -1)));
     const auto spot = [&](double inner, double outer, double falloff)
     {
         const Vec3 params{std::cos(inner * M_PI / 360), std::cos(outer * M_PI / 360), falloff};
@@ -758,7 +761,7 @@ TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
         bool lit;
     };
     const Case cases[] = {
-        {"directional", "Directional", value(scale(normalize({0.3, 0.8, 0.5}), 2.0)), true},
+        {"directional", "Directional", value(normalize({0.3, 0.8, 0.5})), true},
         {"directional behind the surface", "Directional", value(scale(scene.viewNormal(), -1)),
          false},
         {"directional just behind the surface", "Directional", value(grazing), false},
@@ -1151,12 +1154,14 @@ TEST_P(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
     struct Case
     {
         const char* name;
-        Vec4 glPosition; // view space; w = 0 for a directional light
+        // View space; w = 0 for a directional light, whose direction is a unit vector as the
+        // lighting stage writes it.
+        Vec4 glPosition;
         Vec4 attenuation;
     };
     const Vec3 lightPosition = add(scene.viewPosition(), {-1.0, 2.0, 2.5});
     const Case cases[] = {
-        {"directional", {0.4, 0.7, 0.6, 0.0}, {0, 1, 0, 0}},
+        {"directional", {0.48, 0.64, 0.6, 0.0}, {0, 1, 0, 0}},
         {"point",
          {lightPosition[0], lightPosition[1], lightPosition[2], 1.0},
          {1e5, 0.6, 0.1, 0.03}},

@@ -382,7 +382,7 @@ TEST_F(LightUpdateTest, SlotsTakeTheObjectsLightsOfTheirTypeInOrderAndBlankLight
 
     Light keyLight("key"), point("point"), fillLight("fill");
     keyLight.setType(Light::LT_DIRECTIONAL);
-    keyLight.setDirection(0, -1, 0);
+    keyLight.setDirection(0, -4, 0);
     keyLight.setDiffuseColour(0.2f, 0.4f, 0.6f);
     point.setPosition(3, 0, 1);
     point.setDiffuseColour(1.0f, 0.5f, 0.25f);
@@ -400,7 +400,9 @@ TEST_F(LightUpdateTest, SlotsTakeTheObjectsLightsOfTheirTypeInOrderAndBlankLight
     expectFloats(uniform(slots[1].mPosition), viewTransformed({0, 0, 0, 1}), "blank position");
     expectFloats(uniform(slots[1].mAttenuatParams), {0, 1, 0, 0}, "blank attenuation");
     expectFloats(uniform(slots[1].mDiffuseColour), {0, 0, 0, 1}, "blank diffuse");
-    // The directional slot starts its search again at the first light of the list.
+    // The directional slot starts its search again at the first light of the list. Its direction
+    // is a unit vector whatever length the light was given (the library does not normalise it):
+    // the light keeps it normalised and the view only turns it.
     expectFloats(uniform(slots[2].mDirection), viewTransformed({0, 1, 0, 0}), "key direction");
     expectFloats(uniform(slots[2].mDiffuseColour), {0.1f, 0.2f, 0.3f, 1}, "key diffuse");
 }
