@@ -16,12 +16,14 @@
 // two values that are both computed. A fragment program with several lights then renormalises the
 // normal and makes the eye vector once: after the library is linked in and the calls inlined,
 // those are identical expressions the compiler merges, which it cannot do across the arms of an
-// if. The spot direction arrives as a unit vector (the stage normalises it), so the pixels need
-// not.
+// if. The directional and spot directions arrive as unit vectors (a light keeps its direction
+// normalised, the view only turns it, and the stage normalises the spot direction), so the
+// pixels need not normalise them again.
 
-// Unit vector, or zero for a zero vector: unused light slots may hold zero directions, and a
-// NaN would survive their black colours. The floor under the squared length (a normal float)
-// keeps the inverse square root finite, so a zero vector scales to zero without a select.
+// Unit vector, or zero for a zero vector (a degenerate normal, a pixel at the eye, the half
+// vector of a light exactly opposite the eye): a NaN would survive even the black colours of an
+// unused slot. The floor under the squared length (a normal float) keeps the inverse square root
+// finite, so a zero vector scales to zero without a select.
 vec3 SGXPerPixel_Normalize(in vec3 v)
 {
     return v * inversesqrt(max(dot(v, v), 1e-37));
@@ -85,7 +87,7 @@ void SGX_Light_Directional_Diffuse(in vec3 vNormal, in vec3 vLightDirView, in ve
                                    in vec3 vBaseColour, out vec3 vOutColour)
 {
     vec3 vN = SGXPerPixel_Normalize(vNormal);
-    float nDotL = max(dot(vN, SGXPerPixel_Normalize(vLightDirView)), 0.0);
+    float nDotL = max(dot(vN, vLightDirView), 0.0);
     vOutColour = clamp(vBaseColour + vDiffuseColour * nDotL, 0.0, 1.0);
 }
 
@@ -96,7 +98,7 @@ void SGX_Light_Directional_DiffuseSpecular(in vec3 vNormal, in vec3 vViewPos,
                                            out vec3 vOutDiffuse, out vec3 vOutSpecular)
 {
     vec3 vN = SGXPerPixel_Normalize(vNormal);
-    vec3 vL = SGXPerPixel_Normalize(vLightDirView);
+    vec3 vL = vLightDirView;
     float nDotL = dot(vN, vL);
     float fHighlight = SGXPerPixel_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
     vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * max(nDotL, 0.0), 0.0, 1.0);

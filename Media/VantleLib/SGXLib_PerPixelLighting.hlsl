@@ -15,15 +15,17 @@
 // two values that are both computed. A fragment program with several lights then renormalises the
 // normal and makes the eye vector once: after the library is linked in and the calls inlined,
 // those are identical expressions the compiler merges, which it cannot do across the arms of an
-// if. The spot direction arrives as a unit vector (the stage normalises it), so the pixels need
-// not.
+// if. The directional and spot directions arrive as unit vectors (a light keeps its direction
+// normalised, the view only turns it, and the stage normalises the spot direction), so the
+// pixels need not normalise them again.
 
 #ifndef SGXLIB_PERPIXELLIGHTING_HLSL
 #define SGXLIB_PERPIXELLIGHTING_HLSL
 
-// Unit vector, or zero for a zero vector: unused light slots may hold zero directions, and a
-// NaN would survive their black colours. The floor under the squared length (a normal float)
-// keeps the inverse square root finite, so a zero vector scales to zero without a select.
+// Unit vector, or zero for a zero vector (a degenerate normal, a pixel at the eye, the half
+// vector of a light exactly opposite the eye): a NaN would survive even the black colours of an
+// unused slot. The floor under the squared length (a normal float) keeps the inverse square root
+// finite, so a zero vector scales to zero without a select.
 float3 SGXPerPixel_Normalize(in float3 v)
 {
     return v * rsqrt(max(dot(v, v), 1e-37));
@@ -87,7 +89,7 @@ void SGX_Light_Directional_Diffuse(in float3 vNormal, in float3 vLightDirView, i
                                    in float3 vBaseColour, out float3 vOutColour)
 {
     float3 vN = SGXPerPixel_Normalize(vNormal);
-    float nDotL = max(dot(vN, SGXPerPixel_Normalize(vLightDirView)), 0.0);
+    float nDotL = max(dot(vN, vLightDirView), 0.0);
     vOutColour = clamp(vBaseColour + vDiffuseColour * nDotL, 0.0, 1.0);
 }
 
@@ -98,7 +100,7 @@ void SGX_Light_Directional_DiffuseSpecular(in float3 vNormal, in float3 vViewPos
                                            out float3 vOutDiffuse, out float3 vOutSpecular)
 {
     float3 vN = SGXPerPixel_Normalize(vNormal);
-    float3 vL = SGXPerPixel_Normalize(vLightDirView);
+    float3 vL = vLightDirView;
     float nDotL = dot(vN, vL);
     float fHighlight = SGXPerPixel_Highlight(vN, vL, nDotL, vViewPos, fSpecularPower);
     vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * max(nDotL, 0.0), 0.0, 1.0);
