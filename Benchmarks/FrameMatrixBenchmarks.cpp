@@ -242,12 +242,23 @@ public:
         // for every draw, as a renderer that filters nothing would.
         if (std::getenv("VANTLE_BENCH_FIXED_UNFILTERED") != nullptr)
             mRenderSystem->setFixedFunctionStateFiltering(false);
-        // VANTLE_BENCH_PLAIN_LIGHTING=1: the per-vertex lighting library written the plain way
-        // (see the file) is found first, so the generated programs link it in place of the
-        // shipped one; the locations are searched in the order they were added.
-        if (std::getenv("VANTLE_BENCH_PLAIN_LIGHTING") != nullptr)
-            ResourceGroupManager::getSingleton().addResourceLocation(
-                String(VANTLE_SOURCE_DIR) + "/Benchmarks/PlainLighting", "FileSystem");
+        // Yardsticks for the per-vertex lighting library (see their files): the folder of a
+        // switch that is set is found first, so the generated programs link its library in place
+        // of the shipped one; the locations are searched in the order they were added.
+        static const struct
+        {
+            const char* variable;
+            const char* folder;
+        } yardsticks[] = {
+            // the same light functions written the plain way
+            {"VANTLE_BENCH_PLAIN_LIGHTING", "/Benchmarks/PlainLighting"},
+            // light functions that light nothing: the frame of the same programs without lighting
+            {"VANTLE_BENCH_UNLIT", "/Benchmarks/UnlitLighting"},
+        };
+        for (const auto& yardstick : yardsticks)
+            if (std::getenv(yardstick.variable) != nullptr)
+                ResourceGroupManager::getSingleton().addResourceLocation(
+                    String(VANTLE_SOURCE_DIR) + yardstick.folder, "FileSystem");
         ResourceGroupManager::getSingleton().addResourceLocation(
             String(VANTLE_MEDIA_DIR) + "/VantleLib", "FileSystem");
         if (!ShaderGenerator::initialize())
