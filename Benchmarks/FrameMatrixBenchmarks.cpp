@@ -242,6 +242,10 @@ public:
         // for every draw, as a renderer that filters nothing would.
         if (std::getenv("VANTLE_BENCH_FIXED_UNFILTERED") != nullptr)
             mRenderSystem->setFixedFunctionStateFiltering(false);
+        // VANTLE_BENCH_SUBMIT_TRIANGLES=N: both paths submit a draw of N triangles or more at
+        // once (0: every draw waits for the end of the frame) instead of the renderer's default.
+        if (const char* threshold = std::getenv("VANTLE_BENCH_SUBMIT_TRIANGLES"))
+            mRenderSystem->setSubmitThreshold(uint32(std::strtoul(threshold, nullptr, 10)));
         // Yardsticks for the per-vertex lighting library (see their files): the folder of a
         // switch that is set is found first, so the generated programs link its library in place
         // of the shipped one; the locations are searched in the order they were added.

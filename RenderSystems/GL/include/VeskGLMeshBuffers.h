@@ -43,6 +43,8 @@ public:
     bool hasAttribute(unsigned int location) const { return (mAvailable >> location) & 1u; }
     /// Draws the mesh's triangles from the bound index buffer.
     void drawTriangles() const;
+    /// Triangles one drawTriangles draws.
+    uint32 getTriangleCount() const { return uint32(mIndexCount) / 3; }
 
     /// Bits of the attribute locations the mesh has data for.
     uint32 getAvailableAttributes() const { return mAvailable; }

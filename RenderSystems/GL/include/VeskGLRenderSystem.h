@@ -17,6 +17,8 @@
 // nothing. A pass
 // with only one program runs the fixed-function stage for the other. Programs of another
 // language, or that did not compile, make _setPass raise RenderingAPIException naming the pass.
+// Large draws are submitted at once (setSubmitThreshold), the others at the end of each
+// viewport, so that the rasteriser works on a frame while its later draws are still being sent.
 //
 // Shadow textures: GLShadowTexture per index (depth only), re-created when their configuration
 // changes; shadow units of programmable passes bind them (a 1x1 texture of depth 1 stands in
@@ -46,6 +48,9 @@ class GLTextureFactory;
 class GLRenderSystem : public RenderSystem
 {
 public:
+    /// Triangles of a draw that is submitted at once (see setSubmitThreshold).
+    static constexpr uint32 DEFAULT_SUBMIT_THRESHOLD = 32768;
+
     GLRenderSystem();
     ~GLRenderSystem() override;
 
@@ -86,6 +91,15 @@ public:
     /// Whether fixed-function draws set only the legacy state that differs from what GL holds
     /// (the default) or all of it every time (GLFixedFunctionState::setStateFiltering).
     void setFixedFunctionStateFiltering(bool enabled);
+    /// A draw of at least this many triangles is submitted to the driver at once (glFlush), so
+    /// that llvmpipe rasterises it while the vertex stage runs the next draws, as a GPU starts
+    /// on a command buffer its driver sent when it filled up; 0 submits only at the end of a
+    /// viewport. Smaller draws wait for the end of the viewport: submitting batches of them
+    /// costs llvmpipe's rasteriser threads more than the overlap gains.
+    void setSubmitThreshold(uint32 triangles) { mSubmitThreshold = triangles; }
+    uint32 getSubmitThreshold() const { return mSubmitThreshold; }
+    /// Draws submitted at once because they reached the threshold.
+    uint64 getEarlySubmitCount() const { return mEarlySubmitCount; }
 
 private:
     GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,
@@ -123,6 +137,9 @@ private:
     GLSLProgram* mCurrentFragment = nullptr;
     bool mCurrentIsFixedFunction = true;
     uint64 mDrawCount = 0;
+
+    uint32 mSubmitThreshold = DEFAULT_SUBMIT_THRESHOLD;
+    uint64 mEarlySubmitCount = 0;
 };
 
 } // namespace Vesk

@@ -518,6 +518,11 @@ void GLRenderSystem::_render(const Mesh& mesh)
     checkGLErrorsOf([&] { return "drawing mesh '" + mesh.getName() + "'"; },
                     "GLRenderSystem::_render");
     ++mDrawCount;
+    if (mSubmitThreshold != 0 && buffers.getTriangleCount() >= mSubmitThreshold)
+    {
+        glFlush();
+        ++mEarlySubmitCount;
+    }
 }
 
 } // namespace Vesk

@@ -360,6 +360,61 @@ TEST_F(GLPrograms, EachDrawUsesItsOwnPipelineWhateverTheOneBefore)
     EXPECT_EQ(mRenderSystem->getPipelineCount(), 2u);
 }
 
+TEST_F(GLPrograms, LargeDrawsAreSubmittedAtOnceAndDrawTheSameImage)
+{
+    // A submission in the middle of a frame hands the draws so far to the rasteriser: the
+    // draws after it, of either path, must find all of their state again.
+    createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("Red_FS", GPT_FRAGMENT_PROGRAM, kFragment, "Lib_FS");
+    Pass& fixedFunction = createPass();
+    fixedFunction.setLightingEnabled(false);
+    const MeshPtr finer = Mesh::createProcedural("plane", 32);
+    std::vector<Draw> draws;
+    for (size_t i = 0; i < 6; ++i)
+    {
+        Matrix4 world = Matrix4::IDENTITY;
+        world[0][0] = world[1][1] = 0.25f;
+        world[0][3] = -0.75f + 0.5f * Real(i % 4);
+        world[1][3] = 0.75f - 0.5f * Real(i / 4);
+        const Mesh* mesh = i < 3 ? mPlane.get() : finer.get();
+        if (i % 2 == 0)
+        {
+            draws.push_back({&fixedFunction, mesh, world});
+            continue;
+        }
+        Pass& pass = programPass("Red_FS");
+        pass.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
+                                                            worldViewProjection(world));
+        pass.getFragmentProgramParameters()->setNamedConstant("gTint", Vector4(1, 0, 0, 1));
+        pass.getFragmentProgramParameters()->setNamedConstant("gScale", Real(2));
+        draws.push_back({&pass, mesh, world});
+    }
+    const uint32 coarse = uint32(mPlane->indices.size() / 3);
+    const uint32 fine = uint32(finer->indices.size() / 3);
+    ASSERT_LT(coarse, fine);
+    EXPECT_EQ(mRenderSystem->getSubmitThreshold(), GLRenderSystem::DEFAULT_SUBMIT_THRESHOLD);
+    mRenderSystem->setSubmitThreshold(0);
+    const Image atTheEnd = render(draws);
+    EXPECT_EQ(mRenderSystem->getEarlySubmitCount(), 0u);
+    const struct
+    {
+        uint32 threshold;
+        uint64 submissions; // of the six draws, three of each plane
+    } cases[] = {{1, 6}, {coarse, 6}, {coarse + 1, 3}, {fine, 3}, {fine + 1, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("threshold " + std::to_string(c.threshold));
+        mRenderSystem->setSubmitThreshold(c.threshold);
+        const uint64 before = mRenderSystem->getEarlySubmitCount();
+        EXPECT_EQ(compareImages(render(draws), atTheEnd).getMaxError(), 0);
+        EXPECT_EQ(mRenderSystem->getEarlySubmitCount() - before, c.submissions);
+    }
+    expectPixel(atTheEnd, 8, 8, ColourValue(1, 1, 1));
+    expectPixel(atTheEnd, 24, 8, ColourValue(1, 0, 0));
+    expectPixel(atTheEnd, 56, 8, ColourValue(1, 0, 0));
+}
+
 TEST_F(GLPrograms, AMeshIsUploadedOnceAndAgainAfterItChanges)
 {
     createProgram("Lib_FS", GPT_FRAGMENT_PROGRAM, kLibrary);
