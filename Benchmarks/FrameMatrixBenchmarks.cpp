@@ -64,6 +64,7 @@
 #include <ctime>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -245,7 +246,19 @@ public:
         // VANTLE_BENCH_SUBMIT_TRIANGLES=N: both paths submit a draw of N triangles or more at
         // once (0: every draw waits for the end of the frame) instead of the renderer's default.
         if (const char* threshold = std::getenv("VANTLE_BENCH_SUBMIT_TRIANGLES"))
-            mRenderSystem->setSubmitThreshold(uint32(std::strtoul(threshold, nullptr, 10)));
+        {
+            // A mistyped value must not quietly time another renderer than the one asked for.
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long triangles = std::strtoul(threshold, &end, 10);
+            if (end == threshold || *end != '\0' || errno != 0 || *threshold == '-' ||
+                triangles > std::numeric_limits<uint32>::max())
+                VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                            String("VANTLE_BENCH_SUBMIT_TRIANGLES is '") + threshold +
+                                "', not a triangle count",
+                            "MatrixEngine::MatrixEngine");
+            mRenderSystem->setSubmitThreshold(uint32(triangles));
+        }
         // Yardsticks for the per-vertex lighting library (see their files): the folder of a
         // switch that is set is found first, so the generated programs link its library in place
         // of the shipped one; the locations are searched in the order they were added.
