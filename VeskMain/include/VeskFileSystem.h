@@ -38,7 +38,7 @@ public:
     static bool isTemporaryName(const String& name);
 
     /// Reads a whole regular file of at most `maxBytes` bytes. Raises FileNotFoundException
-    /// when it does not exist or cannot be opened, and IOException when it is not a regular
+    /// when it does not exist, and IOException when it cannot be opened, is not a regular
     /// file ("is a folder", "is not a regular file"), is larger than `maxBytes` or cannot be
     /// read; each message names the path and, where there is one, the system's reason.
     static String readRegularFile(const String& path, std::size_t maxBytes);

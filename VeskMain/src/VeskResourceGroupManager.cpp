@@ -63,7 +63,7 @@ void checkInsideLocation(const fs::path& candidate, const String& locationPath,
     }
     catch (const Exception& e)
     {
-        VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
+        VESK_EXCEPT(e.getNumber(),
                     "Resource name '" + resourceName + "' in group '" + groupName +
                         "' is refused: " + e.getDescription(),
                     "ResourceGroupManager::findInGroup");
