@@ -4,6 +4,7 @@
 // give the same image.
 
 #include "VeskShaderGenerator.h"
+#include "VeskShaderProgramManager.h"
 
 #include "VeskCamera.h"
 #include "VeskEntity.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,13 @@ namespace
 {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
+
+struct RenderCase
+{
+    const char* name;
+    std::function<void(SceneManager&)> scene;
+    std::function<void(Pass&)> pass;
+};
 
 class GeneratedTechniqueRender : public ::testing::Test
 {
@@ -73,6 +82,8 @@ protected:
         mRoot.reset();
     }
 
+    void expectGeneratedDrawsTheReference(const RenderCase& c);
+
     Image renderWithScheme(const String& scheme)
     {
         mViewport->setMaterialScheme(scheme);
@@ -84,13 +95,6 @@ protected:
     GLRenderSystem* mRenderSystem = nullptr;
     SceneManager* mScene = nullptr;
     std::unique_ptr<Viewport> mViewport;
-};
-
-struct RenderCase
-{
-    const char* name;
-    std::function<void(SceneManager&)> scene;
-    std::function<void(Pass&)> pass;
 };
 
 void keyAndFill(SceneManager& scene)
@@ -156,46 +160,66 @@ const RenderCase kCases[] = {
 };
 } // namespace
 
+/// Draws the case's sphere with the fixed-function pass and with the generated technique and
+/// expects the same image.
+void GeneratedTechniqueRender::expectGeneratedDrawsTheReference(const RenderCase& c)
+{
+    mScene->destroyAllEntities();
+    mScene->destroyAllLights();
+    mScene->setFog(FOG_NONE);
+    c.scene(*mScene);
+
+    const String materialName = String("Generated/") + c.name;
+    MaterialPtr material = MaterialManager::getSingleton().create(
+        materialName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    Pass* pass = material->createTechnique()->createPass();
+    pass->setLightingEnabled(true);
+    c.pass(*pass);
+    ASSERT_TRUE(ShaderGenerator::getSingleton().createShaderBasedTechnique(
+        materialName, MaterialManager::DEFAULT_SCHEME_NAME, ShaderGenerator::DEFAULT_SCHEME_NAME));
+    mScene->createEntity("Sphere", "sphere")->setMaterialName(materialName);
+
+    const Image reference = renderWithScheme(MaterialManager::DEFAULT_SCHEME_NAME);
+    const Image generated = renderWithScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+    // The generated technique exists and was drawn with programs.
+    ASSERT_EQ(material->getNumTechniques(), 2);
+    const Pass* generatedPass = material->getTechnique(1)->getPass(0);
+    EXPECT_TRUE(generatedPass->hasVertexProgram());
+    EXPECT_TRUE(generatedPass->hasFragmentProgram());
+
+    // The sphere covers a good part of the view, so the comparison is not of backgrounds.
+    EXPECT_GT(coverage(reference), 0.2);
+
+    const ImageDifference difference = compareImages(reference, generated, 4);
+    EXPECT_LE(difference.getMaxError(), 4);
+    EXPECT_GE(difference.psnr, 40.0);
+
+    ShaderGenerator::getSingleton().removeAllShaderBasedTechniques(materialName);
+    EXPECT_EQ(material->getNumTechniques(), 1);
+    mScene->destroyAllEntities();
+    MaterialManager::getSingleton().remove(materialName);
+}
+
 TEST_F(GeneratedTechniqueRender, GeneratedProgramsDrawWhatTheFixedFunctionPassDraws)
 {
     for (const RenderCase& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        mScene->destroyAllEntities();
-        mScene->destroyAllLights();
-        mScene->setFog(FOG_NONE);
-        c.scene(*mScene);
-
-        const String materialName = String("Generated/") + c.name;
-        MaterialPtr material = MaterialManager::getSingleton().create(
-            materialName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
-        Pass* pass = material->createTechnique()->createPass();
-        pass->setLightingEnabled(true);
-        c.pass(*pass);
-        ASSERT_TRUE(ShaderGenerator::getSingleton().createShaderBasedTechnique(
-            materialName, MaterialManager::DEFAULT_SCHEME_NAME,
-            ShaderGenerator::DEFAULT_SCHEME_NAME));
-        mScene->createEntity("Sphere", "sphere")->setMaterialName(materialName);
-
-        const Image reference = renderWithScheme(MaterialManager::DEFAULT_SCHEME_NAME);
-        const Image generated = renderWithScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
-
-        // The generated technique exists and was drawn with programs.
-        ASSERT_EQ(material->getNumTechniques(), 2);
-        const Pass* generatedPass = material->getTechnique(1)->getPass(0);
-        EXPECT_TRUE(generatedPass->hasVertexProgram());
-        EXPECT_TRUE(generatedPass->hasFragmentProgram());
-
-        // The sphere covers a good part of the view, so the comparison is not of backgrounds.
-        EXPECT_GT(coverage(reference), 0.2);
-
-        const ImageDifference difference = compareImages(reference, generated, 4);
-        EXPECT_LE(difference.getMaxError(), 4);
-        EXPECT_GE(difference.psnr, 40.0);
-
-        ShaderGenerator::getSingleton().removeAllShaderBasedTechniques(materialName);
-        EXPECT_EQ(material->getNumTechniques(), 1);
-        mScene->destroyAllEntities();
-        MaterialManager::getSingleton().remove(materialName);
+        expectGeneratedDrawsTheReference(c);
     }
+}
+
+TEST_F(GeneratedTechniqueRender, ACacheFolderThatCannotBeWrittenStillDraws)
+{
+    // Under a regular file no folder can be made, whoever runs the test.
+    const std::filesystem::path parent =
+        std::filesystem::temp_directory_path() / "vantle_render_unwritable_cache";
+    std::filesystem::remove_all(parent);
+    std::ofstream(parent.string()) << "a file, not a folder";
+    ShaderGenerator::getSingleton().setShaderCachePath((parent / "cache").string());
+
+    expectGeneratedDrawsTheReference(kCases[0]);
+    EXPECT_EQ(Vantle::ProgramManager::getSingleton().getShaderCacheFailures().size(), 2u);
+    std::filesystem::remove(parent);
 }

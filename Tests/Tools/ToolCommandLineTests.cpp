@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include <sys/stat.h>
+
 using VeskTest::runTool;
 using VeskTest::scratchFolder;
 using VeskTest::writeText;
@@ -406,6 +408,21 @@ TEST(ToolCommandLine, GenerateNeverTrustsAnAlteredCacheFile)
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(VeskTest::readText(folder / "second" / file), source);
     EXPECT_EQ(VeskTest::readText(cache / file), source);
+
+    // A pipe (which a blocking read would wait on forever) and a link to an endless device
+    // under the programs' names are replaced, not read.
+    const std::string fragmentFile =
+        manifest["materials"][0]["passes"][0]["fragmentProgram"]["file"];
+    const std::string fragmentSource = VeskTest::readText(folder / "first" / fragmentFile);
+    std::filesystem::remove(cache / file);
+    ASSERT_EQ(::mkfifo((cache / file).c_str(), 0600), 0);
+    std::filesystem::remove(cache / fragmentFile);
+    std::filesystem::create_symlink("/dev/zero", cache / fragmentFile);
+    const VeskTest::ToolRun third = runTool(
+        {"generate", "--cache", cache.string(), "--out", (folder / "third").string(), lit}, folder);
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(VeskTest::readText(cache / file), source);
+    EXPECT_EQ(VeskTest::readText(cache / fragmentFile), fragmentSource);
 }
 
 TEST(ToolCommandLine, AMissingTextureIsBadInputAtItsLine)

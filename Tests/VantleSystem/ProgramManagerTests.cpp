@@ -23,6 +23,9 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Vesk;
 using namespace Vesk::Vantle;
 using VantleTest::FailingStep;
@@ -374,29 +377,168 @@ TEST_F(ProgramManagerTest, DifferentSourceUnderTheSameNameGetsItsOwnProgram)
     EXPECT_EQ(generator().getVertexShaderCount(), 1u);
 }
 
-TEST_F(ProgramManagerTest, UnwritableCacheFolderFailsNamingTheFileAndLeavesNoProgramBehind)
+TEST_F(ProgramManagerTest, WhatStandsUnderACacheFileNameIsReadOnlyWhenItIsARegularFileInside)
 {
+    const std::filesystem::path folder = scratchFolder("cache");
+    const std::filesystem::path outside = scratchFolder("outside") / "victim.glsl";
+    generator().setShaderCachePath(folder.string() + "/");
     Pass* pass = createPass();
-    auto probe = targetWithUniform("gValue");
-    programManager().acquirePrograms(pass, probe.get());
-    const String vsName = pass->getVertexProgramName();
-    programManager().releasePrograms(pass, probe.get());
+    const auto [vsName, vsSource] = probeVertexProgram(pass);
+    const std::filesystem::path file = folder / (vsName + ".glsl");
 
-    const std::filesystem::path missing = scratchFolder("cache") / "missing";
-    generator().setShaderCachePath(missing.string() + "/");
-    const String expected = "Could not create gpu programs from render state (the shader cache: "
-                            "cannot write '" +
-                            (missing / (vsName + ".glsl")).string() +
-                            "': No such file or directory)";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+        const char* logged;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "is not a regular file (a device, pipe or socket)"},
+        {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", file); },
+         "leads outside"},
+        {"a link out of the folder, to the source itself",
+         [&]
+         {
+             std::ofstream(outside, std::ios::binary) << vsSource;
+             std::filesystem::create_symlink(outside, file);
+         },
+         "leads outside"},
+        {"a huge file",
+         [&]
+         {
+             std::ofstream(file).close();
+             std::filesystem::resize_file(file, std::uintmax_t(1) << 30);
+         },
+         "is larger than the"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        c.plant();
+        VantleTest::LogRecorder log;
+        auto target = targetWithUniform("gValue");
+        // A read that blocks on the pipe ends the test program instead of hanging it.
+        ::alarm(60);
+        programManager().acquirePrograms(pass, target.get());
+        ::alarm(0);
+
+        EXPECT_EQ(target->getProgramSet()->getGpuVertexProgram()->getSource(), vsSource);
+        EXPECT_EQ(log.containing(String("ProgramManager: the shader cache: '") + file.string() +
+                                 "' " + c.logged)
+                      .size(),
+                  1u);
+        // The name is replaced by the cache's own regular file; a link's target is untouched.
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(readFile(file), vsSource);
+        programManager().releasePrograms(pass, target.get());
+    }
+    EXPECT_EQ(readFile(outside), vsSource);
+    EXPECT_TRUE(programManager().getShaderCacheFailures().empty());
+}
+
+TEST_F(ProgramManagerTest, ProgramsAreReadFromTheCacheFileNotFromAFileOfTheSameNameElsewhere)
+{
+    // A relative cache folder names a path that other locations could hold as well.
+    const std::filesystem::path root = scratchFolder("work");
+    struct WorkingFolder
+    {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(previous); }
+    } restore;
+    std::filesystem::current_path(root);
+    Pass* pass = createPass();
+    const auto [vsName, vsSource] = probeVertexProgram(pass);
+    const String planted = "uniform vec4 gPlanted;\nvoid main() {}\n";
+    std::filesystem::create_directories(root / "cache");
+    std::filesystem::create_directories(root / "materials" / "cache");
+    std::ofstream(root / "materials" / "cache" / (vsName + ".glsl"), std::ios::binary) << planted;
+    ResourceGroupManager::getSingleton().addResourceLocation((root / "materials").string(),
+                                                             "FileSystem");
+
+    generator().setShaderCachePath("cache");
     auto target = targetWithUniform("gValue");
-    expectAcquireFailure(pass, target.get(), expected);
-    EXPECT_FALSE(pass->hasVertexProgram());
-    EXPECT_EQ(generator().getVertexShaderCount(), 0u);
-    EXPECT_EQ(engineManager().getNumResources(), 0u) << "a program without source stayed";
+    programManager().acquirePrograms(pass, target.get());
+    const GpuProgramPtr& program = target->getProgramSet()->getGpuVertexProgram();
+    EXPECT_EQ(program->getSource(), vsSource);
+    EXPECT_EQ(program->getSourceFile(), "cache/" + vsName + ".glsl");
+    programManager().releasePrograms(pass, target.get());
+    ResourceGroupManager::getSingleton().removeResourceLocation((root / "materials").string());
+}
 
-    // The same request fails again instead of finding a program without source by name.
-    auto again = targetWithUniform("gValue");
-    expectAcquireFailure(pass, again.get(), expected);
+TEST_F(ProgramManagerTest, ACachePathIsAFolderWhateverItsSpellingAndIsCreatedWhenMissing)
+{
+    const std::filesystem::path parent = scratchFolder("parent");
+    Pass* pass = createPass();
+    const auto [vsName, vsSource] = probeVertexProgram(pass);
+    for (const std::filesystem::path& folder :
+         {parent / "plain", parent / "missing" / "nested", parent / "slashes//"})
+    {
+        SCOPED_TRACE(folder.string());
+        generator().setShaderCachePath(folder.string());
+        auto target = targetWithUniform("gValue");
+        programManager().acquirePrograms(pass, target.get());
+        EXPECT_EQ(readFile(folder / (vsName + ".glsl")), vsSource);
+        programManager().releasePrograms(pass, target.get());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(parent))
+        EXPECT_TRUE(entry.is_directory()) << entry.path() << " was written beside the folders";
+    EXPECT_TRUE(programManager().getShaderCacheFailures().empty());
+}
+
+TEST_F(ProgramManagerTest, AnUnwritableCacheIsAWarningAndTheProgramsLiveInMemory)
+{
+    const std::filesystem::path folder = scratchFolder("cache");
+    std::ofstream(folder / "a-file") << "not a folder";
+    std::filesystem::create_directories(folder / "read-only");
+    std::filesystem::permissions(folder / "read-only", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+    struct Case
+    {
+        std::filesystem::path cache;
+        String reason;
+    };
+    std::vector<Case> cases = {
+        {folder / "a-file" / "cache",
+         "cannot create the cache folder '" + (folder / "a-file" / "cache").string() + "': "},
+    };
+    // Permissions bind everyone but the superuser.
+    if (::geteuid() != 0)
+        cases.push_back(
+            {folder / "read-only", "cannot write '" + (folder / "read-only").string() + "/"});
+
+    Pass* pass = createPass();
+    const auto [vsName, vsSource] = probeVertexProgram(pass);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cache.string());
+        programManager().clearShaderCacheFailures();
+        generator().setShaderCachePath(c.cache.string());
+        VantleTest::LogRecorder log;
+        auto target = targetWithUniform("gValue");
+        programManager().acquirePrograms(pass, target.get());
+
+        EXPECT_EQ(pass->getVertexProgramName(), vsName);
+        const GpuProgramPtr& program = target->getProgramSet()->getGpuVertexProgram();
+        EXPECT_EQ(program->getSource(), vsSource);
+        EXPECT_EQ(program->getSourceFile(), "") << "a file that was never written is named";
+        EXPECT_FALSE(program->hasCompileError());
+
+        const StringVector& failures = programManager().getShaderCacheFailures();
+        ASSERT_EQ(failures.size(), 2u) << "one for each program";
+        EXPECT_EQ(failures[0].rfind(c.reason, 0), 0u) << failures[0];
+        const String warning = "ProgramManager: the shader cache is not written, program '" +
+                               vsName + "' keeps its source in memory: " + c.reason;
+        std::vector<LogMessageLevel> levels;
+        for (const auto& [message, level] : log.messages)
+            if (message.find("the shader cache is not written") != String::npos)
+                levels.push_back(level);
+        EXPECT_EQ(log.containing(warning).size(), 1u);
+        // The first failure reaches the console, the second only the log.
+        EXPECT_EQ(levels, (std::vector<LogMessageLevel>{LML_CRITICAL, LML_NORMAL}));
+        programManager().releasePrograms(pass, target.get());
+    }
+    std::filesystem::permissions(folder / "read-only", std::filesystem::perms::owner_all);
 }
 
 TEST_F(ProgramManagerTest, CompileErrorFailsAndLeavesNoProgramBehind)

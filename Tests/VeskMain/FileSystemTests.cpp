@@ -180,3 +180,49 @@ TEST(FileSystemRead, OnlyRegularFilesUpToTheLimit)
     for (const Case& c : cases)
         EXPECT_EQ(ioErrorOf([&] { FileSystem::readRegularFile(c.path, c.limit); }), c.error);
 }
+
+TEST(FileSystemRead, InsideAFolderLinksAreFollowedOnlyAsFarAsTheFolder)
+{
+    const fs::path root = scratchFolder("inside");
+    const fs::path folder = root / "folder";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "deep.txt") << "deep";
+    std::ofstream(root / "outside.txt") << "outside";
+    fs::create_symlink("sub/deep.txt", folder / "alias.txt");
+    fs::create_symlink(root / "outside.txt", folder / "escape.txt");
+    fs::create_symlink("/dev/zero", folder / "zero");
+    fs::create_directory_symlink(root, folder / "up");
+    const String inside = folder.string();
+
+    EXPECT_EQ(FileSystem::readRegularFileInside(inside, inside + "/alias.txt", 100), "deep");
+    EXPECT_EQ(FileSystem::readRegularFileInside(inside + "/", inside + "/sub/deep.txt", 100),
+              "deep");
+    const String outside = fs::canonical(root / "outside.txt").string();
+    struct Case
+    {
+        String path;
+        String error;
+    } cases[] = {
+        {inside + "/escape.txt", "IOException: '" + inside + "/escape.txt' leads outside '" +
+                                     inside + "' through a symbolic link (to '" + outside + "')"},
+        {inside + "/up/outside.txt", "IOException: '" + inside +
+                                         "/up/outside.txt' leads outside '" + inside +
+                                         "' through a symbolic link (to '" + outside + "')"},
+        {inside + "/zero", "IOException: '" + inside + "/zero' leads outside '" + inside +
+                               "' through a symbolic link (to '/dev/zero')"},
+        {inside + "/missing",
+         "FileNotFoundException: cannot open '" + inside + "/missing': No such file or directory"},
+        {inside, "IOException: '" + inside + "' is a folder, not a file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ioErrorOf([&] { FileSystem::readRegularFileInside(inside, c.path, 100); }),
+                  c.error);
+}
+
+TEST(FileSystemPath, AFolderIsJoinedToANameWithOneSeparator)
+{
+    EXPECT_EQ(FileSystem::joinPath("cache", "1_VS.glsl"), "cache/1_VS.glsl");
+    EXPECT_EQ(FileSystem::joinPath("cache/", "1_VS.glsl"), "cache/1_VS.glsl");
+    EXPECT_EQ(FileSystem::joinPath("/", "1_VS.glsl"), "/1_VS.glsl");
+    EXPECT_EQ(FileSystem::joinPath("", "1_VS.glsl"), "1_VS.glsl");
+}

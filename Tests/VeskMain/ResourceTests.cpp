@@ -2,6 +2,8 @@
 
 #include "EngineCoreTestSupport.h"
 
+#include <sys/stat.h>
+
 namespace VeskTest
 {
 namespace
@@ -76,16 +78,58 @@ TEST_F(ResourceGroupTest, SymbolicLinksLeadingOutsideTheLocationAreRefused)
     for (const String name : {"escape.txt", "up/outside.txt"})
     {
         SCOPED_TRACE(name);
-        const String message = messageOf<InvalidParametersException>(
-            [&] { groups->openResourceAsString(name, "Media"); });
-        EXPECT_NE(message.find("'" + name + "' in group 'Media' is refused: a symbolic link leads"),
-                  String::npos)
-            << message;
-        EXPECT_NE(message.find("outside the location"), String::npos) << message;
+        const String file = (scratch / "media" / name).string();
+        const String refused = "Resource name '" + name + "' in group 'Media' is refused: '" +
+                               file + "' leads outside '" + (scratch / "media").string() +
+                               "' through a symbolic link (to '" +
+                               std::filesystem::canonical(scratch / "outside.txt").string() + "')";
+        EXPECT_EQ(messageOf<IOException>([&] { groups->openResourceAsString(name, "Media"); }),
+                  refused);
+        EXPECT_EQ(messageOf<IOException>([&] { groups->openResource(name, "Media"); }), refused);
+        EXPECT_EQ(messageOf<IOException>([&] { groups->resourceExists("Media", name); }), refused);
     }
     // Links that stay inside are ordinary names.
     EXPECT_EQ(groups->openResourceAsString("alias.txt", "Media"), "inside");
     EXPECT_EQ(groups->openResourceAsString("deep-alias.txt", "Media"), "deep");
+}
+
+TEST_F(ResourceGroupTest, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    namespace fs = std::filesystem;
+    writeFile("media/plain.txt", "plain");
+    ASSERT_EQ(::mkfifo((scratch / "media" / "pipe.png").c_str(), 0600), 0);
+    fs::create_directories(scratch / "media" / "folder.png");
+    {
+        std::ofstream huge(scratch / "media" / "huge.png");
+    }
+    fs::resize_file(scratch / "media" / "huge.png", ResourceGroupManager::MAX_RESOURCE_BYTES + 1);
+    groups->addResourceLocation((scratch / "media").string(), "FileSystem", "Media");
+
+    const String media = (scratch / "media").string();
+    struct Case
+    {
+        String name;
+        String error;
+    } cases[] = {
+        {"pipe.png", "'" + media + "/pipe.png' is not a regular file (a device, pipe or socket)"},
+        {"huge.png", "'" + media + "/huge.png' is larger than the " +
+                         std::to_string(ResourceGroupManager::MAX_RESOURCE_BYTES) +
+                         " bytes a file may have here"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Opened without blocking: a pipe without a writer is refused, not waited on.
+        EXPECT_TRUE(groups->resourceExists("Media", c.name));
+        EXPECT_EQ(messageOf<IOException>([&] { groups->openResource(c.name, "Media"); }), c.error);
+        EXPECT_EQ(messageOf<IOException>([&] { groups->openResourceAsString(c.name, "Media"); }),
+                  c.error);
+    }
+    // A folder is not a file of that name.
+    EXPECT_FALSE(groups->resourceExists("Media", "folder.png"));
+    // Scripts are found among the regular files only, so a pipe never stops initialisation.
+    EXPECT_EQ(groups->findResourceNames("Media", "*"), (StringVector{"huge.png", "plain.txt"}));
+    EXPECT_EQ(groups->openResource("plain.txt", "Media")->getAsString(), "plain");
 }
 
 TEST_F(ResourceGroupTest, LocationsAreSearchedInTheGroupThenInTheOthers)

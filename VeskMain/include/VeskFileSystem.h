@@ -12,7 +12,11 @@
 // contents, but not the target's integrity against other processes.
 //
 // Reading: only regular files (not folders, devices, pipes), at most a given size, so an
-// endless or huge input ends with a message instead of exhausting memory.
+// endless or huge input ends with a message instead of exhausting memory. The file is opened
+// without blocking (a named pipe without a writer never hangs the reader) and checked on the
+// opened descriptor, so what is read is what was checked. A file read from a folder of files
+// (a resource location, the shader cache) must stay inside it: symbolic links are followed
+// only as far as they lead to a file in the folder.
 
 #include "VeskPrerequisites.h"
 
@@ -34,9 +38,25 @@ public:
     static bool isTemporaryName(const String& name);
 
     /// Reads a whole regular file of at most `maxBytes` bytes. Raises FileNotFoundException
-    /// when it does not exist or cannot be opened, and IOException when it is not a regular
+    /// when it does not exist, and IOException when it cannot be opened, is not a regular
     /// file ("is a folder", "is not a regular file"), is larger than `maxBytes` or cannot be
     /// read; each message names the path and, where there is one, the system's reason.
     static String readRegularFile(const String& path, std::size_t maxBytes);
+
+    /// readRegularFile for a file that must lie inside `folder` once every symbolic link on its
+    /// way is followed (`path` is the file's path, usually `folder` joined with a name). A path
+    /// that leads outside raises IOException
+    /// "'<path>' leads outside '<folder>' through a symbolic link (to '<real path>')".
+    static String readRegularFileInside(const String& folder, const String& path,
+                                        std::size_t maxBytes);
+
+    /// The real path of `path` (every symbolic link followed) when it lies inside `folder`;
+    /// raises FileNotFoundException when it does not exist and IOException as
+    /// readRegularFileInside when it leads outside.
+    static String resolveInside(const String& folder, const String& path);
+
+    /// `folder` joined with `name`: a separator is put between them unless the folder is empty
+    /// or already ends in one, so "cache" and "cache/" name the same folder.
+    static String joinPath(const String& folder, const String& name);
 };
 } // namespace Vesk

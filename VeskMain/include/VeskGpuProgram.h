@@ -22,6 +22,10 @@ public:
     /// resource name (searched in the program's group, then in every group) or a path inside a
     /// registered location (a shader cache folder).
     virtual void setSourceFile(const String& filename);
+    /// Source text the caller read from `filename` itself (a file it checked, such as a shader
+    /// cache file): the program names the file as its source file but never opens it again,
+    /// so no look-up through the resource groups can find another file of that name.
+    void _setSourceFromFile(const String& filename, const String& source);
     /// Sets the source text; clears any source file.
     virtual void setSource(const String& source);
     const String& getSourceFile() const { return mFilename; }
@@ -85,6 +89,8 @@ protected:
     GpuProgramType mType = GPT_VERTEX_PROGRAM;
     String mFilename;
     String mSource;
+    /// mSource already holds mFilename's contents (_setSourceFromFile).
+    bool mSourceFileRead = false;
     String mSyntaxCode;
     bool mCompileError = false;
     String mCompileLog;

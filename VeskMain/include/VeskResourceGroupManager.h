@@ -86,20 +86,22 @@ public:
     /// Opens a resource by name. The group's locations are searched in the order they were
     /// added (recursive locations include their sub-folders); with searchGroupsIfNotFound the
     /// other groups follow. "Autodetect" searches every group. Unsafe names raise
-    /// InvalidParametersException, and so does a name whose file lies outside its location
-    /// through a symbolic link; a name found nowhere raises FileNotFoundException.
+    /// InvalidParametersException; a name found nowhere raises FileNotFoundException. The file
+    /// is read whole at once as FileSystem::readRegularFileInside reads it, so a file outside
+    /// its location through a symbolic link, one that is not a regular file (a pipe, a device)
+    /// or one larger than MAX_RESOURCE_BYTES raises IOException naming it.
     DataStreamPtr openResource(const String& resourceName,
                                const String& groupName = DEFAULT_RESOURCE_GROUP_NAME,
                                bool searchGroupsIfNotFound = true) const;
     /// Largest resource openResourceAsString reads: 512 MiB.
     static const std::size_t MAX_RESOURCE_BYTES;
-    /// The whole content of a resource as text (same search and errors as openResource). A
-    /// file larger than MAX_RESOURCE_BYTES raises IOException instead of filling the memory.
+    /// The whole content of a resource as text (same search and errors as openResource).
     String openResourceAsString(const String& resourceName,
                                 const String& groupName = DEFAULT_RESOURCE_GROUP_NAME,
                                 bool searchGroupsIfNotFound = true) const;
-    /// True if the group (or any group, for "Autodetect") holds a file of that name. Unsafe
-    /// names raise InvalidParametersException.
+    /// True if the group (or any group, for "Autodetect") holds a file of that name (anything
+    /// but a folder: a pipe named like a resource is refused when it is read). Unsafe names
+    /// raise InvalidParametersException, a name leading outside its location IOException.
     bool resourceExists(const String& group, const String& resourceName) const;
     bool resourceExistsInAnyGroup(const String& resourceName) const;
     /// The first group holding the name; ItemIdentityException when none does.
@@ -141,8 +143,20 @@ private:
         std::set<String> parsedScripts;
     };
 
+    /// A file a name resolves to and the location it lies in (both empty when none holds it).
+    struct FoundFile
+    {
+        String location;
+        String fileName;
+    };
+
     const ResourceGroup* findGroup(const String& name) const;
-    String findInGroup(const ResourceGroup& group, const String& resourceName) const;
+    FoundFile findInGroup(const ResourceGroup& group, const String& resourceName) const;
+    /// Finds a resource and reads it whole: the work of openResource and openResourceAsString,
+    /// which fills `found` (when given) with the name, group and file.
+    String readResource(const String& resourceName, const String& groupName,
+                        bool searchGroupsIfNotFound, const char* operation,
+                        DataStream* found) const;
     /// Groups to search for a name, in order.
     std::vector<const ResourceGroup*> searchOrder(const String& groupName, bool searchOthers) const;
 

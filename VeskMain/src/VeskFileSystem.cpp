@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -180,18 +181,33 @@ void FileSystem::writeFileAtomically(const String& path, const void* data, std::
     }
 }
 
-String FileSystem::readRegularFile(const String& path, std::size_t maxBytes)
+namespace
 {
-    // Non-blocking, so a named pipe without a writer is refused instead of waiting forever.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+[[noreturn]] void refuseRead(int number, const String& description)
+{
+    VESK_EXCEPT(number, description, "FileSystem::readRegularFile");
+}
+
+/// Opens for reading without blocking, so a named pipe without a writer is refused by the
+/// checks that follow instead of waiting forever; `openedPath` is what is opened, `path` what
+/// messages name.
+int openForReading(const String& path, const String& openedPath, int extraFlags)
+{
+    const int descriptor =
+        ::open(openedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
     if (descriptor < 0)
     {
         const int error = errno;
-        VESK_EXCEPT(error == ENOENT || error == ENOTDIR ? Exception::ERR_FILE_NOT_FOUND
-                                                        : Exception::ERR_CANNOT_WRITE_TO_FILE,
-                    "cannot open '" + path + "': " + systemReason(error),
-                    "FileSystem::readRegularFile");
+        refuseRead(error == ENOENT || error == ENOTDIR ? Exception::ERR_FILE_NOT_FOUND
+                                                       : Exception::ERR_CANNOT_WRITE_TO_FILE,
+                   "cannot open '" + path + "': " + systemReason(error));
     }
+    return descriptor;
+}
+
+/// Checks the opened file (a regular file of at most maxBytes) and reads it whole.
+String readOpened(int descriptor, const String& path, std::size_t maxBytes)
+{
     struct Closer
     {
         int descriptor;
@@ -200,20 +216,17 @@ String FileSystem::readRegularFile(const String& path, std::size_t maxBytes)
 
     struct stat status;
     if (::fstat(descriptor, &status) != 0)
-        VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
-                    "cannot read '" + path + "': " + systemReason(errno),
-                    "FileSystem::readRegularFile");
+        refuseRead(Exception::ERR_CANNOT_WRITE_TO_FILE,
+                   "cannot read '" + path + "': " + systemReason(errno));
     if (S_ISDIR(status.st_mode))
-        VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE, "'" + path + "' is a folder, not a file",
-                    "FileSystem::readRegularFile");
+        refuseRead(Exception::ERR_CANNOT_WRITE_TO_FILE, "'" + path + "' is a folder, not a file");
     if (!S_ISREG(status.st_mode))
-        VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
-                    "'" + path + "' is not a regular file (a device, pipe or socket)",
-                    "FileSystem::readRegularFile");
+        refuseRead(Exception::ERR_CANNOT_WRITE_TO_FILE,
+                   "'" + path + "' is not a regular file (a device, pipe or socket)");
     const String tooLarge = "'" + path + "' is larger than the " + std::to_string(maxBytes) +
                             " bytes a file may have here";
     if (std::size_t(status.st_size) > maxBytes)
-        VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE, tooLarge, "FileSystem::readRegularFile");
+        refuseRead(Exception::ERR_CANNOT_WRITE_TO_FILE, tooLarge);
 
     // The file may grow while it is read (and files of /proc say 0): never more than the limit.
     String contents;
@@ -226,17 +239,69 @@ String FileSystem::readRegularFile(const String& path, std::size_t maxBytes)
         {
             if (errno == EINTR)
                 continue;
-            VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
-                        "cannot read '" + path + "': " + systemReason(errno),
-                        "FileSystem::readRegularFile");
+            refuseRead(Exception::ERR_CANNOT_WRITE_TO_FILE,
+                       "cannot read '" + path + "': " + systemReason(errno));
         }
         if (got == 0)
             break;
         if (contents.size() + std::size_t(got) > maxBytes)
-            VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE, tooLarge,
-                        "FileSystem::readRegularFile");
+            refuseRead(Exception::ERR_CANNOT_WRITE_TO_FILE, tooLarge);
         contents.append(buffer, std::size_t(got));
     }
     return contents;
+}
+
+/// realpath(3) as a String, or the error number.
+bool realPath(const String& path, String& real, int& error)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+    {
+        error = errno;
+        return false;
+    }
+    real = resolved;
+    std::free(resolved);
+    return true;
+}
+} // namespace
+
+String FileSystem::readRegularFile(const String& path, std::size_t maxBytes)
+{
+    return readOpened(openForReading(path, path, 0), path, maxBytes);
+}
+
+String FileSystem::resolveInside(const String& folder, const String& path)
+{
+    String realFolder;
+    String realFile;
+    int error = 0;
+    if (!realPath(folder.empty() ? String(".") : folder, realFolder, error) ||
+        !realPath(path, realFile, error))
+        refuseRead(error == ENOENT || error == ENOTDIR ? Exception::ERR_FILE_NOT_FOUND
+                                                       : Exception::ERR_CANNOT_WRITE_TO_FILE,
+                   "cannot open '" + path + "': " + systemReason(error));
+    const String prefix = realFolder == "/" ? realFolder : realFolder + "/";
+    if (realFile != realFolder && realFile.compare(0, prefix.size(), prefix) != 0)
+        refuseRead(Exception::ERR_CANNOT_WRITE_TO_FILE, "'" + path + "' leads outside '" + folder +
+                                                            "' through a symbolic link (to '" +
+                                                            realFile + "')");
+    return realFile;
+}
+
+String FileSystem::readRegularFileInside(const String& folder, const String& path,
+                                         std::size_t maxBytes)
+{
+    // The real path has no link left in it: one planted there since it was resolved is
+    // refused instead of followed.
+    const String realFile = resolveInside(folder, path);
+    return readOpened(openForReading(path, realFile, O_NOFOLLOW), path, maxBytes);
+}
+
+String FileSystem::joinPath(const String& folder, const String& name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
 }
 } // namespace Vesk

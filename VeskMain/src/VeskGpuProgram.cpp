@@ -22,12 +22,21 @@ void GpuProgram::setSourceFile(const String& filename)
 {
     mFilename = filename;
     mSource.clear();
+    mSourceFileRead = false;
+}
+
+void GpuProgram::_setSourceFromFile(const String& filename, const String& source)
+{
+    mFilename = filename;
+    mSource = source;
+    mSourceFileRead = true;
 }
 
 void GpuProgram::setSource(const String& source)
 {
     mSource = source;
     mFilename.clear();
+    mSourceFileRead = false;
 }
 
 const String& GpuProgram::getLanguage() const
@@ -113,7 +122,7 @@ bool GpuProgram::compileImpl(String& /*log*/)
 
 void GpuProgram::loadImpl()
 {
-    if (!mFilename.empty())
+    if (!mFilename.empty() && !mSourceFileRead)
         loadSourceFromFile();
     mCompileError = false;
     mCompileLog.clear();

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -42,28 +42,32 @@ bool isRegularFile(const fs::path& path)
     return fs::is_regular_file(path, ec);
 }
 
+/// A name is present in a folder when something other than a folder stands under it: a pipe
+/// or a device named like a resource is the resource, refused with that reason when it is
+/// read, rather than a file that seems not to exist.
+bool isPresent(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status) && !fs::is_directory(status);
+}
+
 /// The file a name found in a location really is must lie inside the location: a symbolic link
 /// in the folder may point anywhere, and the name check alone would then be an empty promise.
 void checkInsideLocation(const fs::path& candidate, const String& locationPath,
                          const String& resourceName, const String& groupName)
 {
-    std::error_code ec;
-    const fs::path real = fs::canonical(candidate, ec);
-    std::error_code locationError;
-    const fs::path root = fs::canonical(locationPath, locationError);
-    const String refused =
-        "Resource name '" + resourceName + "' in group '" + groupName + "' is refused: ";
-    if (ec || locationError)
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    refused + "'" + candidate.string() +
-                        "' cannot be resolved: " + (ec ? ec : locationError).message(),
+    try
+    {
+        FileSystem::resolveInside(locationPath, candidate.string());
+    }
+    catch (const Exception& e)
+    {
+        VESK_EXCEPT(e.getNumber(),
+                    "Resource name '" + resourceName + "' in group '" + groupName +
+                        "' is refused: " + e.getDescription(),
                     "ResourceGroupManager::findInGroup");
-    const String relative = real.lexically_relative(root).generic_string();
-    if (relative.empty() || relative == "." || relative == ".." || relative.rfind("../", 0) == 0)
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    refused + "a symbolic link leads from '" + candidate.string() + "' to '" +
-                        real.string() + "', outside the location '" + locationPath + "'",
-                    "ResourceGroupManager::findInGroup");
+    }
 }
 
 fs::path normalisedAbsolute(const String& path)
@@ -235,16 +239,16 @@ void ResourceGroupManager::_checkResourceName(const String& resourceName, const 
     }
 }
 
-String ResourceGroupManager::findInGroup(const ResourceGroup& group,
-                                         const String& resourceName) const
+ResourceGroupManager::FoundFile ResourceGroupManager::findInGroup(const ResourceGroup& group,
+                                                                  const String& resourceName) const
 {
     for (const Location& location : group.locations)
     {
         fs::path candidate = fs::path(location.path) / resourceName;
-        if (isRegularFile(candidate))
+        if (isPresent(candidate))
         {
             checkInsideLocation(candidate, location.path, resourceName, group.name);
-            return candidate.string();
+            return {location.path, candidate.string()};
         }
         if (!location.recursive)
             continue;
@@ -255,14 +259,14 @@ String ResourceGroupManager::findInGroup(const ResourceGroup& group,
             if (!it->is_directory(ec))
                 continue;
             candidate = it->path() / resourceName;
-            if (isRegularFile(candidate))
+            if (isPresent(candidate))
             {
                 checkInsideLocation(candidate, location.path, resourceName, group.name);
-                return candidate.string();
+                return {location.path, candidate.string()};
             }
         }
     }
-    return String();
+    return {};
 }
 
 std::vector<const ResourceGroupManager::ResourceGroup*>
@@ -279,51 +283,60 @@ ResourceGroupManager::searchOrder(const String& groupName, bool searchOthers) co
     return order;
 }
 
-DataStreamPtr ResourceGroupManager::openResource(const String& resourceName,
-                                                 const String& groupName,
-                                                 bool searchGroupsIfNotFound) const
+const std::size_t ResourceGroupManager::MAX_RESOURCE_BYTES = std::size_t(512) << 20;
+
+String ResourceGroupManager::readResource(const String& resourceName, const String& groupName,
+                                          bool searchGroupsIfNotFound, const char* operation,
+                                          DataStream* found) const
 {
-    const char* source = "ResourceGroupManager::openResource";
-    _checkResourceName(resourceName, groupName, source);
+    _checkResourceName(resourceName, groupName, operation);
     for (const ResourceGroup* group : searchOrder(groupName, searchGroupsIfNotFound))
     {
-        String fileName = findInGroup(*group, resourceName);
-        if (fileName.empty())
+        const FoundFile file = findInGroup(*group, resourceName);
+        if (file.fileName.empty())
             continue;
-        auto file = std::make_shared<std::ifstream>(fileName, std::ios::in | std::ios::binary);
-        if (!*file)
-            VESK_EXCEPT(Exception::ERR_CANNOT_WRITE_TO_FILE,
-                        "Cannot open file '" + fileName + "' of resource '" + resourceName +
-                            "' in group '" + group->name + "'",
-                        source);
-        auto stream = std::make_shared<DataStream>();
-        stream->name = resourceName;
-        stream->group = group->name;
-        stream->fileName = fileName;
-        stream->stream = file;
-        return stream;
+        // Read whole and at once: a stream left open on the file could block on a pipe planted
+        // in its place, and the checks hold for the bytes read, not for a later reopening.
+        String contents =
+            FileSystem::readRegularFileInside(file.location, file.fileName, MAX_RESOURCE_BYTES);
+        if (found)
+        {
+            found->name = resourceName;
+            found->group = group->name;
+            found->fileName = file.fileName;
+        }
+        return contents;
     }
     VESK_EXCEPT(Exception::ERR_FILE_NOT_FOUND,
                 "Cannot locate resource '" + resourceName + "' in resource group '" + groupName +
                     "'" + (searchGroupsIfNotFound ? " or any other group" : ""),
-                source);
+                operation);
 }
 
-const std::size_t ResourceGroupManager::MAX_RESOURCE_BYTES = std::size_t(512) << 20;
+DataStreamPtr ResourceGroupManager::openResource(const String& resourceName,
+                                                 const String& groupName,
+                                                 bool searchGroupsIfNotFound) const
+{
+    auto stream = std::make_shared<DataStream>();
+    String contents = readResource(resourceName, groupName, searchGroupsIfNotFound,
+                                   "ResourceGroupManager::openResource", stream.get());
+    stream->stream = std::make_shared<std::istringstream>(std::move(contents));
+    return stream;
+}
 
 String ResourceGroupManager::openResourceAsString(const String& resourceName,
                                                   const String& groupName,
                                                   bool searchGroupsIfNotFound) const
 {
-    const DataStreamPtr stream = openResource(resourceName, groupName, searchGroupsIfNotFound);
-    return FileSystem::readRegularFile(stream->fileName, MAX_RESOURCE_BYTES);
+    return readResource(resourceName, groupName, searchGroupsIfNotFound,
+                        "ResourceGroupManager::openResourceAsString", nullptr);
 }
 
 bool ResourceGroupManager::resourceExists(const String& group, const String& resourceName) const
 {
     _checkResourceName(resourceName, group, "ResourceGroupManager::resourceExists");
     for (const ResourceGroup* g : searchOrder(group, false))
-        if (!findInGroup(*g, resourceName).empty())
+        if (!findInGroup(*g, resourceName).fileName.empty())
             return true;
     return false;
 }
@@ -338,7 +351,7 @@ const String& ResourceGroupManager::findGroupContainingResource(const String& re
     const char* source = "ResourceGroupManager::findGroupContainingResource";
     _checkResourceName(resourceName, AUTODETECT_RESOURCE_GROUP_NAME, source);
     for (const ResourceGroup& group : mGroups)
-        if (!findInGroup(group, resourceName).empty())
+        if (!findInGroup(group, resourceName).fileName.empty())
             return group.name;
     VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND,
                 "Unable to derive resource group for '" + resourceName +
@@ -352,7 +365,7 @@ String ResourceGroupManager::findResourceFileName(const String& resourceName,
     _checkResourceName(resourceName, groupName, "ResourceGroupManager::findResourceFileName");
     for (const ResourceGroup* group : searchOrder(groupName, false))
     {
-        String fileName = findInGroup(*group, resourceName);
+        String fileName = findInGroup(*group, resourceName).fileName;
         if (!fileName.empty())
             return fileName;
     }

@@ -87,9 +87,11 @@ public:
         return mFragmentShaderProfilesList;
     }
 
-    /// Directory for generated source files, registered as a location of the cache resource
-    /// group; empty means none. File names are appended directly, so the path should end with
-    /// a directory separator.
+    /// Folder for generated source files, registered as a location of the cache resource
+    /// group; empty means none. "cache" and "cache/" name the same folder (the path is kept
+    /// as given); it is created when the first program is written to it. A folder that cannot
+    /// be written is a warning in the log: the programs keep their source in memory and work
+    /// (ProgramManager::getShaderCacheFailures lists the files not written).
     void setShaderCachePath(const String& cachePath);
     const String& getShaderCachePath() const { return mShaderCachePath; }
 

@@ -61,6 +61,13 @@ public:
     /// Unregisters whatever processor is registered under the processor's language.
     void removeProgramProcessor(ProgramProcessor* processor);
 
+    /// Every cache file that could not be written since the last clearShaderCacheFailures, one
+    /// message each naming the file and the system's reason ("cannot write '<file>': ..."), in
+    /// the order they happened. Those programs work from memory; a caller for whom the cache
+    /// is an output (a build step) checks this after validating.
+    const StringVector& getShaderCacheFailures() const { return mShaderCacheFailures; }
+    void clearShaderCacheFailures() { mShaderCacheFailures.clear(); }
+
     size_t getVertexShaderCount() const { return mVertexShaderMap.size(); }
     size_t getFragmentShaderCount() const { return mFragmentShaderMap.size(); }
 
@@ -96,14 +103,19 @@ protected:
     void destroyProgramWriters();
 
 private:
-    /// Writes the source through FileSystem::writeFileAtomically, so that no run ever finds a
-    /// truncated cache file. False when the file cannot be written; the reason (the file and
-    /// the system's words) is kept for the error acquirePrograms raises.
-    bool writeCacheFile(const String& fileName, const String& source);
+    /// Gives the program its source through the cache folder: a cache file that holds exactly
+    /// the source is used as it is, anything else standing under its name is written again.
+    /// The cache is an optimisation: when it cannot be written, the program keeps its source in
+    /// memory and the failure is a warning in the log (and in getShaderCacheFailures).
+    void useCacheFile(GpuProgram& program, const String& cachePath, const String& fileName,
+                      const String& source);
+    /// Creates the cache folder when it is missing and writes the source through
+    /// FileSystem::writeFileAtomically, so that no run ever finds a truncated cache file.
+    /// The reason (naming the file or folder) when that fails, empty otherwise.
+    static String writeCacheFile(const String& cachePath, const String& fullFileName,
+                                 const String& source);
 
-    /// Why the last program creation failed, when the failure has a reason beyond the fixed
-    /// message (a cache file that cannot be written); empty otherwise.
-    String mCreationFailure;
+    StringVector mShaderCacheFailures;
 
     /// The programs this manager made that are out, in use.
     std::unordered_set<const Program*> mCpuProgramsList;

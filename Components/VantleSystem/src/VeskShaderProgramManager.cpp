@@ -26,9 +26,7 @@
 #include "VeskResourceGroupManager.h"
 #include "VeskStringUtil.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 namespace Vesk::Vantle
 {
@@ -50,16 +48,9 @@ const char* programSuffix(GpuProgramType type)
     return "";
 }
 
-/// True when the file exists and holds exactly the text.
-bool fileHolds(const String& fileName, const String& text)
-{
-    std::ifstream input(fileName, std::ios::binary);
-    if (!input)
-        return false;
-    std::ostringstream content;
-    content << input.rdbuf();
-    return !input.bad() && content.str() == text;
-}
+/// A cache file that is this much larger than its source cannot hold it: reading stops there,
+/// so a huge file planted under a program's name is never read whole.
+constexpr std::size_t kCacheFileSlack = 64 * 1024;
 } // namespace
 
 ProgramManager::ProgramManager()
@@ -84,12 +75,9 @@ void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRender
                     "ProgramManager::acquireGpuPrograms");
 
     ProgramSet* programSet = targetRenderState->getProgramSet();
-    mCreationFailure.clear();
     if (!createGpuPrograms(programSet))
-        // The fixed text first; a reason that names a file follows it in parentheses.
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Could not create gpu programs from render state " +
-                        (mCreationFailure.empty() ? String() : "(" + mCreationFailure + ")"),
+                    "Could not create gpu programs from render state ",
                     "ProgramManager::acquireGpuPrograms");
 
     pass->setVertexProgram(programSet->getGpuVertexProgram()->getName(), true);
@@ -272,18 +260,65 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
     return programProcessor->postCreateGpuPrograms(programSet);
 }
 
-bool ProgramManager::writeCacheFile(const String& fileName, const String& source)
+String ProgramManager::writeCacheFile(const String& cachePath, const String& fullFileName,
+                                      const String& source)
 {
+    std::error_code error;
+    std::filesystem::create_directories(cachePath, error);
+    if (error)
+        return "cannot create the cache folder '" + cachePath + "': " + error.message();
     try
     {
-        FileSystem::writeFileAtomically(fileName, source);
-        return true;
+        FileSystem::writeFileAtomically(fullFileName, source);
+        return String();
     }
     catch (const IOException& e)
     {
-        mCreationFailure = "the shader cache: " + e.getDescription();
-        return false;
+        return e.getDescription();
     }
+}
+
+void ProgramManager::useCacheFile(GpuProgram& program, const String& cachePath,
+                                  const String& fileName, const String& source)
+{
+    const String fullFileName = FileSystem::joinPath(cachePath, fileName);
+    LogManager& log = LogManager::getSingleton();
+    // Only a regular file inside the folder is read, without blocking and never past the size
+    // a file holding this source can have; whatever else stands under the name (a pipe, a
+    // link to a device or out of the folder, a huge file) is replaced, never followed.
+    try
+    {
+        if (FileSystem::readRegularFileInside(cachePath, fullFileName,
+                                              source.size() + kCacheFileSlack) == source)
+        {
+            program._setSourceFromFile(fullFileName, source);
+            return;
+        }
+        log.logMessage("ProgramManager: cache file '" + fullFileName +
+                       "' does not hold the source of program '" + program.getName() +
+                       "'; it is written again");
+    }
+    catch (const FileNotFoundException&)
+    {
+    }
+    catch (const IOException& e)
+    {
+        log.logMessage("ProgramManager: the shader cache: " + e.getDescription() +
+                       "; it is written again");
+    }
+
+    const String failure = writeCacheFile(cachePath, fullFileName, source);
+    if (failure.empty())
+    {
+        program._setSourceFromFile(fullFileName, source);
+        return;
+    }
+    // One warning a run reaches the console; the rest go to the log only.
+    log.logMessage("ProgramManager: the shader cache is not written, program '" +
+                       program.getName() + "' keeps its source in memory: " + failure,
+                   mShaderCacheFailures.empty() ? LML_CRITICAL : LML_NORMAL);
+    mShaderCacheFailures.push_back(failure);
+    program.setSource(source);
 }
 
 GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
@@ -325,25 +360,7 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
     }
     else
     {
-        const String fileName = programName + "." + language;
-        const String fullFileName = cachePath + fileName;
-        // A cache file is trusted only when it holds the source its name was made from; one
-        // that was edited, truncated or overwritten is written again rather than compiled.
-        if (!fileHolds(fullFileName, source))
-        {
-            if (std::ifstream(fullFileName).is_open())
-                LogManager::getSingleton().logMessage("ProgramManager: cache file '" +
-                                                      fullFileName +
-                                                      "' does not hold the source of program '" +
-                                                      programName + "'; it is written again");
-            if (!writeCacheFile(fullFileName, source))
-            {
-                // A program without source must not be found by name on the next request.
-                highLevelManager.remove(programName);
-                return GpuProgramPtr();
-            }
-        }
-        gpuProgram->setSourceFile(fullFileName);
+        useCacheFile(*gpuProgram, cachePath, programName + "." + language, source);
     }
 
     gpuProgram->setParameter("entry_point", shaderProgram->getEntryPointFunction()->getName());

@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace Vesk;
 using VeskTest::expectPixel;
 
@@ -114,6 +116,25 @@ TEST_F(GLTextures, BadTextureFilesGiveClearErrors)
     {
         EXPECT_NE(e.getDescription().find("sky_ny.png"), String::npos) << e.getDescription();
     }
+    // A pipe is refused without waiting for a writer; a link out of the folder is not followed.
+    ASSERT_EQ(::mkfifo((mFolder / "pipe.png").c_str(), 0600), 0);
+    const std::filesystem::path outside = mFolder.string() + "-outside.png";
+    Image(2, 2, {0, 0, 0, 255}).savePNG(outside.string());
+    std::filesystem::create_symlink(outside, mFolder / "escape.png");
+    for (const char* name : {"pipe.png", "escape.png"})
+    {
+        try
+        {
+            mTextures->load(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+            ADD_FAILURE() << name << " loaded";
+        }
+        catch (const IOException& e)
+        {
+            EXPECT_NE(e.getDescription().find((mFolder / name).string()), String::npos)
+                << e.getDescription();
+        }
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(GLTextures, CubeFaceNamesKeepTheExtension)
