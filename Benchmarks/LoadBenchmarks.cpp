@@ -1,6 +1,7 @@
 // How the tool and the script reader scale with the size of their input: `vantle generate` of
-// 100,000 materials against 10,000 (also with one refused material, which makes the tool build
-// the batch material by material), a scene of 100,000 objects read against 10,000, a scene of
+// 100,000 materials against 10,000, in time and peak memory (also with one refused material,
+// which makes the tool build the batch material by material), a frame of 300 objects under
+// 10,000 lights against 1,000 (render and compare), a scene of 100,000 objects read against 10,000, a scene of
 // 100,000 lights read and built against 10,000, and, for ordinary and hostile shapes of script,
 // the peak memory parsing holds per input byte and the parse time of 100 MiB against 10 MiB. Each
 // ratio is measured side by side in one iteration, so the noise of a shared machine hits both
@@ -27,6 +28,7 @@
 #include <malloc.h>
 #include <new>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +67,9 @@ void* operator new(std::size_t size)
     noteAllocation(heapBytesOf(block));
     return block;
 }
-void operator delete(void* block) noexcept
+// Kept out of line: inlined into a container's node release, GCC takes the pair of the standard
+// operator new and this free() for a mismatch (-Wmismatched-new-delete), though both are ours.
+[[gnu::noinline]] void operator delete(void* block) noexcept
 {
     if (!block)
         return;
@@ -165,15 +169,62 @@ void measureTenfold(benchmark::State& state, const std::function<void()>& small,
     }
 }
 
-/// Runs the tool; a refused material makes it exit with 1 (not every material was generated).
-void runGenerate(const fs::path& materials, const fs::path& out, int expectedExit = 0)
+/// What one run of the tool cost: its wall time and the peak resident memory of its process.
+struct ToolCost
 {
-    const Vesk::String command = Vesk::String(VANTLE_TOOL_PATH) + " generate --out '" +
-                                 out.string() + "' '" + materials.string() + "' >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+/// Runs the tool with `arguments` (shell words) in a process of its own, so that its peak
+/// memory is its own and not the largest of every run so far; throws unless it exits with
+/// `expectedExit` (a refused material makes it exit with 1: not every material was generated).
+ToolCost runTool(const Vesk::String& arguments, int expectedExit = 0)
+{
+    const Vesk::String command =
+        Vesk::String(VANTLE_TOOL_PATH) + " " + arguments + " >/dev/null 2>&1";
+    const Clock::time_point start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("could not run: " + command);
+    ToolCost cost;
+    cost.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cost.peakMiB = double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
     if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedExit)
-        throw std::runtime_error("vantle generate exited otherwise than " +
-                                 std::to_string(expectedExit) + ": " + command);
+        throw std::runtime_error("vantle exited otherwise than " + std::to_string(expectedExit) +
+                                 ": " + command);
+    return cost;
+}
+
+/// Runs the small and the ten times larger tool invocation side by side and reports both times,
+/// both peak memories and their ratios.
+void measureTenfoldTool(benchmark::State& state, const Vesk::String& small,
+                        const Vesk::String& large, int expectedExit = 0,
+                        const char* smallName = "10k", const char* largeName = "100k")
+{
+    for (auto _ : state)
+    {
+        const ToolCost smallCost = runTool(small, expectedExit);
+        const ToolCost largeCost = runTool(large, expectedExit);
+        state.counters[Vesk::String("seconds_") + smallName] = smallCost.seconds;
+        state.counters[Vesk::String("seconds_") + largeName] = largeCost.seconds;
+        state.counters["ratio"] = largeCost.seconds / smallCost.seconds;
+        state.counters[Vesk::String("peak_MiB_") + smallName] = smallCost.peakMiB;
+        state.counters[Vesk::String("peak_MiB_") + largeName] = largeCost.peakMiB;
+        state.counters["memory_ratio"] = largeCost.peakMiB / smallCost.peakMiB;
+    }
+}
+
+Vesk::String generateArguments(const fs::path& materials, const fs::path& out)
+{
+    return "generate --out '" + out.string() + "' '" + materials.string() + "'";
 }
 
 /// `vantle generate` of 10,000 and of 100,000 materials (one file each), one after the other.
@@ -181,9 +232,8 @@ void BM_GenerateHundredThousandAgainstTenThousandMaterials(benchmark::State& sta
 {
     const fs::path small = writeOnce("materials-10000.material", materialScript(10000));
     const fs::path large = writeOnce("materials-100000.material", materialScript(100000));
-    measureTenfold(
-        state, [&] { runGenerate(small, workFolder() / "out-s"); },
-        [&] { runGenerate(large, workFolder() / "out-l"); });
+    measureTenfoldTool(state, generateArguments(small, workFolder() / "out-s"),
+                       generateArguments(large, workFolder() / "out-l"));
 }
 BENCHMARK(BM_GenerateHundredThousandAgainstTenThousandMaterials)
     ->Iterations(1)
@@ -195,11 +245,53 @@ void BM_GenerateHundredThousandAgainstTenThousandMaterialsWithARefusal(benchmark
 {
     const fs::path small = writeOnce("refusal-10000.material", materialScript(10000, true));
     const fs::path large = writeOnce("refusal-100000.material", materialScript(100000, true));
-    measureTenfold(
-        state, [&] { runGenerate(small, workFolder() / "out-rs", 1); },
-        [&] { runGenerate(large, workFolder() / "out-rl", 1); });
+    measureTenfoldTool(state, generateArguments(small, workFolder() / "out-rs"),
+                       generateArguments(large, workFolder() / "out-rl"), 1);
 }
 BENCHMARK(BM_GenerateHundredThousandAgainstTenThousandMaterialsWithARefusal)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+/// A scene of 300 boxes under `lights` point lights spread over the same ground.
+Vesk::String crowdedScene(int lights)
+{
+    std::ostringstream text;
+    text << "scene Crowded\n{\n    ambient 0.2 0.2 0.2\n"
+         << "    camera { position 10 12 30   look_at 10 0 7   fov 60   near 0.5   far 200 }\n";
+    for (int i = 0; i < lights; ++i)
+        text << "    light L" << i << " { type point   position " << (i % 100) * 0.2 << " 2 "
+             << (i / 100) * 0.15 << "   diffuse 0.01 0.01 0.01   attenuation 5 1 0 0.5 }\n";
+    for (int i = 0; i < 300; ++i)
+        text << "    object { mesh box   position " << (i % 20) << " 0 " << (i / 20) << " }\n";
+    text << "}\n";
+    return text.str();
+}
+
+const char* const kLitMaterial = "material Load/Lit\n{\n    technique\n    {\n"
+                                 "        pass\n        {\n            lighting on\n"
+                                 "            max_lights 8\n        }\n    }\n}\n";
+
+/// One 64x64 frame of 300 objects under 10,000 lights against 1,000, through `vantle render`
+/// (generated programs) and `vantle compare` (both paths): the lights of each object are found
+/// for every object drawn, so the cost must grow with the lights, not with their square.
+void BM_FrameOfTenThousandAgainstThousandLights(benchmark::State& state)
+{
+    const bool compare = state.range(0) == 1;
+    state.SetLabel(compare ? "compare" : "render");
+    const fs::path material = writeOnce("lit.material", kLitMaterial);
+    const fs::path small = writeOnce("crowded-1000.scene", crowdedScene(1000));
+    const fs::path large = writeOnce("crowded-10000.scene", crowdedScene(10000));
+    auto arguments = [&](const fs::path& scene, const char* out)
+    {
+        return Vesk::String(compare ? "compare" : "render") + " --size 64x64 --scene '" +
+               scene.string() + "' --out '" + (workFolder() / out).string() + "' '" +
+               material.string() + "'";
+    };
+    measureTenfoldTool(state, arguments(small, "frame-s"), arguments(large, "frame-l"), 0, "1k",
+                       "10k");
+}
+BENCHMARK(BM_FrameOfTenThousandAgainstThousandLights)
+    ->DenseRange(0, 1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

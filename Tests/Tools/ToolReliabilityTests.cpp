@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 using VeskTest::runTool;
 using VeskTest::scratchFolder;
 using VeskTest::writeText;
@@ -143,4 +145,45 @@ TEST(ToolReliability, AFileOfBadLinesReportsTheFirstErrorsAndCountsTheRest)
     EXPECT_NE(run.err.find(file + ":106: number expected"), std::string::npos);
     EXPECT_EQ(run.err.find(file + ":107: "), std::string::npos) << "more than 100 errors listed";
     EXPECT_NE(run.err.find("\n... and 400 more errors\n"), std::string::npos) << run.err;
+}
+
+TEST(ToolReliability, ABatchOfManySlicesSharesItsProgramsAcrossThem)
+{
+    // More materials than the tool generates at a time: the materials of a later slice share
+    // the programs of the first ones, which must stay alive and named as before.
+    const fs::path folder = scratchFolder("many-slices");
+    const char* const variants[] = {"lighting off", "lighting on",
+                                    "lighting on\n texture_unit\n {\n  texture checker 2d\n }"};
+    const int materialCount = 9001;
+    std::string script;
+    for (int i = 0; i < materialCount; ++i)
+        script += "material M" + std::to_string(i) + "\n{\n technique\n {\n  pass\n  {\n " +
+                  variants[i % 3] + "\n  }\n }\n}\n";
+    writeText(folder / "many.material", script);
+
+    const VeskTest::ToolRun run = runTool(
+        {"generate", "--out", (folder / "out").string(), (folder / "many.material").string()},
+        folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json manifest =
+        nlohmann::json::parse(VeskTest::readText(folder / "out" / "manifest.json"));
+    ASSERT_EQ(manifest["materials"].size(), size_t(materialCount));
+    std::set<std::string> files;
+    for (int i = 0; i < materialCount; ++i)
+    {
+        const nlohmann::json& entry = manifest["materials"][size_t(i)];
+        const nlohmann::json& first = manifest["materials"][size_t(i % 3)];
+        ASSERT_TRUE(entry["error"].is_null()) << entry.dump();
+        for (const char* key : {"vertexProgram", "fragmentProgram"})
+        {
+            EXPECT_EQ(entry["passes"][0][key]["name"], first["passes"][0][key]["name"])
+                << "material " << i;
+            files.insert(entry["passes"][0][key]["file"].get<std::string>());
+        }
+    }
+    size_t written = 0;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder / "out"))
+        written += file.path().extension() == ".glsl";
+    EXPECT_EQ(written, files.size());
+    EXPECT_EQ(files.size(), 6u);
 }

@@ -71,6 +71,34 @@ TEST(FileSystemWrite, ReplacesTheTargetWholeAndLeavesNothingElse)
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+TEST(FileSystemWrite, AFileWrittenInPiecesAppearsWholeAtItsCommitOrNotAtAll)
+{
+    const fs::path folder = scratchFolder("pieces");
+    const String target = (folder / "out.txt").string();
+    FileSystem::writeFileAtomically(target, "old");
+    {
+        FileSystem::AtomicWriter writer(target);
+        writer.write("new ");
+        writer.write("contents");
+        EXPECT_EQ(readText(target), "old") << "nothing shows before the commit";
+        writer.commit();
+    }
+    EXPECT_EQ(readText(target), "new contents");
+    {
+        FileSystem::AtomicWriter writer(target);
+        writer.write("never committed");
+    }
+    EXPECT_EQ(readText(target), "new contents");
+    EXPECT_EQ(entryCount(folder), 1u) << "an abandoned writer leaves no temporary";
+
+    FileSystem::AtomicWriter committed(target);
+    committed.commit();
+    EXPECT_EQ(ioErrorOf([&] { committed.write("late"); }),
+              "IOException: cannot write '" + target +
+                  "': the file was already committed or abandoned");
+    EXPECT_EQ(readText(target), "");
+}
+
 TEST(FileSystemWrite, APlantedLinkIsReplacedNotWrittenThrough)
 {
     const fs::path folder = scratchFolder("links");

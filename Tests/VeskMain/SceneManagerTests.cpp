@@ -2,6 +2,8 @@
 
 #include "VeskGpuProgramManager.h"
 
+#include <algorithm>
+
 using namespace VeskTest;
 
 namespace
@@ -155,6 +157,45 @@ TEST_F(SceneManagerTest, ObjectLightsDirectionalFirstThenByDistanceWithinThePass
     scene->createEntity("thing", "plane", 1)->setMaterialName("Windowed");
     scene->renderViewport(viewport.get());
     EXPECT_EQ(log[1], "setPass thing 0 0 near mid");
+}
+
+TEST_F(SceneManagerTest, ObjectLightsKeptToACountArePrefixesOfTheWholeOrder)
+{
+    // Many lights at few distinct distances, so ties are common: they keep the view's order,
+    // whether the whole list is ordered or only its first few lights are kept.
+    std::vector<Light*> created;
+    for (int i = 0; i < 60; ++i)
+    {
+        Light* light = scene->createLight("L" + std::to_string(i));
+        if (i % 11 == 5)
+            light->setType(Light::LT_DIRECTIONAL);
+        light->setPosition(Real((i * 7) % 5), 0, Real((i * 3) % 4));
+        created.push_back(light);
+    }
+    const Vector3 at(1, 0, 2);
+    std::vector<Light*> expected = created;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const Light* a, const Light* b)
+                     {
+                         const bool aDirectional = a->getType() == Light::LT_DIRECTIONAL;
+                         const bool bDirectional = b->getType() == Light::LT_DIRECTIONAL;
+                         if (aDirectional != bDirectional)
+                             return aDirectional;
+                         return a->squaredDistanceTo(at) < b->squaredDistanceTo(at);
+                     });
+
+    LightList list;
+    scene->_populateLightList(at, list);
+    EXPECT_EQ(list.getVector(), expected);
+    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(8), size_t(59), size_t(60),
+                         size_t(1000)})
+    {
+        scene->_populateLightList(at, list, count);
+        const size_t kept = std::min(count, expected.size());
+        EXPECT_EQ(list.getVector(),
+                  std::vector<Light*>(expected.begin(), expected.begin() + kept))
+            << count << " lights kept";
+    }
 }
 
 TEST_F(SceneManagerTest, PerLightPassesRepeatForEachLightOfTheirType)

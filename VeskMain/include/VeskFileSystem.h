@@ -34,6 +34,32 @@ public:
         writeFileAtomically(path, text.data(), text.size());
     }
 
+    /// A file written in pieces with the same guarantees: the pieces go to the temporary, and
+    /// commit() renames it over the target; a writer destroyed before its commit (or after a
+    /// failed write) removes the temporary and leaves the target as it was.
+    class AtomicWriter
+    {
+    public:
+        /// Creates the temporary beside `path`; raises IOException as writeFileAtomically.
+        explicit AtomicWriter(const String& path);
+        ~AtomicWriter();
+        AtomicWriter(const AtomicWriter&) = delete;
+        AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+        /// Appends bytes; raises IOException naming the target when they cannot be written.
+        void write(const void* data, std::size_t size);
+        void write(const String& text) { write(text.data(), text.size()); }
+        /// Renames the complete temporary over the target; raises IOException on failure.
+        void commit();
+
+    private:
+        void abandon();
+
+        String mPath;
+        String mTemporary;
+        int mDescriptor = -1;
+    };
+
     /// True when `name` has the form of this writer's temporary files.
     static bool isTemporaryName(const String& name);
 

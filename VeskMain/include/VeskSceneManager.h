@@ -60,6 +60,7 @@
 #include "VeskShadowCameraSetup.h"
 
 #include <deque>
+#include <limits>
 #include <memory>
 
 namespace Vesk
@@ -152,8 +153,10 @@ public:
     const LightList& _getLightsAffectingFrustum() const;
     /// Recomputes the lights affecting the view and lets the listeners sort them.
     void _findLightsAffectingFrustum();
-    /// The lights of an object at a world position, ordered as described above.
-    void _populateLightList(const Vector3& position, LightList& destList) const;
+    /// The lights of an object at a world position, ordered as described above; only the first
+    /// `count` of that order when fewer are needed.
+    void _populateLightList(const Vector3& position, LightList& destList,
+                            size_t count = std::numeric_limits<size_t>::max()) const;
 
     // ---- entities ----
     /// An entity of a procedural mesh ("plane", "box", "sphere", "torus"); meshes are shared
@@ -332,7 +335,13 @@ private:
 
     // Per-object working lists, reused from object to object so that drawing allocates
     // nothing once they have grown.
-    mutable std::vector<Light*> mSortedLights;
+    struct RankedLight
+    {
+        Real key;     // -1 for directional lights, else the squared distance
+        size_t order; // position in the view's list
+        Light* light;
+    };
+    mutable std::vector<RankedLight> mRankedLights;
     LightList mObjectLights;
     LightList mPassLights;
     LightList mIterationCandidates;

@@ -146,38 +146,72 @@ bool FileSystem::isTemporaryName(const String& name)
 
 void FileSystem::writeFileAtomically(const String& path, const void* data, std::size_t size)
 {
+    AtomicWriter writer(path);
+    writer.write(data, size);
+    writer.commit();
+}
+
+FileSystem::AtomicWriter::AtomicWriter(const String& path) : mPath(path)
+{
     const SplitPath parts = splitPath(path);
     if (parts.name.empty() || parts.name == "." || parts.name == "..")
         refuseWrite(path, "not a file name");
     removeStaleTemporaries(parts.folder);
 
-    String temporary;
-    int descriptor = -1;
     int error = 0;
-    for (int attempt = 0; attempt < kCreateAttempts && descriptor < 0; ++attempt)
+    for (int attempt = 0; attempt < kCreateAttempts && mDescriptor < 0; ++attempt)
     {
-        temporary = parts.folder + "." + parts.name + kTemporaryMarker +
-                    std::to_string(::getpid()) + "-" + randomSuffix();
-        descriptor =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        mTemporary = parts.folder + "." + parts.name + kTemporaryMarker +
+                     std::to_string(::getpid()) + "-" + randomSuffix();
+        mDescriptor =
+            ::open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         error = errno;
-        if (descriptor < 0 && error != EEXIST)
+        if (mDescriptor < 0 && error != EEXIST)
             break;
     }
-    if (descriptor < 0)
+    if (mDescriptor < 0)
         refuseWrite(path, systemReason(error));
+}
 
-    const bool written = writeAll(descriptor, static_cast<const char*>(data), size, error);
-    if (::close(descriptor) != 0 && written)
-        error = errno;
-    else if (written)
-        error = 0;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+FileSystem::AtomicWriter::~AtomicWriter()
+{
+    abandon();
+}
+
+void FileSystem::AtomicWriter::abandon()
+{
+    if (mDescriptor < 0)
+        return;
+    ::close(mDescriptor);
+    mDescriptor = -1;
+    ::unlink(mTemporary.c_str());
+}
+
+void FileSystem::AtomicWriter::write(const void* data, std::size_t size)
+{
+    if (mDescriptor < 0)
+        refuseWrite(mPath, "the file was already committed or abandoned");
+    int error = 0;
+    if (!writeAll(mDescriptor, static_cast<const char*>(data), size, error))
+    {
+        abandon();
+        refuseWrite(mPath, systemReason(error));
+    }
+}
+
+void FileSystem::AtomicWriter::commit()
+{
+    if (mDescriptor < 0)
+        refuseWrite(mPath, "the file was already committed or abandoned");
+    const int descriptor = mDescriptor;
+    mDescriptor = -1;
+    int error = ::close(descriptor) != 0 ? errno : 0;
+    if (error == 0 && ::rename(mTemporary.c_str(), mPath.c_str()) != 0)
         error = errno;
     if (error != 0)
     {
-        ::unlink(temporary.c_str());
-        refuseWrite(path, systemReason(error));
+        ::unlink(mTemporary.c_str());
+        refuseWrite(mPath, systemReason(error));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "VeskViewport.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Vesk
 {
@@ -173,30 +174,37 @@ void SceneManager::_findLightsAffectingFrustum()
     mLightsAffectingFrustum = found;
 }
 
-void SceneManager::_populateLightList(const Vector3& position, LightList& destList) const
+void SceneManager::_populateLightList(const Vector3& position, LightList& destList,
+                                      size_t count) const
 {
-    std::vector<Light*>& lights = mSortedLights;
+    // Only the first `count` lights of the order are kept, so an object pays one pass over the
+    // view's lights plus a sort of the few it keeps, not a sort of every light: a scene of
+    // thousands of lights costs in proportion to its lights. Each light's key is computed once;
+    // the list position breaks ties, which makes the order total, so selection and sorting give
+    // what a stable sort of the whole list gives.
     const LightList& affecting = _getLightsAffectingFrustum();
-    lights.assign(affecting.begin(), affecting.end());
-    const auto closer = [&](const Light* a, const Light* b)
+    std::vector<RankedLight>& ranked = mRankedLights;
+    ranked.clear();
+    for (size_t i = 0; i < affecting.size(); ++i)
     {
-        const bool aDirectional = a->getType() == Light::LT_DIRECTIONAL;
-        const bool bDirectional = b->getType() == Light::LT_DIRECTIONAL;
-        if (aDirectional != bDirectional)
-            return aDirectional;
-        return a->squaredDistanceTo(position) < b->squaredDistanceTo(position);
-    };
-    // A stable insertion sort: lists are short, and std::stable_sort takes a heap buffer for
-    // every object drawn.
-    for (size_t i = 1; i < lights.size(); ++i)
-    {
-        Light* light = lights[i];
-        size_t j = i;
-        for (; j > 0 && closer(light, lights[j - 1]); --j)
-            lights[j] = lights[j - 1];
-        lights[j] = light;
+        Light* light = affecting[i];
+        // Directional lights come first whatever their distance; a distance that is not a
+        // number (a point at infinity) ranks last instead of breaking the order.
+        Real key = light->getType() == Light::LT_DIRECTIONAL ? Real(-1)
+                                                             : light->squaredDistanceTo(position);
+        if (!(key == key))
+            key = std::numeric_limits<Real>::infinity();
+        ranked.push_back(RankedLight{key, i, light});
     }
-    destList.assign(lights.begin(), lights.end());
+    const auto closer = [](const RankedLight& a, const RankedLight& b)
+    { return a.key < b.key || (a.key == b.key && a.order < b.order); };
+    const size_t kept = std::min(count, ranked.size());
+    if (kept < ranked.size())
+        std::nth_element(ranked.begin(), ranked.begin() + kept, ranked.end(), closer);
+    std::sort(ranked.begin(), ranked.begin() + kept, closer);
+    destList.clear();
+    for (size_t i = 0; i < kept; ++i)
+        destList.push_back(ranked[i].light);
 }
 
 // ---- entities ----
@@ -404,7 +412,15 @@ Technique* SceneManager::findTechnique(Entity& entity)
 void SceneManager::renderEntity(Entity& entity, Technique& technique)
 {
     mAutoParams.setCurrentRenderable(&entity);
-    _populateLightList(entity.getWorldTransform().getTrans(), mObjectLights);
+    // The object needs the lights up to the farthest window of its passes, no more.
+    size_t needed = 0;
+    for (unsigned short i = 0; i < technique.getNumPasses(); ++i)
+    {
+        const Pass& pass = *technique.getPass(i);
+        const size_t window = pass.getStartLight() + size_t(pass.getMaxSimultaneousLights());
+        needed = std::max(needed, window);
+    }
+    _populateLightList(entity.getWorldTransform().getTrans(), mObjectLights, needed);
     for (unsigned short i = 0; i < technique.getNumPasses(); ++i)
         renderPass(entity, *technique.getPass(i), mObjectLights);
 }

@@ -4,6 +4,7 @@
 #include "VantleComparer.h"
 #include "VantleFiles.h"
 #include "VantleGeneratedPrograms.h"
+#include "VantleJsonStream.h"
 #include "VantleProgress.h"
 #include "VantleSession.h"
 
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 
@@ -25,7 +27,6 @@ namespace Vesk::Vantle::Tools
 namespace
 {
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 
 struct LoadedMaterial
 {
@@ -76,13 +77,6 @@ SessionSettings commonSettings(const CommonOptions& options)
 Json location(const LoadedMaterial& material)
 {
     return Json{{"file", material.file}, {"line", material.line}};
-}
-
-/// The document as text. Names come from scripts and may hold bytes that are not UTF-8, which
-/// JSON cannot carry: each such byte is written as U+FFFD instead of failing the whole report.
-String jsonText(const Json& document)
-{
-    return document.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 /// Reports an error that ends the command.
@@ -159,6 +153,11 @@ std::unique_ptr<Session> startCompilingSession(SessionSettings settings, std::os
 }
 } // namespace
 
+/// How many materials are generated at a time: large enough that validating the scheme once per
+/// slice costs little, small enough that a slice's techniques stay within some tens of megabytes
+/// (about 18 KB a material of one pass).
+constexpr size_t kGenerationSlice = 4000;
+
 int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream& err)
 {
     try
@@ -176,30 +175,52 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
         const SceneDefinition scene = loadScene(session, options.sceneFile);
         prepareOutputFolder(options.outputFolder);
 
-        Json manifest{{"command", "generate"},
-                      {"generatorVersion", VANTLE_VERSION_STRING},
-                      {"language", options.language},
-                      {"compiled", session.compilesPrograms()},
-                      {"scheme", session.getDestinationScheme()},
-                      {"packing", options.packing},
-                      {"materials", Json::array()}};
+        // The manifest is written while the materials are: a batch of any size holds one
+        // material's entry at a time. It appears when complete, and not at all if a program
+        // file cannot be written.
+        const String manifestPath = (fs::path(options.outputFolder) / "manifest.json").string();
+        OutputFile manifestFile(manifestPath);
+        JsonArrayStream manifest([&](const std::string& text) { manifestFile.write(text); },
+                                 Json{{"command", "generate"},
+                                      {"generatorVersion", VANTLE_VERSION_STRING},
+                                      {"language", options.language},
+                                      {"compiled", session.compilesPrograms()},
+                                      {"scheme", session.getDestinationScheme()},
+                                      {"packing", options.packing},
+                                      {"materials", Json::array()}});
+        String listing; // what the command prints without --json, a line per pass
         std::set<String> writtenFiles;
         bool failed = false;
         bool badMaterial = false;
         StringVector errors;
-        // One scene for the whole batch: its lights decide the programs, and every material
-        // is registered before the scheme is validated once.
+        // One scene for the whole batch: its lights decide the programs. The materials are
+        // generated a slice at a time, each slice registered before the scheme is validated
+        // once; a slice's generated techniques are released once its entries are written, so
+        // the memory a batch holds grows with its distinct programs, not with its materials.
+        // The first material to use a program keeps its technique, and with it the program,
+        // which later slices then share instead of compiling it again.
         session.buildScene(scene, materials.empty() ? String() : materials.front().name);
-        StringVector names;
-        for (const LoadedMaterial& material : materials)
-            names.push_back(material.name);
-        const std::vector<Session::Generated> generated = session.generateTechniques(names);
+        std::vector<Session::Generated> generated;
+        StringVector slice;
+        std::set<String> keepers; // materials whose techniques hold a program for the batch
         {
             Progress progress(err, options.progress, materials.size());
             for (size_t index = 0; index < materials.size(); ++index)
             {
+                const size_t inSlice = index % kGenerationSlice;
+                if (inSlice == 0)
+                {
+                    for (const String& name : slice)
+                        if (!keepers.count(name))
+                            session.releaseGeneratedTechniques(name);
+                    slice.clear();
+                    for (size_t i = index; i < materials.size() && slice.size() < kGenerationSlice;
+                         ++i)
+                        slice.push_back(materials[i].name);
+                    generated = session.generateTechniques(slice);
+                }
                 const LoadedMaterial& material = materials[index];
-                const Session::Generated& result = generated[index];
+                const Session::Generated& result = generated[inSlice];
                 progress.step("generate " + material.name);
                 Json entry{{"material", material.name}};
                 entry.update(location(material));
@@ -244,41 +265,37 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                         // Passes that share a program share its file. A file that cannot be
                         // written ends the run (bad input: the output folder).
                         if (writtenFiles.insert(file).second)
+                        {
                             writeTextFile((fs::path(options.outputFolder) / file).string(),
                                           (*program)->source);
+                            keepers.insert(material.name);
+                        }
                         passJson[key] = programJson(**program, file, session.compilesPrograms());
+                    }
+                    if (entry["error"].is_null())
+                    {
+                        listing += material.name + " technique " + std::to_string(pass.technique) +
+                                   " pass " + std::to_string(pass.pass) + ":";
+                        for (const char* key : {"vertexProgram", "fragmentProgram"})
+                            if (!passJson[key].is_null())
+                                listing += " " + (fs::path(options.outputFolder) /
+                                                  passJson[key]["file"].get<String>())
+                                                     .string();
+                        listing += "\n";
                     }
                     entry["passes"].push_back(std::move(passJson));
                 }
-                manifest["materials"].push_back(std::move(entry));
+                manifest.add(entry);
             }
         }
-        const String manifestPath = (fs::path(options.outputFolder) / "manifest.json").string();
-        const String manifestText = jsonText(manifest);
-        writeTextFile(manifestPath, manifestText + "\n");
+        manifest.finish();
+        manifestFile.commit();
 
         if (options.json)
-            out << manifestText << "\n";
+            out << std::ifstream(manifestPath, std::ios::binary).rdbuf();
         else
         {
-            for (const Json& entry : manifest["materials"])
-            {
-                if (!entry["error"].is_null())
-                    continue;
-                for (const Json& pass : entry["passes"])
-                {
-                    out << entry["material"].get<String>() << " technique "
-                        << pass["technique"].get<int>() << " pass " << pass["pass"].get<int>()
-                        << ":";
-                    for (const char* key : {"vertexProgram", "fragmentProgram"})
-                        if (!pass[key].is_null())
-                            out << " "
-                                << (fs::path(options.outputFolder) /
-                                    pass[key]["file"].get<String>())
-                                       .string();
-                    out << "\n";
-                }
-            }
+            out << listing;
             out << "manifest: " << manifestPath << "\n";
         }
         for (const String& error : errors)

@@ -2,6 +2,7 @@
 // Writing the tool's output files safely: names that come from scripts never change which
 // folder a file lands in, and a failed write never leaves a half-written file behind.
 
+#include "VeskFileSystem.h"
 #include "VeskPrerequisites.h"
 
 #include <set>
@@ -31,4 +32,21 @@ void prepareOutputFolder(const String& folder);
 /// Writes the text through FileSystem::writeFileAtomically. Raises InputError naming the path
 /// and the system's reason when it cannot be written.
 void writeTextFile(const String& path, const String& text);
+
+/// A file written in pieces (FileSystem::AtomicWriter): it appears whole at commit(), and not at
+/// all when the writer goes away before. Raises InputError naming the path and the system's
+/// reason when it cannot be written.
+class OutputFile
+{
+public:
+    explicit OutputFile(const String& path);
+
+    void write(const String& text);
+    void commit();
+    const String& getPath() const { return mPath; }
+
+private:
+    String mPath;
+    FileSystem::AtomicWriter mWriter;
+};
 } // namespace Vesk::Vantle::Tools

@@ -119,6 +119,9 @@ public:
     MaterialOrigin getMaterialOrigin(const String& materialName) const;
     /// Forgets the generated techniques of the material and removes it from the engine.
     void unloadMaterial(const String& materialName);
+    /// Forgets the generated techniques of the material (and a refusal of it); the material
+    /// stays, and can be generated again.
+    void releaseGeneratedTechniques(const String& materialName);
     /// The generator's export listener: writes each generated pass's stage settings back as
     /// the vantle_system section and leaves generated techniques out.
     MaterialSerializer::Listener* getGeneratorExportListener();

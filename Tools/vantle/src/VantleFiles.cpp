@@ -52,15 +52,38 @@ void prepareOutputFolder(const String& folder)
         throw InputError(folder, 0, "the output folder is not writable");
 }
 
-void writeTextFile(const String& path, const String& text)
+namespace
+{
+template <class Write> auto namingThePath(const String& path, Write&& write)
 {
     try
     {
-        FileSystem::writeFileAtomically(path, text);
+        return write();
     }
     catch (const IOException& e)
     {
         throw InputError(path, 0, e.getDescription());
     }
+}
+} // namespace
+
+void writeTextFile(const String& path, const String& text)
+{
+    namingThePath(path, [&] { FileSystem::writeFileAtomically(path, text); });
+}
+
+OutputFile::OutputFile(const String& path)
+    : mPath(path), mWriter(namingThePath(path, [&] { return FileSystem::AtomicWriter(path); }))
+{
+}
+
+void OutputFile::write(const String& text)
+{
+    namingThePath(mPath, [&] { mWriter.write(text); });
+}
+
+void OutputFile::commit()
+{
+    namingThePath(mPath, [&] { mWriter.commit(); });
 }
 } // namespace Vesk::Vantle::Tools

@@ -346,6 +346,12 @@ void Session::unloadMaterial(const String& materialName)
     mRefusedMaterials.erase(materialName);
 }
 
+void Session::releaseGeneratedTechniques(const String& materialName)
+{
+    ShaderGenerator::getSingleton().removeAllShaderBasedTechniques(materialName);
+    mRefusedMaterials.erase(materialName);
+}
+
 MaterialSerializer::Listener* Session::getGeneratorExportListener()
 {
     return ShaderGenerator::getSingleton().getMaterialSerializerListener();
