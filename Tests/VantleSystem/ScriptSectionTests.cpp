@@ -212,11 +212,13 @@ TEST_F(SectionLineTest, ValuesThatDoNotFitAreErrorsAndGiveNoStage)
           {7, 11, "'integrated_pssm4': 'far' is not a far distance of the second split (a number)"},
           {7, 12, "'integrated_pssm4': takes 4 values, has 5"}}},
         {"light counts",
-         "light_count 1 2 3 4\nlight_count 1 x 2\nlight_count",
+         "light_count 1 2 3 4\nlight_count 1 x 2\nlight_count\nlight_count 1 0 -1",
          {},
          {{7, 10, "'light_count': takes 3 values, has 4"},
-          {7, 11, "'light_count': 'x' is not a directional light count (a whole number)"},
-          {7, 12, "'light_count': needs 3 values, has 0; the point light count is missing"}}},
+          {7, 11,
+           "'light_count': 'x' is not a directional light count (a whole number of 0 or more)"},
+          {7, 12, "'light_count': needs 3 values, has 0; the point light count is missing"},
+          {7, 13, "'light_count': '-1' is not a spot light count (a whole number of 0 or more)"}}},
     });
 }
 

@@ -604,10 +604,10 @@ void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* p
         {
             int lightCount[3];
             customRenderState->getLightCount(lightCount);
-            ScriptGrammar::LineWriter(ser, ScriptGrammar::LIGHT_COUNT_LINE)
-                .integer(lightCount[0])
-                .integer(lightCount[1])
-                .integer(lightCount[2]);
+            // A count below 0, set in code, gives no lights of its type: the same as 0.
+            ScriptGrammar::LineWriter line(ser, ScriptGrammar::LIGHT_COUNT_LINE);
+            for (const int count : lightCount)
+                line.whole(static_cast<uint32>(std::max(count, 0)));
         }
     }
     ser->writeValue("\n\t\t\t}");

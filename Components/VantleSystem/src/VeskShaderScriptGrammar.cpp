@@ -91,8 +91,6 @@ bool readValue(const Report& report, const Line& line, const Value& value, const
     case VK_UNSIGNED:
         return ScriptTranslator::getUInt(node, &read.whole) ||
                refuse("a whole number of 0 or more");
-    case VK_INTEGER:
-        return ScriptTranslator::getInt(node, &read.meaning) || refuse("a whole number");
     case VK_REAL:
         return ScriptTranslator::getReal(node, &read.real) || refuse("a number");
     }
@@ -203,11 +201,6 @@ LineWriter& LineWriter::whole(uint32 value)
     return append(std::to_string(value));
 }
 
-LineWriter& LineWriter::integer(int value)
-{
-    return append(std::to_string(value));
-}
-
 LineWriter& LineWriter::real(Real value)
 {
     return append(MaterialSerializer::formatReal(value));
@@ -223,9 +216,9 @@ LineWriter& LineWriter::append(const String& text)
 
 namespace
 {
-constexpr Value LIGHT_COUNTS[] = {{"point light count", VK_INTEGER},
-                                  {"directional light count", VK_INTEGER},
-                                  {"spot light count", VK_INTEGER}};
+constexpr Value LIGHT_COUNTS[] = {{"point light count", VK_UNSIGNED},
+                                  {"directional light count", VK_UNSIGNED},
+                                  {"spot light count", VK_UNSIGNED}};
 } // namespace
 
 // The section reads its light counts itself; a count line that does not fit is reported as

@@ -30,7 +30,6 @@ enum ValueKind
     VK_WORD,     ///< one of the value's words
     VK_NAME,     ///< any word, such as a texture name (written in quotes where it needs them)
     VK_UNSIGNED, ///< a whole number of 0 or more
-    VK_INTEGER,  ///< a whole number
     VK_REAL      ///< a number
 };
 
@@ -76,7 +75,7 @@ public:
     };
 
     bool given(size_t index) const { return index < mValues.size(); }
-    /// VK_WORD: the setting of the word. VK_INTEGER: the number.
+    /// VK_WORD: the setting of the word.
     int meaning(size_t index) const { return mValues.at(index).meaning; }
     /// VK_NAME.
     const String& name(size_t index) const { return mValues.at(index).text; }
@@ -109,7 +108,6 @@ public:
     LineWriter& word(int meaning);
     LineWriter& name(const String& name);
     LineWriter& whole(uint32 value);
-    LineWriter& integer(int value);
     LineWriter& real(Real value);
 
 private:
@@ -129,7 +127,7 @@ extern const Line FOG_LINE;
 extern const Line PER_PIXEL_LIGHTING_LINE;
 extern const Line NORMAL_MAP_LIGHTING_LINE;
 extern const Line INTEGRATED_PSSM_LINE;
-/// The section's own line: `light_count point directional spot`.
+/// The section's own line: `light_count point directional spot`, counts of 0 or more.
 extern const Line LIGHT_COUNT_LINE;
 
 /// Reports a property of the section that no factory took and that nothing has reported yet:

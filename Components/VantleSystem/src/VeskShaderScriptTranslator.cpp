@@ -9,6 +9,9 @@
 #include "VeskScriptCompiler.h"
 #include "VeskTechnique.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Vesk::Vantle
 {
 void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
@@ -58,7 +61,11 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
                 ScriptGrammar::read(compiler, prop, ScriptGrammar::LIGHT_COUNT_LINE);
             if (!line)
                 continue;
-            const int lightCount[3] = {line->meaning(0), line->meaning(1), line->meaning(2)};
+            // Counts beyond what a pass holds are bounded when the pass is built.
+            int lightCount[3];
+            for (int type = 0; type < 3; ++type)
+                lightCount[type] = static_cast<int>(
+                    std::min<uint32>(line->whole(type), std::numeric_limits<int>::max()));
             if (RenderState* renderState = customRenderState())
             {
                 renderState->setLightCount(lightCount);
