@@ -2,6 +2,8 @@
 
 #include "VeskScriptTranslator.h"
 
+#include <algorithm>
+
 namespace Vesk::Vantle::ScriptGrammar
 {
 namespace
