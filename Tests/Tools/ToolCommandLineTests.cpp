@@ -272,6 +272,18 @@ TEST(ToolCommandLine, GenerateWritesEveryLanguage)
     }
 }
 
+/// The manifest a generate run wrote into the folder, without where each material was read.
+nlohmann::json programsOf(const std::filesystem::path& folder)
+{
+    nlohmann::json manifest = nlohmann::json::parse(VeskTest::readText(folder / "manifest.json"));
+    for (nlohmann::json& material : manifest["materials"])
+    {
+        material.erase("file");
+        material.erase("line");
+    }
+    return manifest;
+}
+
 TEST(ToolCommandLine, ExportWritesTheSourceTechniquesWithTheirSections)
 {
     const std::filesystem::path folder = scratchFolder("export");
@@ -325,20 +337,46 @@ TEST(ToolCommandLine, ExportWritesTheSourceTechniquesWithTheirSections)
     const VeskTest::ToolRun again =
         runTool({"generate", "--out", second.string(), exported.string()}, folder);
     ASSERT_TRUE(std::filesystem::exists(second / "manifest.json")) << again.err;
-    nlohmann::json a = nlohmann::json::parse(VeskTest::readText(first / "manifest.json"));
-    nlohmann::json b = nlohmann::json::parse(VeskTest::readText(second / "manifest.json"));
-    for (nlohmann::json* manifest : {&a, &b})
-        for (nlohmann::json& material : (*manifest)["materials"])
-        {
-            material.erase("file");
-            material.erase("line");
-        }
-    EXPECT_EQ(a, b);
+    const nlohmann::json a = programsOf(first);
+    EXPECT_EQ(a, programsOf(second));
 
     // The section reached the programs.
     const nlohmann::json& section = a["materials"][2]["passes"][0];
     const std::string fragment = VeskTest::readText(first / section["fragmentProgram"]["file"]);
     EXPECT_NE(fragment.find("FFP_PixelFog_Exp"), std::string::npos) << fragment;
+}
+
+TEST(ToolCommandLine, AnExportedSectionKeepsEverySettingItRead)
+{
+    const std::filesystem::path folder = scratchFolder("export-section");
+    writeText(folder / "my normal.png",
+              VeskTest::readText(std::string(VANTLE_MEDIA_DIR) + "/Textures/sky_px.png"));
+    writeText(folder / "bumpy.material",
+              "material Tool/Bumpy\n{\n    technique\n    {\n        pass\n        {\n"
+              "            lighting on\n            vantle_system\n            {\n"
+              "                lighting_stage normal_map \"my normal.png\" object_space 1 "
+              "trilinear 8 -0.5\n"
+              "                light_count 2 1 0\n"
+              "            }\n        }\n    }\n}\n");
+    const std::filesystem::path exported = folder / "exported" / "bumpy.material";
+    const VeskTest::ToolRun run = runTool(
+        {"export", (folder / "bumpy.material").string(), "--out", exported.string()}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = VeskTest::readText(exported);
+    EXPECT_NE(text.find("\t\t\t\tlighting_stage normal_map \"my normal.png\" object_space 1 "
+                        "trilinear 8 -0.5\n\t\t\t\tlight_count 2 1 0\n"),
+              std::string::npos)
+        << text;
+
+    const VeskTest::ToolRun first = runTool(
+        {"generate", "--out", (folder / "first").string(), (folder / "bumpy.material").string()},
+        folder);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const VeskTest::ToolRun second = runTool({"generate", "--resources", folder.string(), "--out",
+                                              (folder / "second").string(), exported.string()},
+                                             folder);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(programsOf(folder / "first"), programsOf(folder / "second"));
 }
 
 TEST(ToolCommandLine, ResourceFoldersNeverSwallowMaterialFiles)
@@ -520,6 +558,25 @@ TEST(ToolCommandLine, AMistypedNameIsAnsweredWithTheClosestValidOne)
         {"typo.material", withLine(kLitMaterial, "lighting on", "texture_unti { }"),
          "typo.material:8: ",
          "no object 'texture_unti' in 'pass'; the block is skipped; did you mean 'texture_unit'?"},
+        // The generator's section is held to the same standard.
+        {"typo.material",
+         withLine(kLitMaterial, "lighting on",
+                  "lighting on\n            vantle_system { lighting_stage per_pixle }"),
+         "typo.material:9: ",
+         "'lighting_stage': 'per_pixle' is not ffp (FFP_Lighting), per_pixel "
+         "(SGX_PerPixelLighting) or normal_map (SGX_NormalMapLighting); did you mean "
+         "'per_pixel'?"},
+        {"typo.material",
+         withLine(kLitMaterial, "lighting on",
+                  "lighting on\n            vantle_system { light_cuont 1 0 0 }"),
+         "typo.material:9: ",
+         "'light_cuont' is not a property of vantle_system; did you mean 'light_count'?"},
+        {"typo.material",
+         withLine(kLitMaterial, "lighting on",
+                  "lighting on\n            vantle_system { fog_stage ffp per_pixl }"),
+         "typo.material:9: ",
+         "'fog_stage ffp': 'per_pixl' is not a calculation mode (per_vertex or per_pixel); did "
+         "you mean 'per_pixel'?"},
         {"typo.scene", withLine(scene, "type point", "type point }\n    camera { fvo 45"),
          "typo.scene:4: ", "'fvo'; did you mean 'fov'?"},
         {"typo.scene", withLine(scene, "light key", "ligth key"),

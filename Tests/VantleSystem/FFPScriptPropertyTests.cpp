@@ -58,10 +58,16 @@ TEST_F(FFPScriptTest, EachStageLineIsAcceptedByItsFactoryOnly)
         {"lighting_stage ffp", {"FFP_Lighting"}},
         {"texturing_stage ffp", {"FFP_Texturing"}},
         {"fog_stage ffp", {"FFP_Fog"}},
-        {"fog_stage ffp per_pixel extra", {"FFP_Fog"}},
-        // The word is matched exactly, and the single-value forms take exactly one value.
+        // The stage's type name stands for "ffp".
+        {"transform_stage FFP_Transform", {"FFP_Transform"}},
+        {"colour_stage FFP_Colour", {"FFP_Colour"}},
+        {"lighting_stage FFP_Lighting", {"FFP_Lighting"}},
+        {"texturing_stage FFP_Texturing", {"FFP_Texturing"}},
+        {"fog_stage FFP_Fog per_pixel", {"FFP_Fog"}},
+        // Another keyword or another stage word is another factory's line: declined without a
+        // report (the section reports what no factory takes).
         {"transform_stage FFP", {}},
-        {"colour_stage ffp extra", {}},
+        {"colour_stage FFP_Lighting", {}},
         {"texturing_stage", {}},
         {"lighting_stage per_pixel", {}},
         {"fog_stage per_pixel", {}},
@@ -81,8 +87,7 @@ TEST_F(FFPScriptTest, TheFogLineSetsTheCalculationMode)
         {"fog_stage ffp", FFPFog::CM_PER_VERTEX},
         {"fog_stage ffp per_pixel", FFPFog::CM_PER_PIXEL},
         {"fog_stage ffp per_vertex", FFPFog::CM_PER_VERTEX},
-        {"fog_stage ffp per_pixel per_vertex", FFPFog::CM_PER_PIXEL},
-        {"fog_stage ffp PER_PIXEL", FFPFog::CM_PER_VERTEX},
+        {"fog_stage FFP_Fog per_pixel", FFPFog::CM_PER_PIXEL},
     };
     for (const auto& [line, mode] : cases)
     {

@@ -6,6 +6,7 @@
 #include "VeskAutoParamDataSource.h"
 #include "VeskCamera.h"
 #include "VeskMaterial.h"
+#include "VeskMaterialSerializer.h"
 #include "VeskScriptCompiler.h"
 #include "VeskShaderExIntegratedPSSM3.h"
 #include "VeskTechnique.h"
@@ -274,5 +275,26 @@ TEST_F(IntegratedPSSM3Test, TheScriptLineNeedsExactlyFourReals)
                       (std::vector<float>{20, 100, 500}));
         }
     }
+}
+TEST_F(IntegratedPSSM3Test, TheWrittenLineCarriesTheSplitPointsAndReadsBack)
+{
+    // The stage keeps the far end of each split; the near distance is written as 0.
+    MaterialSerializer serializer;
+    mFactory.writeInstance(&serializer, createStage({1, 20, 100.5f, 500}), mReceiver, nullptr);
+    EXPECT_EQ(serializer.getQueuedAsString(), "\n\t\t\t\tintegrated_pssm4 0 20 100.5 500");
+
+    ScriptCompiler compiler;
+    const ScriptTreePtr tree =
+        compiler.parse(serializer.getQueuedAsString().substr(5), "pssm.material");
+    PropertyAbstractNode propertyNode = tree->roots().front().asProperty();
+    auto* again =
+        static_cast<IntegratedPSSM3*>(mFactory.createInstance(&compiler, &propertyNode, mReceiver));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ranges(*again), (std::vector<float>{20, 100.5f, 500}));
+
+    // A stage without split points draws nothing and has no line.
+    MaterialSerializer unset;
+    mFactory.writeInstance(&unset, createStage({}), mReceiver, nullptr);
+    EXPECT_EQ(unset.getQueuedAsString(), "");
 }
 } // namespace FFPTests

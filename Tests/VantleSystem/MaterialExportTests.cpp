@@ -31,8 +31,8 @@ TEST_F(MaterialExportTest, SourcePassesGetTheirSectionAndGeneratedTechniquesAreL
                      "      diffuse 1 0 0\n"}));
     ASSERT_EQ(material("Exported")->getNumTechniques(), 2);
 
-    // The second pass has no custom render state: its section is empty. Light counts are not
-    // written.
+    // The second pass has no custom render state: its section is empty. Fixed light counts
+    // follow the stages.
     EXPECT_EQ(exportWithListener({"Exported"}), "material Exported\n{\n"
                                                 "\ttechnique\n\t{\n"
                                                 "\t\tpass\n\t\t{\n"
@@ -40,6 +40,7 @@ TEST_F(MaterialExportTest, SourcePassesGetTheirSectionAndGeneratedTechniquesAreL
                                                 "\t\t\tvantle_system\n\t\t\t{\n"
                                                 "\t\t\t\ttest_stage 4\n"
                                                 "\t\t\t\tfog_stage ffp per_pixel\n"
+                                                "\t\t\t\tlight_count 1 0 0\n"
                                                 "\t\t\t}\n"
                                                 "\t\t}\n"
                                                 "\t\tpass\n\t\t{\n"
@@ -111,6 +112,47 @@ TEST_F(MaterialExportTest, AnExportReadsBackIntoTheDefaultScheme)
     // A fog line without a mode is written with the stage's mode.
     EXPECT_NE(exported.find("fog_stage ffp per_vertex"), String::npos) << exported;
     EXPECT_EQ(exportWithListener({"Roundtrip"}), exported);
+}
+
+TEST_F(MaterialExportTest, EverySettingOfTheSectionIsWrittenAndReadsBackTheSame)
+{
+    // Type names in place of the stage words, a name in quotes, every normal-map value, split
+    // points and light counts.
+    compileAndValidate(materialScript(
+        "Everything",
+        {"      lighting on\n      vantle_system\n      {\n"
+         "        lighting_stage SGX_NormalMapLighting \"normals_bumps:64\" object_space 1 "
+         "trilinear 8 -0.5\n"
+         "        fog_stage FFP_Fog per_pixel\n"
+         "        integrated_pssm4 0 20 100 400\n"
+         "        light_count 2 1 0\n      }\n"}));
+    const String section = "\t\t\tvantle_system\n\t\t\t{\n"
+                           "\t\t\t\tlighting_stage normal_map normals_bumps:64 object_space 1 "
+                           "trilinear 8 -0.5\n"
+                           "\t\t\t\tfog_stage ffp per_pixel\n"
+                           "\t\t\t\tintegrated_pssm4 0 20 100 400\n"
+                           "\t\t\t\tlight_count 2 1 0\n"
+                           "\t\t\t}\n";
+    const String exported = exportWithListener({"Everything"});
+    EXPECT_NE(exported.find(section), String::npos) << exported;
+    generator().removeAllShaderBasedTechniques("Everything");
+    MaterialManager::getSingleton().remove("Everything");
+
+    compileAndValidate(exported);
+    EXPECT_EQ(exportWithListener({"Everything"}), exported);
+    RenderState* renderState = customRenderState("Everything");
+    ASSERT_NE(renderState, nullptr);
+    int counts[3];
+    renderState->getLightCount(counts);
+    EXPECT_EQ(std::vector<int>(counts, counts + 3), (std::vector<int>{2, 1, 0}));
+    EXPECT_FALSE(renderState->getLightCountAutoUpdate());
+}
+
+TEST_F(MaterialExportTest, LightCountsThatFollowTheSceneAreNotWritten)
+{
+    compileAndValidate(materialScript("Following", {"      vantle_system { fog_stage ffp }\n"}));
+    const String exported = exportWithListener({"Following"});
+    EXPECT_EQ(exported.find("light_count"), String::npos) << exported;
 }
 
 TEST_F(MaterialExportTest, APassValueOfAnotherTypeUnderThePassKeyIsAnError)

@@ -384,10 +384,11 @@ TEST_F(NormalMapScriptTest, TheNormalMapLineSetsTheSettingsItGives)
     EXPECT_EQ(all->getNormalMapAnisotropy(), 8u);
     EXPECT_EQ(all->getNormalMapMipBias(), -0.5f);
 
-    // Unknown words and unreadable numbers leave the defaults.
+    // The values not given keep the stage's defaults; a quoted name may hold blanks.
     auto* defaults = static_cast<NormalMapLighting*>(mNormalMapFactory.createInstance(
-        &mCompiler, parse("lighting_stage normal_map rocks.png sideways x sharp -3 y"), &mSrcPass));
+        &mCompiler, parse("lighting_stage SGX_NormalMapLighting \"my normal.png\""), &mSrcPass));
     ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->getNormalMapTextureName(), "my normal.png");
     EXPECT_EQ(defaults->getNormalMapSpace(), NormalMapLighting::NMS_TANGENT);
     EXPECT_EQ(defaults->getTexCoordIndex(), 0u);
     EXPECT_EQ(defaults->getNormalMapMinFilter(), FO_LINEAR);
@@ -396,33 +397,96 @@ TEST_F(NormalMapScriptTest, TheNormalMapLineSetsTheSettingsItGives)
     EXPECT_EQ(defaults->getNormalMapMipBias(), -1.0f);
     EXPECT_TRUE(mCompiler.getErrors().empty());
 
-    for (const char* declined : {"lighting_stage normal_map", "lighting_stage per_pixel",
-                                 "lighting_stage bump rocks.png", "fog_stage normal_map a"})
+    for (const char* declined :
+         {"lighting_stage per_pixel", "lighting_stage bump rocks.png", "fog_stage normal_map a"})
         EXPECT_EQ(mNormalMapFactory.createInstance(&mCompiler, parse(declined), &mSrcPass), nullptr)
             << declined;
     EXPECT_TRUE(mCompiler.getErrors().empty());
 }
 
-TEST_F(NormalMapScriptTest, TheWrittenLineCarriesTextureSpaceAndCoordinateSet)
+TEST_F(NormalMapScriptTest, EveryFilterWordSetsItsFiltersAndIsWrittenBack)
 {
-    const std::pair<int, const char*> cases[] = {
-        {NormalMapLighting::NMS_TANGENT,
-         "\n\t\t\t\tlighting_stage normal_map rocks.png tangent_space 2"},
-        {NormalMapLighting::NMS_OBJECT,
-         "\n\t\t\t\tlighting_stage normal_map rocks.png object_space 2"},
-        {7, "\n\t\t\t\tlighting_stage normal_map rocks.png 2"},
-    };
-    for (const auto& [space, line] : cases)
+    struct Case
     {
-        NormalMapLighting* stage = create<NormalMapLighting>(mNormalMapFactory);
-        stage->setNormalMapTextureName("rocks.png");
-        stage->setNormalMapSpace(space);
-        stage->setTexCoordIndex(2);
-        stage->setNormalMapAnisotropy(8); // not written
+        const char* word;
+        FilterOptions minFilter, magFilter, mipFilter;
+    };
+    // Read after a line of other filters, so that each word is seen to set all three.
+    const Case cases[] = {{"none", FO_POINT, FO_POINT, FO_NONE},
+                          {"bilinear", FO_LINEAR, FO_LINEAR, FO_POINT},
+                          {"trilinear", FO_LINEAR, FO_LINEAR, FO_LINEAR},
+                          {"anisotropic", FO_ANISOTROPIC, FO_ANISOTROPIC, FO_LINEAR}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.word);
+        const String line =
+            String("lighting_stage normal_map rocks.png tangent_space 0 ") + c.word + " 4 0.25";
+        auto* stage = static_cast<NormalMapLighting*>(
+            mNormalMapFactory.createInstance(&mCompiler, parse(line), &mSrcPass));
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(stage->getNormalMapMinFilter(), c.minFilter);
+        EXPECT_EQ(stage->getNormalMapMagFilter(), c.magFilter);
+        EXPECT_EQ(stage->getNormalMapMipFilter(), c.mipFilter);
+
         MaterialSerializer serializer;
         mNormalMapFactory.writeInstance(&serializer, stage, &mSrcPass, &mDstPass);
-        EXPECT_EQ(serializer.getQueuedAsString(), line);
+        EXPECT_EQ(serializer.getQueuedAsString(), "\n\t\t\t\t" + line);
     }
+    EXPECT_TRUE(mCompiler.getErrors().empty());
+}
+
+TEST_F(NormalMapScriptTest, TheWrittenLineCarriesEverySettingTheLineReads)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(NormalMapLighting&)> change;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"defaults", [](NormalMapLighting&) {},
+         "\n\t\t\t\tlighting_stage normal_map rocks.png tangent_space 2 bilinear 1 -1"},
+        {"object space, anisotropic",
+         [](NormalMapLighting& stage)
+         {
+             stage.setNormalMapSpace(NormalMapLighting::NMS_OBJECT);
+             stage.setNormalMapFiltering(FO_ANISOTROPIC, FO_ANISOTROPIC, FO_LINEAR);
+             stage.setNormalMapAnisotropy(8);
+             stage.setNormalMapMipBias(-0.5f);
+         },
+         "\n\t\t\t\tlighting_stage normal_map rocks.png object_space 2 anisotropic 8 -0.5"},
+        // The stage lights any space but tangent space as object space.
+        {"another space", [](NormalMapLighting& stage) { stage.setNormalMapSpace(7); },
+         "\n\t\t\t\tlighting_stage normal_map rocks.png object_space 2 bilinear 1 -1"},
+        {"a name that needs quotes",
+         [](NormalMapLighting& stage) { stage.setNormalMapTextureName("my normal.png"); },
+         "\n\t\t\t\tlighting_stage normal_map \"my normal.png\" tangent_space 2 bilinear 1 -1"},
+        // No word stands for these filters: the line ends before them.
+        {"filters of no word",
+         [](NormalMapLighting& stage)
+         { stage.setNormalMapFiltering(FO_POINT, FO_LINEAR, FO_NONE); },
+         "\n\t\t\t\tlighting_stage normal_map rocks.png tangent_space 2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NormalMapLighting* stage = create<NormalMapLighting>(mNormalMapFactory);
+        stage->setNormalMapTextureName("rocks.png");
+        stage->setTexCoordIndex(2);
+        c.change(*stage);
+        MaterialSerializer serializer;
+        mNormalMapFactory.writeInstance(&serializer, stage, &mSrcPass, &mDstPass);
+        EXPECT_EQ(serializer.getQueuedAsString(), c.line);
+
+        // The line reads back to the same settings.
+        const String written = serializer.getQueuedAsString();
+        auto* again = static_cast<NormalMapLighting*>(
+            mNormalMapFactory.createInstance(&mCompiler, parse(written.substr(5)), &mSrcPass));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->getNormalMapTextureName(), stage->getNormalMapTextureName());
+        EXPECT_EQ(again->getTexCoordIndex(), 2u);
+    }
+    EXPECT_TRUE(mCompiler.getErrors().empty());
 }
 } // namespace
 } // namespace FFPTests

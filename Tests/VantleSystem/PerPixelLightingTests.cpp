@@ -205,25 +205,34 @@ TEST_F(PerPixelTest, AnUnlitPassIsDeclinedAndIterationPerLightNeedsOneType)
 TEST_F(PerPixelTest, TheScriptLineIsLightingStagePerPixelAlone)
 {
     ScriptCompiler compiler;
-    const std::pair<const char*, bool> cases[] = {
-        {"lighting_stage per_pixel", true},
-        {"lighting_stage ffp", false},
-        {"lighting_stage per_pixel extra", false},
-        {"fog_stage per_pixel", false},
-    };
-    for (const auto& [line, accepted] : cases)
+    struct Case
     {
-        const ScriptTreePtr tree = compiler.parse(line, "stages.material");
+        const char* line;
+        bool accepted;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"lighting_stage per_pixel", true, 0},
+        {"lighting_stage SGX_PerPixelLighting", true, 0},
+        {"lighting_stage ffp", false, 0},
+        {"fog_stage per_pixel", false, 0},
+        // The line is this factory's: the extra value is its error.
+        {"lighting_stage per_pixel extra", false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        compiler.clearErrors();
+        const ScriptTreePtr tree = compiler.parse(c.line, "stages.material");
         PropertyAbstractNode propNode = tree->roots().front().asProperty();
         auto* prop = &propNode;
         SubRenderState* stage = mPerPixelFactory.createInstance(&compiler, prop, &mSrcPass);
-        EXPECT_EQ(stage != nullptr, accepted) << line;
+        EXPECT_EQ(stage != nullptr, c.accepted) << c.line;
+        EXPECT_EQ(compiler.getErrors().size(), c.errors) << c.line;
         if (stage != nullptr)
         {
             EXPECT_EQ(stage->getType(), "SGX_PerPixelLighting");
         }
     }
-    EXPECT_TRUE(compiler.getErrors().empty());
 
     MaterialSerializer serializer;
     mPerPixelFactory.writeInstance(&serializer, nullptr, &mSrcPass, &mDstPass);

@@ -23,16 +23,20 @@ struct ReportedError
 {
     uint32 code;
     int line;
+    String message;
     bool operator==(const ReportedError&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const ReportedError& error)
 {
-    return os << "code " << error.code << " at line " << error.line;
+    return os << "code " << error.code << " at line " << error.line << ": " << error.message;
 }
 
-TEST_F(ScriptSectionTest, EachLineBecomesATemplateOrAnError)
+/// The stages a section of the lines gives its pass, and the errors the script reports (the
+/// section's first line is line 10).
+class SectionLineTest : public ScriptSectionTest
 {
+protected:
     struct Case
     {
         const char* name;
@@ -40,54 +44,193 @@ TEST_F(ScriptSectionTest, EachLineBecomesATemplateOrAnError)
         std::vector<String> types;
         std::vector<ReportedError> errors;
     };
-    // The section's first line is line 10 of the script.
-    const Case cases[] = {
+
+    void expectCases(std::initializer_list<Case> cases)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            compile(materialScript("Section", {"      lighting on\n      vantle_system\n      {\n" +
+                                               String(c.section) + "\n      }\n"}));
+            std::vector<ReportedError> reported;
+            for (const ScriptCompiler::Error& error : errors())
+            {
+                reported.push_back({error.code, error.line, error.message});
+                EXPECT_EQ(error.file, "section.material");
+            }
+            EXPECT_EQ(reported, c.errors);
+            EXPECT_EQ(templateTypes("Section"), c.types);
+            generator().removeAllShaderBasedTechniques("Section");
+            MaterialManager::getSingleton().remove("Section");
+        }
+    }
+};
+
+TEST_F(SectionLineTest, EachStageLineBecomesATemplate)
+{
+    expectCases({
         {"ffp lighting", "lighting_stage ffp", {"FFP_Lighting"}, {}},
         {"per-pixel lighting", "lighting_stage per_pixel", {"SGX_PerPixelLighting"}, {}},
+        {"normal-map lighting",
+         "lighting_stage normal_map rocks.png",
+         {"SGX_NormalMapLighting"},
+         {}},
         {"every ffp line in order",
          "fog_stage ffp\ntransform_stage ffp\ncolour_stage ffp\ntexturing_stage ffp",
          {"FFP_Fog", "FFP_Transform", "FFP_Colour", "FFP_Texturing"},
          {}},
+        // A stage's type name stands for its word.
+        {"type names in place of the stage words",
+         "transform_stage FFP_Transform\ncolour_stage FFP_Colour\nlighting_stage FFP_Lighting\n"
+         "texturing_stage FFP_Texturing\nfog_stage FFP_Fog per_pixel",
+         {"FFP_Transform", "FFP_Colour", "FFP_Lighting", "FFP_Texturing", "FFP_Fog"},
+         {}},
+        {"extension type names",
+         "lighting_stage SGX_PerPixelLighting\nlighting_stage SGX_NormalMapLighting rocks.png",
+         {"SGX_PerPixelLighting", "SGX_NormalMapLighting"},
+         {}},
         {"application factory", "test_stage 7", {"Test_Scripted"}, {}},
         {"shadow split points", "integrated_pssm4 1 20 100 400", {"SGX_IntegratedPSSM3"}, {}},
-        {"shadow split points not four reals",
-         "integrated_pssm4 1 20 100\nintegrated_pssm4 1 20 far 400",
+    });
+}
+
+TEST_F(SectionLineTest, UnknownPropertiesAndStageWordsAreErrorsWithTheClosestValidOne)
+{
+    const String lightingStages = "ffp (FFP_Lighting), per_pixel (SGX_PerPixelLighting) or "
+                                  "normal_map (SGX_NormalMapLighting)";
+    expectCases({
+        {"mistyped property",
+         "light_cuont 1 0 0",
          {},
-         {{7, 10}, {7, 11}}},
-        // No factory takes two values unless the first is normal_map.
-        {"per-pixel with an extra word", "lighting_stage per_pixel extra", {}, {}},
-        {"unknown property", "shiny_stage on\nlighting_stage FFP", {}, {}},
+         {{10, 10,
+           "'light_cuont' is not a property of vantle_system; did you mean 'light_count'?"}}},
+        {"unknown property",
+         "shiny_stage on",
+         {},
+         {{10, 10, "'shiny_stage' is not a property of vantle_system"}}},
+        {"a type name as the property",
+         "FFP_Fog",
+         {},
+         {{10, 10,
+           "'FFP_Fog' is not a property of vantle_system; did you mean 'fog_stage FFP_Fog'?"}}},
+        {"mistyped stage word",
+         "lighting_stage per_pixle",
+         {},
+         {{7, 10,
+           "'lighting_stage': 'per_pixle' is not " + lightingStages +
+               "; did you mean 'per_pixel'?"}}},
+        {"mistyped type name",
+         "lighting_stage SGX_PerPixelLightng",
+         {},
+         {{7, 10,
+           "'lighting_stage': 'SGX_PerPixelLightng' is not " + lightingStages +
+               "; did you mean 'SGX_PerPixelLighting'?"}}},
+        // Words are compared exactly.
+        {"stage word in capitals",
+         "transform_stage FFP",
+         {},
+         {{7, 10, "'transform_stage': 'FFP' is not ffp (FFP_Transform)"}}},
+        {"type name under another keyword",
+         "fog_stage FFP_Lighting",
+         {},
+         {{7, 10,
+           "'fog_stage': 'FFP_Lighting' is not ffp (FFP_Fog); did you mean 'lighting_stage "
+           "FFP_Lighting'?"}}},
+        {"keyword without its stage",
+         "lighting_stage",
+         {},
+         {{3, 10, "'lighting_stage': needs its stage: " + lightingStages}}},
         {"a bad line leaves the rest",
-         "light_count 1 2\ncolour_stage ffp",
+         "lighting_stage per_pixle\ncolour_stage ffp",
          {"FFP_Colour"},
-         {{7, 10}}},
-        {"light counts are not three integers",
-         "light_count 1 2 3 4\nlight_count 1 x 2\nlight_count",
-         {},
-         {{7, 10}, {7, 11}, {7, 12}}},
+         {{7, 10,
+           "'lighting_stage': 'per_pixle' is not " + lightingStages +
+               "; did you mean 'per_pixel'?"}}},
         // A nested object goes back to the engine, which knows none of that name here.
-        {"nested object", "extras\n{\n}\nlighting_stage ffp", {"FFP_Lighting"}, {{5, 10}}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        compile(materialScript("Section", {"      lighting on\n      vantle_system\n      {\n" +
-                                           String(c.section) + "\n      }\n"}));
-        std::vector<ReportedError> reported;
-        for (const ScriptCompiler::Error& error : errors())
-        {
-            reported.push_back({error.code, error.line});
-            EXPECT_EQ(error.file, "section.material");
-            if (error.code == ScriptCompiler::CE_INVALIDPARAMETERS)
-            {
-                EXPECT_EQ(error.message, "");
-            }
-        }
-        EXPECT_EQ(reported, c.errors);
-        EXPECT_EQ(templateTypes("Section"), c.types);
-        generator().removeAllShaderBasedTechniques("Section");
-        MaterialManager::getSingleton().remove("Section");
-    }
+        {"nested object",
+         "extras\n{\n}\nlighting_stage ffp",
+         {"FFP_Lighting"},
+         {{5, 10, "no object 'extras' in 'vantle_system'; the block is skipped"}}},
+    });
+}
+
+TEST_F(SectionLineTest, ValuesThatDoNotFitAreErrorsAndGiveNoStage)
+{
+    expectCases({
+        {"fog mode mistyped",
+         "fog_stage ffp per_pixl",
+         {},
+         {{7, 10,
+           "'fog_stage ffp': 'per_pixl' is not a calculation mode (per_vertex or per_pixel); did "
+           "you mean 'per_pixel'?"}}},
+        {"fog mode in capitals",
+         "fog_stage FFP_Fog PER_PIXEL",
+         {},
+         {{7, 10,
+           "'fog_stage FFP_Fog': 'PER_PIXEL' is not a calculation mode (per_vertex or "
+           "per_pixel)"}}},
+        {"values after the stage word",
+         "lighting_stage per_pixel extra\ncolour_stage ffp 1\nfog_stage ffp per_pixel per_vertex",
+         {},
+         {{2, 10, "'lighting_stage per_pixel': takes no values, has 1"},
+          {2, 11, "'colour_stage ffp': takes no values, has 1"},
+          {2, 12, "'fog_stage ffp': takes at most 1 value, has 2"}}},
+        {"normal map without its texture",
+         "lighting_stage normal_map",
+         {},
+         {{3, 10,
+           "'lighting_stage normal_map': needs 1 value, has 0; the texture name is missing"}}},
+        {"normal map values",
+         "lighting_stage normal_map rocks.png tangent_spce\n"
+         "lighting_stage normal_map rocks.png object_space x\n"
+         "lighting_stage normal_map rocks.png object_space 1 trilinaer\n"
+         "lighting_stage normal_map rocks.png object_space 1 trilinear -3\n"
+         "lighting_stage SGX_NormalMapLighting rocks.png object_space 1 trilinear 8 y\n"
+         "lighting_stage normal_map rocks.png object_space 1 trilinear 8 0 more",
+         {},
+         {{7, 10,
+           "'lighting_stage normal_map': 'tangent_spce' is not a normal map space (tangent_space "
+           "or object_space); did you mean 'tangent_space'?"},
+          {1, 11,
+           "'lighting_stage normal_map': 'x' is not a texture coordinate set (a whole number of 0 "
+           "or more)"},
+          {7, 12,
+           "'lighting_stage normal_map': 'trilinaer' is not a filter (none, bilinear, trilinear or "
+           "anisotropic); did you mean 'trilinear'?"},
+          {1, 13,
+           "'lighting_stage normal_map': '-3' is not a maximum anisotropy (a whole number of 0 or "
+           "more)"},
+          {1, 14, "'lighting_stage SGX_NormalMapLighting': 'y' is not a mipmap bias (a number)"},
+          {2, 15, "'lighting_stage normal_map': takes at most 6 values, has 7"}}},
+        // Split points and light counts report every fault as invalid parameters.
+        {"shadow split points",
+         "integrated_pssm4 1 20 100\nintegrated_pssm4 1 20 far 400\nintegrated_pssm4 1 2 3 4 5",
+         {},
+         {{7, 10,
+           "'integrated_pssm4': needs 4 values, has 3; the far distance of the third split is "
+           "missing"},
+          {7, 11, "'integrated_pssm4': 'far' is not a far distance of the second split (a number)"},
+          {7, 12, "'integrated_pssm4': takes 4 values, has 5"}}},
+        {"light counts",
+         "light_count 1 2 3 4\nlight_count 1 x 2\nlight_count\nlight_count 1 0 -1",
+         {},
+         {{7, 10, "'light_count': takes 3 values, has 4"},
+          {7, 11,
+           "'light_count': 'x' is not a directional light count (a whole number of 0 or more)"},
+          {7, 12, "'light_count': needs 3 values, has 0; the point light count is missing"},
+          {7, 13, "'light_count': '-1' is not a spot light count (a whole number of 0 or more)"}}},
+    });
+}
+
+TEST_F(SectionLineTest, AStageWhoseFactoryIsGoneIsAnError)
+{
+    SubRenderStateFactory* fog = generator().getSubRenderStateFactory(FFPFog::Type);
+    generator().removeSubRenderStateFactory(fog);
+    expectCases({{"fog without its factory",
+                  "fog_stage ffp",
+                  {},
+                  {{6, 10, "'fog_stage': no factory of the stage FFP_Fog is registered"}}}});
+    generator().addSubRenderStateFactory(fog);
 }
 
 TEST_F(ScriptSectionTest, SettingsOfTheLinesReachTheTemplates)

@@ -96,6 +96,9 @@ public:
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;
+    /// Writes "integrated_pssm4" with the split points of a stage that has them.
+    void writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState, Pass* srcPass,
+                       Pass* dstPass) override;
 
 protected:
     SubRenderState* createInstanceImpl() override;

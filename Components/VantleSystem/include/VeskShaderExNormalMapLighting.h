@@ -164,12 +164,14 @@ class NormalMapLightingFactory : public SubRenderStateFactory
 public:
     const String& getType() const override;
     /// Accepts "lighting_stage normal_map texture [space [texcoord [filtering [anisotropy
-    /// [mip bias]]]]]".
+    /// [mip bias]]]]]" ("SGX_NormalMapLighting" in place of "normal_map" too); an unknown word,
+    /// a number that does not read or an eighth value is reported and gives no stage.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;
-    /// Writes "lighting_stage normal_map" with the texture name, the space and the coordinate
-    /// set.
+    /// Writes "lighting_stage normal_map" with every value the line reads: the texture name (in
+    /// quotes when it needs them), the space, the coordinate set, and the filtering, anisotropy
+    /// and mipmap bias when the filters are those of a filtering word.
     void writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState, Pass* srcPass,
                        Pass* dstPass) override;
 

@@ -97,7 +97,8 @@ class PerPixelLightingFactory : public SubRenderStateFactory
 {
 public:
     const String& getType() const override;
-    /// Accepts the line "lighting_stage per_pixel".
+    /// Accepts the line "lighting_stage per_pixel" ("lighting_stage SGX_PerPixelLighting" too); a
+    /// value after the word is reported.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;

@@ -73,7 +73,8 @@ class FFPColourFactory : public SubRenderStateFactory
 {
 public:
     const String& getType() const override;
-    /// Accepts the line "colour_stage ffp".
+    /// Accepts the line "colour_stage ffp" ("colour_stage FFP_Colour" too); a value after the word
+    /// is reported.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;

@@ -90,8 +90,8 @@ class FFPFogFactory : public SubRenderStateFactory
 {
 public:
     const String& getType() const override;
-    /// Accepts "fog_stage ffp" with an optional "per_vertex" or "per_pixel"; any other second
-    /// word keeps the default mode, values beyond the second are ignored.
+    /// Accepts "fog_stage ffp" ("fog_stage FFP_Fog" too) with an optional "per_vertex" or
+    /// "per_pixel"; another word or a third value is reported and gives no stage.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;

@@ -89,7 +89,8 @@ class FFPLightingFactory : public SubRenderStateFactory
 {
 public:
     const String& getType() const override;
-    /// Accepts the line "lighting_stage ffp".
+    /// Accepts the line "lighting_stage ffp" ("lighting_stage FFP_Lighting" too); a value after the
+    /// word is reported.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;

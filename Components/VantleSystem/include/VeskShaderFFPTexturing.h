@@ -121,7 +121,8 @@ class FFPTexturingFactory : public SubRenderStateFactory
 {
 public:
     const String& getType() const override;
-    /// Accepts the line "texturing_stage ffp".
+    /// Accepts the line "texturing_stage ffp" ("texturing_stage FFP_Texturing" too); a value after
+    /// the word is reported.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;

@@ -32,7 +32,8 @@ class FFPTransformFactory : public SubRenderStateFactory
 {
 public:
     const String& getType() const override;
-    /// Accepts the line "transform_stage ffp".
+    /// Accepts the line "transform_stage ffp" ("transform_stage FFP_Transform" too); a value after
+    /// the word is reported.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;

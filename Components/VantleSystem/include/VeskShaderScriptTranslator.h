@@ -16,8 +16,10 @@
 // every property line into a template stage of the pass's custom render state by offering it to
 // the registered factories in order of type name. `light_count` (three integers: point,
 // directional, spot) is read here and fixes the custom render state's light counts. A line no
-// factory takes is ignored without a report; objects inside the section go back to the engine.
-// Sections anywhere else than directly inside a pass are ignored.
+// factory takes is an error at its file and line, with the closest keyword or stage word when
+// one is near (a stage's type name, such as "SGX_PerPixelLighting", is accepted in place of its
+// word); objects inside the section go back to the engine. Sections anywhere else than directly
+// inside a pass are ignored.
 
 #include "VeskShaderPrerequisites.h"
 

@@ -12,6 +12,7 @@
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskTechnique.h"
 #include "VeskTextureUnitState.h"
 
@@ -269,29 +270,51 @@ const String& IntegratedPSSM3Factory::getType() const
     return IntegratedPSSM3::Type;
 }
 
+namespace
+{
+constexpr ScriptGrammar::Value SPLIT_POINTS[] = {
+    {"near distance", ScriptGrammar::VK_REAL},
+    {"far distance of the first split", ScriptGrammar::VK_REAL},
+    {"far distance of the second split", ScriptGrammar::VK_REAL},
+    {"far distance of the third split", ScriptGrammar::VK_REAL}};
+static_assert(std::size(SPLIT_POINTS) == kShadowMapCount + 1, "near, then each split's far end");
+} // namespace
+
+// integrated_pssm4 near far1 far2 far3; a line that does not fit is invalid parameters,
+// whatever the fault.
+const ScriptGrammar::Line ScriptGrammar::INTEGRATED_PSSM_LINE{
+    "integrated_pssm4",      nullptr,
+    &IntegratedPSSM3::Type,  SPLIT_POINTS,
+    std::size(SPLIT_POINTS), ScriptCompiler::CE_INVALIDPARAMETERS};
+
 SubRenderState* IntegratedPSSM3Factory::createInstance(ScriptCompiler* compiler,
                                                        PropertyAbstractNode* prop, Pass*)
 {
-    if (prop == nullptr || prop->name() != "integrated_pssm4")
+    const std::optional<ScriptGrammar::Reading> line =
+        ScriptGrammar::read(compiler, prop, ScriptGrammar::INTEGRATED_PSSM_LINE);
+    if (!line)
         return nullptr;
     std::vector<Real> splitPoints;
-    for (const AbstractNode& value : prop->values())
-    {
-        Real point = 0;
-        if (!ScriptTranslator::getReal(value, &point))
-            break;
-        splitPoints.push_back(point);
-    }
-    if (prop->values().size() != kShadowMapCount + 1 || splitPoints.size() != prop->values().size())
-    {
-        if (compiler != nullptr)
-            compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file(),
-                               static_cast<int>(prop->line()));
-        return nullptr;
-    }
+    for (size_t i = 0; i < std::size(SPLIT_POINTS); ++i)
+        splitPoints.push_back(line->real(i));
     auto* stage = static_cast<IntegratedPSSM3*>(SubRenderStateFactory::createInstance());
     stage->setSplitPoints(splitPoints);
     return stage;
+}
+
+void IntegratedPSSM3Factory::writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState,
+                                           Pass*, Pass*)
+{
+    // A stage without split points declines every pass: no line reads back to it, and none is
+    // needed to draw the same. The stage keeps the far ends of its slices only (the near
+    // distance bounds nothing its programs compute), so the near distance is written as 0.
+    const auto* stage = static_cast<const IntegratedPSSM3*>(subRenderState);
+    if (stage->getShadowTextureParams().empty())
+        return;
+    ScriptGrammar::LineWriter line(ser, ScriptGrammar::INTEGRATED_PSSM_LINE);
+    line.real(0);
+    for (const IntegratedPSSM3::ShadowTextureParams& shadow : stage->getShadowTextureParams())
+        line.real(shadow.mMaxRange);
 }
 
 SubRenderState* IntegratedPSSM3Factory::createInstanceImpl()

@@ -7,13 +7,13 @@
 #include "VeskScriptCompiler.h"
 #include "VeskScriptParser.h"
 #include "VeskScriptTranslator.h"
-#include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 #include "VeskTextureUnitState.h"
 
@@ -474,92 +474,75 @@ const String& NormalMapLightingFactory::getType() const
     return NormalMapLighting::Type;
 }
 
+namespace
+{
+constexpr ScriptWord<int> SPACE_WORDS[] = {{"tangent_space", NormalMapLighting::NMS_TANGENT},
+                                           {"object_space", NormalMapLighting::NMS_OBJECT}};
+static_assert(std::size(SPACE_WORDS) == 2, "one word per normal map space");
+
+/// The words of the engine's filtering shorthands; FILTERINGS gives the filters of each.
+constexpr ScriptWord<int> FILTERING_WORDS[] = {{"none", TFO_NONE},
+                                               {"bilinear", TFO_BILINEAR},
+                                               {"trilinear", TFO_TRILINEAR},
+                                               {"anisotropic", TFO_ANISOTROPIC}};
+struct Filtering
+{
+    FilterOptions minFilter, magFilter, mipFilter;
+};
+/// By TextureFilterOptions.
+constexpr Filtering FILTERINGS[] = {{FO_POINT, FO_POINT, FO_NONE},
+                                    {FO_LINEAR, FO_LINEAR, FO_POINT},
+                                    {FO_LINEAR, FO_LINEAR, FO_LINEAR},
+                                    {FO_ANISOTROPIC, FO_ANISOTROPIC, FO_LINEAR}};
+static_assert(std::size(FILTERINGS) == TFO_ANISOTROPIC + 1, "one entry per filtering shorthand");
+static_assert(std::size(FILTERING_WORDS) == std::size(FILTERINGS), "one word per shorthand");
+
+/// The values of the line by position.
+enum NormalMapValue
+{
+    NMV_TEXTURE,
+    NMV_SPACE,
+    NMV_TEX_COORD,
+    NMV_FILTERING,
+    NMV_ANISOTROPY,
+    NMV_MIP_BIAS
+};
+constexpr ScriptGrammar::Value NORMAL_MAP_VALUES[] = {
+    {"texture name", ScriptGrammar::VK_NAME},
+    {"normal map space", ScriptGrammar::VK_WORD, SPACE_WORDS},
+    {"texture coordinate set", ScriptGrammar::VK_UNSIGNED},
+    {"filter", ScriptGrammar::VK_WORD, FILTERING_WORDS},
+    {"maximum anisotropy", ScriptGrammar::VK_UNSIGNED},
+    {"mipmap bias", ScriptGrammar::VK_REAL}};
+static_assert(std::size(NORMAL_MAP_VALUES) == NMV_MIP_BIAS + 1, "one value per position");
+} // namespace
+
+// lighting_stage normal_map texture [space [texcoord [filtering [anisotropy [mip bias]]]]]
+const ScriptGrammar::Line ScriptGrammar::NORMAL_MAP_LIGHTING_LINE{
+    "lighting_stage", "normal_map", &NormalMapLighting::Type, NORMAL_MAP_VALUES, 1};
+
 SubRenderState* NormalMapLightingFactory::createInstance(ScriptCompiler* compiler,
                                                          PropertyAbstractNode* prop, Pass*)
 {
-    if (prop == nullptr || prop->name() != "lighting_stage" || prop->values().size() < 2)
+    const std::optional<ScriptGrammar::Reading> line =
+        ScriptGrammar::read(compiler, prop, ScriptGrammar::NORMAL_MAP_LIGHTING_LINE);
+    if (!line)
         return nullptr;
-
-    String word;
-    if (!FFPScriptProperty::readWord(compiler, *prop, 0, ScriptCompiler::CE_INVALIDPARAMETERS,
-                                     word) ||
-        word != "normal_map")
-        return nullptr;
-
-    String textureName;
-    if (!FFPScriptProperty::readWord(compiler, *prop, 1, ScriptCompiler::CE_STRINGEXPECTED,
-                                     textureName))
-        return nullptr;
-
-    // The optional values, each read only when present; a word where a word is expected is
-    // reported and yields no stage, a number that does not read is ignored.
-    int space = NormalMapLighting::NMS_TANGENT;
-    bool spaceGiven = false;
-    unsigned int texCoord = 0;
-    bool texCoordGiven = false;
-    const auto value = [prop](int position)
-    { return ScriptTranslator::getNodeAt(prop->values(), position); };
-    const size_t count = prop->values().size();
-    if (count > 2)
-    {
-        String spaceWord;
-        if (!FFPScriptProperty::readWord(compiler, *prop, 2, ScriptCompiler::CE_STRINGEXPECTED,
-                                         spaceWord))
-            return nullptr;
-        if (spaceWord == "tangent_space" || spaceWord == "object_space")
-        {
-            space = spaceWord == "tangent_space" ? NormalMapLighting::NMS_TANGENT
-                                                 : NormalMapLighting::NMS_OBJECT;
-            spaceGiven = true;
-        }
-    }
-    if (count > 3)
-        texCoordGiven = ScriptTranslator::getUInt(*value(3), &texCoord);
-
-    struct Filtering
-    {
-        FilterOptions minFilter, magFilter, mipFilter;
-    };
-    bool filteringGiven = false;
-    Filtering filtering{FO_LINEAR, FO_LINEAR, FO_POINT};
-    if (count > 4)
-    {
-        String filterWord;
-        if (!FFPScriptProperty::readWord(compiler, *prop, 4, ScriptCompiler::CE_STRINGEXPECTED,
-                                         filterWord))
-            return nullptr;
-        const std::pair<const char*, Filtering> filters[] = {
-            {"none", {FO_POINT, FO_POINT, FO_NONE}},
-            {"bilinear", {FO_LINEAR, FO_LINEAR, FO_POINT}},
-            {"trilinear", {FO_LINEAR, FO_LINEAR, FO_LINEAR}},
-            {"anisotropic", {FO_ANISOTROPIC, FO_ANISOTROPIC, FO_LINEAR}},
-        };
-        for (const auto& [name, option] : filters)
-        {
-            if (filterWord == name)
-            {
-                filtering = option;
-                filteringGiven = true;
-            }
-        }
-    }
-    unsigned int anisotropy = 1;
-    const bool anisotropyGiven = count > 5 && ScriptTranslator::getUInt(*value(5), &anisotropy);
-    Real mipBias = -1.0f;
-    const bool mipBiasGiven = count > 6 && ScriptTranslator::getReal(*value(6), &mipBias);
-
     auto* stage = static_cast<NormalMapLighting*>(SubRenderStateFactory::createInstance());
-    stage->setNormalMapTextureName(textureName);
-    if (spaceGiven)
-        stage->setNormalMapSpace(space);
-    if (texCoordGiven)
-        stage->setTexCoordIndex(texCoord);
-    if (filteringGiven)
+    stage->setNormalMapTextureName(line->name(NMV_TEXTURE));
+    if (line->given(NMV_SPACE))
+        stage->setNormalMapSpace(line->meaning(NMV_SPACE));
+    if (line->given(NMV_TEX_COORD))
+        stage->setTexCoordIndex(line->whole(NMV_TEX_COORD));
+    if (line->given(NMV_FILTERING))
+    {
+        const Filtering& filtering = FILTERINGS[line->meaning(NMV_FILTERING)];
         stage->setNormalMapFiltering(filtering.minFilter, filtering.magFilter, filtering.mipFilter);
-    if (anisotropyGiven)
-        stage->setNormalMapAnisotropy(anisotropy);
-    if (mipBiasGiven)
-        stage->setNormalMapMipBias(mipBias);
+    }
+    if (line->given(NMV_ANISOTROPY))
+        stage->setNormalMapAnisotropy(line->whole(NMV_ANISOTROPY));
+    if (line->given(NMV_MIP_BIAS))
+        stage->setNormalMapMipBias(line->real(NMV_MIP_BIAS));
     return stage;
 }
 
@@ -567,24 +550,27 @@ void NormalMapLightingFactory::writeInstance(MaterialSerializer* ser,
                                              SubRenderState* subRenderState, Pass*, Pass*)
 {
     const auto* stage = static_cast<const NormalMapLighting*>(subRenderState);
-    const String texCoord = std::to_string(stage->getTexCoordIndex());
-    switch (stage->getNormalMapSpace())
+    // Any space but tangent space is lit as object space, and is written so.
+    const int space = stage->getNormalMapSpace() == NormalMapLighting::NMS_TANGENT
+                          ? NormalMapLighting::NMS_TANGENT
+                          : NormalMapLighting::NMS_OBJECT;
+    ScriptGrammar::LineWriter line(ser, ScriptGrammar::NORMAL_MAP_LIGHTING_LINE);
+    line.name(stage->getNormalMapTextureName()).word(space).whole(stage->getTexCoordIndex());
+    // Filters set in code that no filtering word stands for end the line: a file cannot say
+    // them, so it reads back with the default filtering, anisotropy and bias.
+    for (size_t shorthand = 0; shorthand < std::size(FILTERINGS); ++shorthand)
     {
-    case NormalMapLighting::NMS_TANGENT:
-        FFPScriptProperty::writeLine(ser, "lighting_stage",
-                                     {"normal_map", stage->getNormalMapTextureName().c_str(),
-                                      "tangent_space", texCoord.c_str()});
-        return;
-    case NormalMapLighting::NMS_OBJECT:
-        FFPScriptProperty::writeLine(ser, "lighting_stage",
-                                     {"normal_map", stage->getNormalMapTextureName().c_str(),
-                                      "object_space", texCoord.c_str()});
-        return;
+        const Filtering& filtering = FILTERINGS[shorthand];
+        if (filtering.minFilter == stage->getNormalMapMinFilter() &&
+            filtering.magFilter == stage->getNormalMapMagFilter() &&
+            filtering.mipFilter == stage->getNormalMapMipFilter())
+        {
+            line.word(static_cast<int>(shorthand))
+                .whole(stage->getNormalMapAnisotropy())
+                .real(stage->getNormalMapMipBias());
+            return;
+        }
     }
-    // Another space value writes no space word.
-    FFPScriptProperty::writeLine(
-        ser, "lighting_stage",
-        {"normal_map", stage->getNormalMapTextureName().c_str(), texCoord.c_str()});
 }
 
 SubRenderState* NormalMapLightingFactory::createInstanceImpl()

@@ -3,12 +3,12 @@
 #include "VeskAutoParamDataSource.h"
 #include "VeskException.h"
 #include "VeskPass.h"
-#include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 
 #include <array>
@@ -280,17 +280,21 @@ const String& PerPixelLightingFactory::getType() const
     return PerPixelLighting::Type;
 }
 
+// lighting_stage per_pixel
+const ScriptGrammar::Line ScriptGrammar::PER_PIXEL_LIGHTING_LINE{
+    "lighting_stage", "per_pixel", &PerPixelLighting::Type, {}, 0};
+
 SubRenderState* PerPixelLightingFactory::createInstance(ScriptCompiler* compiler,
                                                         PropertyAbstractNode* prop, Pass*)
 {
-    if (FFPScriptProperty::isSingleWordLine(compiler, prop, "lighting_stage", "per_pixel"))
+    if (ScriptGrammar::read(compiler, prop, ScriptGrammar::PER_PIXEL_LIGHTING_LINE))
         return SubRenderStateFactory::createInstance();
     return nullptr;
 }
 
 void PerPixelLightingFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
 {
-    FFPScriptProperty::writeLine(ser, "lighting_stage", {"per_pixel"});
+    ScriptGrammar::LineWriter(ser, ScriptGrammar::PER_PIXEL_LIGHTING_LINE);
 }
 
 SubRenderState* PerPixelLightingFactory::createInstanceImpl()

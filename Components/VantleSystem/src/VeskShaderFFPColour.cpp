@@ -1,12 +1,12 @@
 #include "VeskShaderFFPColour.h"
 
 #include "VeskPass.h"
-#include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderScriptGrammar.h"
 
 namespace Vesk::Vantle
 {
@@ -176,17 +176,21 @@ const String& FFPColourFactory::getType() const
     return FFPColour::Type;
 }
 
+// colour_stage ffp
+const ScriptGrammar::Line ScriptGrammar::COLOUR_LINE{
+    "colour_stage", "ffp", &FFPColour::Type, {}, 0};
+
 SubRenderState* FFPColourFactory::createInstance(ScriptCompiler* compiler,
                                                  PropertyAbstractNode* prop, Pass*)
 {
-    if (FFPScriptProperty::isSingleFfpLine(compiler, prop, "colour_stage"))
+    if (ScriptGrammar::read(compiler, prop, ScriptGrammar::COLOUR_LINE))
         return SubRenderStateFactory::createInstance();
     return nullptr;
 }
 
 void FFPColourFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
 {
-    FFPScriptProperty::writeLine(ser, "colour_stage", {"ffp"});
+    ScriptGrammar::LineWriter(ser, ScriptGrammar::COLOUR_LINE);
 }
 
 SubRenderState* FFPColourFactory::createInstanceImpl()

@@ -2,12 +2,12 @@
 
 #include "VeskPass.h"
 #include "VeskSceneManager.h"
-#include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderGenerator.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 
 namespace Vesk::Vantle
@@ -272,58 +272,36 @@ const String& FFPFogFactory::getType() const
     return FFPFog::Type;
 }
 
+namespace
+{
+constexpr ScriptWord<int> CALC_MODE_WORDS[] = {{"per_vertex", FFPFog::CM_PER_VERTEX},
+                                               {"per_pixel", FFPFog::CM_PER_PIXEL}};
+static_assert(std::size(CALC_MODE_WORDS) == 2, "one word per calculation mode");
+constexpr ScriptGrammar::Value FOG_VALUES[] = {
+    {"calculation mode", ScriptGrammar::VK_WORD, CALC_MODE_WORDS}};
+} // namespace
+
+// fog_stage ffp [calculation mode]
+const ScriptGrammar::Line ScriptGrammar::FOG_LINE{"fog_stage", "ffp", &FFPFog::Type, FOG_VALUES, 0};
+
 SubRenderState* FFPFogFactory::createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                               Pass*)
 {
-    if (prop == nullptr || prop->name() != "fog_stage" || prop->values().empty())
+    const std::optional<ScriptGrammar::Reading> line =
+        ScriptGrammar::read(compiler, prop, ScriptGrammar::FOG_LINE);
+    if (!line)
         return nullptr;
-
-    String word;
-    if (!FFPScriptProperty::readWord(compiler, *prop, 0, ScriptCompiler::CE_INVALIDPARAMETERS,
-                                     word) ||
-        word != "ffp")
-        return nullptr;
-
-    FFPFog::CalcMode calcMode = FFPFog::CM_PER_VERTEX;
-    bool calcModeGiven = false;
-    if (prop->values().size() > 1)
-    {
-        if (!FFPScriptProperty::readWord(compiler, *prop, 1, ScriptCompiler::CE_STRINGEXPECTED,
-                                         word))
-            return nullptr;
-        if (word == "per_vertex")
-        {
-            calcMode = FFPFog::CM_PER_VERTEX;
-            calcModeGiven = true;
-        }
-        else if (word == "per_pixel")
-        {
-            calcMode = FFPFog::CM_PER_PIXEL;
-            calcModeGiven = true;
-        }
-    }
-
     auto* fog = static_cast<FFPFog*>(SubRenderStateFactory::createInstance());
-    if (calcModeGiven)
-        fog->setCalcMode(calcMode);
+    if (line->given(0))
+        fog->setCalcMode(static_cast<FFPFog::CalcMode>(line->meaning(0)));
     return fog;
 }
 
 void FFPFogFactory::writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState, Pass*,
                                   Pass*)
 {
-    const auto* fog = static_cast<const FFPFog*>(subRenderState);
-    switch (fog->getCalcMode())
-    {
-    case FFPFog::CM_PER_VERTEX:
-        FFPScriptProperty::writeLine(ser, "fog_stage", {"ffp", "per_vertex"});
-        return;
-    case FFPFog::CM_PER_PIXEL:
-        FFPScriptProperty::writeLine(ser, "fog_stage", {"ffp", "per_pixel"});
-        return;
-    }
-    // A mode outside the two writes the keyword and "ffp" only.
-    FFPScriptProperty::writeLine(ser, "fog_stage", {"ffp"});
+    ScriptGrammar::LineWriter(ser, ScriptGrammar::FOG_LINE)
+        .word(static_cast<const FFPFog*>(subRenderState)->getCalcMode());
 }
 
 SubRenderState* FFPFogFactory::createInstanceImpl()

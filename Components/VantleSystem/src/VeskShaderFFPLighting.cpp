@@ -3,12 +3,12 @@
 #include "VeskAutoParamDataSource.h"
 #include "VeskException.h"
 #include "VeskPass.h"
-#include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 
 #include <array>
@@ -229,17 +229,21 @@ const String& FFPLightingFactory::getType() const
     return FFPLighting::Type;
 }
 
+// lighting_stage ffp
+const ScriptGrammar::Line ScriptGrammar::FFP_LIGHTING_LINE{
+    "lighting_stage", "ffp", &FFPLighting::Type, {}, 0};
+
 SubRenderState* FFPLightingFactory::createInstance(ScriptCompiler* compiler,
                                                    PropertyAbstractNode* prop, Pass*)
 {
-    if (FFPScriptProperty::isSingleFfpLine(compiler, prop, "lighting_stage"))
+    if (ScriptGrammar::read(compiler, prop, ScriptGrammar::FFP_LIGHTING_LINE))
         return SubRenderStateFactory::createInstance();
     return nullptr;
 }
 
 void FFPLightingFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
 {
-    FFPScriptProperty::writeLine(ser, "lighting_stage", {"ffp"});
+    ScriptGrammar::LineWriter(ser, ScriptGrammar::FFP_LIGHTING_LINE);
 }
 
 SubRenderState* FFPLightingFactory::createInstanceImpl()

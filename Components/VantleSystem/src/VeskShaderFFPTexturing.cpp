@@ -3,12 +3,12 @@
 #include "VeskException.h"
 #include "VeskFrustum.h"
 #include "VeskPass.h"
-#include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 #include "VeskTextureUnitState.h"
 
@@ -648,17 +648,21 @@ const String& FFPTexturingFactory::getType() const
     return FFPTexturing::Type;
 }
 
+// texturing_stage ffp
+const ScriptGrammar::Line ScriptGrammar::TEXTURING_LINE{
+    "texturing_stage", "ffp", &FFPTexturing::Type, {}, 0};
+
 SubRenderState* FFPTexturingFactory::createInstance(ScriptCompiler* compiler,
                                                     PropertyAbstractNode* prop, Pass*)
 {
-    if (FFPScriptProperty::isSingleFfpLine(compiler, prop, "texturing_stage"))
+    if (ScriptGrammar::read(compiler, prop, ScriptGrammar::TEXTURING_LINE))
         return SubRenderStateFactory::createInstance();
     return nullptr;
 }
 
 void FFPTexturingFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
 {
-    FFPScriptProperty::writeLine(ser, "texturing_stage", {"ffp"});
+    ScriptGrammar::LineWriter(ser, ScriptGrammar::TEXTURING_LINE);
 }
 
 SubRenderState* FFPTexturingFactory::createInstanceImpl()

@@ -1,10 +1,10 @@
 #include "VeskShaderFFPTransform.h"
 
-#include "VeskShaderFFPScriptProperty.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 
 namespace Vesk::Vantle
@@ -55,17 +55,21 @@ const String& FFPTransformFactory::getType() const
     return FFPTransform::Type;
 }
 
+// transform_stage ffp
+const ScriptGrammar::Line ScriptGrammar::TRANSFORM_LINE{
+    "transform_stage", "ffp", &FFPTransform::Type, {}, 0};
+
 SubRenderState* FFPTransformFactory::createInstance(ScriptCompiler* compiler,
                                                     PropertyAbstractNode* prop, Pass*)
 {
-    if (FFPScriptProperty::isSingleFfpLine(compiler, prop, "transform_stage"))
+    if (ScriptGrammar::read(compiler, prop, ScriptGrammar::TRANSFORM_LINE))
         return SubRenderStateFactory::createInstance();
     return nullptr;
 }
 
 void FFPTransformFactory::writeInstance(MaterialSerializer* ser, SubRenderState*, Pass*, Pass*)
 {
-    FFPScriptProperty::writeLine(ser, "transform_stage", {"ffp"});
+    ScriptGrammar::LineWriter(ser, ScriptGrammar::TRANSFORM_LINE);
 }
 
 SubRenderState* FFPTransformFactory::createInstanceImpl()

@@ -8,6 +8,7 @@
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramWriterManager.h"
 #include "VeskShaderRenderState.h"
+#include "VeskShaderScriptGrammar.h"
 #include "VeskShaderSubRenderState.h"
 
 #include "VeskException.h"
@@ -585,8 +586,9 @@ SGMaterialSerializerListener* ShaderGenerator::getMaterialSerializerListener()
 void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* passEntry)
 {
     // No scheme name: a file read back registers its techniques in the default scheme. The
-    // scheme's render state, the builder's fixed-function stages and the light counts are not
-    // the pass's own settings and are not written.
+    // scheme's render state and the builder's fixed-function stages are not the pass's own
+    // settings and are not written; light counts are when they are fixed rather than following
+    // the scene.
     ser->writeValue("\n\t\t\tvantle_system");
     ser->writeValue("\n\t\t\t{");
     if (const RenderState* customRenderState = passEntry->getCustomRenderState())
@@ -597,6 +599,15 @@ void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* p
                     getSubRenderStateFactory(subRenderState->getType()))
                 factory->writeInstance(ser, subRenderState, passEntry->getSrcPass(),
                                        passEntry->getDstPass());
+        }
+        if (!customRenderState->getLightCountAutoUpdate())
+        {
+            int lightCount[3];
+            customRenderState->getLightCount(lightCount);
+            // A count below 0, set in code, gives no lights of its type: the same as 0.
+            ScriptGrammar::LineWriter line(ser, ScriptGrammar::LIGHT_COUNT_LINE);
+            for (const int count : lightCount)
+                line.whole(static_cast<uint32>(std::max(count, 0)));
         }
     }
     ser->writeValue("\n\t\t\t}");

@@ -2,24 +2,18 @@
 
 #include "VeskShaderGenerator.h"
 #include "VeskShaderRenderState.h"
+#include "VeskShaderScriptGrammar.h"
 
 #include "VeskMaterial.h"
 #include "VeskPass.h"
 #include "VeskScriptCompiler.h"
 #include "VeskTechnique.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Vesk::Vantle
 {
-namespace
-{
-/// `light_count point directional spot`: three integers or nothing.
-bool readLightCount(const PropertyAbstractNode& prop, int lightCount[3])
-{
-    return prop.values().size() == 3 &&
-           ScriptTranslator::getInts(prop.values().begin(), prop.values().end(), lightCount, 3);
-}
-} // namespace
-
 void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
     const AbstractNode parent = node->parent();
@@ -61,15 +55,17 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
         }
         PropertyAbstractNode property = child.asProperty();
         PropertyAbstractNode* prop = &property;
-        if (prop->name() == "light_count")
+        if (prop->name() == ScriptGrammar::LIGHT_COUNT_LINE.keyword)
         {
-            int lightCount[3];
-            if (!readLightCount(*prop, lightCount))
-            {
-                compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, prop->file(),
-                                   static_cast<int>(prop->line()));
+            const std::optional<ScriptGrammar::Reading> line =
+                ScriptGrammar::read(compiler, prop, ScriptGrammar::LIGHT_COUNT_LINE);
+            if (!line)
                 continue;
-            }
+            // Counts beyond what a pass holds are bounded when the pass is built.
+            int lightCount[3];
+            for (int type = 0; type < 3; ++type)
+                lightCount[type] = static_cast<int>(
+                    std::min<uint32>(line->whole(type), std::numeric_limits<int>::max()));
             if (RenderState* renderState = customRenderState())
             {
                 renderState->setLightCount(lightCount);
@@ -77,10 +73,19 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
             }
             continue;
         }
-        // A stage no render state takes goes back to its factory.
+        // A stage no render state takes goes back to its factory. A line no factory took and
+        // none reported is reported here: nothing of the section passes without a word.
+        const size_t errorsBefore = compiler->getErrorCount();
         SubRenderStateInstance subRenderState(generator.createSubRenderState(compiler, prop, pass));
         if (!subRenderState)
+        {
+            if (compiler->getErrorCount() == errorsBefore)
+                ScriptGrammar::reportUnclaimed(
+                    compiler, *prop,
+                    [&](const String& type)
+                    { return generator.getSubRenderStateFactory(type) != nullptr; });
             continue;
+        }
         if (RenderState* renderState = customRenderState())
             renderState->addTemplateSubRenderState(subRenderState.release());
     }

@@ -30,7 +30,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -421,19 +420,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageSuiteRoundTrip, ::testing::ValuesIn(imageCa
                          [](const ::testing::TestParamInfo<ImageCase>& info)
                          { return info.param.name; });
 
-/// The material files of the media folder, except those whose sections hold the integrated
-/// shadow stage: its factory writes nothing back on export (the stage's settings live in the
-/// script alone), so those programs cannot come back unchanged.
+TEST(SectionRoundTrip, EverySettingOfTheSectionComesBackToTheSamePrograms)
+{
+    SuiteSession& suite = suiteSession();
+    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    Tools::Session& session = suite.getSession();
+    const SceneDefinition scene = session.loadDefaultScene();
+    // Light counts other than the scene's and every normal-map value shape the programs: an
+    // export that drops one draws other programs.
+    const String script = "material SectionRoundTrip\n{\n    technique\n    {\n        pass\n"
+                          "        {\n            specular 0.5 0.5 0.5 1 24\n"
+                          "            vantle_system\n            {\n"
+                          "                lighting_stage SGX_NormalMapLighting normals_bumps:128 "
+                          "object_space 0 trilinear 4 -0.5\n"
+                          "                fog_stage FFP_Fog per_pixel\n"
+                          "                light_count 2 1 0\n"
+                          "            }\n        }\n    }\n}\n";
+    expectRoundTrip([&] { return session.loadMaterialScript(script, "section.material"); }, scene,
+                    64, "section");
+}
+
+/// The material files of the media folder.
 std::vector<String> mediaMaterialFiles()
 {
     std::vector<String> files;
     for (const auto& entry :
          std::filesystem::directory_iterator(Tools::defaultMediaFolder() + "/Materials"))
     {
-        std::ifstream file(entry.path());
-        const String text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (entry.path().extension() == ".material" &&
-            text.find("integrated_pssm4") == String::npos)
+        if (entry.path().extension() == ".material")
             files.push_back(entry.path().filename().string());
     }
     std::sort(files.begin(), files.end());
