@@ -5,8 +5,13 @@
 #include "VeskException.h"
 #include "VeskFileSystem.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <random>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Vesk::Vantle::Tools
@@ -39,17 +44,17 @@ String UniqueFileNames::claim(const String& name)
     return candidate;
 }
 
-void prepareOutputFolder(const String& folder)
+void prepareOutputFolder(const String& folder, const String& role)
 {
     std::error_code error;
     fs::create_directories(folder, error);
     std::error_code isFolderError;
     if (!fs::is_directory(folder, isFolderError))
         throw InputError(folder, 0,
-                         "cannot create the output folder" +
+                         "cannot create the " + role +
                              (error ? ": " + error.message() : String(": not a folder")));
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        throw InputError(folder, 0, "the output folder is not writable");
+        throw InputError(folder, 0, "the " + role + " is not writable");
 }
 
 void writeTextFile(const String& path, const String& text)
@@ -62,5 +67,139 @@ void writeTextFile(const String& path, const String& text)
     {
         throw InputError(path, 0, e.getDescription());
     }
+}
+void checkReplaceable(const String& path, bool force)
+{
+    struct stat status;
+    // Nothing there, or a link to nothing (the write replaces the link, never follows it).
+    if (::stat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode))
+        throw InputError(path, 0, "is a folder, not a file");
+    if (force)
+        return;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+        throw InputError(path, 0,
+                         "the file is read-only; --force replaces it (and keeps it read-only)");
+}
+
+namespace
+{
+/// The name FileSystem gives its temporaries (".<target>.tmp-<pid>-<16 hex digits>"), so a
+/// staged file a killed run left behind is removed like theirs.
+String temporaryNameFor(const fs::path& target)
+{
+    static std::mt19937_64 generator((uint64_t(std::random_device()()) << 32) ^
+                                     std::random_device()());
+    static const char digits[] = "0123456789abcdef";
+    uint64_t value = generator();
+    String suffix(16, '0');
+    for (char& digit : suffix)
+    {
+        digit = digits[value & 15];
+        value >>= 4;
+    }
+    const String name =
+        "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + suffix;
+    return (target.parent_path() / name).string();
+}
+
+[[noreturn]] void refuseWrite(const String& path, int error)
+{
+    throw InputError(path, 0, String("cannot write: ") + std::strerror(error));
+}
+} // namespace
+
+StagedFiles::~StagedFiles()
+{
+    discard();
+}
+
+void StagedFiles::stage(const String& path, const String& text)
+{
+    const String temporary = temporaryNameFor(fs::path(path));
+    try
+    {
+        FileSystem::writeFileAtomically(temporary, text);
+    }
+    catch (const IOException& e)
+    {
+        // The message names the temporary; the user asked for the target.
+        String message = e.getDescription();
+        if (const String::size_type at = message.find(" '" + temporary + "'"); at != String::npos)
+            message.erase(at, temporary.size() + 3);
+        throw InputError(path, 0, message);
+    }
+    mStaged.push_back(Staged{temporary, path});
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        ::chmod(temporary.c_str(), status.st_mode & 07777) != 0)
+        refuseWrite(path, errno);
+}
+
+void StagedFiles::commit()
+{
+    for (size_t i = 0; i < mStaged.size(); ++i)
+        if (::rename(mStaged[i].temporary.c_str(), mStaged[i].target.c_str()) != 0)
+        {
+            const int error = errno;
+            const String target = mStaged[i].target;
+            mStaged.erase(mStaged.begin(), mStaged.begin() + std::ptrdiff_t(i));
+            discard();
+            refuseWrite(target, error);
+        }
+    mStaged.clear();
+}
+
+void StagedFiles::discard()
+{
+    for (const Staged& staged : mStaged)
+        ::unlink(staged.temporary.c_str());
+    mStaged.clear();
+}
+
+String readStandardInput(std::size_t maxBytes)
+{
+    String text;
+    char buffer[1 << 16];
+    while (true)
+    {
+        const std::size_t read = std::fread(buffer, 1, sizeof buffer, stdin);
+        text.append(buffer, read);
+        if (text.size() > maxBytes)
+            throw InputError(kStandardInputName, 0,
+                             "longer than " + std::to_string(maxBytes) + " bytes");
+        if (read < sizeof buffer)
+            break;
+    }
+    if (std::ferror(stdin))
+        throw InputError(kStandardInputName, 0, String("cannot read: ") + std::strerror(errno));
+    return text;
+}
+
+namespace
+{
+/// A path as make reads it; ninja reads the same escapes.
+String depfileWord(const String& path)
+{
+    String word;
+    for (char c : path)
+    {
+        if (c == ' ' || c == '#')
+            word += '\\';
+        else if (c == '$')
+            word += '$';
+        word += c;
+    }
+    return word;
+}
+} // namespace
+
+String formatDepfile(const String& target, const StringVector& files)
+{
+    String text = depfileWord(target) + ":";
+    for (const String& file : files)
+        text += " \\\n  " + depfileWord(file);
+    return text + "\n";
 }
 } // namespace Vesk::Vantle::Tools

@@ -1,0 +1,179 @@
+#include "VantleArguments.h"
+
+#include "VeskStringUtil.h"
+
+namespace Vesk::Vantle::Tools
+{
+namespace
+{
+/// The build systems' spelling and the long option it stands for; a flag takes no value.
+struct DepfileFlag
+{
+    const char* spelling;
+    const char* option;
+    bool takesValue;
+};
+constexpr DepfileFlag kDepfileFlags[] = {
+    {"-MD", "--write-depfile", false},
+    {"-MF", "--depfile", true},
+    {"-MT", "--depfile-target", true},
+};
+
+String commandList()
+{
+    String list;
+    for (const CommandSummary& command : kCommands)
+        list += (list.empty() ? "" : ", ") + String(command.name);
+    return list;
+}
+
+bool isOptionWord(const std::string& word)
+{
+    return word.size() > 1 && word[0] == '-';
+}
+
+/// Every name the command's options answer to, "--out" and "-o" alike.
+StringVector optionNames(const CLI::App& command)
+{
+    StringVector names;
+    for (const CLI::Option* option : command.get_options())
+    {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    return names;
+}
+
+/// "vantle generate", or "vantle" for the tool itself.
+String invocation(const CLI::App* command)
+{
+    return command && command->get_parent() ? "vantle " + command->get_name() : String("vantle");
+}
+
+String closest(const String& word, const StringVector& candidates)
+{
+    std::vector<const char*> pointers;
+    for (const String& candidate : candidates)
+        pointers.push_back(candidate.c_str());
+    const String found = StringUtil::findClosest(word, pointers);
+    return found.empty() ? String() : "; did you mean '" + found + "'?";
+}
+} // namespace
+
+std::vector<std::string> translateDepfileFlags(std::vector<std::string> arguments)
+{
+    if (arguments.empty() || arguments.front() != "generate")
+        return arguments;
+    std::vector<std::string> translated;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& word = arguments[i];
+        if (word == "--")
+        {
+            translated.insert(translated.end(), arguments.begin() + std::ptrdiff_t(i),
+                              arguments.end());
+            break;
+        }
+        const DepfileFlag* flag = nullptr;
+        for (const DepfileFlag& candidate : kDepfileFlags)
+            if (word.rfind(candidate.spelling, 0) == 0 &&
+                (word.size() == 3 || candidate.takesValue))
+                flag = &candidate;
+        if (!flag)
+            translated.push_back(word);
+        else if (word.size() > 3)
+            translated.push_back(std::string(flag->option) + "=" + word.substr(3));
+        else
+            translated.push_back(flag->option);
+    }
+    return translated;
+}
+
+std::optional<String> checkCommand(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return "no command given; the commands: " + commandList() + " (see 'vantle --help')";
+    const std::string& first = arguments.front();
+    if (isOptionWord(first))
+        return std::nullopt;
+    std::vector<const char*> names;
+    for (const CommandSummary& command : kCommands)
+    {
+        if (first == command.name)
+            return std::nullopt;
+        names.push_back(command.name);
+    }
+    const String hint = StringUtil::findClosest(first, names);
+    return "unknown command '" + first + "'" +
+           (hint.empty() ? String() : "; did you mean '" + hint + "'?") +
+           "\nthe commands: " + commandList() + " (see 'vantle --help')";
+}
+
+std::optional<String> checkOptionValues(const CLI::App& command,
+                                        const std::vector<std::string>& arguments)
+{
+    for (size_t i = 1; i < arguments.size(); ++i)
+    {
+        const std::string& word = arguments[i];
+        if (word == "--")
+            break;
+        if (!isOptionWord(word) || word.find('=') != std::string::npos)
+            continue;
+        // A short option may carry its value glued on ("-oout").
+        if (word[1] != '-' && word.size() > 2)
+            continue;
+        const CLI::Option* option = command.get_option_no_throw(word);
+        if (!option || option->get_expected_min() == 0)
+            continue;
+        if (i + 1 == arguments.size() || isOptionWord(arguments[i + 1]))
+            return "option '" + word + "' of '" + invocation(&command) + "' needs a value (see '" +
+                   invocation(&command) + " --help')";
+    }
+    return std::nullopt;
+}
+
+std::optional<String> checkLeftovers(const CLI::App& command, const std::vector<std::string>& left)
+{
+    if (left.empty())
+        return std::nullopt;
+    const std::string& word = left.front();
+    if (!isOptionWord(word))
+        return "unexpected argument '" + word + "' for '" + invocation(&command) + "'";
+    const std::string name = word.substr(0, word.find('='));
+    return "unknown option '" + name + "' for '" + invocation(&command) + "'" +
+           closest(name, optionNames(command)) + " (see '" + invocation(&command) + " --help')";
+}
+
+String describeUnknownChoice(const String& what, const String& option, const String& value,
+                             const std::vector<const char*>& choices)
+{
+    String list;
+    for (const char* choice : choices)
+        list += (list.empty() ? "" : ", ") + String(choice);
+    const String hint = StringUtil::findClosest(value, choices);
+    return option + ": unknown " + what + " '" + value + "'" +
+           (hint.empty() ? String() : "; did you mean '" + hint + "'?") + " (the " + what +
+           "s: " + list + ")";
+}
+
+String describeParseError(const CLI::App* command)
+{
+    const String name = invocation(command);
+    return "the arguments cannot be read as '" + name + "' takes them; see '" + name + " --help'";
+}
+
+String helpFooter(const String& examples)
+{
+    return "\nExamples:\n" + examples +
+           "\nExit status:\n"
+           "  0  everything passed (compare), was generated (generate, render) or exported\n"
+           "  1  a comparison failed, or the generator or the renderer failed on a material\n"
+           "  2  bad input: an argument mistake, a script with errors, a missing file, a file or\n"
+           "     folder that cannot be written, a renderer that cannot run the language;\n"
+           "     the message names the file and line\n"
+           "\n'-' as a material or scene file reads standard input; export -o - writes the\n"
+           "script on standard output.\n";
+}
+} // namespace Vesk::Vantle::Tools
