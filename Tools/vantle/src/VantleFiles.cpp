@@ -117,6 +117,10 @@ StagedFiles::~StagedFiles()
 
 void StagedFiles::stage(const String& path, const String& text)
 {
+    // A folder in the way is found now, before any file of the batch replaced its target.
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        refuseWrite(path, EISDIR);
     const String temporary = temporaryNameFor(fs::path(path));
     try
     {
