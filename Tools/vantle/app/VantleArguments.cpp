@@ -2,6 +2,8 @@
 
 #include "VeskStringUtil.h"
 
+#include <algorithm>
+
 namespace Vesk::Vantle::Tools
 {
 namespace
@@ -136,9 +138,12 @@ std::optional<String> checkOptionValues(const CLI::App& command,
 
 std::optional<String> checkLeftovers(const CLI::App& command, const std::vector<std::string>& left)
 {
-    if (left.empty())
+    // The parser leaves the end of the options ("--") among the words it did not use.
+    const auto unread = std::find_if(left.begin(), left.end(),
+                                     [](const std::string& word) { return word != "--"; });
+    if (unread == left.end())
         return std::nullopt;
-    const std::string& word = left.front();
+    const std::string& word = *unread;
     if (!isOptionWord(word))
         return "unexpected argument '" + word + "' for '" + invocation(&command) + "'";
     const std::string name = word.substr(0, word.find('='));
