@@ -77,6 +77,18 @@ TEST(ToolConventions, ShortOptionsAndStandardStreamsDoWhatTheLongFormsDo)
     EXPECT_EQ(withoutOrigins(nlohmann::json::parse(readText(folder / "scene" / "manifest.json"))),
               expected);
 
+    // "--" ends the options, so a file name may start with '-'.
+    fs::copy_file(lit, folder / "-lit.material");
+    const fs::path working = fs::current_path();
+    fs::current_path(folder);
+    const VeskTest::ToolRun dashed = runTool({"generate", "-l", "hlsl", "-s", scene.string(), "-o",
+                                              (folder / "dashed").string(), "--", "-lit.material"},
+                                             folder);
+    fs::current_path(working);
+    ASSERT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(withoutOrigins(nlohmann::json::parse(readText(folder / "dashed" / "manifest.json"))),
+              expected);
+
     // export -o - prints what export -o FILE writes, and nothing else.
     const fs::path exported = folder / "all.material";
     ASSERT_EQ(runTool({"export", "-o", exported.string(), lit.string()}, folder).status, 0);
