@@ -15,17 +15,7 @@ using VeskTest::writeText;
 
 namespace
 {
-const char* const kLitMaterial = "material Tool/Lit\n"
-                                 "{\n"
-                                 "    technique\n"
-                                 "    {\n"
-                                 "        pass\n"
-                                 "        {\n"
-                                 "            diffuse 1 0.5 0.25 1\n"
-                                 "            lighting on\n"
-                                 "        }\n"
-                                 "    }\n"
-                                 "}\n";
+const std::string kLitMaterial = VeskTest::litMaterial("Tool/Lit");
 
 struct ArgumentCase
 {

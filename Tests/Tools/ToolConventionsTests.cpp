@@ -14,17 +14,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kLit = "material Conventions/Lit\n"
-                         "{\n"
-                         "    technique\n"
-                         "    {\n"
-                         "        pass\n"
-                         "        {\n"
-                         "            diffuse 1 0.5 0.25 1\n"
-                         "            lighting on\n"
-                         "        }\n"
-                         "    }\n"
-                         "}\n";
+const std::string kLit = VeskTest::litMaterial("Conventions/Lit");
 
 const char* const kOneLightScene = "scene OneLight\n"
                                    "{\n"

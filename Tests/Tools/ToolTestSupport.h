@@ -47,6 +47,23 @@ inline std::filesystem::path scratchFolder(const std::string& name)
     return folder;
 }
 
+/// A material of one lit pass with a diffuse colour: the smallest script every command accepts.
+inline std::string litMaterial(const std::string& name)
+{
+    return "material " + name +
+           "\n"
+           "{\n"
+           "    technique\n"
+           "    {\n"
+           "        pass\n"
+           "        {\n"
+           "            diffuse 1 0.5 0.25 1\n"
+           "            lighting on\n"
+           "        }\n"
+           "    }\n"
+           "}\n";
+}
+
 inline std::string quote(const std::string& word)
 {
     std::string quoted = "'";

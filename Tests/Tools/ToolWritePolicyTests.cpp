@@ -16,17 +16,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kLit = "material Policy/Lit\n"
-                         "{\n"
-                         "    technique\n"
-                         "    {\n"
-                         "        pass\n"
-                         "        {\n"
-                         "            diffuse 1 0.5 0.25 1\n"
-                         "            lighting on\n"
-                         "        }\n"
-                         "    }\n"
-                         "}\n";
+const std::string kLit = VeskTest::litMaterial("Policy/Lit");
 
 /// The names of the files a generate of the material writes, vertex program first.
 std::vector<std::string> programFiles(const fs::path& folder, const std::string& material)

@@ -14,17 +14,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kLit = "material Options/Lit\n"
-                         "{\n"
-                         "    technique\n"
-                         "    {\n"
-                         "        pass\n"
-                         "        {\n"
-                         "            diffuse 1 0.5 0.25 1\n"
-                         "            lighting on\n"
-                         "        }\n"
-                         "    }\n"
-                         "}\n";
+const std::string kLit = VeskTest::litMaterial("Options/Lit");
 
 bool cannotRender(const VeskTest::ToolRun& run)
 {

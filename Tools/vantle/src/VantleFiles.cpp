@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,19 +90,25 @@ namespace
 /// staged file a killed run left behind is removed like theirs.
 String temporaryNameFor(const fs::path& target)
 {
-    static std::mt19937_64 generator((uint64_t(std::random_device()()) << 32) ^
-                                     std::random_device()());
-    static const char digits[] = "0123456789abcdef";
-    uint64_t value = generator();
-    String suffix(16, '0');
-    for (char& digit : suffix)
-    {
-        digit = digits[value & 15];
-        value >>= 4;
-    }
+    std::random_device device;
+    const uint64_t value = (uint64_t(device()) << 32) ^ device();
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(value));
     const String name =
         "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + suffix;
     return (target.parent_path() / name).string();
+}
+
+/// Gives the staged file the mode of the file it replaces, through a descriptor of the file
+/// itself: a link put in its place meanwhile is not followed.
+bool copyMode(const String& temporary, mode_t mode)
+{
+    const int descriptor = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool changed = ::fchmod(descriptor, mode) == 0;
+    ::close(descriptor);
+    return changed;
 }
 
 [[noreturn]] void refuseWrite(const String& path, int error)
@@ -137,7 +144,7 @@ void StagedFiles::stage(const String& path, const String& text)
     mStaged.push_back(Staged{temporary, path});
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        ::chmod(temporary.c_str(), status.st_mode & 07777) != 0)
+        !copyMode(temporary, status.st_mode & 07777))
         refuseWrite(path, errno);
 }
 
