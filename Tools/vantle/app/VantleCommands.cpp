@@ -112,10 +112,7 @@ std::unique_ptr<Session> startCompilingSession(SessionSettings settings, std::os
     settings.renderer = Renderer::Null;
     return std::make_unique<Session>(settings);
 }
-} // namespace
 
-namespace
-{
 /// Every file a generate read, for the dependency file: the material and scene files, and the
 /// shader library files the programs call into (the compiler reads them). Standard input is no
 /// file to depend on.

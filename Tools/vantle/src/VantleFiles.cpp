@@ -69,6 +69,7 @@ void writeTextFile(const String& path, const String& text)
         throw InputError(path, 0, e.getDescription());
     }
 }
+
 void checkReplaceable(const String& path, bool force)
 {
     struct stat status;
