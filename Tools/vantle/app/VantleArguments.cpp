@@ -1,6 +1,6 @@
 #include "VantleArguments.h"
 
-#include "VeskStringUtil.h"
+#include "VeskScriptTranslator.h"
 
 #include <algorithm>
 
@@ -54,13 +54,13 @@ String invocation(const CLI::App* command)
     return command && command->get_parent() ? "vantle " + command->get_name() : String("vantle");
 }
 
-String closest(const String& word, const StringVector& candidates)
+/// The hint in the words every script error uses.
+String didYouMean(const String& word, const StringVector& candidates)
 {
     std::vector<const char*> pointers;
     for (const String& candidate : candidates)
         pointers.push_back(candidate.c_str());
-    const String found = StringUtil::findClosest(word, pointers);
-    return found.empty() ? String() : "; did you mean '" + found + "'?";
+    return ScriptTranslator::didYouMean(word, pointers);
 }
 } // namespace
 
@@ -107,9 +107,7 @@ std::optional<String> checkCommand(const std::vector<std::string>& arguments)
             return std::nullopt;
         names.push_back(command.name);
     }
-    const String hint = StringUtil::findClosest(first, names);
-    return "unknown command '" + first + "'" +
-           (hint.empty() ? String() : "; did you mean '" + hint + "'?") +
+    return "unknown command '" + first + "'" + ScriptTranslator::didYouMean(first, names) +
            "\nthe commands: " + commandList() + " (see 'vantle --help')";
 }
 
@@ -148,7 +146,7 @@ std::optional<String> checkLeftovers(const CLI::App& command, const std::vector<
         return "unexpected argument '" + word + "' for '" + invocation(&command) + "'";
     const std::string name = word.substr(0, word.find('='));
     return "unknown option '" + name + "' for '" + invocation(&command) + "'" +
-           closest(name, optionNames(command)) + " (see '" + invocation(&command) + " --help')";
+           didYouMean(name, optionNames(command)) + " (see '" + invocation(&command) + " --help')";
 }
 
 String describeUnknownChoice(const String& what, const String& option, const String& value,
@@ -157,10 +155,8 @@ String describeUnknownChoice(const String& what, const String& option, const Str
     String list;
     for (const char* choice : choices)
         list += (list.empty() ? "" : ", ") + String(choice);
-    const String hint = StringUtil::findClosest(value, choices);
     return option + ": unknown " + what + " '" + value + "'" +
-           (hint.empty() ? String() : "; did you mean '" + hint + "'?") + " (the " + what +
-           "s: " + list + ")";
+           ScriptTranslator::didYouMean(value, choices) + " (the " + what + "s: " + list + ")";
 }
 
 String describeParseError(const CLI::App* command)
