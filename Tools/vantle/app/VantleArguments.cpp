@@ -3,6 +3,7 @@
 #include "VeskScriptTranslator.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Vesk::Vantle::Tools
 {
@@ -114,22 +115,32 @@ std::optional<String> checkCommand(const std::vector<std::string>& arguments)
 std::optional<String> checkOptionValues(const CLI::App& command,
                                         const std::vector<std::string>& arguments)
 {
+    const String help = " (see '" + invocation(&command) + " --help')";
+    std::set<const CLI::Option*> given;
     for (size_t i = 1; i < arguments.size(); ++i)
     {
         const std::string& word = arguments[i];
         if (word == "--")
             break;
-        if (!isOptionWord(word) || word.find('=') != std::string::npos)
+        if (!isOptionWord(word))
             continue;
+        const std::string::size_type equals = word.find('=');
+        const std::string name = word.substr(0, equals);
         // A short option may carry its value glued on ("-oout").
-        if (word[1] != '-' && word.size() > 2)
+        const bool glued = name[1] != '-' && name.size() > 2;
+        const CLI::Option* option = command.get_option_no_throw(glued ? name.substr(0, 2) : name);
+        if (!option)
             continue;
-        const CLI::Option* option = command.get_option_no_throw(word);
-        if (!option || option->get_expected_min() == 0)
+        const bool takesValue = option->get_expected_min() > 0;
+        if (!takesValue && (equals != std::string::npos || glued))
+            return "option '" + name + "' of '" + invocation(&command) + "' takes no value" + help;
+        if (takesValue && option->get_expected_max() == 1 && !given.insert(option).second)
+            return "option '" + name + "' of '" + invocation(&command) + "' is given twice" + help;
+        if (!takesValue || equals != std::string::npos || glued)
             continue;
         if (i + 1 == arguments.size() || isOptionWord(arguments[i + 1]))
-            return "option '" + word + "' of '" + invocation(&command) + "' needs a value (see '" +
-                   invocation(&command) + " --help')";
+            return "option '" + word + "' of '" + invocation(&command) + "' needs a value" + help;
+        ++i;
     }
     return std::nullopt;
 }

@@ -42,7 +42,8 @@ std::vector<std::string> translateDepfileFlags(std::vector<std::string> argument
 std::optional<String> checkCommand(const std::vector<std::string>& arguments);
 
 /// The message for an option of the command that is given without its value (at the end, or
-/// followed by another option); nothing when every option has its value.
+/// followed by another option), a flag given a value, or an option of one value given twice;
+/// nothing when the options are used as the command takes them.
 std::optional<String> checkOptionValues(const CLI::App& command,
                                         const std::vector<std::string>& arguments);
 
