@@ -128,6 +128,9 @@ TEST(ToolConventions, MistakesAreAnsweredInTheToolsWords)
          "--min-psnr: expected a PSNR in dB of 0 or more (or inf), got '-3'"},
         {{"generate", "-s", "-", "-"}, "standard input ('-') can be read once only"},
         {{"export", lit}, "export needs --out FILE (-o FILE; -o - writes standard output)"},
+        {{"generate", "-o", "-", lit},
+         "-o -: 'vantle generate' writes a folder of files, not one (--json prints the manifest "
+         "on standard output)"},
     };
     for (const Case& c : cases)
     {

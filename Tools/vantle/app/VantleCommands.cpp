@@ -117,7 +117,7 @@ std::unique_ptr<Session> startCompilingSession(SessionSettings settings, std::os
 /// shader library files the programs call into (the compiler reads them). Standard input is no
 /// file to depend on.
 StringVector filesRead(const GenerateOptions& options, const Session& session,
-                       const std::vector<GeneratedPass>& passes)
+                       const std::set<String>& libraries)
 {
     StringVector files;
     auto add = [&](const String& file)
@@ -130,15 +130,13 @@ StringVector filesRead(const GenerateOptions& options, const Session& session,
     const fs::path media(session.getSettings().mediaFolder);
     add(options.sceneFile.empty() ? (media / "Scenes" / "Default.scene").string()
                                   : options.sceneFile);
-    for (const GeneratedPass& pass : passes)
-        for (const auto* program : {&pass.vertexProgram, &pass.fragmentProgram})
-            for (const String& library : *program ? (*program)->dependencies : StringVector())
-            {
-                const fs::path file = media / "VantleLib" / (library + "." + options.language);
-                std::error_code error;
-                if (fs::is_regular_file(file, error))
-                    add(file.string());
-            }
+    for (const String& library : libraries)
+    {
+        const fs::path file = media / "VantleLib" / (library + "." + options.language);
+        std::error_code error;
+        if (fs::is_regular_file(file, error))
+            add(file.string());
+    }
     return files;
 }
 } // namespace
@@ -170,7 +168,8 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
         // The programs, the manifest and the dependency file land together or not at all.
         StagedFiles written;
         std::set<String> writtenFiles;
-        std::vector<GeneratedPass> allPasses;
+        // The library files the programs call into, for the dependency file.
+        std::set<String> libraries;
         bool failed = false;
         bool badMaterial = false;
         StringVector errors;
@@ -239,10 +238,11 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                             written.stage((fs::path(options.outputFolder) / file).string(),
                                           (*program)->source);
                         passJson[key] = programJson(**program, file, session.compilesPrograms());
+                        libraries.insert((*program)->dependencies.begin(),
+                                         (*program)->dependencies.end());
                     }
                     entry["passes"].push_back(std::move(passJson));
                 }
-                allPasses.insert(allPasses.end(), passes.begin(), passes.end());
                 manifest["materials"].push_back(std::move(entry));
             }
         }
@@ -253,7 +253,7 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
             written.stage(
                 options.depfile,
                 formatDepfile(options.depfileTarget.empty() ? manifestPath : options.depfileTarget,
-                              filesRead(options, session, allPasses)));
+                              filesRead(options, session, libraries)));
         written.commit();
 
         if (options.json)

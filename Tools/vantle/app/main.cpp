@@ -139,6 +139,16 @@ std::optional<Vesk::String> checkValues(const CLI::App& command, const CommonOpt
     return std::nullopt;
 }
 
+/// '-' stands for standard output only where one file is written.
+std::optional<Vesk::String> checkOutputFolder(const CLI::App& command, const Vesk::String& folder,
+                                              const char* instead)
+{
+    if (folder != kStandardStream)
+        return std::nullopt;
+    return "-o -: 'vantle " + command.get_name() + "' writes a folder of files, not one" +
+           Vesk::String(instead);
+}
+
 std::optional<Vesk::String> checkImageValues(const RawValues& raw, CompareOptions& options)
 {
     if (!parseSize(raw.size, options.width, options.height))
@@ -310,6 +320,10 @@ int main(int argc, char** argv)
         {
             if (std::optional<Vesk::String> problem = checkValues(generateCommand, generate))
                 return usageError(*problem);
+            if (std::optional<Vesk::String> problem =
+                    checkOutputFolder(generateCommand, generate.outputFolder,
+                                      " (--json prints the manifest on standard output)"))
+                return usageError(*problem);
             if (raw.writeDepfile && generate.depfile.empty())
                 generate.depfile =
                     (std::filesystem::path(generate.outputFolder) / "manifest.json.d").string();
@@ -322,6 +336,10 @@ int main(int argc, char** argv)
                 return usageError(*problem);
             if (std::optional<Vesk::String> problem = checkImageValues(raw, compare))
                 return usageError(*problem);
+            if (std::optional<Vesk::String> problem =
+                    checkOutputFolder(compareCommand, compare.outputFolder,
+                                      " (--json prints the report on standard output)"))
+                return usageError(*problem);
             compare.progress = interactive;
             return runCompare(compare, std::cout, std::cerr);
         }
@@ -330,6 +348,9 @@ int main(int argc, char** argv)
             if (std::optional<Vesk::String> problem = checkValues(renderCommand, render))
                 return usageError(*problem);
             if (std::optional<Vesk::String> problem = checkImageValues(raw, render))
+                return usageError(*problem);
+            if (std::optional<Vesk::String> problem =
+                    checkOutputFolder(renderCommand, render.outputFolder, ""))
                 return usageError(*problem);
             render.progress = interactive;
             return runRender(render, std::cout, std::cerr);
