@@ -5,7 +5,8 @@
 #     [OUTPUT_DIRECTORY <dir>]             default: ${CMAKE_CURRENT_BINARY_DIR}/<name>
 #     [LANGUAGE glsl|cg|hlsl]              default: glsl
 #     [SCHEME <name>] [PACKING relaxed|moderate|tight] [SCENE <file>]
-#     [CACHE <dir>] [MEDIA <dir>] [RESOURCES <dir>...])
+#     [CACHE <dir>]                        relative: to the current build folder
+#     [MEDIA <dir>] [RESOURCES <dir>...])
 #
 # Adds the custom target <name>, which runs `vantle generate` into the output folder: a source
 # file per GPU program and manifest.json (see `man vantle`). The tool's dependency file (-MD)
@@ -18,7 +19,8 @@
 # The tool is the imported target Vantle::vantle (the tool of this build inside the Vantle
 # project itself).
 
-# Dependency files are read with paths relative to the folder the command runs in.
+# A dependency file's relative paths are read from the build folder the command runs in, the
+# same with every generator (the tool writes absolute ones).
 cmake_policy(PUSH)
 cmake_policy(SET CMP0116 NEW)
 
@@ -49,12 +51,16 @@ function(vantle_generate name)
       list(APPEND _arguments ${_flag} ${_vg_${_key}})
     endif()
   endforeach()
-  # Paths are made absolute so the command reads the same files from any working folder.
-  foreach(_key SCENE CACHE MEDIA)
+  # Paths are made absolute so the command reads the same files from any working folder: inputs
+  # relative to the source folder, the cache (something the build makes) to the build folder.
+  foreach(_key SCENE MEDIA)
     if(DEFINED _vg_${_key})
       cmake_path(ABSOLUTE_PATH _vg_${_key} BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
     endif()
   endforeach()
+  if(DEFINED _vg_CACHE)
+    cmake_path(ABSOLUTE_PATH _vg_CACHE BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} NORMALIZE)
+  endif()
   if(DEFINED _vg_SCENE)
     list(APPEND _arguments -s ${_vg_SCENE})
   endif()
