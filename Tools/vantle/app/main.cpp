@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <iostream>
+#include <limits>
 
 using namespace Vesk::Vantle::Tools;
 
@@ -169,13 +169,22 @@ std::optional<Vesk::String> checkImageValues(const RawValues& raw, CompareOption
         auto [end, error] =
             std::from_chars(raw.minPsnr.data(), raw.minPsnr.data() + raw.minPsnr.size(), value);
         if (raw.minPsnr == "inf")
-            value = INFINITY;
+            value = std::numeric_limits<double>::infinity();
         else if (error != std::errc() || end != raw.minPsnr.data() + raw.minPsnr.size() ||
                  !(value >= 0))
             return "--min-psnr: expected a PSNR in dB of 0 or more (or inf), got '" + raw.minPsnr +
                    "'";
         options.thresholds.minPsnr = value;
     }
+    return std::nullopt;
+}
+
+/// The first message of the checks, in the order given.
+std::optional<Vesk::String> firstProblem(std::initializer_list<std::optional<Vesk::String>> checks)
+{
+    for (const std::optional<Vesk::String>& check : checks)
+        if (check)
+            return check;
     return std::nullopt;
 }
 
@@ -318,11 +327,10 @@ int main(int argc, char** argv)
     {
         if (chosen == &generateCommand)
         {
-            if (std::optional<Vesk::String> problem = checkValues(generateCommand, generate))
-                return usageError(*problem);
-            if (std::optional<Vesk::String> problem =
-                    checkOutputFolder(generateCommand, generate.outputFolder,
-                                      " (--json prints the manifest on standard output)"))
+            if (std::optional<Vesk::String> problem = firstProblem(
+                    {checkValues(generateCommand, generate),
+                     checkOutputFolder(generateCommand, generate.outputFolder,
+                                       " (--json prints the manifest on standard output)")}))
                 return usageError(*problem);
             if (raw.writeDepfile && generate.depfile.empty())
                 generate.depfile =
@@ -332,25 +340,19 @@ int main(int argc, char** argv)
         }
         if (chosen == &compareCommand)
         {
-            if (std::optional<Vesk::String> problem = checkValues(compareCommand, compare))
-                return usageError(*problem);
-            if (std::optional<Vesk::String> problem = checkImageValues(raw, compare))
-                return usageError(*problem);
-            if (std::optional<Vesk::String> problem =
-                    checkOutputFolder(compareCommand, compare.outputFolder,
-                                      " (--json prints the report on standard output)"))
+            if (std::optional<Vesk::String> problem = firstProblem(
+                    {checkValues(compareCommand, compare), checkImageValues(raw, compare),
+                     checkOutputFolder(compareCommand, compare.outputFolder,
+                                       " (--json prints the report on standard output)")}))
                 return usageError(*problem);
             compare.progress = interactive;
             return runCompare(compare, std::cout, std::cerr);
         }
         if (chosen == &renderCommand)
         {
-            if (std::optional<Vesk::String> problem = checkValues(renderCommand, render))
-                return usageError(*problem);
-            if (std::optional<Vesk::String> problem = checkImageValues(raw, render))
-                return usageError(*problem);
             if (std::optional<Vesk::String> problem =
-                    checkOutputFolder(renderCommand, render.outputFolder, ""))
+                    firstProblem({checkValues(renderCommand, render), checkImageValues(raw, render),
+                                  checkOutputFolder(renderCommand, render.outputFolder, "")}))
                 return usageError(*problem);
             render.progress = interactive;
             return runRender(render, std::cout, std::cerr);
