@@ -80,10 +80,27 @@ TEST(ToolCompareOptions, TheGeneratorsOptionsAndStandardInputReachTheComparison)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Options/Lit: passed"), std::string::npos) << run.out;
     // The programs compared are the ones the cache holds.
-    size_t cached = 0;
+    std::vector<fs::path> cached;
     for (const fs::directory_entry& entry : fs::directory_iterator(cache))
-        cached += entry.path().extension() == ".glsl" ? 1 : 0;
-    EXPECT_EQ(cached, 2u);
+        if (entry.path().extension() == ".glsl")
+            cached.push_back(entry.path().filename());
+    ASSERT_EQ(cached.size(), 2u);
+
+    // A cache folder that cannot take a program is bad input, named, as in generate.
+    const fs::path blocked = folder / "blocked";
+    fs::create_directories(blocked / cached[0]);
+    for (const char* command : {"compare", "render"})
+    {
+        const VeskTest::ToolRun refused =
+            runTool({command, "--size", "64x64", "--scheme", "Mine", "--packing", "tight",
+                     "--cache", blocked.string(), "-o", (folder / "blocked-out").string(),
+                     (folder / "stdin.txt").string()},
+                    folder);
+        EXPECT_EQ(refused.status, 2) << command << "\n" << refused.err;
+        EXPECT_EQ(refused.err.rfind("vantle: " + (blocked / cached[0]).string() + ": ", 0), 0u)
+            << command << "\n"
+            << refused.err;
+    }
 
     // A cache folder that is a file stops the comparison before it starts.
     writeText(folder / "occupied", "");

@@ -335,6 +335,8 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                     result.error = e.what();
                     badMaterial = true;
                 }
+                if (std::optional<InputError> cache = cacheWriteFailure(session, result.error))
+                    throw *cache;
                 if (!result.error.empty())
                     errors.push_back(
                         InputError::format(material.file, material.line,
