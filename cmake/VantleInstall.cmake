@@ -1,9 +1,12 @@
 # What `cmake --install` puts under the prefix:
-#   bin/vantle                                the tool
+#   bin/vantle                                the tool (imported target Vantle::vantle)
+#   share/man/man1/vantle.1                   its manual page
+#   share/doc/vantle/README.md                the README
 #   lib/lib*.so*                              engine core, render systems, generator, the tool's library
 #   include/vantle/*.h                        public headers of every layer, VantleVersion.h
 #   share/vantle/Media                        shader function library and example media
-#   lib/cmake/Vantle                          the CMake package (find_package(Vantle))
+#   lib/cmake/Vantle                          the CMake package (find_package(Vantle)), with
+#                                             vantle_generate() (VantleGenerate.cmake)
 #   lib/pkgconfig/*.pc                        pkg-config files, one per library
 # Everything finds its neighbours relative to itself: the tool its libraries through
 # $ORIGIN/../lib and its media through ../share/vantle/Media, so the prefix can move.
@@ -31,8 +34,10 @@ install(FILES ${VANTLE_GENERATED_INCLUDEDIR}/VantleVersion.h
 if(TARGET vantle)
   set_target_properties(vantle PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS VantleCompare LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(TARGETS vantle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vantle EXPORT VantleTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/vantle.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantle)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Media/ DESTINATION ${VANTLE_INSTALL_MEDIADIR})
 
 set(_vantle_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/Vantle)
@@ -44,7 +49,8 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VantleConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VantleConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VantleConfig.cmake
-  ${PROJECT_BINARY_DIR}/VantleConfigVersion.cmake DESTINATION ${_vantle_cmakedir})
+  ${PROJECT_BINARY_DIR}/VantleConfigVersion.cmake ${PROJECT_SOURCE_DIR}/cmake/VantleGenerate.cmake
+  DESTINATION ${_vantle_cmakedir})
 
 # pkg-config: the prefix is found from the .pc file's own folder, so the files stay right after
 # `cmake --install --prefix` to any folder.

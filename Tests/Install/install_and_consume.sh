@@ -3,7 +3,11 @@
 #   - the installed programs and libraries carry no run path into the build tree, and the prefix
 #     still works after it has been moved;
 #   - examples/minimal builds with find_package(Vantle) and renders one frame to a PNG;
-#   - a program built from the pkg-config flags alone links and runs;
+#   - a build generates programs with vantle_generate() and the imported tool Vantle::vantle,
+#     again when a file they were made from changes and only then;
+#   - a program built from the pkg-config flags alone (C++20 and the run path included) links
+#     and runs;
+#   - the manual page and the README are installed;
 #   - the installed tool reports its version and compares the showcase with its installed media.
 #
 #   install_and_consume.sh BUILD_DIR SOURCE_DIR SCRATCH_DIR
@@ -41,6 +45,37 @@ cmake --build "$scratch/minimal" >>"$scratch/minimal.log" ||
   fail "examples/minimal did not render"
 [ -s "$scratch/crate.png" ] || fail "examples/minimal wrote no image"
 
+# Programs generated at build time. The example is copied: the test touches its files.
+cp -r "$source/examples/generate" "$scratch/generate-source"
+generate=$scratch/generate
+cmake -S "$scratch/generate-source" -B "$generate" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  >"$scratch/generate.log" ||
+  fail "examples/generate does not configure against the package (see $scratch/generate.log)"
+grep -q "IMPORTED_LOCATION.*/bin/vantle" "$prefix"/lib/cmake/Vantle/VantleTargets-*.cmake ||
+  fail "the package has no imported target for the tool"
+cmake --build "$generate" >>"$scratch/generate.log" ||
+  fail "examples/generate does not build (see $scratch/generate.log)"
+manifest=$generate/programs/manifest.json
+grep -q '"material": "Game/Metal"' "$manifest" || fail "no programs generated at build time"
+pending() { ninja -C "$generate" -n | grep -c "vantle: generating" || true; }
+[ "$(pending)" = 0 ] || fail "the programs are generated again with nothing changed"
+# The material is a stated input; a shader library file is known from the tool's depfile only.
+for input in "$scratch/generate-source/Game.material" \
+  "$prefix/share/vantle/Media/VantleLib/FFPLib_Common.glsl"; do
+  sleep 1
+  touch "$input"
+  [ "$(pending)" = 1 ] || fail "a change of $input does not generate the programs again"
+  cmake --build "$generate" >>"$scratch/generate.log" || fail "regenerating failed"
+done
+
+# The manual page and the README.
+[ -s "$prefix/share/doc/vantle/README.md" ] || fail "the README is not installed"
+page=$prefix/share/man/man1/vantle.1
+[ -s "$page" ] || fail "the manual page is not installed"
+if command -v man >/dev/null; then
+  man -l "$page" 2>/dev/null | grep -q "EXIT STATUS" || fail "the manual page does not read"
+fi
+
 # pkg-config alone is enough to build against the generator.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 cat >"$scratch/version.cpp" <<'CPP'
@@ -54,8 +89,8 @@ int main()
 }
 CPP
 # shellcheck disable=SC2046
-g++ -std=c++20 "$scratch/version.cpp" -o "$scratch/version" $(pkg-config --cflags --libs vantle) \
-  -Wl,-rpath,"$prefix/lib" || fail "pkg-config flags do not build a program"
+g++ "$scratch/version.cpp" -o "$scratch/version" $(pkg-config --cflags --libs vantle) ||
+  fail "pkg-config flags do not build a program"
 "$scratch/version" | grep -q "ShaderGeneratorDefaultScheme" || fail "pkg-config program did not run"
 [ "$(pkg-config --variable=mediadir vantle)" -ef "$prefix/share/vantle/Media" ] ||
   fail "pkg-config's mediadir is not the installed media"

@@ -7,6 +7,7 @@
 #include "VantleFiles.h"
 #include "VantleSession.h"
 
+#include "VeskFileSystem.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLight.h"
 #include "VeskMaterial.h"
@@ -216,6 +217,50 @@ TEST(ToolFiles, TextFilesAreWhole)
               1);
     EXPECT_THROW(writeTextFile((folder / "no" / "b.txt").string(), "x"), InputError);
     EXPECT_THROW(prepareOutputFolder(path + "/sub"), InputError);
+}
+
+TEST(ToolFiles, AStagedBatchLandsWholeOrNotAtAll)
+{
+    const std::filesystem::path folder = VeskTest::scratchFolder("staged");
+    auto names = [&]
+    {
+        std::vector<String> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const String first = (folder / "a.txt").string();
+    const String second = (folder / "b.txt").string();
+    writeTextFile(first, "earlier");
+    {
+        StagedFiles batch;
+        batch.stage(first, "new a");
+        batch.stage(second, "new b");
+        // Until the commit, the staged files are temporaries the engine's writer knows, so one
+        // a killed run left behind is removed by the next write into the folder.
+        const std::vector<String> staged = names();
+        ASSERT_EQ(staged.size(), 3u);
+        EXPECT_TRUE(FileSystem::isTemporaryName(staged[0])) << staged[0];
+        EXPECT_TRUE(FileSystem::isTemporaryName(staged[1])) << staged[1];
+    }
+    EXPECT_EQ(names(), std::vector<String>{"a.txt"});
+    EXPECT_EQ(VeskTest::readText(first), "earlier");
+
+    StagedFiles batch;
+    batch.stage(first, "new a");
+    batch.stage(second, "new b");
+    batch.commit();
+    EXPECT_EQ(names(), (std::vector<String>{"a.txt", "b.txt"}));
+    EXPECT_EQ(VeskTest::readText(first), "new a");
+    EXPECT_EQ(VeskTest::readText(second), "new b");
+}
+
+TEST(ToolFiles, DependencyFilesEscapeWhatMakeWouldSplit)
+{
+    EXPECT_EQ(formatDepfile("out/manifest.json", {"my materials/a#1.material", "price$.scene"}),
+              "out/manifest.json: \\\n  my\\ materials/a\\#1.material \\\n  price$$.scene\n");
+    EXPECT_EQ(formatDepfile("t", {}), "t:\n");
 }
 
 TEST(ToolVerdict, EveryChannelWithinTheMaximumAndPsnrAtLeastTheMinimum)

@@ -17,17 +17,7 @@ using VeskTest::writeText;
 
 namespace
 {
-const char* const kLitMaterial = "material Tool/Lit\n"
-                                 "{\n"
-                                 "    technique\n"
-                                 "    {\n"
-                                 "        pass\n"
-                                 "        {\n"
-                                 "            diffuse 1 0.5 0.25 1\n"
-                                 "            lighting on\n"
-                                 "        }\n"
-                                 "    }\n"
-                                 "}\n";
+const std::string kLitMaterial = VeskTest::litMaterial("Tool/Lit");
 
 struct ArgumentCase
 {
@@ -44,8 +34,10 @@ TEST(ToolCommandLine, ArgumentMistakesAreBadInput)
     const std::string material = (folder / "lit.material").string();
     writeText(material, kLitMaterial);
     const ArgumentCase cases[] = {
-        {"no command", {}, "subcommand"},
-        {"unknown command", {"paint", material}, "subcommand"},
+        {"no command", {}, "no command given; the commands: generate, compare, render, export"},
+        {"unknown command",
+         {"paint", material},
+         "unknown command 'paint'\nthe commands: generate, compare, render, export"},
         {"no material file", {"compare"}, "MATERIAL_FILE"},
         {"unknown language", {"generate", "--lang", "metal", material}, "metal"},
         {"unknown packing", {"generate", "--packing", "loose", material}, "loose"},
@@ -418,9 +410,9 @@ TEST(ToolCommandLine, VersionAndDefaultsInHelp)
 
     const VeskTest::ToolRun help = runTool({"generate", "--help"}, folder);
     ASSERT_EQ(help.status, 0) << help.err;
-    for (const char* shown :
-         {"--lang TEXT:{glsl,cg,hlsl}=glsl", "=relaxed", "=ShaderGeneratorDefaultScheme",
-          "--out TEXT=out", "--cache TEXT=none", "VANTLE_MEDIA"})
+    for (const char* shown : {"-l,--lang LANG=glsl", "--packing LEVEL=relaxed",
+                              "--scheme NAME=ShaderGeneratorDefaultScheme", "-o,--out DIR=out",
+                              "--cache DIR=none", "VANTLE_MEDIA"})
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
 }
 

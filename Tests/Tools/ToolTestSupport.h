@@ -47,6 +47,23 @@ inline std::filesystem::path scratchFolder(const std::string& name)
     return folder;
 }
 
+/// A material of one lit pass with a diffuse colour: the smallest script every command accepts.
+inline std::string litMaterial(const std::string& name)
+{
+    return "material " + name +
+           "\n"
+           "{\n"
+           "    technique\n"
+           "    {\n"
+           "        pass\n"
+           "        {\n"
+           "            diffuse 1 0.5 0.25 1\n"
+           "            lighting on\n"
+           "        }\n"
+           "    }\n"
+           "}\n";
+}
+
 inline std::string quote(const std::string& word)
 {
     std::string quoted = "'";
@@ -56,10 +73,11 @@ inline std::string quote(const std::string& word)
 }
 
 /// Runs vantle with the arguments; standard output and error go to files in `folder`.
-/// `environment` holds NAME=VALUE settings for this run only.
+/// `environment` holds NAME=VALUE settings for this run only; standard input is `input` (empty).
 inline ToolRun runTool(const std::vector<std::string>& arguments,
                        const std::filesystem::path& folder,
-                       const std::vector<std::string>& environment = {})
+                       const std::vector<std::string>& environment = {},
+                       const std::filesystem::path& input = "/dev/null")
 {
     std::string command;
     if (!environment.empty())
@@ -74,13 +92,23 @@ inline ToolRun runTool(const std::vector<std::string>& arguments,
         command += " " + quote(argument);
     const std::filesystem::path out = folder / "stdout.txt";
     const std::filesystem::path err = folder / "stderr.txt";
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
+    command +=
+        " >" + quote(out.string()) + " 2>" + quote(err.string()) + " <" + quote(input.string());
     ToolRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = readText(out);
     run.err = readText(err);
     return run;
+}
+
+/// runTool with the text on standard input.
+inline ToolRun runToolWithInput(const std::vector<std::string>& arguments,
+                                const std::filesystem::path& folder, const std::string& input)
+{
+    const std::filesystem::path file = folder / "stdin.txt";
+    writeText(file, input);
+    return runTool(arguments, folder, {}, file);
 }
 
 } // namespace VeskTest

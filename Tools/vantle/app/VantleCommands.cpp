@@ -1,5 +1,6 @@
 #include "VantleCommands.h"
 
+#include "VantleCommandInputs.h"
 #include "VantleCompareReport.h"
 #include "VantleComparer.h"
 #include "VantleFiles.h"
@@ -27,52 +28,6 @@ namespace Vesk::Vantle::Tools
 namespace
 {
 namespace fs = std::filesystem;
-
-struct LoadedMaterial
-{
-    String file;
-    int line = 0;
-    String name;
-};
-
-/// Every material of every file, read before anything is generated or drawn, so a bad file
-/// stops the run before any output is written.
-std::vector<LoadedMaterial> loadMaterials(Session& session, const StringVector& files)
-{
-    std::vector<LoadedMaterial> loaded;
-    for (const String& file : files)
-        for (const String& name : session.loadMaterialFile(file))
-        {
-            const MaterialOrigin origin = session.getMaterialOrigin(name);
-            loaded.push_back(LoadedMaterial{origin.file, origin.line, name});
-        }
-    return loaded;
-}
-
-SceneDefinition loadScene(Session& session, const String& sceneFile)
-{
-    return sceneFile.empty() ? session.loadDefaultScene() : session.loadSceneFile(sceneFile);
-}
-
-OutputPackingLevel packingLevel(const String& word)
-{
-    if (word == "relaxed")
-        return OPL_RELAXED;
-    if (word == "moderate")
-        return OPL_MODERATE;
-    if (word == "tight")
-        return OPL_TIGHT;
-    throw InputError("", 0, "unknown packing level '" + word + "'");
-}
-
-SessionSettings commonSettings(const CommonOptions& options)
-{
-    SessionSettings settings;
-    settings.resourceFolders = options.resourceFolders;
-    settings.mediaFolder = options.mediaFolder;
-    settings.logConsoleLevel = options.verbose ? 2 : 0;
-    return settings;
-}
 
 Json location(const LoadedMaterial& material)
 {
@@ -151,6 +106,33 @@ std::unique_ptr<Session> startCompilingSession(SessionSettings settings, std::os
     settings.renderer = Renderer::Null;
     return std::make_unique<Session>(settings);
 }
+
+/// Every file a generate read, for the dependency file: the material and scene files, and the
+/// shader library files the programs call into (the compiler reads them). Standard input is no
+/// file to depend on.
+StringVector filesRead(const GenerateOptions& options, const Session& session,
+                       const std::set<String>& libraries)
+{
+    StringVector files;
+    auto add = [&](const String& file)
+    {
+        if (file != kStandardStream && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    };
+    for (const String& file : options.materialFiles)
+        add(file);
+    const fs::path media(session.getSettings().mediaFolder);
+    add(options.sceneFile.empty() ? (media / "Scenes" / "Default.scene").string()
+                                  : options.sceneFile);
+    for (const String& library : libraries)
+    {
+        const fs::path file = media / "VantleLib" / (library + "." + options.language);
+        std::error_code error;
+        if (fs::is_regular_file(file, error))
+            add(file.string());
+    }
+    return files;
+}
 } // namespace
 
 /// How many materials are generated at a time: large enough that validating the scheme once per
@@ -162,25 +144,26 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
 {
     try
     {
-        SessionSettings settings = commonSettings(options);
-        settings.language = options.language;
-        settings.destinationScheme = options.scheme;
-        settings.packing = packingLevel(options.packing);
-        settings.cacheFolder = options.cacheFolder;
-
         // The language, folders and every input are checked before the output folder is made.
-        std::unique_ptr<Session> sessionHolder = startCompilingSession(settings, err);
+        std::unique_ptr<Session> sessionHolder =
+            startCompilingSession(prepareSessionSettings(options), err);
         Session& session = *sessionHolder;
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);
         prepareOutputFolder(options.outputFolder);
+        if (!options.depfile.empty())
+        {
+            const fs::path folder = fs::path(options.depfile).parent_path();
+            prepareOutputFolder(folder.empty() ? String(".") : folder.string(), "depfile's folder");
+        }
 
-        // The manifest is written while the materials are: a batch of any size holds one
-        // material's entry at a time. It appears when complete, and not at all if a program
-        // file cannot be written.
+        // The programs, the manifest and the dependency file land together or not at all.
+        StagedFiles written;
+        // The manifest is written while the materials are generated: a batch of any size holds
+        // one material's entry at a time.
         const String manifestPath = (fs::path(options.outputFolder) / "manifest.json").string();
-        OutputFile manifestFile(manifestPath);
-        JsonArrayStream manifest([&](const std::string& text) { manifestFile.write(text); },
+        std::unique_ptr<StagedFiles::Piecewise> manifestFile = written.begin(manifestPath);
+        JsonArrayStream manifest([&](const std::string& text) { manifestFile->write(text); },
                                  Json{{"command", "generate"},
                                       {"generatorVersion", VANTLE_VERSION_STRING},
                                       {"language", options.language},
@@ -190,6 +173,8 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                                       {"materials", Json::array()}});
         String listing; // what the command prints without --json, a line per pass
         std::set<String> writtenFiles;
+        // The library files the programs call into, for the dependency file.
+        std::set<String> libraries;
         bool failed = false;
         bool badMaterial = false;
         StringVector errors;
@@ -237,6 +222,11 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                 }
                 else if (!result.failure.empty())
                 {
+                    // A program the cache folder could not take is the folder's fault, not
+                    // the material's.
+                    if (std::optional<InputError> cache =
+                            cacheWriteFailure(session, result.failure))
+                        throw *cache;
                     entry["error"] = result.failure;
                     errors.push_back(
                         InputError::format(material.file, material.line,
@@ -245,6 +235,7 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                 }
                 else
                     passes = describeGeneratedTechnique(*result.technique);
+                requireCachedPrograms(session, passes);
                 for (const GeneratedPass& pass : passes)
                 {
                     Json passJson{{"technique", pass.technique},
@@ -262,15 +253,16 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                         }
                         const String file =
                             sanitizeFileName((*program)->name) + "." + options.language;
-                        // Passes that share a program share its file. A file that cannot be
-                        // written ends the run (bad input: the output folder).
+                        // Passes that share a program share its file.
                         if (writtenFiles.insert(file).second)
                         {
-                            writeTextFile((fs::path(options.outputFolder) / file).string(),
+                            written.stage((fs::path(options.outputFolder) / file).string(),
                                           (*program)->source);
                             keepers.insert(material.name);
                         }
                         passJson[key] = programJson(**program, file, session.compilesPrograms());
+                        libraries.insert((*program)->dependencies.begin(),
+                                         (*program)->dependencies.end());
                     }
                     if (entry["error"].is_null())
                     {
@@ -289,7 +281,13 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
             }
         }
         manifest.finish();
-        manifestFile.commit();
+        written.stage(std::move(manifestFile));
+        if (!options.depfile.empty())
+            written.stage(
+                options.depfile,
+                formatDepfile(options.depfileTarget.empty() ? manifestPath : options.depfileTarget,
+                              filesRead(options, session, libraries)));
+        written.commit();
 
         if (options.json)
             out << std::ifstream(manifestPath, std::ios::binary).rdbuf();
@@ -318,10 +316,7 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
 {
     try
     {
-        SessionSettings settings = commonSettings(options);
-        settings.language = options.language;
-
-        Comparer comparer(settings);
+        Comparer comparer(prepareSessionSettings(options));
         Session& session = comparer.getSession();
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
         const SceneDefinition scene = loadScene(session, options.sceneFile);
@@ -333,6 +328,7 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         report.sceneFile = scene.file;
         report.width = options.width;
         report.height = options.height;
+        report.thresholds = options.thresholds;
         report.legendImage = writeHeatMapLegend(report.thresholds, options.outputFolder);
 
         UniqueFileNames names;
@@ -355,6 +351,8 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                     result.error = e.what();
                     badMaterial = true;
                 }
+                if (std::optional<InputError> cache = cacheWriteFailure(session, result.error))
+                    throw *cache;
                 if (!result.error.empty())
                     errors.push_back(
                         InputError::format(material.file, material.line,
@@ -381,6 +379,8 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                 report.materials.push_back(std::move(entry));
             }
         }
+        for (const LoadedMaterial& material : materials)
+            requireCachedMaterial(session, material.name);
         const String htmlPath = (fs::path(options.outputFolder) / "report.html").string();
         writeHtmlReport(report, htmlPath);
 
@@ -417,12 +417,17 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 {
     try
     {
-        SessionSettings settings = commonSettings(options);
+        SessionSettings settings = prepareSessionSettings(options);
         settings.renderer = Renderer::Null;
         Session session(settings);
         const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
-        const fs::path folder = fs::path(options.outputFile).parent_path();
-        prepareOutputFolder(folder.empty() ? String(".") : folder.string());
+        const bool toStandardOutput = options.outputFile == kStandardStream;
+        if (!toStandardOutput)
+        {
+            const fs::path folder = fs::path(options.outputFile).parent_path();
+            prepareOutputFolder(folder.empty() ? String(".") : folder.string());
+            checkReplaceable(options.outputFile, options.force);
+        }
 
         // The generator's listener writes each built pass's stage settings back as its
         // vantle_system section and leaves the generated techniques out; only built techniques
@@ -431,7 +436,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
         MaterialSerializer serializer;
         MaterialSerializer::Listener* listener = session.getGeneratorExportListener();
         serializer.addListener(listener);
-        const SceneDefinition scene = session.loadDefaultScene();
+        const SceneDefinition scene = loadScene(session, options.sceneFile);
         for (const LoadedMaterial& material : materials)
         {
             try
@@ -442,6 +447,9 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
             }
             catch (const Exception& e)
             {
+                if (std::optional<InputError> cache =
+                        cacheWriteFailure(session, e.getDescription()))
+                    throw *cache;
                 err << "vantle: "
                     << InputError::format(
                            material.file, material.line,
@@ -449,18 +457,19 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
                                "' is exported without its generator section: " + e.getDescription())
                     << "\n";
             }
+            requireCachedMaterial(session, material.name);
         }
         for (const LoadedMaterial& material : materials)
             serializer.queueForExport(MaterialManager::getSingleton().getByName(material.name));
-        try
-        {
-            serializer.exportQueued(options.outputFile);
-        }
-        catch (const Exception& e)
-        {
-            throw InputError(options.outputFile, 0, "cannot write: " + e.getDescription());
-        }
         serializer.removeListener(listener);
+        if (toStandardOutput)
+        {
+            out << serializer.getQueuedAsString();
+            return EXIT_ALL_PASSED;
+        }
+        StagedFiles written;
+        written.stage(options.outputFile, serializer.getQueuedAsString());
+        written.commit();
         out << "exported " << materials.size() << " material" << (materials.size() == 1 ? "" : "s")
             << " to " << options.outputFile << "\n";
         return EXIT_ALL_PASSED;

@@ -2,11 +2,13 @@
 // The tool's commands. Each returns the process exit status:
 //   0  everything passed (compare), was generated (generate) or exported (export);
 //   1  a comparison failed, or the generator or renderer failed on a material;
-//   2  bad input: a script with errors, a missing file, an unwritable folder, a renderer that
-//      cannot start or cannot run the language.
+//   2  bad input: a script with errors, a missing file, an unwritable folder or file, a
+//      renderer that cannot start or cannot run the language. A file the user asked for that
+//      cannot be written (an output, an export, a file of the cache folder) is bad input too,
+//      and nothing of the run is left behind half-written.
 // Reports go to `out` (text, or one JSON document with --json); errors and progress to `err`.
 
-#include "VeskPrerequisites.h"
+#include "VantleComparer.h"
 
 #include <iosfwd>
 
@@ -21,6 +23,7 @@ enum ExitStatus : int
 
 struct CommonOptions
 {
+    /// "-" stands for standard input.
     StringVector materialFiles;
     StringVector resourceFolders;
     /// Empty: the media folder of the source tree.
@@ -31,27 +34,35 @@ struct CommonOptions
     bool verbose = false;
     /// Progress on a terminal; the entry point sets it from Progress::isInteractive().
     bool progress = false;
-};
 
-struct GenerateOptions : CommonOptions
-{
+    // What the generator makes; every command generates.
     String language = "glsl";
     /// Empty: the generator's default scheme.
     String scheme;
     String packing = "relaxed";
+    /// Created when missing; empty: no cache.
     String cacheFolder;
-    String outputFolder = "out";
-    /// Its lights decide the lighting the programs are generated for; empty: the default scene.
+    /// Its lights decide the lighting the programs are generated for; empty: the default scene,
+    /// "-": standard input.
     String sceneFile;
+};
+
+struct GenerateOptions : CommonOptions
+{
+    String outputFolder = "out";
+    /// The dependency file to write (make syntax: the manifest, then every file read); empty:
+    /// none.
+    String depfile;
+    /// The target the dependency file names; empty: OUT/manifest.json.
+    String depfileTarget;
 };
 
 struct CompareOptions : CommonOptions
 {
-    String language = "glsl";
-    String sceneFile;
     uint32 width = 256;
     uint32 height = 256;
     String outputFolder = "out";
+    ComparisonThresholds thresholds;
 };
 
 /// render draws what compare draws, without the reference.
@@ -59,7 +70,10 @@ using RenderOptions = CompareOptions;
 
 struct ExportOptions : CommonOptions
 {
+    /// "-" stands for standard output.
     String outputFile;
+    /// Replaces a read-only file (which stays read-only).
+    bool force = false;
 };
 
 int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream& err);

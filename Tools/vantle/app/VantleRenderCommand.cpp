@@ -2,6 +2,7 @@
 // no fixed-function equivalent (shadows received inside the programs) have nothing to compare
 // with; this shows what they draw.
 
+#include "VantleCommandInputs.h"
 #include "VantleCommands.h"
 #include "VantleComparer.h"
 #include "VantleFiles.h"
@@ -19,22 +20,14 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
 {
     try
     {
-        SessionSettings settings;
-        settings.resourceFolders = options.resourceFolders;
-        settings.mediaFolder = options.mediaFolder;
-        settings.logConsoleLevel = options.verbose ? 2 : 0;
-        settings.language = options.language;
-        Comparer renderer(settings);
+        Comparer renderer(prepareSessionSettings(options));
         Session& session = renderer.getSession();
 
         // Every file is read before anything is drawn, so a bad file writes nothing.
         StringVector materials;
-        for (const String& file : options.materialFiles)
-            for (const String& name : session.loadMaterialFile(file))
-                materials.push_back(name);
-        const SceneDefinition scene = options.sceneFile.empty()
-                                          ? session.loadDefaultScene()
-                                          : session.loadSceneFile(options.sceneFile);
+        for (const LoadedMaterial& material : loadMaterials(session, options.materialFiles))
+            materials.push_back(material.name);
+        const SceneDefinition scene = loadScene(session, options.sceneFile);
         prepareOutputFolder(options.outputFolder);
 
         UniqueFileNames names;
@@ -44,15 +37,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         {
             progress.step("render " + material);
             const MaterialOrigin origin = session.getMaterialOrigin(material);
+            Image image;
             try
             {
-                const Image image =
-                    renderer.renderGenerated(material, scene, options.width, options.height);
-                const String path =
-                    (std::filesystem::path(options.outputFolder) / (names.claim(material) + ".png"))
-                        .string();
-                image.savePNG(path);
-                out << material << ": " << path << "\n";
+                image = renderer.renderGenerated(material, scene, options.width, options.height);
             }
             catch (const InputError&)
             {
@@ -60,13 +48,32 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
             }
             catch (const Exception& e)
             {
+                if (std::optional<InputError> cache =
+                        cacheWriteFailure(session, e.getDescription()))
+                    throw *cache;
                 err << "vantle: "
                     << InputError::format(origin.file, origin.line,
                                           "material '" + material + "': " + e.getDescription())
                     << "\n";
                 failed = true;
+                continue;
             }
+            // An image that cannot be written is the output folder's fault, not the material's.
+            const String path =
+                (std::filesystem::path(options.outputFolder) / (names.claim(material) + ".png"))
+                    .string();
+            try
+            {
+                image.savePNG(path);
+            }
+            catch (const Exception& e)
+            {
+                throw InputError(path, 0, e.getDescription());
+            }
+            out << material << ": " << path << "\n";
         }
+        for (const String& material : materials)
+            requireCachedMaterial(session, material);
         return failed ? EXIT_FAILED : EXIT_ALL_PASSED;
     }
     catch (const InputError& e)

@@ -1,35 +1,42 @@
 // vantle: generates the shader programs of fixed-function materials and compares what they
 // draw with the fixed-function reference.
 //
-//   vantle generate [--lang glsl|cg|hlsl] [--scheme NAME] [--packing relaxed|moderate|tight]
-//                   [--cache DIR] [--out DIR] [--json] MATERIAL_FILE...
-//   vantle compare  [--lang ...] [--scene SCENE_FILE] [--size WxH] [--out DIR] [--json]
+//   vantle generate [-l glsl|cg|hlsl] [--scheme NAME] [--packing relaxed|moderate|tight]
+//                   [--cache DIR] [-s SCENE_FILE] [-o DIR] [--json] [-MD] [-MF FILE] [-MT TARGET]
 //                   MATERIAL_FILE...
-//   vantle render   [--lang ...] [--scene SCENE_FILE] [--size WxH] [--out DIR] MATERIAL_FILE...
-//   vantle export   MATERIAL_FILE... --out FILE
+//   vantle compare  [-l ...] [--scheme ...] [--packing ...] [--cache DIR] [-s SCENE_FILE]
+//                   [--size WxH] [--max-error N] [--min-psnr DB] [-o DIR] [--json]
+//                   MATERIAL_FILE...
+//   vantle render   [-l ...] [--scheme ...] [--packing ...] [--cache DIR] [-s SCENE_FILE]
+//                   [--size WxH] [-o DIR] MATERIAL_FILE...
+//   vantle export   [--scheme ...] [--packing ...] [--cache DIR] [--force] -o FILE
+//                   MATERIAL_FILE...
 //
 // Every command takes --resources DIR (repeatable) for further resource locations, --media DIR
-// for another media folder and --verbose for the engine's log. Exit status: 0 all passed, 1 a
-// comparison failed, 2 bad input (see VantleCommands.h).
+// for another media folder and --verbose for the engine's log; "-" as a file reads standard
+// input (export -o - writes standard output). Exit status: 0 all passed, 1 a comparison failed,
+// 2 bad input (see VantleCommands.h). docs/vantle.1 is the manual page.
 
+#include "VantleArguments.h"
 #include "VantleCommands.h"
+#include "VantleFiles.h"
 #include "VantleProgress.h"
 #include "VantleSession.h"
 #include "VantleVersion.h"
 
 #include "VeskShaderGenerator.h"
 
-#include <CLI/CLI.hpp>
-
+#include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <limits>
 
 using namespace Vesk::Vantle::Tools;
 
 namespace
 {
-const std::vector<std::string> kLanguages{"glsl", "cg", "hlsl"};
-const std::vector<std::string> kPackings{"relaxed", "moderate", "tight"};
+const std::vector<const char*> kLanguages{"glsl", "cg", "hlsl"};
+const std::vector<const char*> kPackings{"relaxed", "moderate", "tight"};
 
 /// "WxH" with both sides 1..4096.
 bool parseSize(const std::string& text, Vesk::uint32& width, Vesk::uint32& height)
@@ -46,6 +53,16 @@ bool parseSize(const std::string& text, Vesk::uint32& width, Vesk::uint32& heigh
            parse(text.data() + x + 1, text.data() + text.size(), height);
 }
 
+/// What the parser reads as text and the checks after it turn into values, so every mistake
+/// is reported in the tool's words.
+struct RawValues
+{
+    std::string size = "256x256";
+    std::string maxError;
+    std::string minPsnr;
+    bool writeDepfile = false;
+};
+
 void addCommon(CLI::App& command, CommonOptions& options)
 {
     // One folder per occurrence: a repeatable option that took every word after it would
@@ -53,6 +70,7 @@ void addCommon(CLI::App& command, CommonOptions& options)
     command
         .add_option("--resources", options.resourceFolders,
                     "Further folder to find textures and scripts in (repeatable, one folder each)")
+        ->type_name("DIR")
         ->allow_extra_args(false)
         ->default_str("none");
     command
@@ -60,139 +78,289 @@ void addCommon(CLI::App& command, CommonOptions& options)
                     "Media folder with VantleLib, Textures and Scenes (also: environment "
                     "variable " +
                         Vesk::String(kMediaEnvironmentVariable) + ")")
+        ->type_name("DIR")
         ->default_str(defaultMediaFolder());
     command.add_flag("--verbose", options.verbose, "Print the engine's log on standard error");
+    command
+        .add_option("MATERIAL_FILE", options.materialFiles,
+                    "Material scripts ('-': standard input)")
+        ->type_name("FILE");
+    // Unknown words are left to the checks, which answer in the tool's words.
+    command.allow_extras();
 }
 
-/// --size WxH into width and height.
-void addSizeOption(CLI::App& command, std::string& size, Vesk::uint32& width, Vesk::uint32& height)
+/// What the generator makes: every command generates.
+void addGeneratorOptions(CLI::App& command, CommonOptions& options, bool withLanguage)
 {
-    command.add_option("--size", size, "Size of the images, WxH")
-        ->capture_default_str()
-        ->check(CLI::Validator(
-            [&](std::string& text)
-            {
-                return parseSize(text, width, height)
-                           ? std::string()
-                           : "expected WxH with sides 1 to 4096, got '" + text + "'";
-            },
-            "WxH"));
+    if (withLanguage)
+        command
+            .add_option("-l,--lang", options.language, "Language of the programs: glsl, cg or hlsl")
+            ->type_name("LANG")
+            ->capture_default_str();
+    command
+        .add_option("--scheme", options.scheme, "Destination scheme of the generated techniques")
+        ->type_name("NAME")
+        ->default_str(Vesk::Vantle::ShaderGenerator::DEFAULT_SCHEME_NAME);
+    command
+        .add_option("--packing", options.packing,
+                    "Vertex output packing: relaxed, moderate or tight")
+        ->type_name("LEVEL")
+        ->capture_default_str();
+    command
+        .add_option("--cache", options.cacheFolder,
+                    "Folder the generator caches program sources in (created when missing)")
+        ->type_name("DIR")
+        ->default_str("none");
+}
+
+void addScene(CLI::App& command, CommonOptions& options, const char* description)
+{
+    command.add_option("-s,--scene", options.sceneFile, description)
+        ->type_name("SCENE_FILE")
+        ->default_str("Scenes/Default.scene of the media folder");
+}
+
+/// The checks the parser leaves to the tool, in the order a user reads the command line.
+std::optional<Vesk::String> checkValues(const CLI::App& command, const CommonOptions& options)
+{
+    if (options.materialFiles.empty())
+        return "no MATERIAL_FILE given: name the material scripts for '" + command.get_name() +
+               "' ('-' reads standard input)";
+    if (std::find(kLanguages.begin(), kLanguages.end(), options.language) == kLanguages.end())
+        return describeUnknownChoice("language", "--lang", options.language, kLanguages);
+    if (std::find(kPackings.begin(), kPackings.end(), options.packing) == kPackings.end())
+        return describeUnknownChoice("packing level", "--packing", options.packing, kPackings);
+    const size_t fromStandardInput =
+        size_t(std::count(options.materialFiles.begin(), options.materialFiles.end(),
+                          kStandardStream)) +
+        (options.sceneFile == kStandardStream ? 1 : 0);
+    if (fromStandardInput > 1)
+        return Vesk::String("standard input ('-') can be read once only");
+    return std::nullopt;
+}
+
+/// '-' stands for standard output only where one file is written.
+std::optional<Vesk::String> checkOutputFolder(const CLI::App& command, const Vesk::String& folder,
+                                              const char* instead)
+{
+    if (folder != kStandardStream)
+        return std::nullopt;
+    return "-o -: 'vantle " + command.get_name() + "' writes a folder of files, not one" +
+           Vesk::String(instead);
+}
+
+std::optional<Vesk::String> checkImageValues(const RawValues& raw, CompareOptions& options)
+{
+    if (!parseSize(raw.size, options.width, options.height))
+        return "--size: expected WxH with sides 1 to 4096, got '" + raw.size + "'";
+    if (!raw.maxError.empty())
+    {
+        unsigned value = 0;
+        auto [end, error] =
+            std::from_chars(raw.maxError.data(), raw.maxError.data() + raw.maxError.size(), value);
+        if (error != std::errc() || end != raw.maxError.data() + raw.maxError.size() || value > 255)
+            return "--max-error: expected a channel error from 0 to 255, got '" + raw.maxError +
+                   "'";
+        options.thresholds.maxChannelError = Vesk::uint8(value);
+    }
+    if (!raw.minPsnr.empty())
+    {
+        double value = 0;
+        auto [end, error] =
+            std::from_chars(raw.minPsnr.data(), raw.minPsnr.data() + raw.minPsnr.size(), value);
+        if (raw.minPsnr == "inf")
+            value = std::numeric_limits<double>::infinity();
+        else if (error != std::errc() || end != raw.minPsnr.data() + raw.minPsnr.size() ||
+                 !(value >= 0))
+            return "--min-psnr: expected a PSNR in dB of 0 or more (or inf), got '" + raw.minPsnr +
+                   "'";
+        options.thresholds.minPsnr = value;
+    }
+    return std::nullopt;
+}
+
+/// The first message of the checks, in the order given.
+std::optional<Vesk::String> firstProblem(std::initializer_list<std::optional<Vesk::String>> checks)
+{
+    for (const std::optional<Vesk::String>& check : checks)
+        if (check)
+            return check;
+    return std::nullopt;
+}
+
+int usageError(const Vesk::String& message)
+{
+    std::cerr << "vantle: " << message << "\n";
+    return EXIT_BAD_INPUT;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments = translateDepfileFlags({argv + 1, argv + argc});
+    if (std::optional<Vesk::String> problem = checkCommand(arguments))
+        return usageError(*problem);
+
     CLI::App app{"vantle: shader programs for fixed-function materials, compared with the "
-                 "fixed-function reference"};
-    app.require_subcommand(1);
+                 "fixed-function reference",
+                 "vantle"};
     app.set_version_flag("--version", "vantle " VANTLE_VERSION_STRING);
+    app.allow_extras();
+    app.footer(helpFooter(
+        "  vantle generate -l hlsl -o out/programs Media/Materials/Showcase.material\n"
+        "  vantle compare -s Media/Scenes/ManyLights.scene --size 128x128 --json FILE...\n"
+        "  vantle render -s Media/Scenes/Shadows.scene Media/Materials/Shadows.material\n"
+        "  vantle export -o all.material FILE...\n"
+        "  vantle COMMAND --help          the options of a command\n"));
+    std::map<std::string, CLI::App*> commands;
+    for (const CommandSummary& summary : kCommands)
+        commands[summary.name] = app.add_subcommand(summary.name, summary.summary);
+    RawValues raw;
 
     GenerateOptions generate;
-    CLI::App* generateCommand = app.add_subcommand(
-        "generate", "Validate every material in the destination scheme and write each GPU "
-                    "program's source and a manifest");
-    generateCommand->add_option("--lang", generate.language, "Language of the programs")
-        ->check(CLI::IsMember(kLanguages))
+    CLI::App& generateCommand = *commands["generate"];
+    addGeneratorOptions(generateCommand, generate, true);
+    generateCommand.add_option("-o,--out", generate.outputFolder, "Output folder")
+        ->type_name("DIR")
         ->capture_default_str();
-    generateCommand->add_option("--scheme", generate.scheme, "Destination scheme")
-        ->default_str(Vesk::Vantle::ShaderGenerator::DEFAULT_SCHEME_NAME);
-    generateCommand->add_option("--packing", generate.packing, "Vertex output packing")
-        ->check(CLI::IsMember(kPackings))
-        ->capture_default_str();
+    addScene(generateCommand, generate, "Scene whose lights the programs are generated for");
+    generateCommand.add_flag("--json", generate.json, "Print the manifest as JSON");
+    generateCommand.add_flag("--write-depfile", raw.writeDepfile,
+                             "-MD: write a dependency file of every file read (make syntax)");
+    generateCommand.add_option("--depfile", generate.depfile, "-MF FILE: the dependency file")
+        ->type_name("FILE");
     generateCommand
-        ->add_option("--cache", generate.cacheFolder,
-                     "Folder the generator caches program sources in")
-        ->default_str("none");
-    generateCommand->add_option("--out", generate.outputFolder, "Output folder")
-        ->capture_default_str();
-    generateCommand
-        ->add_option("--scene", generate.sceneFile,
-                     "Scene whose lights the programs are generated for")
-        ->default_str("Scenes/Default.scene of the media folder");
-    generateCommand->add_flag("--json", generate.json, "Print the manifest as JSON");
-    addCommon(*generateCommand, generate);
-    generateCommand->add_option("MATERIAL_FILE", generate.materialFiles, "Material scripts")
-        ->required();
+        .add_option("--depfile-target", generate.depfileTarget,
+                    "-MT TARGET: the target the dependency file names")
+        ->type_name("TARGET")
+        ->default_str("OUT/manifest.json");
+    generateCommand.get_option("--depfile")->default_str("OUT/manifest.json.d");
+    addCommon(generateCommand, generate);
+    generateCommand.footer(
+        helpFooter("  vantle generate -o out/programs Media/Materials/Showcase.material\n"
+                   "  vantle generate -l hlsl --packing tight --cache cache -o out FILE...\n"
+                   "  vantle generate -o out -MD -MF out/programs.d FILE...   for a build system\n"
+                   "  cat lit.material | vantle generate --json -o out -\n"));
 
     CompareOptions compare;
-    std::string size = "256x256";
-    CLI::App* compareCommand = app.add_subcommand(
-        "compare", "Render every material with the fixed-function reference and with its "
-                   "generated technique, write the images and compare them");
-    compareCommand->add_option("--lang", compare.language, "Language of the programs")
-        ->check(CLI::IsMember(kLanguages))
+    CLI::App& compareCommand = *commands["compare"];
+    addGeneratorOptions(compareCommand, compare, true);
+    addScene(compareCommand, compare, "Scene script");
+    compareCommand.add_option("--size", raw.size, "Size of the images")
+        ->type_name("WxH")
         ->capture_default_str();
-    compareCommand->add_option("--scene", compare.sceneFile, "Scene script")
-        ->default_str("Scenes/Default.scene of the media folder");
-    addSizeOption(*compareCommand, size, compare.width, compare.height);
-    compareCommand->add_option("--out", compare.outputFolder, "Output folder for the images")
+    compareCommand
+        .add_option("--max-error", raw.maxError,
+                    "Largest channel error that passes, 0 to 255 (a pass also needs --min-psnr)")
+        ->type_name("N")
+        ->default_str(std::to_string(compare.thresholds.maxChannelError));
+    compareCommand.add_option("--min-psnr", raw.minPsnr, "Smallest PSNR that passes, in dB")
+        ->type_name("DB")
+        ->default_str(formatPsnr(compare.thresholds.minPsnr));
+    compareCommand.add_option("-o,--out", compare.outputFolder, "Output folder for the images")
+        ->type_name("DIR")
         ->capture_default_str();
-    compareCommand->add_flag("--json", compare.json, "Print the report as one JSON document");
-    addCommon(*compareCommand, compare);
-    compareCommand->add_option("MATERIAL_FILE", compare.materialFiles, "Material scripts")
-        ->required();
+    compareCommand.add_flag("--json", compare.json, "Print the report as one JSON document");
+    addCommon(compareCommand, compare);
+    compareCommand.footer(helpFooter(
+        "  vantle compare Media/Materials/Showcase.material          images in out/\n"
+        "  vantle compare --max-error 8 --min-psnr 35 -s my.scene -o out/mine FILE...\n"));
 
     RenderOptions render;
-    std::string renderSize = "256x256";
-    CLI::App* renderCommand = app.add_subcommand(
-        "render", "Render every material in the scene through its generated programs alone "
-                  "and write the images (for stages without a fixed-function equivalent, such "
-                  "as shadows received in the programs: scene blocks take a shadows block, see "
-                  "the README)");
-    renderCommand->add_option("--lang", render.language, "Language of the programs")
-        ->check(CLI::IsMember(kLanguages))
+    CLI::App& renderCommand = *commands["render"];
+    addGeneratorOptions(renderCommand, render, true);
+    addScene(renderCommand, render, "Scene script");
+    renderCommand.add_option("--size", raw.size, "Size of the images")
+        ->type_name("WxH")
         ->capture_default_str();
-    renderCommand->add_option("--scene", render.sceneFile, "Scene script")
-        ->default_str("Scenes/Default.scene of the media folder");
-    addSizeOption(*renderCommand, renderSize, render.width, render.height);
-    renderCommand->add_option("--out", render.outputFolder, "Output folder for the images")
+    renderCommand.add_option("-o,--out", render.outputFolder, "Output folder for the images")
+        ->type_name("DIR")
         ->capture_default_str();
-    addCommon(*renderCommand, render);
-    renderCommand->add_option("MATERIAL_FILE", render.materialFiles, "Material scripts")
-        ->required();
+    addCommon(renderCommand, render);
+    renderCommand.footer(helpFooter("  vantle render -s Media/Scenes/Shadows.scene "
+                                    "Media/Materials/Shadows.material\n"));
 
     ExportOptions exportOptions;
-    CLI::App* exportCommand = app.add_subcommand(
-        "export", "Write the materials of the files, with the generator's script section, "
-                  "into one material script");
-    exportCommand->add_option("MATERIAL_FILE", exportOptions.materialFiles, "Material scripts")
-        ->required();
-    exportCommand->add_option("--out", exportOptions.outputFile, "Material script to write")
-        ->required();
-    addCommon(*exportCommand, exportOptions);
+    CLI::App& exportCommand = *commands["export"];
+    addGeneratorOptions(exportCommand, exportOptions, false);
+    exportCommand
+        .add_option("-o,--out", exportOptions.outputFile,
+                    "Material script to write ('-': standard output)")
+        ->type_name("FILE");
+    exportCommand.add_flag("--force", exportOptions.force,
+                           "Replace a read-only file (it stays read-only)");
+    addCommon(exportCommand, exportOptions);
+    exportCommand.footer(helpFooter("  vantle export -o all.material FILE...\n"
+                                    "  vantle export -o - FILE... | less\n"));
 
+    CLI::App* chosen = arguments.empty() || arguments.front().starts_with("-")
+                           ? nullptr
+                           : commands[arguments.front()];
+    if (chosen)
+        if (std::optional<Vesk::String> problem = checkOptionValues(*chosen, arguments))
+            return usageError(*problem);
     try
     {
-        app.parse(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
     }
-    catch (const CLI::ParseError& e)
+    catch (const CLI::Success& e)
     {
-        // Help is a success; every argument mistake is bad input.
+        // Help and version.
         return app.exit(e) == 0 ? EXIT_ALL_PASSED : EXIT_BAD_INPUT;
     }
+    catch (const CLI::ParseError&)
+    {
+        return usageError(describeParseError(chosen));
+    }
+    if (std::optional<Vesk::String> problem = checkLeftovers(app, app.remaining()))
+        return usageError(*problem);
+    if (!chosen)
+        return usageError(*checkCommand({}));
+    if (std::optional<Vesk::String> problem = checkLeftovers(*chosen, chosen->remaining()))
+        return usageError(*problem);
 
     const bool interactive = Progress::isInteractive();
     // The commands report every error they know; anything else still ends with a message and a
     // status instead of an abort.
     try
     {
-        if (generateCommand->parsed())
+        if (chosen == &generateCommand)
         {
+            if (std::optional<Vesk::String> problem = firstProblem(
+                    {checkValues(generateCommand, generate),
+                     checkOutputFolder(generateCommand, generate.outputFolder,
+                                       " (--json prints the manifest on standard output)")}))
+                return usageError(*problem);
+            if (raw.writeDepfile && generate.depfile.empty())
+                generate.depfile =
+                    (std::filesystem::path(generate.outputFolder) / "manifest.json.d").string();
             generate.progress = interactive;
             return runGenerate(generate, std::cout, std::cerr);
         }
-        if (compareCommand->parsed())
+        if (chosen == &compareCommand)
         {
-            parseSize(size, compare.width, compare.height);
+            if (std::optional<Vesk::String> problem = firstProblem(
+                    {checkValues(compareCommand, compare), checkImageValues(raw, compare),
+                     checkOutputFolder(compareCommand, compare.outputFolder,
+                                       " (--json prints the report on standard output)")}))
+                return usageError(*problem);
             compare.progress = interactive;
             return runCompare(compare, std::cout, std::cerr);
         }
-        if (renderCommand->parsed())
+        if (chosen == &renderCommand)
         {
-            parseSize(renderSize, render.width, render.height);
+            if (std::optional<Vesk::String> problem =
+                    firstProblem({checkValues(renderCommand, render), checkImageValues(raw, render),
+                                  checkOutputFolder(renderCommand, render.outputFolder, "")}))
+                return usageError(*problem);
             render.progress = interactive;
             return runRender(render, std::cout, std::cerr);
         }
+        if (std::optional<Vesk::String> problem = checkValues(exportCommand, exportOptions))
+            return usageError(*problem);
+        if (exportOptions.outputFile.empty())
+            return usageError("export needs --out FILE (-o FILE; -o - writes standard output)");
         exportOptions.progress = interactive;
         return runExport(exportOptions, std::cout, std::cerr);
     }

@@ -5,8 +5,14 @@
 #include "VeskException.h"
 #include "VeskFileSystem.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Vesk::Vantle::Tools
@@ -39,51 +45,214 @@ String UniqueFileNames::claim(const String& name)
     return candidate;
 }
 
-void prepareOutputFolder(const String& folder)
+void prepareOutputFolder(const String& folder, const String& role)
 {
     std::error_code error;
     fs::create_directories(folder, error);
     std::error_code isFolderError;
     if (!fs::is_directory(folder, isFolderError))
         throw InputError(folder, 0,
-                         "cannot create the output folder" +
+                         "cannot create the " + role +
                              (error ? ": " + error.message() : String(": not a folder")));
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        throw InputError(folder, 0, "the output folder is not writable");
+        throw InputError(folder, 0, "the " + role + " is not writable");
 }
 
-namespace
-{
-template <class Write> auto namingThePath(const String& path, Write&& write)
+void writeTextFile(const String& path, const String& text)
 {
     try
     {
-        return write();
+        FileSystem::writeFileAtomically(path, text);
     }
     catch (const IOException& e)
     {
         throw InputError(path, 0, e.getDescription());
     }
 }
+
+void checkReplaceable(const String& path, bool force)
+{
+    struct stat status;
+    // Nothing there, or a link to nothing (the write replaces the link, never follows it).
+    if (::stat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode))
+        throw InputError(path, 0, "is a folder, not a file");
+    if (force)
+        return;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+        throw InputError(path, 0,
+                         "the file is read-only; --force replaces it (and keeps it read-only)");
+}
+
+namespace
+{
+/// The name FileSystem gives its temporaries (".<target>.tmp-<pid>-<16 hex digits>"), so a
+/// staged file a killed run left behind is removed like theirs.
+String temporaryNameFor(const fs::path& target)
+{
+    std::random_device device;
+    const uint64_t value = (uint64_t(device()) << 32) ^ device();
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(value));
+    const String name =
+        "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + suffix;
+    return (target.parent_path() / name).string();
+}
+
+/// Gives the staged file the mode of the file it replaces, through a descriptor of the file
+/// itself: a link put in its place meanwhile is not followed.
+bool copyMode(const String& temporary, mode_t mode)
+{
+    const int descriptor = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool changed = ::fchmod(descriptor, mode) == 0;
+    ::close(descriptor);
+    return changed;
+}
+
+[[noreturn]] void refuseWrite(const String& path, int error)
+{
+    throw InputError(path, 0, String("cannot write: ") + std::strerror(error));
+}
 } // namespace
 
-void writeTextFile(const String& path, const String& text)
+StagedFiles::~StagedFiles()
 {
-    namingThePath(path, [&] { FileSystem::writeFileAtomically(path, text); });
+    discard();
 }
 
-OutputFile::OutputFile(const String& path)
-    : mPath(path), mWriter(namingThePath(path, [&] { return FileSystem::AtomicWriter(path); }))
+namespace
+{
+/// The error of a write into a staged file: its message names the temporary, but the user asked
+/// for the target.
+InputError stagedWriteError(const String& target, const String& temporary, const IOException& e)
+{
+    String message = e.getDescription();
+    if (const String::size_type at = message.find(" '" + temporary + "'"); at != String::npos)
+        message.erase(at, temporary.size() + 3);
+    return InputError(target, 0, message);
+}
+} // namespace
+
+StagedFiles::Piecewise::Piecewise(const String& target, const String& temporary)
+try : mTarget(target), mTemporary(temporary), mWriter(temporary)
 {
 }
-
-void OutputFile::write(const String& text)
+catch (const IOException& e)
 {
-    namingThePath(mPath, [&] { mWriter.write(text); });
+    throw stagedWriteError(target, temporary, e);
 }
 
-void OutputFile::commit()
+void StagedFiles::Piecewise::write(const String& text)
 {
-    namingThePath(mPath, [&] { mWriter.commit(); });
+    try
+    {
+        mWriter.write(text);
+    }
+    catch (const IOException& e)
+    {
+        throw stagedWriteError(mTarget, mTemporary, e);
+    }
+}
+
+std::unique_ptr<StagedFiles::Piecewise> StagedFiles::begin(const String& path)
+{
+    // A folder in the way is found now, before any file of the batch replaced its target.
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        refuseWrite(path, EISDIR);
+    return std::unique_ptr<Piecewise>(new Piecewise(path, temporaryNameFor(fs::path(path))));
+}
+
+void StagedFiles::stage(std::unique_ptr<Piecewise> file)
+{
+    try
+    {
+        file->mWriter.commit();
+    }
+    catch (const IOException& e)
+    {
+        throw stagedWriteError(file->mTarget, file->mTemporary, e);
+    }
+    mStaged.push_back(Staged{file->mTemporary, file->mTarget});
+    struct stat status;
+    if (::stat(file->mTarget.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        !copyMode(file->mTemporary, status.st_mode & 07777))
+        refuseWrite(file->mTarget, errno);
+}
+
+void StagedFiles::stage(const String& path, const String& text)
+{
+    std::unique_ptr<Piecewise> file = begin(path);
+    file->write(text);
+    stage(std::move(file));
+}
+
+void StagedFiles::commit()
+{
+    for (size_t i = 0; i < mStaged.size(); ++i)
+        if (::rename(mStaged[i].temporary.c_str(), mStaged[i].target.c_str()) != 0)
+        {
+            const int error = errno;
+            const String target = mStaged[i].target;
+            mStaged.erase(mStaged.begin(), mStaged.begin() + std::ptrdiff_t(i));
+            discard();
+            refuseWrite(target, error);
+        }
+    mStaged.clear();
+}
+
+void StagedFiles::discard()
+{
+    for (const Staged& staged : mStaged)
+        ::unlink(staged.temporary.c_str());
+    mStaged.clear();
+}
+
+String readStandardInput(std::size_t maxBytes)
+{
+    String text;
+    char buffer[1 << 16];
+    while (true)
+    {
+        const std::size_t read = std::fread(buffer, 1, sizeof buffer, stdin);
+        text.append(buffer, read);
+        if (text.size() > maxBytes)
+            throw InputError(kStandardInputName, 0,
+                             "longer than " + std::to_string(maxBytes) + " bytes");
+        if (read < sizeof buffer)
+            break;
+    }
+    if (std::ferror(stdin))
+        throw InputError(kStandardInputName, 0, String("cannot read: ") + std::strerror(errno));
+    return text;
+}
+
+namespace
+{
+/// A path as make reads it; ninja reads the same escapes.
+String depfileWord(const String& path)
+{
+    String word;
+    for (char c : path)
+    {
+        if (c == ' ' || c == '#')
+            word += '\\';
+        else if (c == '$')
+            word += '$';
+        word += c;
+    }
+    return word;
+}
+} // namespace
+
+String formatDepfile(const String& target, const StringVector& files)
+{
+    String text = depfileWord(target) + ":";
+    for (const String& file : files)
+        text += " \\\n  " + depfileWord(file);
+    return text + "\n";
 }
 } // namespace Vesk::Vantle::Tools
