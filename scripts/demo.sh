@@ -63,8 +63,9 @@ rendered=0
 echo
 if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$known" -eq 0 ] &&
   [ "$lighting" -eq 0 ] && [ "$rendered" -eq 0 ]; then
-  echo "demo: every showcase material renders the same through its generated programs, and"
-  echo "      every material that differs by design matches the reference that fits it"
+  echo "demo: every showcase material renders the same through its generated programs, and no"
+  echo "      material failed: those that differ by design match the reference that fits them,"
+  echo "      or are shown unjudged where none does (their reports say which)"
 else
   echo "demo: showcase generate exited with $generated and compare with $compared, the designed"
   echo "      differences with $known and $lighting, render with $rendered (see the messages above)"
