@@ -147,28 +147,45 @@ TEST(ToolVerdicts, AFaultInADesignedStageStillFails)
     }
 }
 
-// A blend GL has no equivalent of has no reference the renderer draws: shown against the
+// What GL has no equivalent of has no reference the renderer draws: shown against the
 // fixed-function image, not judged, and the verdict says so.
-TEST(ToolVerdicts, ABlendWithoutAFixedFunctionEquivalentIsShownUnjudged)
+TEST(ToolVerdicts, WhatGLCannotExpressIsShownUnjudged)
 {
-    const std::filesystem::path folder = scratchFolder("verdicts-unjudged");
-    writeText(folder / "specular.material",
-              "material SpecularSource\n{\ntechnique\n{\npass\n{\nlighting on\n"
-              "diffuse 0.5 0.4 0.3 1\nspecular 0.9 0.9 0.9 1 4\ntexture_unit\n{\n"
-              "texture checker:8\ncolour_op_ex add src_current src_specular\n}\n}\n}\n}\n");
-    const VeskTest::ToolRun run =
-        runTool({"compare", "--json", "--size", "64x64", "--out", (folder / "out").string(),
-                 (folder / "specular.material").string()},
-                folder);
-    if (glMissing(run))
-        GTEST_SKIP() << run.err;
-    const nlohmann::json report = nlohmann::json::parse(run.out);
-    const nlohmann::json& material = report["materials"][0];
-    EXPECT_EQ(run.status, 0) << material.dump(2);
-    EXPECT_EQ(material["verdict"], "differs as designed") << material.dump(2);
-    EXPECT_EQ(material["designedDifferences"], nlohmann::json::array({"src_specular source"}));
-    EXPECT_TRUE(material["judgedAgainst"].get<std::string>().starts_with("none the renderer draws"))
-        << material.dump(2);
+    const struct
+    {
+        const char* difference;
+        const char* pass;
+    } cases[] = {
+        {"src_specular source",
+         "lighting on\ndiffuse 0.5 0.4 0.3 1\nspecular 0.9 0.9 0.9 1 4\ntexture_unit\n{\n"
+         "texture checker:8\ncolour_op_ex add src_current src_specular\n}\n"},
+        {"add_smooth",
+         "lighting off\ntexture_unit\n{\ntexture gradient:8\n}\ntexture_unit\n{\ntexture "
+         "checker:8\ncolour_op_ex add_smooth src_manual src_current 0.25 0.1 0.3\n}\n"},
+        {"colour tracking GL cannot express",
+         "lighting on\ndiffuse vertexcolour\nspecular 1 1 1 1 10\nspecular vertexcolour\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::filesystem::path folder = scratchFolder("verdicts-unjudged");
+        writeText(folder / "gl.material",
+                  std::string("material Unjudged\n{\ntechnique\n{\npass\n{\n") + c.pass +
+                      "}\n}\n}\n");
+        const VeskTest::ToolRun run =
+            runTool({"compare", "--json", "--size", "64x64", "--out", (folder / "out").string(),
+                     (folder / "gl.material").string()},
+                    folder);
+        if (glMissing(run))
+            GTEST_SKIP() << run.err;
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        const nlohmann::json& material = report["materials"][0];
+        EXPECT_EQ(run.status, 0) << c.difference << "\n" << material.dump(2);
+        EXPECT_EQ(material["verdict"], "differs as designed") << material.dump(2);
+        EXPECT_EQ(material["designedDifferences"], nlohmann::json::array({c.difference}));
+        EXPECT_TRUE(
+            material["judgedAgainst"].get<std::string>().starts_with("none the renderer draws"))
+            << material.dump(2);
+    }
 }
 
 // A material name longer than a file name may be still gets its three images, beside the legend
