@@ -263,8 +263,9 @@ TEST(ToolCompareCommand, ASpotPenumbraDiffersAsDesignedAndExitsWithZero)
                 folder);
     if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
         GTEST_SKIP() << run.err;
-    const nlohmann::json report = nlohmann::json::parse(run.out);
-    const nlohmann::json& lit = report["materials"][0];
+    // Not const: a key that is missing reads as null and fails the check.
+    nlohmann::json report = nlohmann::json::parse(run.out);
+    nlohmann::json& lit = report["materials"][0];
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(lit["passed"].get<bool>());
     EXPECT_EQ(lit["verdict"], "differs as designed") << lit.dump(2);
@@ -405,7 +406,7 @@ TEST(ToolCompareCommand, TextAndJsonAgree)
         const std::string name = material["material"];
         ASSERT_TRUE(lines.count(name)) << text.out;
         const std::string& line = lines.at(name);
-        EXPECT_NE(line.find(": " + material["verdict"].get<std::string>() + "  "),
+        EXPECT_NE(line.find(": " + material.value("verdict", std::string("?")) + "  "),
                   std::string::npos)
             << line;
         const nlohmann::json& max = material["maxError"];

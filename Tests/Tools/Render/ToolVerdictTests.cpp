@@ -73,11 +73,11 @@ TEST(ToolVerdicts, DocumentedDifferencesDifferAsDesigned)
         if (glMissing(run))
             GTEST_SKIP() << run.err;
         EXPECT_EQ(run.status, 0) << c.file << "\n" << run.out << run.err;
-        const nlohmann::json report = nlohmann::json::parse(run.out);
+        nlohmann::json report = nlohmann::json::parse(run.out);
         ASSERT_EQ(report["materials"].size(), c.expected.size()) << c.file;
         for (size_t i = 0; i < c.expected.size(); ++i)
         {
-            const nlohmann::json& material = report["materials"][i];
+            nlohmann::json& material = report["materials"][i];
             EXPECT_EQ(material["material"], c.expected[i].first);
             EXPECT_EQ(material["verdict"], "differs as designed") << material.dump(2);
             const auto& differences = material["designedDifferences"];
@@ -138,8 +138,8 @@ TEST(ToolVerdicts, AFaultInADesignedStageStillFails)
         const VeskTest::ToolRun run = runTool(arguments, folder);
         if (glMissing(run))
             GTEST_SKIP() << run.err;
-        const nlohmann::json report = nlohmann::json::parse(run.out);
-        const nlohmann::json& material = report["materials"][0];
+        nlohmann::json report = nlohmann::json::parse(run.out);
+        nlohmann::json& material = report["materials"][0];
         EXPECT_EQ(run.status, faulty ? 1 : 0) << material.dump(2);
         EXPECT_EQ(material["verdict"], faulty ? "FAILED" : "differs as designed")
             << material.dump(2);
@@ -177,8 +177,8 @@ TEST(ToolVerdicts, WhatGLCannotExpressIsShownUnjudged)
                     folder);
         if (glMissing(run))
             GTEST_SKIP() << run.err;
-        const nlohmann::json report = nlohmann::json::parse(run.out);
-        const nlohmann::json& material = report["materials"][0];
+        nlohmann::json report = nlohmann::json::parse(run.out);
+        nlohmann::json& material = report["materials"][0];
         EXPECT_EQ(run.status, 0) << c.difference << "\n" << material.dump(2);
         EXPECT_EQ(material["verdict"], "differs as designed") << material.dump(2);
         EXPECT_EQ(material["designedDifferences"], nlohmann::json::array({c.difference}));
@@ -204,8 +204,8 @@ TEST(ToolVerdicts, AVeryLongMaterialNameWritesEveryImageWithTheLegend)
     if (glMissing(run))
         GTEST_SKIP() << run.err;
     ASSERT_EQ(run.status, 0) << run.err;
-    const nlohmann::json report = nlohmann::json::parse(run.out);
-    const nlohmann::json& material = report["materials"][0];
+    nlohmann::json report = nlohmann::json::parse(run.out);
+    nlohmann::json& material = report["materials"][0];
     EXPECT_EQ(material["material"], name);
     for (const char* kind : {"reference", "generated", "difference"})
     {
