@@ -40,7 +40,7 @@ compared=0
 echo
 echo "== vantle compare Media/Materials/KnownDifferences.material (differs by design)"
 echo "   a spot light's penumbra, which GL's cut-off and exponent can only approximate, judged"
-echo "   with the spot's edge hard; lit per pixel, that edge has no reference and is shown only"
+echo "   with the spot drawn as a smooth lobe both paths draw alike"
 known=0
 "$vantle" compare --scene Media/Scenes/Spotlight.scene --out out/known \
   Media/Materials/KnownDifferences.material || known=$?

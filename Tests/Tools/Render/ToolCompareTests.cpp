@@ -250,7 +250,7 @@ TEST(ToolCompareCommand, JsonReportShape)
 
 // A spot light's penumbra is one of the documented places where GL's fixed-function path cannot
 // match the engine's formula: the lit material differs from the reference as designed, is judged
-// against the reference that fits (the spot lights with a hard edge), says so, and the run
+// against the reference that fits (the spot lights as a smooth lobe), says so, and the run
 // succeeds.
 TEST(ToolCompareCommand, ASpotPenumbraDiffersAsDesignedAndExitsWithZero)
 {
@@ -270,7 +270,7 @@ TEST(ToolCompareCommand, ASpotPenumbraDiffersAsDesignedAndExitsWithZero)
     EXPECT_FALSE(lit["passed"].get<bool>());
     EXPECT_EQ(lit["verdict"], "differs as designed") << lit.dump(2);
     EXPECT_EQ(lit["designedDifferences"], nlohmann::json::array({"spot penumbra"}));
-    EXPECT_NE(lit["judgedAgainst"].get<std::string>().find("hard edge (falloff 0)"),
+    EXPECT_NE(lit["judgedAgainst"].get<std::string>().find("spot lights as a smooth lobe"),
               std::string::npos)
         << lit.dump(2);
     EXPECT_LE(lit["maxError"][0].get<int>(), 4);

@@ -49,7 +49,7 @@ TEST(ToolVerdicts, DocumentedDifferencesDifferAsDesigned)
          "Spotlight.scene",
          {{"Known/SpotPenumbra", "spot penumbra"},
           {"Known/PerPixelLighting", "per-pixel lighting"}},
-         nullptr},
+         "spot lights as a smooth lobe"},
         {"Lighting.material",
          "Default.scene",
          {{"PerPixelHighlight", "per-pixel lighting"},

@@ -8,9 +8,10 @@
 //   images are drawn on such meshes (the silhouettes agree) and a normal map's field becomes
 //   the fine reference mesh's vertex normals, as the lighting image tests do;
 // - a spot light's penumbra: GL's cut-off and exponent only approximate the engine's fade from
-//   the inner to the outer cone. With the falloff at 0 both draw a hard edge at the outer cone,
-//   so the spot lights are drawn so. Lit per pixel, that edge is a step between two pixels
-//   that no mesh lit per vertex draws, so a spot penumbra lit per pixel is not judged;
+//   the inner to the outer cone. With an inner cone of 0 and an outer one of 180 degrees the
+//   engine's fade is cos(angle)^falloff, which is GL's spot exponent exactly, so the spot lights
+//   are drawn so: a smooth lobe around their direction, with no edge that lighting per vertex
+//   and per pixel would place apart;
 // - add_smooth, a src_specular blend source and vertex colour tracking that glColorMaterial
 //   cannot express: GL has no equivalent and no reference the renderer draws fits, so these
 //   are shown beside the fixed-function image and not judged (the image tests check them
@@ -67,8 +68,8 @@ struct FittingReference
     /// The reference's fine meshes carry this normal map's field (objects of the material
     /// under test only).
     std::optional<NormalField> normalField;
-    /// Spot lights are drawn with falloff 0.
-    bool hardSpotEdges = false;
+    /// Spot lights are drawn as a smooth lobe: cones of 0 and 180 degrees, their falloff kept.
+    bool smoothSpots = false;
     /// False when a difference has no reference the renderer can draw: the material is shown
     /// against the fixed-function image and not judged.
     bool judged = true;

@@ -121,8 +121,6 @@ String FittingReference::describe() const
         for (DesignedDifference difference : differences)
             if (!entryOf(difference).judged)
                 words += String(words.empty() ? "" : ", ") + entryOf(difference).words;
-        if (words.empty())
-            words = "a spot light's edge lit per pixel";
         return "none the renderer draws (" + words +
                "); the fixed-function image is shown, not judged";
     }
@@ -133,9 +131,9 @@ String FittingReference::describe() const
     if (normalField)
         text += String(fineTessellation > 0 ? "," : "") + " the reference's normals from " +
                 normalField->texture;
-    if (hardSpotEdges)
+    if (smoothSpots)
         text += String(fineTessellation > 0 ? "," : " with") +
-                " spot lights of a hard edge (falloff 0)";
+                " spot lights as a smooth lobe (cones of 0 and 180 degrees, falloff kept)";
     if (thresholds)
         text += ", within max error " + std::to_string(int(thresholds->maxChannelError)) +
                 "/255 and PSNR " + std::to_string(int(thresholds->minPsnr)) + " dB";
@@ -193,9 +191,7 @@ FittingReference findFittingReference(const Material& material, const Technique&
     if (perPixel)
         reference.fineTessellation =
             std::min(kMaxFineTessellation, kSegmentsPerPixel * std::max(width, height));
-    reference.hardSpotEdges = found[size_t(DesignedDifference::SpotPenumbra)];
-    if (perPixel && reference.hardSpotEdges)
-        reference.judged = false;
+    reference.smoothSpots = found[size_t(DesignedDifference::SpotPenumbra)];
     if (reference.normalField)
         reference.thresholds = kNormalMapThresholds;
     return reference;
@@ -207,11 +203,10 @@ SceneDefinition fittedScene(const SceneDefinition& scene, const FittingReference
     if (reference.fineTessellation > 0)
         for (SceneDefinition::ObjectSettings& object : fitted.objects)
             object.tessellation = std::max(object.tessellation, reference.fineTessellation);
-    if (reference.hardSpotEdges)
+    if (reference.smoothSpots)
         for (Light& light : fitted.lights)
             if (light.getType() == Light::LT_SPOTLIGHT)
-                light.setSpotlightRange(light.getSpotlightInnerAngle(),
-                                        light.getSpotlightOuterAngle(), 0);
+                light.setSpotlightRange(Degree(0), Degree(180), light.getSpotlightFalloff());
     return fitted;
 }
 
