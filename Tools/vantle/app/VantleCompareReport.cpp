@@ -56,13 +56,15 @@ const char* verdictClass(Verdict verdict)
     return "failed";
 }
 
-/// "per-pixel lighting; judged against ...", the line under a designed difference's verdict.
+/// "per-pixel lighting differs by design; reference: ...", the line under the verdict of a
+/// material that differs by design.
 String describeDesign(const MaterialComparison& material)
 {
     String text;
     for (const String& difference : material.designedDifferences)
-        text += (text.empty() ? "" : ", ") + difference;
-    return text + " differs by design; judged against " + material.judgedAgainst;
+        text += (text.empty() ? "" : " and ") + difference;
+    return text + (material.designedDifferences.size() == 1 ? " differs" : " differ") +
+           " by design; reference: " + material.judgedAgainst;
 }
 
 /// "2 of 3 materials passed, 1 differs as designed, 0 failed": the verdict FAILED stays the

@@ -171,9 +171,18 @@ ComparisonResult Comparer::judge(const String& materialName, const SceneDefiniti
     ComparisonResult result = compare(materialName, scene, width, height, thresholds);
     if (result.passed || !result.error.empty())
         return result;
-    const FittingReference fitting =
-        findFittingReference(*MaterialManager::getSingleton().getByName(materialName),
-                             *mSession.generateTechnique(materialName), scene, width, height);
+    FittingReference fitting;
+    try
+    {
+        fitting =
+            findFittingReference(*MaterialManager::getSingleton().getByName(materialName),
+                                 *mSession.generateTechnique(materialName), scene, width, height);
+    }
+    catch (const Exception& e)
+    {
+        result.error = "the designed differences could not be found: " + e.getDescription();
+        return result;
+    }
     if (fitting.isEmpty())
         return result;
     for (DesignedDifference difference : fitting.differences)

@@ -122,7 +122,7 @@ String FittingReference::describe() const
             if (!entryOf(difference).judged)
                 words += String(words.empty() ? "" : ", ") + entryOf(difference).words;
         return "none the renderer draws (" + words +
-               "); the fixed-function image is shown, not judged";
+               "): the fixed-function image is shown, not judged";
     }
     String text = "the fixed-function path";
     if (fineTessellation > 0)
