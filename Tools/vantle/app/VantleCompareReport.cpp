@@ -318,7 +318,8 @@ void writeHtmlReport(const CompareReport& report, const String& path)
         << int(report.thresholds.maxChannelError) << "/255 and the PSNR is at least "
         << report.thresholds.minPsnr
         << " dB. A material that differs from it by design is judged against the reference "
-           "that fits, with the same thresholds.</p>\n<p class=\"summary\">"
+           "that fits it, named under its verdict, with these thresholds unless that reference "
+           "names its own.</p>\n<p class=\"summary\">"
         << describeCounts(report) << ".</p>\n";
     writeLegend(page, report, pageFolder);
     for (const MaterialComparison* material : failuresFirst(report))
