@@ -9,10 +9,12 @@
 #                                            pass threshold, yellow to red beyond it
 #   out/showcase/report.html                 the three images per material side by side
 #   out/programs/                            the generated program sources and manifest.json
-#   out/known/                               the same for a material that differs by design
+#   out/known/, out/lighting/                the same for materials that differ by design
 #
-# The figures (max and mean error per channel, PSNR, verdict) are printed. The exit status is
-# that of the comparison: 0 when every material passed.
+# The figures (max and mean error per channel, PSNR, verdict) are printed. A material that differs
+# from the fixed-function path by design (a spot light's penumbra, lighting per pixel or from a
+# normal map) is judged against the reference that fits it and reported as "differs as
+# designed"; FAILED is a real failure. The exit status is 0 when nothing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,17 +39,19 @@ compared=0
 
 echo
 echo "== vantle compare Media/Materials/KnownDifferences.material (differs by design)"
-echo "   a spot light's penumbra, which GL's cut-off and exponent can only approximate;"
-echo "   its heat map shows where the two paths part"
+echo "   a spot light's penumbra, which GL's cut-off and exponent can only approximate, judged"
+echo "   with the spot drawn as a smooth lobe both paths draw alike"
+known=0
 "$vantle" compare --scene Media/Scenes/Spotlight.scene --out out/known \
-  Media/Materials/KnownDifferences.material || true
+  Media/Materials/KnownDifferences.material || known=$?
 
 echo
 echo "== vantle compare Media/Materials/Lighting.material (lighting the fixed-function path cannot do)"
-echo "   per-pixel lighting and normal maps against the per-vertex reference: the highlight"
-echo "   and the bumps are where they part (the image tests compare them with finer meshes)"
-"$vantle" generate --out out/lighting-programs Media/Materials/Lighting.material || true
-"$vantle" compare --out out/lighting Media/Materials/Lighting.material || true
+echo "   per-pixel lighting and normal maps, judged against the fixed-function path on meshes"
+echo "   finer than the pixels (a normal map's field as the reference's normals)"
+lighting=0
+"$vantle" generate --out out/lighting-programs Media/Materials/Lighting.material || lighting=$?
+"$vantle" compare --out out/lighting Media/Materials/Lighting.material || lighting=$?
 
 echo
 echo "== vantle render Media/Materials/Shadows.material (no fixed-function equivalent)"
@@ -57,10 +61,18 @@ rendered=0
   Media/Materials/Shadows.material || rendered=$?
 
 echo
-if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$rendered" -eq 0 ]; then
-  echo "demo: every showcase material renders the same through its generated programs"
+if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$known" -eq 0 ] &&
+  [ "$lighting" -eq 0 ] && [ "$rendered" -eq 0 ]; then
+  echo "demo: every showcase material renders the same through its generated programs, and no"
+  echo "      material failed: those that differ by design match the reference that fits them,"
+  echo "      or are shown unjudged where none does (their reports say which)"
 else
-  echo "demo: generate exited with $generated, compare with $compared, render with $rendered (see the messages above)"
+  echo "demo: showcase generate exited with $generated and compare with $compared, the designed"
+  echo "      differences with $known and $lighting, render with $rendered (see the messages above)"
 fi
 echo "demo: images in out/showcase, out/known and out/lighting (open report.html in each) and out/shadows, program sources in out/programs and out/lighting-programs"
-exit "$compared"
+status=0
+for part in "$generated" "$compared" "$known" "$lighting" "$rendered"; do
+  [ "$part" -gt "$status" ] && status=$part
+done
+exit "$status"

@@ -203,6 +203,16 @@ TEST(ToolFiles, NamesFromScriptsStayInTheirFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(sanitizeFileName(c.name), c.file) << c.name;
+
+    // A long name keeps its beginning and a hash of the whole: short enough for any suffix the
+    // tool appends within a file name's 255 bytes, and distinct from its long neighbours.
+    const String longName(400, 'm');
+    const String safe = sanitizeFileName(longName);
+    EXPECT_EQ(safe.size(), MAX_SAFE_NAME_BYTES);
+    EXPECT_TRUE(safe.starts_with(String(100, 'm'))) << safe;
+    EXPECT_EQ(sanitizeFileName(longName), safe);
+    EXPECT_NE(sanitizeFileName(longName + "2"), safe);
+    EXPECT_EQ(sanitizeFileName(String(MAX_SAFE_NAME_BYTES, 'm')), String(MAX_SAFE_NAME_BYTES, 'm'));
 }
 
 TEST(ToolFiles, TextFilesAreWhole)

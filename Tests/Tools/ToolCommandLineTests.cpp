@@ -124,6 +124,34 @@ TEST(ToolCommandLine, BadInputNamesFileAndLine)
     }
 }
 
+// A caller of --json reads standard output as one document, a refused run included: the error
+// with its file, line and message, and nothing written.
+TEST(ToolCommandLine, RefusedJsonRunsPrintTheErrorAsADocument)
+{
+    const std::filesystem::path folder = scratchFolder("json-refused");
+    const std::filesystem::path out = folder / "out";
+    const std::string broken = (folder / "broken.material").string();
+    writeText(broken, "material Tool/Broken\n{\n    technique\n    {\n        pass\n        {\n"
+                      "            diffuse one 0.5 0.25\n        }\n    }\n}\n");
+    for (const char* command : {"compare", "generate"})
+    {
+        const VeskTest::ToolRun run =
+            runTool({command, "--json", "--out", out.string(), broken}, folder);
+        EXPECT_EQ(run.status, 2) << command << "\n" << run.err;
+        const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(document.is_discarded()) << command << ": " << run.out;
+        EXPECT_EQ(document["command"], command);
+        const nlohmann::json& error = document["error"];
+        EXPECT_EQ(error["file"], broken) << document.dump(2);
+        EXPECT_EQ(error["line"], 7) << document.dump(2);
+        EXPECT_TRUE(error["message"].is_string()) << document.dump(2);
+        EXPECT_NE(run.err.find(broken + ":7: " + error["message"].get<std::string>()),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << command;
+    }
+}
+
 TEST(ToolCommandLine, GenerateWritesSourcesAndManifest)
 {
     const std::filesystem::path folder = scratchFolder("generate");

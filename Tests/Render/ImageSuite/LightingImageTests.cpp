@@ -14,6 +14,8 @@
 
 #include "ImageSuiteSession.h"
 
+#include "VantleDesignedDifferences.h"
+
 #include "VeskCamera.h"
 #include "VeskEntity.h"
 #include "VeskFrustum.h"
@@ -56,27 +58,9 @@ Matrix3 floorOrientation()
     return Matrix3(1, 0, 0, 0, 0, 1, 0, -1, 0);
 }
 
-/// The normal the sampler gives at (u, v) of the image: bilinear between texel centres, edges
-/// clamped, decoded from n * 0.5 + 0.5 and normalised.
-Vector3 sampledNormal(const Image& image, Real u, Real v)
-{
-    const Real x = u * Real(image.getWidth()) - 0.5f, y = v * Real(image.getHeight()) - 0.5f;
-    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    const Real fx = x - Real(x0), fy = y - Real(y0);
-    const auto texel = [&](int tx, int ty)
-    {
-        tx = std::clamp(tx, 0, int(image.getWidth()) - 1);
-        ty = std::clamp(ty, 0, int(image.getHeight()) - 1);
-        const Image::Pixel p = image.getPixel(uint32(tx), uint32(ty));
-        return Vector3(p[0] / 255.0f * 2 - 1, p[1] / 255.0f * 2 - 1, p[2] / 255.0f * 2 - 1);
-    };
-    const Vector3 n = (texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx) * (1 - fy) +
-                      (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
-    return n * (1.0f / n.length());
-}
-
 /// The plane of the engine's procedural shape, finely tessellated, whose vertex normals are
-/// the normal map's field (the plane's tangent frame is the object frame: T = +X, B = +Y).
+/// the normal map's field (the plane's tangent frame is the object frame: T = +X, B = +Y), as
+/// compare builds the reference of a normal map.
 MeshPtr fieldPlane(const String& normalMap)
 {
     static std::map<String, MeshPtr> meshes;
@@ -85,16 +69,8 @@ MeshPtr fieldPlane(const String& normalMap)
         return mesh;
     mesh = Mesh::createPlane("FinePlane" + normalMap, kFinePlaneSegments);
     if (!normalMap.empty())
-    {
-        const Image image = Image::createProcedural(normalMap);
-        for (size_t i = 0; i < mesh->getVertexCount(); ++i)
-        {
-            const Vector2& uv = mesh->textureCoords[0][i];
-            mesh->normals[i] = sampledNormal(image, uv.x, uv.y);
-        }
-    }
+        mesh = Tools::normalFieldMesh(*mesh, Tools::loadNormalMap(normalMap), 0, true);
     mesh->setVertexColours(ColourValue(0.9f, 0.6f, 0.3f), ColourValue::White);
-    mesh->_notifyChanged();
     return mesh;
 }
 

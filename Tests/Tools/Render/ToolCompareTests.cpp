@@ -239,18 +239,22 @@ TEST(ToolCompareCommand, JsonReportShape)
     }
     EXPECT_EQ(report["materials"][0]["line"], 1);
     EXPECT_EQ(report["materials"][1]["line"], 12);
-    EXPECT_EQ(report["summary"],
-              (nlohmann::json{{"total", 2}, {"passed", passed}, {"failed", 2 - passed}}));
+    EXPECT_EQ(
+        report["summary"],
+        (nlohmann::json{
+            {"total", 2}, {"passed", passed}, {"differsAsDesigned", 0}, {"failed", 2 - passed}}));
     EXPECT_EQ(report["allPassed"], passed == 2);
+    EXPECT_EQ(report["nothingFailed"], passed == 2);
     EXPECT_EQ(run.status, passed == 2 ? 0 : 1);
 }
 
-// A comparison that fails makes the tool exit with 1. The spot light's penumbra is one of the
-// documented places where GL's fixed-function path cannot match the engine's formula, so the
-// generated image differs there by design.
-TEST(ToolCompareCommand, AFailedComparisonExitsWithOne)
+// A spot light's penumbra is one of the documented places where GL's fixed-function path cannot
+// match the engine's formula: the lit material differs from the reference as designed, is judged
+// against the reference that fits (the spot lights as a smooth lobe), says so, and the run
+// succeeds.
+TEST(ToolCompareCommand, ASpotPenumbraDiffersAsDesignedAndExitsWithZero)
 {
-    const std::filesystem::path folder = scratchFolder("compare-fails");
+    const std::filesystem::path folder = scratchFolder("compare-designed");
     writeText(folder / "two.material", kTwoMaterials);
     const VeskTest::ToolRun run =
         runTool({"compare", "--json", "--size", "48x48", "--scene",
@@ -259,15 +263,21 @@ TEST(ToolCompareCommand, AFailedComparisonExitsWithOne)
                 folder);
     if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
         GTEST_SKIP() << run.err;
-    const nlohmann::json report = nlohmann::json::parse(run.out);
-    const nlohmann::json& lit = report["materials"][0];
-    EXPECT_EQ(run.status, 1) << run.err;
+    // Not const: a key that is missing reads as null and fails the check.
+    nlohmann::json report = nlohmann::json::parse(run.out);
+    nlohmann::json& lit = report["materials"][0];
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(lit["passed"].get<bool>());
-    EXPECT_TRUE(lit["error"].is_null()) << lit["error"];
-    EXPECT_GT(lit["maxError"][0].get<int>(), 4);
-    // The unlit material does not see the light and still matches.
-    EXPECT_TRUE(report["materials"][1]["passed"].get<bool>()) << report["materials"][1].dump(2);
+    EXPECT_EQ(lit["verdict"], "differs as designed") << lit.dump(2);
+    EXPECT_EQ(lit["designedDifferences"], nlohmann::json::array({"spot penumbra"}));
+    EXPECT_NE(lit["judgedAgainst"].get<std::string>().find("spot lights as a smooth lobe"),
+              std::string::npos)
+        << lit.dump(2);
+    EXPECT_LE(lit["maxError"][0].get<int>(), 4);
+    // The unlit material does not see the light and matches the reference as it is.
+    EXPECT_EQ(report["materials"][1]["verdict"], "passed") << report["materials"][1].dump(2);
     EXPECT_EQ(report["allPassed"], false);
+    EXPECT_EQ(report["nothingFailed"], true);
 }
 
 // A pass with more texture units than the fixed-function reference draws is reported as such,
@@ -396,7 +406,7 @@ TEST(ToolCompareCommand, TextAndJsonAgree)
         const std::string name = material["material"];
         ASSERT_TRUE(lines.count(name)) << text.out;
         const std::string& line = lines.at(name);
-        EXPECT_NE(line.find(material["passed"].get<bool>() ? ": passed" : ": FAILED"),
+        EXPECT_NE(line.find(": " + material.value("verdict", std::string("?")) + "  "),
                   std::string::npos)
             << line;
         const nlohmann::json& max = material["maxError"];
@@ -422,7 +432,9 @@ TEST(ToolCompareCommand, TextAndJsonAgree)
     }
     // The unlit material does not see the spot light: both images are the same.
     EXPECT_TRUE(sawIdentical) << json.out;
-    EXPECT_NE(text.out.find("1 of 2 materials passed"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("1 of 2 materials passed, 1 differs as designed, 0 failed\n"),
+              std::string::npos)
+        << text.out;
 }
 
 // The HTML report as a user opens it: a browser shows every image, failures come first, and
@@ -442,18 +454,21 @@ TEST(ToolCompareCommand, HtmlReportShowsEveryImageInABrowser)
                 folder);
     if (run.status == 2 && run.err.find("cannot compare") != std::string::npos)
         GTEST_SKIP() << run.err;
-    ASSERT_EQ(run.status, 1) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
     const std::filesystem::path page = out / "report.html";
     EXPECT_NE(run.out.find("report: " + page.string()), std::string::npos) << run.out;
     const std::string html = VeskTest::readText(page);
     ASSERT_FALSE(html.empty());
-    // The failing material comes before the one that passed, though the file lists it first
-    // too; the legend names the threshold.
-    const size_t failed = html.find("<section class=\"failed\">");
+    // The material that differs as designed comes before the one that passed, is not shown as
+    // a failure and says what it was judged against; the legend names the threshold.
+    const size_t designed = html.find("<section class=\"designed\">");
     const size_t passed = html.find("<section class=\"passed\">");
-    ASSERT_NE(failed, std::string::npos);
+    ASSERT_NE(designed, std::string::npos);
     ASSERT_NE(passed, std::string::npos);
-    EXPECT_LT(failed, passed);
+    EXPECT_LT(designed, passed);
+    EXPECT_EQ(html.find("<section class=\"failed\">"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"verdict\">differs as designed</span>"), std::string::npos);
+    EXPECT_NE(html.find("spot penumbra differs by design; reference: the fixed-function path"), std::string::npos);
     EXPECT_NE(html.find("threshold 4"), std::string::npos);
 
     // A page beside the report loads it in a frame and writes what it finds into its own body,

@@ -41,6 +41,20 @@ int badInput(std::ostream& err, const String& message)
     return EXIT_BAD_INPUT;
 }
 
+/// The same with --json: a caller reads standard output as one document even when the command
+/// is refused, so the document holds the error (file and line null where unknown).
+int badInput(const CommonOptions& options, const char* command, std::ostream& out,
+             std::ostream& err, const String& file, int line, const String& message)
+{
+    if (options.json)
+        out << jsonText(Json{{"command", command},
+                             {"error", Json{{"file", file.empty() ? Json(nullptr) : Json(file)},
+                                            {"line", line > 0 ? Json(line) : Json(nullptr)},
+                                            {"message", message}}}})
+            << "\n";
+    return badInput(err, InputError::format(file, line, message));
+}
+
 Json programJson(const GeneratedProgram& program, const String& file, bool compiled)
 {
     Json uniforms = Json::array();
@@ -302,11 +316,12 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
     }
     catch (const InputError& e)
     {
-        return badInput(err, e.what());
+        return badInput(options, "generate", out, err, e.getFile(), e.getLine(), e.getMessage());
     }
     catch (const Exception& e)
     {
-        return badInput(err, "cannot generate: " + e.getDescription());
+        return badInput(options, "generate", out, err, "", 0,
+                        "cannot generate: " + e.getDescription());
     }
 }
 
@@ -329,7 +344,6 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         report.width = options.width;
         report.height = options.height;
         report.thresholds = options.thresholds;
-        report.legendImage = writeHeatMapLegend(report.thresholds, options.outputFolder);
 
         UniqueFileNames names;
         bool badMaterial = false;
@@ -342,8 +356,8 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                 ComparisonResult result;
                 try
                 {
-                    result = comparer.compare(material.name, scene, options.width, options.height,
-                                              report.thresholds);
+                    result = comparer.judge(material.name, scene, options.width, options.height,
+                                            report.thresholds);
                 }
                 catch (const InputError& e)
                 {
@@ -363,6 +377,9 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                 entry.file = material.file;
                 entry.line = material.line;
                 entry.passed = result.passed;
+                entry.verdict = result.verdict;
+                entry.designedDifferences = result.designedDifferences;
+                entry.judgedAgainst = result.judgedAgainst;
                 entry.error = result.error;
                 if (!result.generated.isEmpty())
                     entry.difference = result.difference;
@@ -381,6 +398,9 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         }
         for (const LoadedMaterial& material : materials)
             requireCachedMaterial(session, material.name);
+        // The legend belongs to the report: written with it, after every image, so a run that
+        // stops on an image it cannot write leaves no legend of a report that does not exist.
+        report.legendImage = writeHeatMapLegend(report.thresholds, options.outputFolder);
         const String htmlPath = (fs::path(options.outputFolder) / "report.html").string();
         writeHtmlReport(report, htmlPath);
 
@@ -399,15 +419,16 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         }
         if (badMaterial)
             return EXIT_BAD_INPUT;
-        return report.allPassed() ? EXIT_ALL_PASSED : EXIT_FAILED;
+        return report.nothingFailed() ? EXIT_ALL_PASSED : EXIT_FAILED;
     }
     catch (const InputError& e)
     {
-        return badInput(err, e.what());
+        return badInput(options, "compare", out, err, e.getFile(), e.getLine(), e.getMessage());
     }
     catch (const Exception& e)
     {
-        return badInput(err, "cannot compare: " + e.getDescription());
+        return badInput(options, "compare", out, err, "", 0,
+                        "cannot compare: " + e.getDescription());
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The tool's commands. Each returns the process exit status:
-//   0  everything passed (compare), was generated (generate) or exported (export);
+//   0  every material passed or differs as designed (compare), was generated (generate) or
+//      exported (export);
 //   1  a comparison failed, or the generator or renderer failed on a material;
 //   2  bad input: a script with errors, a missing file, an unwritable folder or file, a
 //      renderer that cannot start or cannot run the language. A file the user asked for that
 //      cannot be written (an output, an export, a file of the cache folder) is bad input too,
 //      and nothing of the run is left behind half-written.
-// Reports go to `out` (text, or one JSON document with --json); errors and progress to `err`.
+// Reports go to `out` (text, or one JSON document with --json, which holds the error when the
+// command is refused); errors and progress to `err`.
 
 #include "VantleComparer.h"
 

@@ -29,15 +29,58 @@ String where(const MaterialComparison& material)
     return material.file + ":" + std::to_string(material.line);
 }
 
-/// Failures first, each group in the report's order.
+/// Failures first, then the designed differences, each group in the report's order.
 std::vector<const MaterialComparison*> failuresFirst(const CompareReport& report)
 {
     std::vector<const MaterialComparison*> ordered;
     for (const MaterialComparison& material : report.materials)
         ordered.push_back(&material);
-    std::stable_partition(ordered.begin(), ordered.end(),
-                          [](const MaterialComparison* m) { return !m->passed; });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const MaterialComparison* a, const MaterialComparison* b)
+                     { return int(a->verdict) > int(b->verdict); });
     return ordered;
+}
+
+/// The section's class and the verdict's colour in the page.
+const char* verdictClass(Verdict verdict)
+{
+    switch (verdict)
+    {
+    case Verdict::Passed:
+        return "passed";
+    case Verdict::DiffersAsDesigned:
+        return "designed";
+    case Verdict::Failed:
+        return "failed";
+    }
+    return "failed";
+}
+
+/// "per-pixel lighting differs by design; reference: ...", the line under the verdict of a
+/// material that differs by design.
+String describeDesign(const MaterialComparison& material)
+{
+    String text;
+    for (const String& difference : material.designedDifferences)
+        text += (text.empty() ? "" : " and ") + difference;
+    return text + (material.designedDifferences.size() == 1 ? " differs" : " differ") +
+           " by design; reference: " + material.judgedAgainst;
+}
+
+/// "2 of 3 materials passed, 1 differs as designed, 0 failed": the verdict FAILED stays the
+/// mark of a failing material alone.
+String describeCounts(const CompareReport& report)
+{
+    const size_t designed = report.countVerdicts(Verdict::DiffersAsDesigned);
+    const size_t failed = report.countVerdicts(Verdict::Failed);
+    String text = std::to_string(report.getPassedCount()) + " of " +
+                  std::to_string(report.materials.size()) + " materials passed";
+    if (designed > 0)
+        text += ", " + std::to_string(designed) +
+                (designed == 1 ? " differs as designed" : " differ as designed");
+    if (designed > 0 || failed > 0)
+        text += ", " + std::to_string(failed) + " failed";
+    return text;
 }
 
 // ---- HTML ----
@@ -103,12 +146,16 @@ std::ostream& writeMaterialSection(std::ostream& os, const MaterialComparison& m
                                    const ComparisonThresholds& thresholds,
                                    const fs::path& pageFolder)
 {
-    os << "<section class=\"" << (material.passed ? "passed" : "failed") << "\">\n<h2>";
+    os << "<section class=\"" << verdictClass(material.verdict) << "\">\n<h2>";
     writeEscaped(os, material.material)
-        << " <span class=\"verdict\">" << (material.passed ? "passed" : "FAILED")
-        << "</span></h2>\n";
+        << " <span class=\"verdict\">" << verdictWords(material.verdict) << "</span></h2>\n";
     os << "<p class=\"where\">";
     writeEscaped(os, where(material)) << "</p>\n";
+    if (!material.designedDifferences.empty())
+    {
+        os << "<p class=\"design\">";
+        writeEscaped(os, describeDesign(material)) << "</p>\n";
+    }
     if (!material.error.empty())
     {
         os << "<p class=\"error\">";
@@ -150,8 +197,11 @@ const char* const kStyle =
     R"(body{font-family:sans-serif;margin:1.5em;background:#f6f6f6;color:#222}
 section{background:#fff;border-left:6px solid #3a3;margin:1em 0;padding:.5em 1em}
 section.failed{border-left-color:#c22}
+section.designed{border-left-color:#37b}
 .verdict{font-size:.8em;padding:.1em .4em;border-radius:.3em;background:#3a3;color:#fff}
 .failed .verdict{background:#c22}
+.designed .verdict{background:#37b}
+.design{font-style:italic;margin:.2em 0}
 .where,.figures{font-family:monospace;margin:.2em 0}
 .error{color:#c22;font-family:monospace;white-space:pre-wrap}
 .images{display:flex;gap:1em;flex-wrap:wrap}
@@ -166,10 +216,11 @@ font-size:.75em;line-height:3.4em;white-space:nowrap}
 )";
 } // namespace
 
-size_t CompareReport::getPassedCount() const
+size_t CompareReport::countVerdicts(Verdict verdict) const
 {
     return size_t(std::count_if(materials.begin(), materials.end(),
-                                [](const MaterialComparison& m) { return m.passed; }));
+                                [verdict](const MaterialComparison& m)
+                                { return m.verdict == verdict; }));
 }
 
 // ---- text ----
@@ -186,15 +237,17 @@ void printText(const CompareReport& report, std::ostream& out)
         if (!material.error.empty())
             out << "FAILED: " << material.error << "\n    at " << where(material);
         else
-            out << (material.passed ? "passed" : "FAILED") << "  "
+            out << verdictWords(material.verdict) << "  "
                 << describeDifference(*material.difference, report.thresholds);
+        if (!material.designedDifferences.empty())
+            out << "\n    " << describeDesign(material);
         for (const String* image :
              {&material.referenceImage, &material.generatedImage, &material.differenceImage})
             if (!image->empty())
                 out << "\n    " << *image;
         out << "\n";
     }
-    out << report.getPassedCount() << " of " << report.materials.size() << " materials passed\n";
+    out << describeCounts(report) << "\n";
 }
 
 // ---- JSON ----
@@ -215,6 +268,10 @@ void printJson(const CompareReport& report, std::ostream& out)
                    {"file", material.file},
                    {"line", material.line},
                    {"passed", material.passed},
+                   {"verdict", verdictWords(material.verdict)},
+                   {"designedDifferences", material.designedDifferences},
+                   {"judgedAgainst",
+                    material.judgedAgainst.empty() ? Json(nullptr) : Json(material.judgedAgainst)},
                    {"error", material.error.empty() ? Json(nullptr) : Json(material.error)}};
         const std::optional<ImageDifference>& d = material.difference;
         entry["maxError"] = d ? Json(d->maxError) : Json(nullptr);
@@ -233,10 +290,12 @@ void printJson(const CompareReport& report, std::ostream& out)
         entry["images"] = std::move(images);
         json["materials"].push_back(std::move(entry));
     }
-    const size_t total = report.materials.size();
-    const size_t passed = report.getPassedCount();
-    json["summary"] = Json{{"total", total}, {"passed", passed}, {"failed", total - passed}};
+    json["summary"] = Json{{"total", report.materials.size()},
+                           {"passed", report.getPassedCount()},
+                           {"differsAsDesigned", report.countVerdicts(Verdict::DiffersAsDesigned)},
+                           {"failed", report.countVerdicts(Verdict::Failed)}};
     json["allPassed"] = report.allPassed();
+    json["nothingFailed"] = report.nothingFailed();
     // Names from scripts may hold bytes that are not UTF-8: each becomes U+FFFD.
     out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
 }
@@ -257,8 +316,11 @@ void writeHtmlReport(const CompareReport& report, const String& path)
         << "), " << report.width << "x" << report.height << ", " << report.language
         << ". A material passes when no channel of any pixel differs by more than "
         << int(report.thresholds.maxChannelError) << "/255 and the PSNR is at least "
-        << report.thresholds.minPsnr << " dB.</p>\n<p class=\"summary\">" << report.getPassedCount()
-        << " of " << report.materials.size() << " materials passed.</p>\n";
+        << report.thresholds.minPsnr
+        << " dB. A material that differs from it by design is judged against the reference "
+           "that fits it, named under its verdict, with these thresholds unless that reference "
+           "names its own.</p>\n<p class=\"summary\">"
+        << describeCounts(report) << ".</p>\n";
     writeLegend(page, report, pageFolder);
     for (const MaterialComparison* material : failuresFirst(report))
         writeMaterialSection(page, *material, report.thresholds, pageFolder);

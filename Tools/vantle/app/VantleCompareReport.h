@@ -16,7 +16,12 @@ struct MaterialComparison
     /// Where the material is defined.
     String file;
     int line = 0;
+    /// Matches the fixed-function reference of the scene as it is.
     bool passed = false;
+    Verdict verdict = Verdict::Failed;
+    /// For a material that differs by design: what differs and what it was judged against.
+    StringVector designedDifferences;
+    String judgedAgainst;
     /// Why the comparison could not be made; empty when it was.
     String error;
     /// The figures, when both images were drawn.
@@ -40,15 +45,19 @@ struct CompareReport
     /// In the order of the files and of the materials in them.
     std::vector<MaterialComparison> materials;
 
-    size_t getPassedCount() const;
+    size_t countVerdicts(Verdict verdict) const;
+    size_t getPassedCount() const { return countVerdicts(Verdict::Passed); }
     bool allPassed() const { return getPassedCount() == materials.size(); }
+    /// Every material passed or differs as designed: the tool's exit status 0.
+    bool nothingFailed() const { return countVerdicts(Verdict::Failed) == 0; }
 };
 
 void printText(const CompareReport& report, std::ostream& out);
 void printJson(const CompareReport& report, std::ostream& out);
 /// The HTML page: per material the three images side by side with the figures and the
-/// verdict, failures first, and the heat map's legend with the pass threshold marked. Image
-/// paths are written relative to the page's folder. Raises InputError when it cannot be written.
+/// verdict, failures first, then the designed differences, and the heat map's legend with the pass
+/// threshold marked. Image paths are written relative to the page's folder. Raises InputError when
+/// it cannot be written.
 void writeHtmlReport(const CompareReport& report, const String& path);
 
 /// Writes the heat map's legend image for the thresholds into the folder; returns its path.

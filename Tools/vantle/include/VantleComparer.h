@@ -29,6 +29,8 @@
 
 namespace Vesk::Vantle::Tools
 {
+struct FittingReference;
+
 struct ComparisonThresholds
 {
     /// Largest allowed absolute error of any channel of any pixel, 0..255.
@@ -57,6 +59,19 @@ struct ComparisonCase
     ComparisonThresholds thresholds;
 };
 
+/// What a comparison found: the generated image matches the fixed-function reference, or it
+/// differs from it where the material is designed to and matches the reference that fits
+/// (VantleDesignedDifferences.h), or it failed.
+enum class Verdict
+{
+    Passed,
+    DiffersAsDesigned,
+    Failed
+};
+
+/// "passed", "differs as designed" or "FAILED", as every report prints the verdict.
+const char* verdictWords(Verdict verdict);
+
 struct ComparisonResult
 {
     String material;
@@ -70,9 +85,19 @@ struct ComparisonResult
     /// error exceeds thresholds.maxChannelError.
     ImageDifference difference;
     ComparisonThresholds thresholds;
+    /// The images match the fixed-function reference of the scene as it is.
     bool passed = false;
+    /// compare: Passed or Failed as `passed` says; judge: the verdict against the fitting
+    /// reference.
+    Verdict verdict = Verdict::Failed;
+    /// judge, for a material that differs by design: what differs ("per-pixel lighting", ...)
+    /// and the reference it was judged against; the images and figures are those of that
+    /// reference.
+    StringVector designedDifferences;
+    String judgedAgainst;
 
-    /// "Name: passed|FAILED max r/g/b/a mean ... PSNR ... dB" or "Name: FAILED: error".
+    /// "Name: passed|differs as designed|FAILED max r/g/b/a mean ... PSNR ... dB" or
+    /// "Name: FAILED: error".
     String summary() const;
     /// Writes NAME_reference.png, NAME_generated.png and NAME_difference.png (the images that
     /// exist) into the folder, which is created when missing. `name` is made safe for a file
@@ -110,6 +135,15 @@ public:
                              uint32 height,
                              const ComparisonThresholds& thresholds = ComparisonThresholds());
 
+    /// compare, and when the images differ, the verdict a report gives: a material whose
+    /// difference is designed (findFittingReference) is compared again against the reference
+    /// that fits, with the same thresholds, and differs as designed when it matches that one;
+    /// one without a reference the renderer can draw differs as designed unjudged. Everything
+    /// else that differs fails.
+    ComparisonResult judge(const String& materialName, const SceneDefinition& scene, uint32 width,
+                           uint32 height,
+                           const ComparisonThresholds& thresholds = ComparisonThresholds());
+
     /// Draws a material that the session has loaded, in the scene, through its generated
     /// programs alone -- for stages without a fixed-function equivalent (shadows received in
     /// the programs), where there is no reference to compare with. Bad input raises InputError
@@ -126,6 +160,13 @@ private:
     void requireSceneMaterials(const SceneDefinition& scene, const String& materialName) const;
     /// Generated techniques for the material under test and the scene's own materials.
     void generateSceneTechniques(const SceneDefinition& scene, const String& materialName);
+    /// Both images of the fitted scene, the reference's objects of the material carrying the
+    /// normal field; figures and heat map as compare makes them.
+    void compareFitted(const String& materialName, const SceneDefinition& scene,
+                       const FittingReference& fitting, uint32 width, uint32 height,
+                       ComparisonResult& result);
+    /// Fills in the figures, the heat map and `passed` of two drawn images.
+    static void measure(ComparisonResult& result);
 
     Session mSession;
     std::optional<SceneDefinition> mDefaultScene;

@@ -13,8 +13,12 @@ namespace Vesk::Vantle::Tools
 {
 /// A file name made from a material or program name: letters, digits, '-', '_' and '.' are kept,
 /// every other byte becomes '_', and a leading '.' becomes '_' (no hidden files, no "..").
-/// An empty name becomes "_".
+/// An empty name becomes "_". A name longer than MAX_SAFE_NAME_BYTES keeps its first bytes and
+/// ends with a hash of the whole name, so the file name plus the suffixes the tool appends
+/// ("_reference.png", "_2") stays within the file systems' 255 bytes and names that share a long
+/// beginning still differ.
 String sanitizeFileName(const String& name);
+inline constexpr size_t MAX_SAFE_NAME_BYTES = 128;
 
 /// Gives each material its own file names even when two names sanitize to the same text: the
 /// first claim of a name gets sanitizeFileName(name), later ones "_2", "_3", ... after it.

@@ -9,8 +9,13 @@
 
 namespace Vesk
 {
+class Pass;
 class Technique;
+namespace Vantle
+{
+class TargetRenderState;
 }
+} // namespace Vesk
 
 namespace Vesk::Vantle::Tools
 {
@@ -75,6 +80,10 @@ struct GeneratedPass
     std::optional<GeneratedProgram> vertexProgram;
     std::optional<GeneratedProgram> fragmentProgram;
 };
+
+/// The render state the generator built the pass's programs from; null for a pass that is not
+/// a generated destination pass.
+TargetRenderState* findTargetRenderState(const Pass& destinationPass);
 
 /// Describes every pass of a generated technique. Stages and dependencies come from the pass's
 /// target render state.

@@ -1,9 +1,12 @@
 #include "VantleComparer.h"
 
+#include "VantleDesignedDifferences.h"
 #include "VantleFiles.h"
 
+#include "VeskEntity.h"
 #include "VeskException.h"
 #include "VeskMaterialManager.h"
+#include "VeskSceneManager.h"
 
 #include <cmath>
 #include <filesystem>
@@ -63,11 +66,25 @@ String describeDifference(const ImageDifference& difference, const ComparisonThr
     return text.str();
 }
 
+const char* verdictWords(Verdict verdict)
+{
+    switch (verdict)
+    {
+    case Verdict::Passed:
+        return "passed";
+    case Verdict::DiffersAsDesigned:
+        return "differs as designed";
+    case Verdict::Failed:
+        return "FAILED";
+    }
+    return "FAILED";
+}
+
 String ComparisonResult::summary() const
 {
     if (!error.empty())
         return material + ": FAILED: " + error;
-    return material + ": " + (passed ? "passed" : "FAILED") + "  " +
+    return material + ": " + verdictWords(verdict) + "  " +
            describeDifference(difference, thresholds);
 }
 
@@ -132,12 +149,104 @@ ComparisonResult Comparer::compare(const String& materialName, const SceneDefini
         return result;
     }
 
+    measure(result);
+    return result;
+}
+
+void Comparer::measure(ComparisonResult& result)
+{
+    const ComparisonThresholds& thresholds = result.thresholds;
     result.difference =
         compareImages(result.reference, result.generated, thresholds.maxChannelError);
     result.heatMap = differenceHeatMap(result.reference, result.generated,
                                        thresholds.heatMapFullScale, thresholds.maxChannelError);
     result.passed = meetsThresholds(result.difference, thresholds);
+    result.verdict = result.passed ? Verdict::Passed : Verdict::Failed;
+}
+
+ComparisonResult Comparer::judge(const String& materialName, const SceneDefinition& scene,
+                                 uint32 width, uint32 height,
+                                 const ComparisonThresholds& thresholds)
+{
+    ComparisonResult result = compare(materialName, scene, width, height, thresholds);
+    if (result.passed || !result.error.empty())
+        return result;
+    FittingReference fitting;
+    try
+    {
+        fitting =
+            findFittingReference(*MaterialManager::getSingleton().getByName(materialName),
+                                 *mSession.generateTechnique(materialName), scene, width, height);
+    }
+    catch (const Exception& e)
+    {
+        result.error = "the designed differences could not be found: " + e.getDescription();
+        return result;
+    }
+    if (fitting.isEmpty())
+        return result;
+    for (DesignedDifference difference : fitting.differences)
+        result.designedDifferences.push_back(describeDesignedDifference(difference));
+    result.judgedAgainst = fitting.describe();
+    if (!fitting.judged)
+    {
+        result.verdict = Verdict::DiffersAsDesigned;
+        return result;
+    }
+    try
+    {
+        compareFitted(materialName, fittedScene(scene, fitting), fitting, width, height, result);
+    }
+    catch (const Exception& e)
+    {
+        result.error = "the fitting reference (" + result.judgedAgainst +
+                       ") could not be drawn: " + e.getDescription();
+        result.verdict = Verdict::Failed;
+        return result;
+    }
+    // The figures and the heat map are the fitting reference's, measured as every comparison
+    // is (the report's legend holds for them); that reference may judge them with thresholds of
+    // its own. `passed` keeps saying the material does not match the fixed-function image of
+    // the scene as it is.
+    const bool fits = meetsThresholds(result.difference, fitting.getThresholds(thresholds));
+    result.passed = false;
+    result.verdict = fits ? Verdict::DiffersAsDesigned : Verdict::Failed;
     return result;
+}
+
+void Comparer::compareFitted(const String& materialName, const SceneDefinition& scene,
+                             const FittingReference& fitting, uint32 width, uint32 height,
+                             ComparisonResult& result)
+{
+    mSession.buildScene(scene, materialName);
+    if (fitting.normalField)
+    {
+        // The reference lights each vertex of the fine mesh with the normal the map gives
+        // there; only the objects drawn with the material under test carry its map.
+        const NormalField& field = *fitting.normalField;
+        const Image normalMap = loadNormalMap(field.texture);
+        SceneManager& sceneManager = mSession.getSceneManager();
+        for (const SceneDefinition::ObjectSettings& object : scene.objects)
+        {
+            if (!object.material.empty() && object.material != materialName)
+                continue;
+            const Entity& entity = *sceneManager.getEntity(object.name);
+            const MeshPtr mesh = normalFieldMesh(*entity.getMeshPtr(), normalMap, field.texCoordSet,
+                                                 field.tangentSpace);
+            sceneManager.destroyEntity(object.name);
+            Entity* replaced = sceneManager.createEntity(object.name, mesh);
+            replaced->setMaterialName(materialName);
+            replaced->setPosition(object.position);
+            replaced->setScale(object.scale);
+            replaced->setCastShadows(object.castShadows);
+        }
+    }
+    result.reference = mSession.render(Session::getSourceScheme(), width, height);
+    if (fitting.normalField)
+        mSession.buildScene(scene, materialName);
+    generateSceneTechniques(scene, materialName);
+    result.generated = mSession.render(mSession.getDestinationScheme(), width, height);
+    measure(result);
 }
 
 Image Comparer::renderGenerated(const String& materialName, const SceneDefinition& scene,

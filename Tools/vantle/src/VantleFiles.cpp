@@ -33,7 +33,15 @@ String sanitizeFileName(const String& name)
         return "_";
     if (safe.front() == '.')
         safe.front() = '_';
-    return safe;
+    if (safe.size() <= MAX_SAFE_NAME_BYTES)
+        return safe;
+    // FNV-1a over the original bytes: stable across runs and machines, unlike std::hash.
+    uint32 hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    char suffix[10];
+    std::snprintf(suffix, sizeof(suffix), "-%08x", unsigned(hash));
+    return safe.substr(0, MAX_SAFE_NAME_BYTES - 9) + suffix;
 }
 
 String UniqueFileNames::claim(const String& name)

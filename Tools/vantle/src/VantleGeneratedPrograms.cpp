@@ -97,18 +97,6 @@ std::optional<GeneratedProgram> describeProgram(const GpuProgramPtr& gpuProgram,
     return program;
 }
 
-/// The render state the generator built the pass's programs from; null for a pass that is not
-/// a generated destination pass.
-TargetRenderState* findTargetRenderState(const Pass& destinationPass)
-{
-    const Any& value =
-        destinationPass.getUserObjectBindings().getUserAny(ShaderGenerator::SGPass::UserKey);
-    if (value.isEmpty())
-        return nullptr;
-    const auto* entry = any_cast<ShaderGenerator::SGPass*>(value);
-    return entry ? entry->getTargetRenderState() : nullptr;
-}
-
 unsigned short techniqueIndex(const Technique& technique)
 {
     const Material* material = technique.getParent();
@@ -119,6 +107,16 @@ unsigned short techniqueIndex(const Technique& technique)
     return 0;
 }
 } // namespace
+
+TargetRenderState* findTargetRenderState(const Pass& destinationPass)
+{
+    const Any& value =
+        destinationPass.getUserObjectBindings().getUserAny(ShaderGenerator::SGPass::UserKey);
+    if (value.isEmpty())
+        return nullptr;
+    const auto* entry = any_cast<ShaderGenerator::SGPass*>(value);
+    return entry ? entry->getTargetRenderState() : nullptr;
+}
 
 std::vector<GeneratedPass> describeGeneratedTechnique(const Technique& technique)
 {
