@@ -243,11 +243,11 @@ protected:
         mScene->getShadowCameraSetup().setSplitPoints(c.splitPoints);
         mScene->getShadowCameraSetup().setSplitWeight(c.splitWeight);
         mScene->setShadowFarDistance(c.farDistance);
-        // The receivers take the distances the scene manager's light cameras use.
+        // Without split points of their own the receivers take, each frame, the distances the
+        // scene manager's light cameras were fitted to.
         auto* shadows = static_cast<IntegratedPSSM3*>(
             ShaderGenerator::getSingleton().createSubRenderState(IntegratedPSSM3::Type));
         mSplitPoints = mScene->getShadowSplitPoints(*mCamera);
-        shadows->setSplitPoints(mSplitPoints);
         ShaderGenerator::getSingleton()
             .getRenderState(ShaderGenerator::DEFAULT_SCHEME_NAME)
             ->addTemplateSubRenderState(shadows);

@@ -252,6 +252,7 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
         mAutoParams.setCurrentViewport(nullptr);
     }
 
+    mAutoParams.setShadowSplitPoints(points);
     tellListeners([&](Listener& listener) { listener.shadowTexturesUpdated(count); });
     for (size_t i = 0; i < AutoParamDataSource::MAX_SHADOW_TEXTURES; ++i)
     {
