@@ -57,6 +57,8 @@ const char* const kCasterFragmentSource = "#version 120\n"
 //   depth the rasteriser stores and the one a receiver interpolates where a surface faces
 //   the light (no slope). A receiver that close behind a caster is lit: small, so a shadow
 //   stays attached to the base of what throws it.
+// The constant offset of two of the depth format's smallest steps adds a share of the range
+// too small to move a shadow (1/2^23 of it).
 constexpr float kCasterSlopeBias = 2.5f;
 constexpr float kCasterConstantBias = 2.0f;
 constexpr Real kCasterTexelBias = 0.25f;
