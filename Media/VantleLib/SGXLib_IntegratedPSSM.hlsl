@@ -22,9 +22,9 @@ SamplerState SGXShadow_SamplerState;
 #define SGX_ShadowSample(s, f) tex2D(s, f)
 #endif
 
-// Keeps a lit surface from testing as behind its own stored depth where the casters' slope
-// bias leaves rounding; small enough that a shadow stays attached to its caster.
-static const float SGX_SHADOW_DEPTH_BIAS = 0.0005;
+// The depth bias is the casters' (slope-scaled and a share of a texel in world units, put
+// on when the shadow maps are drawn): the receiver compares its own depth as it is, so how
+// deep a light camera's range reaches does not move a shadow.
 
 // 1 where the receiver is not behind the depth stored at a texel's centre, else 0.
 float SGX_ShadowTexelLit(in sampler2D shadowMap, in float2 texelCentre, in float receiverDepth)
@@ -43,8 +43,7 @@ float SGX_ShadowPCF2x2(in sampler2D shadowMap, in float4 lightPosition, in float
     float2 weight = texels - first;
     float2 centre = (first + 0.5) * invShadowMapSize.xy;
     // Beyond the light camera's far plane nothing was drawn: count as lit.
-    float receiverDepth = min((lightPosition.z / lightPosition.w) * 0.5 + 0.5, 1.0) -
-                          SGX_SHADOW_DEPTH_BIAS;
+    float receiverDepth = min((lightPosition.z / lightPosition.w) * 0.5 + 0.5, 1.0);
     float lit00 = SGX_ShadowTexelLit(shadowMap, centre, receiverDepth);
     float lit10 = SGX_ShadowTexelLit(shadowMap, centre + float2(invShadowMapSize.x, 0.0), receiverDepth);
     float lit01 = SGX_ShadowTexelLit(shadowMap, centre + float2(0.0, invShadowMapSize.y), receiverDepth);

@@ -8,9 +8,10 @@
 // brightens can be classified; the others look the same shadowed or not.
 //
 // A case passes when: at least 99.5% of the classified pixels agree with the truth; every
-// disagreement lies within two shadow texels of a true shadow edge (so no acne and no detached
-// shadow beyond that); the lit pixels away from edges equal the unshadowed image within 1/255;
-// and each of the three splits shows shadows of its own.
+// disagreement lies within two shadow texels (one where the case says so) of a true shadow edge
+// (so no acne and no detached shadow beyond that); the lit pixels away from edges equal the
+// unshadowed image within 1/255; and each of the three splits shows shadows of its own where
+// the case has objects in each. A caster far outside the view changes no pixel.
 
 #include "RenderLanguages.h"
 #include "ShadowRayCaster.h"
@@ -25,6 +26,7 @@
 #include "VeskGLRenderSystem.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskImage.h"
+#include "VeskImageDifference.h"
 #include "VeskLight.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
@@ -71,6 +73,18 @@ struct ObjectPlacement
     Real scale;
 };
 
+// A floor with spheres, boxes and a torus; two objects stand in each split of the views of
+// the cases that use it.
+const std::vector<ObjectPlacement> kObjectsInEverySplit = {
+    {"sphere", {1.0f, 0.8f, 5.0f}, 0.8f},    {"box", {-1.6f, 0.6f, 4.2f}, 0.6f},
+    {"torus", {0.0f, 0.4f, -2.0f}, 1.0f},    {"box", {3.2f, 1.0f, -4.0f}, 1.0f},
+    {"sphere", {-4.0f, 2.0f, -15.0f}, 2.0f}, {"box", {5.0f, 1.5f, -22.0f}, 1.5f},
+};
+// One box standing on the floor, its base on the floor's surface.
+const std::vector<ObjectPlacement> kBoxOnTheFloor = {{"box", {0.0f, 0.5f, 0.0f}, 0.5f}};
+// Comes from behind the objects, so shadows fall towards the camera.
+const Vector3 kLightFromBehind(0.6f, -1.0f, 0.8f);
+
 struct ShadowCase
 {
     const char* name;
@@ -81,14 +95,12 @@ struct ShadowCase
     std::vector<Real> splitPoints;
     Real splitWeight;
     Real farDistance;
-};
-
-// A floor with spheres, boxes and a torus; the light comes from behind so shadows fall
-// towards the camera. Two objects stand in each split of the views below.
-const ObjectPlacement kObjects[] = {
-    {"sphere", {1.0f, 0.8f, 5.0f}, 0.8f},    {"box", {-1.6f, 0.6f, 4.2f}, 0.6f},
-    {"torus", {0.0f, 0.4f, -2.0f}, 1.0f},    {"box", {3.2f, 1.0f, -4.0f}, 1.0f},
-    {"sphere", {-4.0f, 2.0f, -15.0f}, 2.0f}, {"box", {5.0f, 1.5f, -22.0f}, 1.5f},
+    Vector3 lightDirection;
+    const std::vector<ObjectPlacement>* objects;
+    /// Each split shows at least this many correctly shadowed pixels.
+    size_t leastShadowedPerSplit;
+    /// A disagreement passes within this many shadow texels of a true shadow edge.
+    Real edgeTexels = 2;
 };
 
 // The case's name in test names (CTest's names too, which would otherwise hold its bytes).
@@ -98,8 +110,47 @@ void PrintTo(const ShadowCase& c, std::ostream* os)
 }
 
 const ShadowCase kCases[] = {
-    {"ExplicitSplitsLowView", {0, 3, 10}, {0, 0, -10}, {0.5f, 7, 18, 45}, 0.95f, 0},
-    {"PracticalSplitsRaisedView", {2, 4.5f, 11}, {0, 0, -6}, {}, 0.5f, 45},
+    {"ExplicitSplitsLowView",
+     {0, 3, 10},
+     {0, 0, -10},
+     {0.5f, 7, 18, 45},
+     0.95f,
+     0,
+     kLightFromBehind,
+     &kObjectsInEverySplit,
+     100},
+    {"PracticalSplitsRaisedView",
+     {2, 4.5f, 11},
+     {0, 0, -6},
+     {},
+     0.5f,
+     45,
+     kLightFromBehind,
+     &kObjectsInEverySplit,
+     100},
+    // A light 14 degrees above the floor: the box's shadow is long and starts at its base,
+    // where caster and receiver meet; there the shadow may miss by no more than the 2 x 2
+    // filter's reach, one texel.
+    {"BoxOnTheFloorUnderALowLight",
+     {1.2f, 0.8f, 2.4f},
+     {-0.2f, 0, 0},
+     {0.5f, 3, 8, 20},
+     0.95f,
+     0,
+     {0.35f, -0.25f, 0.9f},
+     &kBoxOnTheFloor,
+     0,
+     1},
+    // The floor faces the light: nothing but a constant bias keeps it from shadowing itself.
+    {"LightStraightOverhead",
+     {2, 4.5f, 11},
+     {0, 0, -6},
+     {},
+     0.5f,
+     45,
+     {0, -1, 0},
+     &kObjectsInEverySplit,
+     0},
 };
 
 /// Per-pixel verdicts of one case, for the report and the assertions.
@@ -146,7 +197,6 @@ protected:
         mScene->setShadowTechnique(SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED);
         mSun = mScene->createLight("Sun");
         mSun->setType(Light::LT_DIRECTIONAL);
-        mSun->setDirection(Vector3(0.6f, -1.0f, 0.8f).normalisedCopy());
         mSun->setDiffuseColour(0.9f, 0.85f, 0.8f);
         mSun->setSpecularColour(0, 0, 0);
 
@@ -168,15 +218,6 @@ protected:
         flat.FromAngleAxis(Vector3::UNIT_X, Radian(Degree(-90)));
         floor->setOrientation(flat);
         floor->setScale(Vector3(60, 60, 1));
-        int index = 0;
-        for (const ObjectPlacement& object : kObjects)
-        {
-            Entity* entity =
-                mScene->createEntity("Object" + std::to_string(index++), object.mesh, 24);
-            entity->setMaterialName("Receiver");
-            entity->setPosition(object.position);
-            entity->setScale(Vector3(object.scale, object.scale, object.scale));
-        }
         mCamera = mScene->createCamera("Camera");
         mCamera->setNearClipDistance(0.5f);
         mCamera->setFarClipDistance(60);
@@ -193,20 +234,33 @@ protected:
 
     void setUpCase(const ShadowCase& c)
     {
+        mSun->setDirection(c.lightDirection.normalisedCopy());
+        for (const ObjectPlacement& object : *c.objects)
+            place(object);
         mCamera->setPosition(c.eye);
         mCamera->lookAt(c.target);
         mCamera->setAspectRatio(Real(kWidth) / Real(kHeight));
         mScene->getShadowCameraSetup().setSplitPoints(c.splitPoints);
         mScene->getShadowCameraSetup().setSplitWeight(c.splitWeight);
         mScene->setShadowFarDistance(c.farDistance);
-        // The receivers take the distances the scene manager's light cameras use.
+        // Without split points of their own the receivers take, each frame, the distances the
+        // scene manager's light cameras were fitted to.
         auto* shadows = static_cast<IntegratedPSSM3*>(
             ShaderGenerator::getSingleton().createSubRenderState(IntegratedPSSM3::Type));
         mSplitPoints = mScene->getShadowSplitPoints(*mCamera);
-        shadows->setSplitPoints(mSplitPoints);
         ShaderGenerator::getSingleton()
             .getRenderState(ShaderGenerator::DEFAULT_SCHEME_NAME)
             ->addTemplateSubRenderState(shadows);
+    }
+
+    Entity* place(const ObjectPlacement& object)
+    {
+        Entity* entity = mScene->createEntity(
+            "Object" + std::to_string(mScene->getEntities().size()), object.mesh, 24);
+        entity->setMaterialName("Receiver");
+        entity->setPosition(object.position);
+        entity->setScale(Vector3(object.scale, object.scale, object.scale));
+        return entity;
     }
 
     Image render(const String& scheme)
@@ -217,7 +271,7 @@ protected:
     }
 
     Measure measure(const Image& shadowed, const Image& unshadowed, const Image& ambient,
-                    Image& verdicts) const;
+                    Real edgeTexels, Image& verdicts) const;
 
     std::unique_ptr<Root> mRoot;
     GLRenderSystem* mRenderSystem = nullptr;
@@ -234,7 +288,7 @@ int channelDifference(const Image::Pixel& a, const Image::Pixel& b, int channel)
 }
 
 Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
-                                 const Image& ambient, Image& verdicts) const
+                                 const Image& ambient, Real edgeTexels, Image& verdicts) const
 {
     const ShadowTruth::RayCaster caster(*mScene);
     const Vector3 toLight = -mSun->getDirection().normalisedCopy();
@@ -279,7 +333,7 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
             const Real texel =
                 mScene->getShadowCamera(size_t(split))->getOrthoWindowHeight() / Real(textureSize);
 
-            // Near an edge: the truth changes within two texels (measured in the light's
+            // Near an edge: the truth changes within `edgeTexels` texels (measured in the light's
             // plane) along the surface. Nearly two hundred rays, so asked only of the pixels
             // whose verdict depends on it.
             std::optional<bool> nearEdgeFound;
@@ -295,7 +349,7 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
                     const Vector3 along = u * std::cos(angle) + v * std::sin(angle);
                     const Real across = (along - toLight * along.dotProduct(toLight))
                                             .length(); // in the light plane
-                    const Real reach = 2 * texel / std::max(across, Real(0.125));
+                    const Real reach = edgeTexels * texel / std::max(across, Real(0.125));
                     for (Real fraction : {0.25f, 0.5f, 0.75f, 1.0f})
                     {
                         // Back onto the surface from above the tangent plane, so curved
@@ -392,29 +446,30 @@ TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
     mSun->setDiffuseColour(ColourValue::Black);
     const Image ambient = render(kUnshadowedScheme);
     Image verdicts(kWidth, kHeight, Image::Pixel{0, 0, 0, 255});
-    const Measure m = measure(shadowed, unshadowed, ambient, verdicts);
+    const Measure m = measure(shadowed, unshadowed, ambient, c.edgeTexels, verdicts);
 
     std::cout
         << "[shadows] " << name << ": splits " << mSplitPoints[0] << " " << mSplitPoints[1] << " "
         << mSplitPoints[2] << " " << mSplitPoints[3] << "; " << m.classified
         << " classified pixels, agreement " << 100 * m.agreement() << "%, " << m.farDisagreements
-        << " disagreements beyond 2 texels of an edge (" << m.acne << " lit pixels shadowed), "
-        << m.litMismatches
+        << " disagreements beyond " << c.edgeTexels << " texels of an edge (" << m.acne
+        << " lit pixels shadowed), " << m.litMismatches
         << " lit pixels off the unshadowed image by more than 1/255; shadowed pixels per split "
         << m.shadowedPerSplit[0] << " " << m.shadowedPerSplit[1] << " " << m.shadowedPerSplit[2]
         << "\n";
     for (const String& example : m.examples)
         std::cout << "  " << example << "\n";
 
+    const size_t least = c.leastShadowedPerSplit;
     const bool passed = m.agreement() >= 0.995 && m.farDisagreements == 0 && m.litMismatches == 0 &&
-                        m.shadowedPerSplit[0] >= 100 && m.shadowedPerSplit[1] >= 100 &&
-                        m.shadowedPerSplit[2] >= 100;
+                        m.shadowedPerSplit[0] >= least && m.shadowedPerSplit[1] >= least &&
+                        m.shadowedPerSplit[2] >= least;
     EXPECT_GE(m.agreement(), 0.995);
     EXPECT_EQ(m.farDisagreements, 0u);
     EXPECT_EQ(m.acne, 0u);
     EXPECT_EQ(m.litMismatches, 0u);
     for (size_t split = 0; split < 3; ++split)
-        EXPECT_GE(m.shadowedPerSplit[split], 100u) << "split " << split << " shows no shadows";
+        EXPECT_GE(m.shadowedPerSplit[split], least) << "split " << split << " shows no shadows";
     if (!passed)
     {
         std::filesystem::create_directories(outputFolder());
@@ -426,6 +481,35 @@ TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
         ADD_FAILURE() << "wrote " << prefix
                       << "_{shadowed,unshadowed,ambient,verdicts}.png (verdicts: grey lit, dark "
                          "shadowed, amber disagreement near an edge, red beyond)";
+    }
+}
+
+// A caster that shades nothing in view -- far to the side and high up towards the light -- is
+// still a caster of the scene; the picture must not move by a pixel when it is added.
+TEST_P(ShadowImageTest, ACasterFarOutsideTheViewChangesNothingOnScreen)
+{
+    const ShadowCase& c = std::get<0>(GetParam());
+    setUpCase(c);
+    const Image before = render(ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+    const Vector3 towardsLight = -mSun->getDirection().normalisedCopy();
+    const Vector3 across = std::abs(towardsLight.y) < 0.9f ? Vector3::UNIT_Y : Vector3::UNIT_X;
+    const Vector3 aside = towardsLight.crossProduct(across).normalisedCopy();
+    place({"box", c.target + towardsLight * 400 + aside * 300, 4});
+    const Image after = render(ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+    const ImageDifference difference = compareImages(before, after, 0);
+    std::cout << "[shadows] " << c.name << "_" << std::get<1>(GetParam())
+              << " with a far caster: " << 100 * difference.overThresholdShare
+              << "% of the pixels changed, by up to " << int(difference.getMaxError()) << "/255\n";
+    EXPECT_EQ(difference.getMaxError(), 0);
+    if (difference.getMaxError() != 0)
+    {
+        std::filesystem::create_directories(outputFolder());
+        const String prefix = outputFolder() + "/" + c.name + "_" + std::get<1>(GetParam());
+        before.savePNG(prefix + "_without_far_caster.png");
+        after.savePNG(prefix + "_with_far_caster.png");
+        ADD_FAILURE() << "wrote " << prefix << "_{without,with}_far_caster.png";
     }
 }
 

@@ -2,11 +2,13 @@
 // programs it builds, the per-object values it writes, copying, and its script line.
 
 #include "FFPStageTestSupport.h"
+#include "VantleTestEngine.h"
 
 #include "VeskAutoParamDataSource.h"
 #include "VeskCamera.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialSerializer.h"
+#include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
 #include "VeskShaderExIntegratedPSSM3.h"
 #include "VeskTechnique.h"
@@ -85,7 +87,7 @@ TEST_F(IntegratedPSSM3Test, SplitPointsKeepTheFarDistancesAndRefuseOtherCounts)
     EXPECT_EQ(ranges(*stage), (std::vector<float>{100, 500, 1500}));
 }
 
-TEST_F(IntegratedPSSM3Test, OnlyLitPassesOfReceivingMaterialsWithSplitPointsTakeTheStage)
+TEST_F(IntegratedPSSM3Test, OnlyLitPassesOfReceivingMaterialsTakeTheStage)
 {
     struct Case
     {
@@ -98,7 +100,7 @@ TEST_F(IntegratedPSSM3Test, OnlyLitPassesOfReceivingMaterialsWithSplitPointsTake
     const Case cases[] = {{"lit receiver", true, true, true, true},
                           {"unlit", false, true, true, false},
                           {"material does not receive", true, false, true, false},
-                          {"split points never set", true, true, false, false}};
+                          {"split points never set: the scene's", true, true, false, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -217,6 +219,74 @@ TEST_F(IntegratedPSSM3Test, EachObjectGetsTheShadowMatricesSizesAndTheFirstTwoSp
         expectFloats(fsBlock.floats(shadow.mInvTextureSize->getName()), {inverse, inverse, 1, 1},
                      "inverse size");
     }
+}
+
+/// What the split points uniform holds after one object is drawn in a frame split at `scene`.
+struct SplitsFrame
+{
+    std::vector<Real> scene;
+    std::vector<float> uniform;
+};
+
+TEST_F(IntegratedPSSM3Test, WithoutSplitPointsOfItsOwnTheStageTakesTheScenesOfEachFrame)
+{
+    IntegratedPSSM3* stage = createStage({});
+    ASSERT_TRUE(addLitStagesAndShadows(stage));
+    ASSERT_TRUE(generate());
+    UniformBlock fsBlock;
+    fsBlock.declareAll(fs());
+    fsBlock.bind(fs());
+    const SplitsFrame frames[] = {
+        {{0.5f, 7, 18, 45}, {7, 18, 0, 0}},
+        {{0.5f, 8.8f, 20.1f, 45}, {8.8f, 20.1f, 0, 0}},
+        // Fewer splits than maps: the far distance repeats, so beyond it nothing is shadowed.
+        {{0.5f, 30}, {30, 30, 0, 0}},
+    };
+    AutoParamDataSource source;
+    for (const SplitsFrame& frame : frames)
+    {
+        source.setShadowSplitPoints(frame.scene);
+        updateObject(&source, nullptr);
+        expectFloats(fsBlock.floats("pssm_split_points0"), frame.uniform, "split points");
+    }
+    EXPECT_TRUE(stage->getFixedSplitPoints().empty());
+}
+
+TEST_F(IntegratedPSSM3Test, FixedSplitPointsAreKeptAndASceneThatSplitsElsewhereIsAWarning)
+{
+    LogManager logs;
+    logs.createLog("IntegratedPSSM3Tests.log", true)->setConsoleThreshold(0);
+    VantleTest::LogRecorder log;
+    IntegratedPSSM3* stage = createStage({0.5f, 7, 18, 45});
+    ASSERT_TRUE(addLitStagesAndShadows(stage));
+    ASSERT_TRUE(generate());
+    UniformBlock fsBlock;
+    fsBlock.declareAll(fs());
+    fsBlock.bind(fs());
+    SceneManager scene("Courtyard");
+    AutoParamDataSource source;
+    source.setCurrentSceneManager(&scene);
+
+    // The same far distances (the near one is not used): nothing to say.
+    source.setShadowSplitPoints({0.25f, 7, 18, 45});
+    updateObject(&source, nullptr);
+    EXPECT_TRUE(log.containing("IntegratedPSSM3").empty());
+
+    source.setShadowSplitPoints({0.5f, 8.5f, 20, 45});
+    for (int object = 0; object < 3; ++object)
+        updateObject(&source, nullptr);
+    expectFloats(fsBlock.floats("pssm_split_points0"), {7, 18, 0, 0}, "split points");
+    EXPECT_EQ(log.containing("IntegratedPSSM3"),
+              (std::vector<String>{"IntegratedPSSM3: pass 0 of material 'Receiver' fixes its "
+                                   "shadow splits at 0.5 7 18 45 but scene 'Courtyard' splits at "
+                                   "0.5 8.5 20 45; the material keeps its own (without split "
+                                   "points it follows the scene)"}));
+    // A frame of other distances is told again; one already told is not.
+    source.setShadowSplitPoints({0.5f, 5, 12, 30});
+    updateObject(&source, nullptr);
+    source.setShadowSplitPoints({0.5f, 8.5f, 20, 45});
+    updateObject(&source, nullptr);
+    EXPECT_EQ(log.containing("IntegratedPSSM3").size(), 2u);
 }
 
 TEST_F(IntegratedPSSM3Test, CopiesTakeTheSplitDistancesButNotTheUnitIndices)

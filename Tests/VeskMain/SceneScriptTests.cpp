@@ -153,6 +153,50 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
     }
 }
 
+TEST(SceneScript, ShadowSettingsThatContradictEachOtherOrTheCameraAreRefusedWhereTheyAreRead)
+{
+    struct Case
+    {
+        const char* body;
+        int line;
+        const char* message;
+    } cases[] = {
+        // The camera may come before or after the shadows block.
+        {"    camera { near 1 }\n    shadows { far_distance 0.8 }\n", 4,
+         "'far_distance': 0.8 is not beyond the camera's near clip distance 1 (0 ends shadows "
+         "at the camera's far clip distance)"},
+        {"    shadows { far_distance 0.5 }\n    camera { far 50 }\n", 3,
+         "'far_distance': 0.5 is not beyond the camera's near clip distance 0.5 (0 ends shadows "
+         "at the camera's far clip distance)"},
+        {"    shadows\n    {\n        count 3\n        split_points 0.5 40\n    }\n", 6,
+         "'split_points': 2 distances make 1 split, but 'count' at line 5 asks for 3 (give "
+         "count + 1 distances, or leave count out)"},
+        {"    shadows { split_points 0.5 5 20 40 60  count 3 }\n", 3,
+         "'split_points': 5 distances make 4 splits, but 'count' at line 3 asks for 3 (give "
+         "count + 1 distances, or leave count out)"},
+        {"    shadows { count 2 }\n    light sun { type directional }\n    shadows { size 512 }\n",
+         5, "a second 'shadows' block; the scene's shadows are set by the one at line 3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        ScriptCompilerManager manager;
+        EXPECT_FALSE(
+            manager.parseScript(String("scene S\n{\n") + c.body + "}\n", "bad.scene", "General"));
+        const ScriptCompiler::ErrorList& errors = manager.getCompiler().getErrors();
+        ASSERT_EQ(errors.size(), 1u) << describe(errors);
+        EXPECT_EQ(errors[0].file, "bad.scene");
+        EXPECT_EQ(errors[0].line, c.line);
+        EXPECT_EQ(errors[0].message, c.message);
+    }
+    // What agrees passes: a count that matches the distances, a far distance past the near.
+    ScriptCompilerManager manager;
+    EXPECT_TRUE(manager.parseScript("scene S\n{\n    shadows { count 2  split_points 0.5 9 30 "
+                                    " far_distance 0.6 }\n}\n",
+                                    "good.scene", "General"))
+        << describe(manager.getCompiler().getErrors());
+}
+
 TEST(SceneScript, MistypedNamesAreAnsweredWithTheClosestValidOne)
 {
     struct Case
@@ -244,6 +288,7 @@ TEST(SceneScript, BuildsTheSceneItDescribes)
     expectVector(scene.getEntity("ring")->getScale(), Vector3(2, 2, 2));
 
     EXPECT_EQ(scene.getShadowTechnique(), SceneManager::SHADOWTYPE_NONE);
+    EXPECT_EQ(scene.getDisplayName(), "scene 'B' of b.scene");
 
     // Building twice into the same scene adds nothing.
     EXPECT_THROW(definition.build(scene, "UnderTest"), ItemIdentityException);

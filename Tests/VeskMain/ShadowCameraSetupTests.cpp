@@ -143,6 +143,31 @@ TEST(PSSMShadowCameraSetup, EachLightCameraTakesInItsSliceAndTheCastersTowardsTh
     }
 }
 
+TEST(PSSMShadowCameraSetup, ACasterBesideTheWindowLeavesTheDepthRangeAlone)
+{
+    const Camera camera = viewCamera();
+    const Light light = sun();
+    const std::vector<Real> points = {0.5f, 5, 20, 60};
+    AxisAlignedBox nearby;
+    nearby.merge(Vector3(-1, 0, -4));
+    nearby.merge(Vector3(1, 2, -2));
+    // High up towards the light, but far to the side of every window.
+    const Vector3 far = -light.getDirection() * 500 + Vector3(400, 0, -400);
+    AxisAlignedBox aside;
+    aside.merge(far - Vector3(1, 1, 1));
+    aside.merge(far + Vector3(1, 1, 1));
+    for (size_t split = 0; split < 3; ++split)
+    {
+        SCOPED_TRACE(split);
+        Camera alone("alone"), withAside("withAside");
+        PSSMShadowCameraSetup::fitShadowCamera(camera, light, points, split, 1024, {nearby}, alone);
+        PSSMShadowCameraSetup::fitShadowCamera(camera, light, points, split, 1024, {nearby, aside},
+                                               withAside);
+        EXPECT_EQ(withAside.getFarClipDistance(), alone.getFarClipDistance());
+        EXPECT_EQ(withAside.getPosition(), alone.getPosition());
+    }
+}
+
 TEST(PSSMShadowCameraSetup, TexelsStayPutAsTheCameraMovesAndTheirSizeAsItTurns)
 {
     const Light light = sun();

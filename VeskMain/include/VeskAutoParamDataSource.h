@@ -19,7 +19,8 @@
 // - texture_matrix N = getTextureTransform() of texture unit N of the current pass (identity
 //   when the pass has no such unit).
 // - shadow textures: until shadows are rendered, texture view-projection matrices are identity
-//   unless a projector is set for the index, and shadow textures are 1024 x 1024.
+//   unless a projector is set for the index, shadow textures are 1024 x 1024 and there are no
+//   split distances.
 // - render target flipping 1, vertex winding 1, texel offsets 0 (GL conventions); shadow colour
 //   (0.25, 0.25, 0.25, 1); shadow extrusion distance 10000.
 
@@ -29,6 +30,7 @@
 #include "VeskMatrix4.h"
 
 #include <array>
+#include <vector>
 
 namespace Vesk
 {
@@ -66,6 +68,11 @@ public:
     /// The frustum that renders shadow texture `index` (null: none).
     void setTextureProjector(const Frustum* projector, size_t index);
     void setShadowTextureSize(size_t index, unsigned width, unsigned height);
+    /// The split distances the frame's shadow textures were fitted to (N + 1 of them, the near
+    /// distance first, in the clip-space depth receivers select a split by); empty when the
+    /// frame renders no shadow textures.
+    void setShadowSplitPoints(const std::vector<Real>& points) { mShadowSplitPoints = points; }
+    const std::vector<Real>& getShadowSplitPoints() const { return mShadowSplitPoints; }
 
     const Renderable* getCurrentRenderable() const { return mRenderable; }
     const Camera* getCurrentCamera() const { return mCamera; }
@@ -268,6 +275,7 @@ private:
     int mPassNumber = 0, mPassIteration = 0;
     std::array<const Frustum*, MAX_SHADOW_TEXTURES> mProjectors{};
     std::array<Vector2, MAX_SHADOW_TEXTURES> mShadowTextureSizes;
+    std::vector<Real> mShadowSplitPoints;
     ColourValue mShadowColour = ColourValue(0.25f, 0.25f, 0.25f, 1);
 };
 } // namespace Vesk

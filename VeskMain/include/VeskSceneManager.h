@@ -38,11 +38,13 @@
 //      A shadow viewport is as large as its texture and takes the main viewport's material
 //      scheme, so listeners that validate schemes per viewport see the scheme the frame
 //      renders with (the main viewport's hooks follow in steps 3 and 5 as usual);
-//   d. listeners shadowTexturesUpdated(count); then, per shadow texture i,
+//   d. the auto-parameter source takes the split distances in effect; listeners
+//      shadowTexturesUpdated(count); then, per shadow texture i,
 //      shadowTextureReceiverPreViewProj(light, shadow camera i); the auto-parameter source
 //      takes shadow camera i as texture projector i and the texture size.
 // Without a shadow light the shadow textures are still begun and ended (cleared, nothing
-// shadowed). Materials choose whether they receive, entities and lights whether they cast.
+// shadowed). A scene without texture shadows leaves the source no split distances. Materials choose
+// whether they receive, entities and lights whether they cast.
 //
 // Per-object light lists: the lights affecting the view, directional lights first (in view
 // list order), then the others by increasing distance from the entity's world position (ties
@@ -128,6 +130,10 @@ public:
     SceneManager& operator=(const SceneManager&) = delete;
 
     const String& getName() const { return mName; }
+    /// How messages name the scene to a user: "scene 'NAME'" after the manager, or after the
+    /// scene script last built into it ("scene 'NAME' of FILE", set by SceneDefinition::build).
+    const String& getDisplayName() const { return mDisplayName; }
+    void setDisplayName(const String& displayName) { mDisplayName = displayName; }
     void _setDestinationRenderSystem(RenderSystem* renderSystem) { mRenderSystem = renderSystem; }
     RenderSystem* getDestinationRenderSystem() const { return mRenderSystem; }
 
@@ -310,6 +316,7 @@ private:
     Real mFogEnd = 1.0f;
     uint64 mFogRevision = nextFogRevision();
 
+    String mDisplayName;
     ShadowTechnique mShadowTechnique = SHADOWTYPE_NONE;
     ShadowTextureConfig mShadowTextureConfig;
     Real mShadowFarDistance = 0;

@@ -107,7 +107,8 @@ public:
     /// Sets the camera's position, direction, field of view and clip distances.
     void applyCamera(Camera& camera) const;
     /// Gives the scene the ambient light, fog, lights and entities of the definition (objects
-    /// without a material get materialUnderTest) and sets the engine clock to the time when a
+    /// without a material get materialUnderTest), names it after the definition in messages
+    /// (SceneManager::getDisplayName) and sets the engine clock to the time when a
     /// ControllerManager exists. A light or entity name the scene already has raises
     /// ItemIdentityException before anything of the definition is added.
     void build(SceneManager& scene, const String& materialUnderTest) const;

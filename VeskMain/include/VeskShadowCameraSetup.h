@@ -23,8 +23,8 @@
 // the sphere's diameter. The sphere's radius does not change as the camera turns, so a texel
 // always covers the same world size; the window centre is snapped to whole texels in the
 // light's plane, so shadow edges stay put as the camera moves. The light camera's near plane
-// is moved back towards the light far enough to take in every caster of the scene's caster
-// bounds that could throw a shadow into the slice.
+// is moved back towards the light far enough to take in every caster whose box reaches into
+// its window, the casters that could throw a shadow into the slice.
 
 #include "VeskAxisAlignedBox.h"
 #include "VeskPrerequisites.h"
@@ -63,7 +63,13 @@ public:
 
     /// Poses the orthographic `shadowCamera` for slice `split` of `viewCamera`'s view.
     /// `points` are the distances in effect; `textureSize` is the shadow texture's edge in
-    /// texels; `casterBounds` encloses the casters (may be null).
+    /// texels; `casterBoxes` are the casters' boxes (null ones are skipped): those that reach
+    /// across the light into the camera's window move its near plane back to take them in.
+    static void fitShadowCamera(const Camera& viewCamera, const Light& light,
+                                const std::vector<Real>& points, size_t split, unsigned textureSize,
+                                const std::vector<AxisAlignedBox>& casterBoxes,
+                                Camera& shadowCamera);
+    /// The same with the casters as one box (may be null).
     static void fitShadowCamera(const Camera& viewCamera, const Light& light,
                                 const std::vector<Real>& points, size_t split, unsigned textureSize,
                                 const AxisAlignedBox& casterBounds, Camera& shadowCamera);

@@ -65,7 +65,7 @@ private:
 } // namespace
 
 SceneManager::SceneManager(const String& name, RenderSystem* renderSystem)
-    : mName(name), mRenderSystem(renderSystem)
+    : mName(name), mRenderSystem(renderSystem), mDisplayName("scene '" + name + "'")
 {
 }
 
@@ -339,6 +339,8 @@ void SceneManager::renderViewport(Viewport* viewport)
         mAutoParams.setCurrentCamera(camera);
         mAutoParams.setCurrentViewport(viewport);
     }
+    else
+        mAutoParams.setShadowSplitPoints({});
     tellListeners([&](Listener& listener)
                   { listener.preFindVisibleObjects(this, IRS_NONE, viewport); });
     FrameLists& lists = levelOf(mFrameLists, mRenderDepth);

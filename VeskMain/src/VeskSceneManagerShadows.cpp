@@ -26,15 +26,21 @@ namespace
 const char* const kCasterVertexProgram = "Vesk/ShadowCaster_VS";
 const char* const kCasterFragmentProgram = "Vesk/ShadowCaster_FS";
 
+const char* const kCasterDepthOffset = "depthOffset";
+
 // Shadow textures are sampled with v = 0 at the top like every texture, while GL writes row 0
-// at the bottom of the picture: the caster draws the light's view upside down.
+// at the bottom of the picture: the caster draws the light's view upside down. The depth
+// offset moves the caster away from the light by a fixed share of a texel in world units (the
+// light cameras are orthographic, so a clip-space z offset is the same distance everywhere).
 const char* const kCasterVertexSource = "#version 120\n"
                                         "uniform mat4 worldViewProj;\n"
+                                        "uniform float depthOffset;\n"
                                         "attribute vec4 vertex;\n"
                                         "void main()\n"
                                         "{\n"
                                         "    gl_Position = worldViewProj * vertex;\n"
                                         "    gl_Position.y = -gl_Position.y;\n"
+                                        "    gl_Position.z += depthOffset * gl_Position.w;\n"
                                         "}\n";
 // Depth only: nothing to write but the depth the rasteriser produces.
 const char* const kCasterFragmentSource = "#version 120\n"
@@ -42,10 +48,20 @@ const char* const kCasterFragmentSource = "#version 120\n"
                                           "{\n"
                                           "}\n";
 
-// Pushes the casters' depth away from the light by about two texels' worth of their slope, so
-// a lit surface never tests as behind itself across the receivers' filter kernel.
+// The casters' depth is pushed away from the light in units that do not depend on how deep the
+// light camera's range is (it stretches to every caster across its window):
+// - by two and a half texels' worth of their slope (a slope-scaled offset, which is a share of
+//   the surface's own depth change per texel), so a lit surface never tests as behind itself
+//   across the receivers' 2 x 2 filter;
+// - by a quarter of a texel's width in world units, which covers the rounding between the
+//   depth the rasteriser stores and the one a receiver interpolates where a surface faces
+//   the light (no slope). A receiver that close behind a caster is lit: small, so a shadow
+//   stays attached to the base of what throws it.
+// The constant offset of two of the depth format's smallest steps adds a share of the range
+// too small to move a shadow (1/2^23 of it).
 constexpr float kCasterSlopeBias = 2.5f;
 constexpr float kCasterConstantBias = 2.0f;
+constexpr Real kCasterTexelBias = 0.25f;
 
 /// Whether a caster's box reaches into the light camera's view: its window across the light,
 /// and short of its far plane (the camera's near plane already lies before every caster).
@@ -154,6 +170,7 @@ Pass& SceneManager::shadowCasterPass()
         pass->setFragmentProgram(kCasterFragmentProgram);
         pass->getVertexProgramParameters()->setNamedAutoConstant(
             "worldViewProj", GpuProgramParameters::ACT_WORLDVIEWPROJ_MATRIX);
+        pass->getVertexProgramParameters()->setNamedConstant(kCasterDepthOffset, Real(0));
     }
     else if (LogManager* log = LogManager::getSingletonPtr())
         log->logMessage("SceneManager '" + mName +
@@ -178,13 +195,11 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
 
     std::vector<Entity*> casters;
     std::vector<AxisAlignedBox> casterBoxes;
-    AxisAlignedBox casterBounds;
     for (Entity* entity : mEntityOrder)
         if (entity->isVisible() && entity->getCastShadows() && hasKnownMaterial(*entity))
         {
             casters.push_back(entity);
             casterBoxes.push_back(entity->getWorldBoundingBox());
-            casterBounds.merge(casterBoxes.back());
         }
 
     const std::vector<Real> points = getShadowSplitPoints(camera);
@@ -201,7 +216,16 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
         Camera& shadowCamera = *mShadowCameras[i];
         if (light)
             PSSMShadowCameraSetup::fitShadowCamera(
-                camera, *light, points, i, mShadowTextureConfig.size, casterBounds, shadowCamera);
+                camera, *light, points, i, mShadowTextureConfig.size, casterBoxes, shadowCamera);
+        if (canDraw)
+        {
+            // Clip z spans 2 over the camera's depth range (its near plane is at 0).
+            const Real texel =
+                shadowCamera.getOrthoWindowHeight() / Real(mShadowTextureConfig.size);
+            casterPass.getVertexProgramParameters()->setNamedConstant(
+                kCasterDepthOffset,
+                2 * kCasterTexelBias * texel / shadowCamera.getFarClipDistance());
+        }
         const int size = int(mShadowTextureConfig.size);
         Viewport shadowViewport(&shadowCamera, 0, 0, size, size);
         shadowViewport.setMaterialScheme(viewport.getMaterialScheme());
@@ -230,6 +254,7 @@ void SceneManager::renderShadowTextures(Viewport& viewport)
         mAutoParams.setCurrentViewport(nullptr);
     }
 
+    mAutoParams.setShadowSplitPoints(points);
     tellListeners([&](Listener& listener) { listener.shadowTexturesUpdated(count); });
     for (size_t i = 0; i < AutoParamDataSource::MAX_SHADOW_TEXTURES; ++i)
     {

@@ -7,6 +7,7 @@
 #include "VeskMesh.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
+#include "VeskStringConverter.h"
 
 #include <algorithm>
 #include <iterator>
@@ -425,13 +426,23 @@ bool readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                            "object '" + settings.name + "' has no mesh");
     return !settings.mesh.empty();
 }
+/// The lines of a shadows block whose values are checked against each other or against the
+/// camera once the whole scene is read (0: not given).
+struct ShadowLines
+{
+    uint32 count = 0;
+    uint32 splitPoints = 0;
+    uint32 farDistance = 0;
+};
+
 void readShadows(ScriptCompiler* compiler, const ObjectAbstractNode& object,
-                 SceneDefinition::ShadowSettings& shadows)
+                 SceneDefinition::ShadowSettings& shadows, ShadowLines& lines)
 {
     shadows.enabled = true;
     readBody(compiler, object, SHADOW_PROPERTIES,
              [&](const SceneLine& line, const LineReader& reader)
              {
+                 const uint32 at = line.node.line();
                  String word;
                  uint32 whole = 0;
                  Real value = 0;
@@ -457,7 +468,10 @@ void readShadows(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                                        "a whole number from " + std::to_string(least) + " to " +
                                            std::to_string(most) + " expected");
                      else if (count)
+                     {
                          shadows.count = whole;
+                         lines.count = at;
+                     }
                      else
                          shadows.size = whole;
                  }
@@ -501,13 +515,17 @@ void readShadows(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                          }
                      }
                      shadows.splitPoints = points;
+                     lines.splitPoints = at;
                  }
                  else if (line.name == "far_distance")
                  {
                      if (!reader.reals(&value, 1))
                          return;
                      if (value >= 0)
+                     {
                          shadows.farDistance = value;
+                         lines.farDistance = at;
+                     }
                      else
                          reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
                                        "a distance of 0 or more expected");
@@ -515,6 +533,38 @@ void readShadows(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                  else
                      reader.unknown();
              });
+    // Explicit distances decide the count; a count that says otherwise is a mistake, not a
+    // choice between them.
+    if (lines.count && lines.splitPoints && shadows.splitPoints.size() != shadows.count + 1)
+    {
+        const size_t splits = shadows.splitPoints.size() - 1;
+        compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, object.file(),
+                           static_cast<int>(lines.splitPoints),
+                           "'split_points': " + std::to_string(splits + 1) + " distances make " +
+                               std::to_string(splits) + (splits == 1 ? " split" : " splits") +
+                               ", but 'count' at line " + std::to_string(lines.count) +
+                               " asks for " + std::to_string(shadows.count) +
+                               " (give count + 1 distances, or leave count out)");
+        shadows.splitPoints.clear();
+        lines.splitPoints = 0;
+    }
+}
+
+/// Shadows end at the far distance: one at or before the camera's near plane leaves no view
+/// to split.
+void checkShadowFarDistance(ScriptCompiler* compiler, const String& file, const ShadowLines& lines,
+                            SceneDefinition& scene)
+{
+    const Real farDistance = scene.shadows.farDistance;
+    if (!lines.farDistance || farDistance == 0 || farDistance > scene.camera.nearClip)
+        return;
+    compiler->addError(ScriptCompiler::CE_INVALIDPARAMETERS, file,
+                       static_cast<int>(lines.farDistance),
+                       "'far_distance': " + StringConverter::toString(farDistance) +
+                           " is not beyond the camera's near clip distance " +
+                           StringConverter::toString(scene.camera.nearClip) +
+                           " (0 ends shadows at the camera's far clip distance)");
+    scene.shadows.farDistance = 0;
 }
 } // namespace
 
@@ -543,6 +593,7 @@ void SceneDefinition::build(SceneManager& scene, const String& materialUnderTest
                             "'",
                         "SceneDefinition::build");
 
+    scene.setDisplayName("scene '" + name + "'" + (file.empty() ? String() : " of " + file));
     scene.setAmbientLight(ambient);
     scene.setShadowTechnique(shadows.enabled ? SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED
                                              : SceneManager::SHADOWTYPE_NONE);
@@ -596,6 +647,8 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
     // Names seen so far, so a scene of n objects is checked for duplicates in linear time.
     std::unordered_set<String> lightNames;
     std::unordered_set<String> objectNames;
+    uint32 shadowsLine = 0;
+    ShadowLines shadowLines;
     const std::vector<const char*> properties = namesOf(SCENE_PROPERTIES);
     for (const AbstractNode& child : object.children())
     {
@@ -631,7 +684,19 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                 readLight(compiler, block, scene.lights.back());
             }
             else if (block.cls() == "shadows")
-                readShadows(compiler, block, scene.shadows);
+            {
+                if (shadowsLine)
+                {
+                    compiler->addError(ScriptCompiler::CE_OBJECTALREADYDEFINED, block.file(),
+                                       static_cast<int>(block.line()),
+                                       "a second 'shadows' block; the scene's shadows are set "
+                                       "by the one at line " +
+                                           std::to_string(shadowsLine));
+                    continue;
+                }
+                shadowsLine = block.line();
+                readShadows(compiler, block, scene.shadows, shadowLines);
+            }
             else if (block.cls() == "object")
             {
                 scene.objects.emplace_back();
@@ -709,6 +774,7 @@ void SceneScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNo
                 reader.unknown();
         }
     }
+    checkShadowFarDistance(compiler, scene.file, shadowLines, scene);
     ScriptCompilerManager::getSingleton()._addSceneDefinition(scene);
 }
 } // namespace Vesk

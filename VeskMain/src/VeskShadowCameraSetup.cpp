@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Vesk
 {
@@ -108,6 +109,16 @@ void PSSMShadowCameraSetup::fitShadowCamera(const Camera& viewCamera, const Ligh
                                             const AxisAlignedBox& casterBounds,
                                             Camera& shadowCamera)
 {
+    fitShadowCamera(viewCamera, light, points, split, textureSize,
+                    std::vector<AxisAlignedBox>{casterBounds}, shadowCamera);
+}
+
+void PSSMShadowCameraSetup::fitShadowCamera(const Camera& viewCamera, const Light& light,
+                                            const std::vector<Real>& points, size_t split,
+                                            unsigned textureSize,
+                                            const std::vector<AxisAlignedBox>& casterBoxes,
+                                            Camera& shadowCamera)
+{
     if (split + 1 >= points.size())
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "split " + std::to_string(split) + " of " +
@@ -172,11 +183,29 @@ void PSSMShadowCameraSetup::fitShadowCamera(const Camera& viewCamera, const Ligh
     const Real snappedUp = std::floor(centre.dotProduct(up) / texel) * texel;
     const Real centreBack = centre.dotProduct(back);
 
-    // Towards the light: past the slice's sphere and every caster that may shade it.
+    // Towards the light: past the slice's sphere and every caster that may shade it, which is
+    // a caster whose box reaches across the light into the window. One that lies beside the
+    // window shades nothing here and leaves the depth range (and so its precision) alone.
     Real nearBack = centreBack + radius;
-    if (!casterBounds.isNull())
+    for (const AxisAlignedBox& box : casterBoxes)
+    {
+        if (box.isNull())
+            continue;
+        Real minRight = std::numeric_limits<Real>::max(), maxRight = -minRight;
+        Real minUp = minRight, maxUp = -minRight, towardsLight = -minRight;
         for (unsigned corner = 0; corner < 8; ++corner)
-            nearBack = std::max(nearBack, casterBounds.getCorner(corner).dotProduct(back));
+        {
+            const Vector3 point = box.getCorner(corner);
+            minRight = std::min(minRight, point.dotProduct(right));
+            maxRight = std::max(maxRight, point.dotProduct(right));
+            minUp = std::min(minUp, point.dotProduct(up));
+            maxUp = std::max(maxUp, point.dotProduct(up));
+            towardsLight = std::max(towardsLight, point.dotProduct(back));
+        }
+        if (maxRight >= snappedRight - radius && minRight <= snappedRight + radius &&
+            maxUp >= snappedUp - radius && minUp <= snappedUp + radius)
+            nearBack = std::max(nearBack, towardsLight);
+    }
     nearBack += kDepthMargin;
     const Real farBack = centreBack - radius - kDepthMargin;
 

@@ -7,10 +7,14 @@
 // shadow maps to SGX_ComputeShadowFactor_PSSM3 and scales the light's share of the diffuse
 // colour (above the scene colour) and the specular colour by the factor.
 //
-// Setting up: setSplitPoints with the four distances the scene manager's shadow camera setup
-// uses (SceneManager::getShadowSplitPoints). A stage whose split points were never set has no
-// shadow maps to read; it declines every pass in preAddToRenderState (one log line), so the
-// pass is generated without it.
+// Split distances come from the scene by default: a stage whose split points were never set
+// takes, for every object it draws, the distances the scene's light cameras were fitted to
+// that frame (AutoParamDataSource::getShadowSplitPoints), so the shadows are configured once,
+// on the scene. setSplitPoints (the script's integrated_pssm4) fixes four distances of the
+// stage's own instead; they are kept, and where the scene splits elsewhere a warning in the
+// log names the pass and material, the scene and both sets of distances (once per set of
+// scene distances). A scene-following stage warns likewise when the scene renders a number of
+// shadow textures other than three.
 
 #include "VeskShaderParameter.h"
 #include "VeskShaderPrerequisites.h"
@@ -49,18 +53,21 @@ public:
     /// Takes over the other stage's split distances (not its sampler indices or parameters).
     void copyFrom(const SubRenderState& rhs) override;
     /// Writes each shadow texture's world-view-projection and inverse size, and the split
-    /// distances.
+    /// distances (the scene's of this frame unless the stage fixes its own).
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lightList) override;
     bool updatesPerObject() const override { return !mShadowTextureParamsList.empty(); }
-    /// Accepts lit passes of materials that receive shadows, once split points are set; adds
-    /// one shadow texture unit per shadow map to the destination pass.
+    /// Accepts lit passes of materials that receive shadows; adds one shadow texture unit per
+    /// shadow map (three) to the destination pass.
     bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;
 
     /// Exactly four distances (near, then the far distance of each slice), else
-    /// ItemIdentityException with the list unchanged.
+    /// ItemIdentityException with the list unchanged. The stage then keeps them whatever the
+    /// scene's split.
     void setSplitPoints(const std::vector<Real>& newSplitPoints);
+    /// The four distances setSplitPoints fixed; empty while the stage follows the scene.
+    const std::vector<Real>& getFixedSplitPoints() const { return mFixedSplitPoints; }
     const ShadowTextureParamsList& getShadowTextureParams() const
     {
         return mShadowTextureParamsList;
@@ -73,6 +80,9 @@ protected:
 
     bool addVSInvocation(Function* vsMain, const int groupOrder, int& internalCounter);
     bool addPSInvocation(Program* psProgram, const int groupOrder, int& internalCounter);
+    /// Takes the scene's distances when they change (a scene-following stage) and warns about
+    /// a scene that does not split as the stage does.
+    void followSceneSplitPoints(const AutoParamDataSource& source);
 
     ShadowTextureParamsList mShadowTextureParamsList;
     UniformParameterPtr mPSSplitPoints;
@@ -85,6 +95,13 @@ protected:
     ParameterPtr mPSOutDiffuse;
     ParameterPtr mPSSpecular;
     UniformParameterPtr mPSDerivedSceneColour;
+    std::vector<Real> mFixedSplitPoints;
+    /// The scene's distances last looked at, so an object whose frame splits as the previous
+    /// one did costs one comparison.
+    std::vector<Real> mCheckedSceneSplitPoints;
+    std::vector<std::vector<Real>> mWarnedSceneSplitPoints;
+    /// "pass N of material 'M'", for the warnings.
+    String mReceiverName;
 };
 
 class IntegratedPSSM3Factory : public SubRenderStateFactory

@@ -5,6 +5,7 @@
 #include "VeskLogManager.h"
 #include "VeskMaterial.h"
 #include "VeskPass.h"
+#include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
 #include "VeskScriptTranslator.h"
 #include "VeskShaderFunction.h"
@@ -13,8 +14,12 @@
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderScriptGrammar.h"
+#include "VeskStringConverter.h"
 #include "VeskTechnique.h"
 #include "VeskTextureUnitState.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Vesk::Vantle
 {
@@ -43,6 +48,27 @@ String describePass(const Pass& pass)
             where += " of material '" + material->getName() + "'";
     return where;
 }
+
+String describeSplits(const std::vector<Real>& points)
+{
+    String text;
+    for (Real point : points)
+        text += (text.empty() ? "" : " ") + StringConverter::toString(point);
+    return text;
+}
+
+/// Whether a material's four distances select the same shadow maps as the scene's: the far
+/// ends of the slices agree (the near distance is not used by the programs).
+bool sameFarSplits(const std::vector<Real>& material, const std::vector<Real>& scene)
+{
+    if (material.size() != scene.size())
+        return false;
+    for (size_t i = 1; i < material.size(); ++i)
+        if (std::abs(material[i] - scene[i]) >
+            Real(1e-5) * std::max({std::abs(material[i]), std::abs(scene[i]), Real(1)}))
+            return false;
+    return true;
+}
 } // namespace
 
 const String IntegratedPSSM3::Type = "SGX_IntegratedPSSM3";
@@ -62,6 +88,7 @@ int IntegratedPSSM3::getExecutionOrder() const
 void IntegratedPSSM3::copyFrom(const SubRenderState& rhs)
 {
     const auto& other = static_cast<const IntegratedPSSM3&>(rhs);
+    mFixedSplitPoints = other.mFixedSplitPoints;
     mShadowTextureParamsList.resize(other.mShadowTextureParamsList.size());
     for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
         mShadowTextureParamsList[i].mMaxRange = other.mShadowTextureParamsList[i].mMaxRange;
@@ -73,6 +100,7 @@ void IntegratedPSSM3::setSplitPoints(const std::vector<Real>& newSplitPoints)
         VESK_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
                     "IntegratedPSSM3 sub render state supports only 4 split points",
                     "IntegratedPSSM3::setSplitPoints");
+    mFixedSplitPoints = newSplitPoints;
     mShadowTextureParamsList.resize(kShadowMapCount);
     // points[0], the near distance, only bounds the first slice; the programs need the far ends.
     for (size_t i = 1; i < newSplitPoints.size(); ++i)
@@ -87,15 +115,11 @@ bool IntegratedPSSM3::preAddToRenderState(RenderState*, Pass* srcPass, Pass* dst
     const Material* material = technique ? technique->getParent() : nullptr;
     if (!material || !material->getReceiveShadows())
         return false;
+    // Without split points of its own the stage reads the scene's each frame.
     if (mShadowTextureParamsList.empty())
-    {
-        // Without split points the programs would index shadow maps that do not exist.
-        if (LogManager* log = LogManager::getSingletonPtr())
-            log->logMessage("IntegratedPSSM3: no split points were set; " + describePass(*srcPass) +
-                                " is generated without shadows",
-                            LML_NORMAL);
-        return false;
-    }
+        mShadowTextureParamsList.resize(kShadowMapCount);
+    mReceiverName = describePass(*srcPass);
+    mCheckedSceneSplitPoints.clear();
     for (ShadowTextureParams& shadow : mShadowTextureParamsList)
     {
         TextureUnitState* unit = dstPass->createTextureUnitState();
@@ -251,9 +275,50 @@ bool IntegratedPSSM3::addPSInvocation(Program* psProgram, const int groupOrder,
     return true;
 }
 
+void IntegratedPSSM3::followSceneSplitPoints(const AutoParamDataSource& source)
+{
+    const std::vector<Real>& scene = source.getShadowSplitPoints();
+    if (scene.empty() || scene == mCheckedSceneSplitPoints)
+        return;
+    mCheckedSceneSplitPoints = scene;
+    if (mFixedSplitPoints.empty())
+    {
+        // A scene of fewer splits repeats its far distance: beyond it nothing is shadowed.
+        for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
+            mShadowTextureParamsList[i].mMaxRange = scene[std::min(i + 1, scene.size() - 1)];
+    }
+    // Once for every set of distances a scene showed, however often scenes take turns.
+    LogManager* log = LogManager::getSingletonPtr();
+    if (!log || std::find(mWarnedSceneSplitPoints.begin(), mWarnedSceneSplitPoints.end(), scene) !=
+                    mWarnedSceneSplitPoints.end())
+        return;
+    const SceneManager* sceneManager = source.getCurrentSceneManager();
+    const String sceneName = sceneManager ? sceneManager->getDisplayName() : String("the scene");
+    if (!mFixedSplitPoints.empty())
+    {
+        if (sameFarSplits(mFixedSplitPoints, scene))
+            return;
+        log->logMessage("IntegratedPSSM3: " + mReceiverName + " fixes its shadow splits at " +
+                            describeSplits(mFixedSplitPoints) + " but " + sceneName +
+                            " splits at " + describeSplits(scene) +
+                            "; the material keeps its own (without split points it follows "
+                            "the scene)",
+                        LML_CRITICAL);
+    }
+    else if (scene.size() != kShadowMapCount + 1)
+        log->logMessage("IntegratedPSSM3: " + sceneName + " renders " +
+                            std::to_string(scene.size() - 1) + " shadow textures; " +
+                            mReceiverName + " reads " + std::to_string(kShadowMapCount),
+                        LML_CRITICAL);
+    else
+        return;
+    mWarnedSceneSplitPoints.push_back(scene);
+}
+
 void IntegratedPSSM3::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource* source,
                                               const HashedVector<Light*>*)
 {
+    followSceneSplitPoints(*source);
     for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
     {
         const ShadowTextureParams& shadow = mShadowTextureParamsList[i];

@@ -160,6 +160,8 @@ TEST_F(NullShadowTest, ReceiversGetEachShadowCamerasMatrixAndTexelSize)
 
     const AutoParamDataSource& source = scene->getAutoParamDataSource();
     ASSERT_EQ(scene->getShadowSplitPoints(*camera), (std::vector<Real>{0.5f, 4, 12, 40}));
+    // The receivers' programs take the same distances from the source.
+    EXPECT_EQ(source.getShadowSplitPoints(), (std::vector<Real>{0.5f, 4, 12, 40}));
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -178,6 +180,11 @@ TEST_F(NullShadowTest, ReceiversGetEachShadowCamerasMatrixAndTexelSize)
               scene->getShadowCamera(1)->getOrthoWindowHeight());
     EXPECT_LT(scene->getShadowCamera(1)->getOrthoWindowHeight(),
               scene->getShadowCamera(2)->getOrthoWindowHeight());
+
+    // A frame without texture shadows has no split distances.
+    scene->setShadowTechnique(SceneManager::SHADOWTYPE_NONE);
+    scene->renderViewport(&viewport);
+    EXPECT_TRUE(source.getShadowSplitPoints().empty());
 }
 
 TEST_F(NullShadowTest, WithoutAShadowCastingDirectionalLightTheTexturesAreOnlyCleared)
