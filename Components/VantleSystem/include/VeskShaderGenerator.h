@@ -64,11 +64,36 @@ public:
     static const String CACHE_RESOURCE_GROUP_NAME;
 
     /// Creates the instance if there is none. False (and no instance) when the managers cannot
-    /// be set up.
+    /// be set up. Throws InvalidStateException, naming the missing managers, when the engine is
+    /// not started (no Root).
     static bool initialize();
     /// Releases every generated technique and program and destroys the instance; nothing
-    /// happens without an instance.
+    /// happens without an instance. Safe after the Root is gone too: what the engine already
+    /// destroyed is not touched.
     static void finalize();
+
+    /// Starts the generator for the lifetime of the object and finalises it at the end, when
+    /// this scope started it (a scope inside another one, or inside an explicit initialize(),
+    /// leaves the instance to its owner). Declare it after the Root, so it ends first:
+    ///
+    ///     Root root("GL");
+    ///     ShaderGenerator::Scope generatorScope;
+    ///     ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    class Scope
+    {
+    public:
+        /// Throws what initialize() throws, and InternalErrorException when it returns false.
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        /// True when this scope started the generator and finalises it.
+        bool ownsGenerator() const { return mOwner; }
+
+    private:
+        bool mOwner;
+    };
 
     /// Switches the language of generated programs; every generated program is released and
     /// every technique is rebuilt at its scheme's next validation. Throws for a language no
@@ -438,6 +463,8 @@ private:
         void shadowTexturesUpdated(size_t) override {}
         void shadowTextureCasterPreViewProj(Light*, Camera*, size_t) override {}
         void shadowTextureReceiverPreViewProj(Light*, Frustum*) override {}
+        /// A scene manager destroyed while hooked (with the Root, say) is forgotten.
+        void sceneManagerDestroyed(SceneManager* source) override;
 
     private:
         ShaderGenerator* mOwner;
@@ -466,7 +493,10 @@ private:
     bool _initialize();
     void _finalize();
 
+    /// Throws when an engine manager the generator works through does not exist.
+    static void requireEngine();
     void unhookSceneManager(SceneManagerMap::iterator entry);
+    void forgetSceneManager(SceneManager* sceneMgr);
     void createSubRenderStateExFactories();
     void destroySubRenderStateExFactories();
 

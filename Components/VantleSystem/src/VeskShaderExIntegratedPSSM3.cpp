@@ -254,6 +254,9 @@ bool IntegratedPSSM3::addPSInvocation(Program* psProgram, const int groupOrder,
 void IntegratedPSSM3::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource* source,
                                               const HashedVector<Light*>*)
 {
+    // Without resolved parameters (the stage was never built into programs) nothing is bound.
+    if (!mPSSplitPoints)
+        return;
     for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
     {
         const ShadowTextureParams& shadow = mShadowTextureParamsList[i];

@@ -12,6 +12,7 @@
 #include "VeskShaderSubRenderState.h"
 
 #include "VeskException.h"
+#include "VeskGpuProgramManager.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLight.h"
 #include "VeskLogManager.h"
@@ -68,6 +69,7 @@ bool ShaderGenerator::initialize()
 {
     if (msSingleton)
         return true;
+    requireEngine();
 
     std::unique_ptr<ShaderGenerator> generator(new ShaderGenerator);
     if (generator->_initialize())
@@ -88,6 +90,43 @@ void ShaderGenerator::finalize()
         return;
     std::unique_ptr<ShaderGenerator> generator(getSingletonPtr());
     generator->_finalize();
+}
+
+void ShaderGenerator::requireEngine()
+{
+    // The generator registers with these at once and calls on them from then on; without them
+    // it would fail later, far from the mistake, or not at all where a test skips the check.
+    const std::pair<bool, const char*> managers[] = {
+        {LogManager::getSingletonPtr() != nullptr, "LogManager"},
+        {ResourceGroupManager::getSingletonPtr() != nullptr, "ResourceGroupManager"},
+        {MaterialManager::getSingletonPtr() != nullptr, "MaterialManager"},
+        {GpuProgramManager::getSingletonPtr() != nullptr, "GpuProgramManager"},
+        {HighLevelGpuProgramManager::getSingletonPtr() != nullptr, "HighLevelGpuProgramManager"},
+        {ScriptCompilerManager::getSingletonPtr() != nullptr, "ScriptCompilerManager"},
+    };
+    String missing;
+    for (const auto& [present, name] : managers)
+        if (!present)
+            missing += (missing.empty() ? "" : ", ") + String(name);
+    if (!missing.empty())
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "The engine is not started (no " + missing +
+                        "): create the Root before initialising the shader generator, and "
+                        "finalise the generator before the Root goes.",
+                    "ShaderGenerator::initialize");
+}
+
+ShaderGenerator::Scope::Scope() : mOwner(!msSingleton)
+{
+    if (!initialize())
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "The shader generator could not be started.",
+                    "ShaderGenerator::Scope");
+}
+
+ShaderGenerator::Scope::~Scope()
+{
+    if (mOwner)
+        finalize();
 }
 
 ShaderGenerator::ShaderGenerator()
@@ -159,8 +198,9 @@ void ShaderGenerator::_finalize()
 
     if (mScriptTranslatorManager)
     {
-        ScriptCompilerManager::getSingleton().removeTranslatorManager(
-            mScriptTranslatorManager.get());
+        // Gone with the Root when the generator is finalised after it.
+        if (ScriptCompilerManager* scripts = ScriptCompilerManager::getSingletonPtr())
+            scripts->removeTranslatorManager(mScriptTranslatorManager.get());
         mScriptTranslatorManager.reset();
     }
 
@@ -560,7 +600,13 @@ size_t ShaderGenerator::getFragmentShaderCount() const
 
 bool ShaderGenerator::addCustomScriptTranslator(const String& key, ScriptTranslator* translator)
 {
-    return mScriptTranslatorsMap.emplace(key, translator).second;
+    if (!mScriptTranslatorsMap.emplace(key, translator).second)
+        return false;
+    // Sections of materials parsed before the translator existed (resource groups initialised
+    // before the generator started) are read now.
+    if (ScriptCompilerManager* scripts = ScriptCompilerManager::getSingletonPtr())
+        scripts->translatePendingObjects();
+    return true;
 }
 
 bool ShaderGenerator::removeCustomScriptTranslator(const String& key)
@@ -656,6 +702,26 @@ void ShaderGenerator::SGSceneManagerListener::preFindVisibleObjects(
     SceneManager* source, SceneManager::IlluminationRenderStage irs, Viewport* v)
 {
     mOwner->preFindVisibleObjects(source, irs, v);
+}
+
+void ShaderGenerator::SGSceneManagerListener::sceneManagerDestroyed(SceneManager* source)
+{
+    mOwner->forgetSceneManager(source);
+}
+
+void ShaderGenerator::forgetSceneManager(SceneManager* sceneMgr)
+{
+    // The scene manager's listener lists die with it: nothing is unregistered from them.
+    for (auto it = mSceneManagerMap.begin(); it != mSceneManagerMap.end(); ++it)
+    {
+        if (it->second == sceneMgr)
+        {
+            mSceneManagerMap.erase(it);
+            break;
+        }
+    }
+    if (mActiveSceneMgr == sceneMgr)
+        mActiveSceneMgr = nullptr;
 }
 
 ShaderGenerator::SGScheme::SGScheme(const String& schemeName)
