@@ -12,6 +12,7 @@
 
 #include "VeskAutoParamDataSource.h"
 #include "VeskCamera.h"
+#include "VeskEntity.h"
 #include "VeskException.h"
 #include "VeskLight.h"
 #include "VeskMaterialManager.h"
@@ -281,4 +282,86 @@ TEST_F(LifecycleTest, StagesThatWereNeverBuiltWriteNoUniforms)
             shadows->setSplitPoints({1, 10, 20, 40});
         stage->updateGpuProgramsParams(nullptr, pass, &source, &lights);
     }
+}
+
+namespace
+{
+/// A scene drawing one box of a lit material through a viewport of a chosen scheme.
+class SchemeMistakeTest : public LifecycleTest
+{
+protected:
+    void SetUp() override
+    {
+        LifecycleTest::SetUp();
+        ASSERT_TRUE(ShaderGenerator::initialize());
+        MaterialPtr material = MaterialManager::getSingleton().create(
+            "Crate", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+        material->createTechnique()->createPass()->setLightingEnabled(true);
+        mScene = mRoot->createSceneManager("Scene");
+        mScene->createEntity("Box", "box")->setMaterialName("Crate");
+        Camera* camera = mScene->createCamera("Camera");
+        camera->setPosition(0, 0, 5);
+        mViewport = std::make_unique<Viewport>(camera, 0, 0, 16, 16);
+    }
+    void TearDown() override
+    {
+        mViewport.reset();
+        LifecycleTest::TearDown();
+    }
+
+    /// Draws twice in the scheme and returns the generator's warnings about the material.
+    std::vector<String> drawTwice(const String& scheme)
+    {
+        LogRecorder log;
+        mViewport->setMaterialScheme(scheme);
+        mScene->renderViewport(mViewport.get());
+        mScene->renderViewport(mViewport.get());
+        return log.containing("ShaderGenerator: material 'Crate' is drawn in scheme");
+    }
+
+    SceneManager* mScene = nullptr;
+    std::unique_ptr<Viewport> mViewport;
+};
+} // namespace
+
+TEST_F(SchemeMistakeTest, ASchemeDrawnWithoutAHookedSceneManagerIsNamedOnce)
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    ASSERT_TRUE(generator.createShaderBasedTechnique("Crate", MaterialManager::DEFAULT_SCHEME_NAME,
+                                                     ShaderGenerator::DEFAULT_SCHEME_NAME));
+    const std::vector<String> warnings = drawTwice(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("No scene manager is hooked: call "
+                               "ShaderGenerator::addSceneManager"),
+              String::npos)
+        << warnings[0];
+
+    // Hooked, the scheme is validated before the draw and nothing is said.
+    generator.addSceneManager(mScene);
+    EXPECT_TRUE(drawTwice(ShaderGenerator::DEFAULT_SCHEME_NAME).empty());
+    EXPECT_TRUE(MaterialManager::getSingleton()
+                    .getByName("Crate")
+                    ->getBestTechniqueForScheme(ShaderGenerator::DEFAULT_SCHEME_NAME)
+                    ->getPass(0)
+                    ->hasVertexProgram());
+}
+
+TEST_F(SchemeMistakeTest, AMaterialDrawnInASchemeItWasNotGeneratedForIsNamedOnce)
+{
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    generator.addSceneManager(mScene);
+    ASSERT_TRUE(generator.createShaderBasedTechnique("Crate", MaterialManager::DEFAULT_SCHEME_NAME,
+                                                     ShaderGenerator::DEFAULT_SCHEME_NAME));
+    const std::vector<String> warnings = drawTwice("GameScheme");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("its techniques are generated for scheme "
+                               "'ShaderGeneratorDefaultScheme' only. Name the scheme in its "
+                               "vantle_system section ('vantle_system GameScheme')"),
+              String::npos)
+        << warnings[0];
+
+    // The reference scheme and unregistered materials are none of the generator's business.
+    EXPECT_TRUE(drawTwice(MaterialManager::DEFAULT_SCHEME_NAME).empty());
+    generator.removeAllShaderBasedTechniques("Crate");
+    EXPECT_TRUE(drawTwice("OtherScheme").empty());
 }

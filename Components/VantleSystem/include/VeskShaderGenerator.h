@@ -14,6 +14,7 @@
 #include "VeskShaderScriptTranslator.h"
 
 #include "VeskMaterial.h"
+#include "VeskMaterialManager.h"
 #include "VeskMemoryAllocatorConfig.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptTranslator.h"
@@ -21,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -234,6 +236,11 @@ public:
                                   bool suppressRenderStateChanges);
     /// True while the viewport being rendered uses a registered scheme.
     bool isActiveViewportValid() const { return mActiveViewportValid; }
+    /// Called when a material is drawn in a scheme it has no technique of. A registered material
+    /// gets a warning in the log, once: its scheme was drawn before it was validated (no hooked
+    /// scene manager drew it), or its generated techniques are all in other schemes. Nothing is
+    /// drawn instead (null).
+    Technique* handleSchemeNotFound(const String& schemeName, const Material& material);
 
     /// A scheme entry: the destination scheme's technique entries and its global render state.
     class SGScheme : public GeneralAllocatedObject
@@ -470,6 +477,21 @@ private:
         ShaderGenerator* mOwner;
     };
 
+    class SGMaterialManagerListener : public MaterialManager::Listener,
+                                      public GeneralAllocatedObject
+    {
+    public:
+        explicit SGMaterialManagerListener(ShaderGenerator* owner) : mOwner(owner) {}
+        Technique* handleSchemeNotFound(const String& schemeName, const Material& material,
+                                        const Renderable*) override
+        {
+            return mOwner->handleSchemeNotFound(schemeName, material);
+        }
+
+    private:
+        ShaderGenerator* mOwner;
+    };
+
     /// Answers the engine's script compiler with the generator's translators.
     class SGScriptTranslatorManager : public ScriptTranslatorManager, public GeneralAllocatedObject
     {
@@ -505,6 +527,11 @@ private:
     std::unique_ptr<SGRenderObjectListener> mRenderObjectListener;
     std::unique_ptr<SGSceneManagerListener> mSceneManagerListener;
     std::unique_ptr<SGScriptTranslatorManager> mScriptTranslatorManager;
+    std::unique_ptr<SGMaterialManagerListener> mMaterialManagerListener;
+    /// What the warnings of handleSchemeNotFound were given for: schemes drawn before they were
+    /// validated, and materials drawn in a scheme they were not generated for (material, scheme).
+    std::set<String> mWarnedUnvalidatedSchemes;
+    std::set<std::pair<String, String>> mWarnedMaterialSchemes;
     std::unique_ptr<SGMaterialSerializerListener> mMaterialSerializerListener;
     ScriptTranslatorMap mScriptTranslatorsMap;
     /// Registered under "vantle_system".

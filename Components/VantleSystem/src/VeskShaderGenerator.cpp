@@ -172,6 +172,9 @@ bool ShaderGenerator::_initialize()
     addCustomScriptTranslator("vantle_system", &mCoreScriptTranslator);
 
     createScheme(DEFAULT_SCHEME_NAME);
+
+    mMaterialManagerListener = std::make_unique<SGMaterialManagerListener>(this);
+    MaterialManager::getSingleton().addListener(mMaterialManagerListener.get());
     return true;
 }
 
@@ -205,6 +208,13 @@ void ShaderGenerator::_finalize()
     }
 
     mMaterialSerializerListener.reset();
+
+    if (mMaterialManagerListener)
+    {
+        if (MaterialManager* materials = MaterialManager::getSingletonPtr())
+            materials->removeListener(mMaterialManagerListener.get());
+        mMaterialManagerListener.reset();
+    }
 
     while (!mSceneManagerMap.empty())
         unhookSceneManager(mSceneManagerMap.begin());
@@ -689,6 +699,51 @@ void ShaderGenerator::notifyRenderSingleObject(Renderable* rend, const Pass* pas
         return;
     any_cast<SGPass*>(passEntry)->notifyRenderSingleObject(rend, source, pLightList,
                                                            suppressRenderStateChanges);
+}
+
+Technique* ShaderGenerator::handleSchemeNotFound(const String& schemeName, const Material& material)
+{
+    auto materialEntry = mMaterialEntriesMap.find(material.getName());
+    if (materialEntry == mMaterialEntriesMap.end())
+        return nullptr;
+    const SGTechniqueList& techniques = materialEntry->second->getTechniqueList();
+    const auto warn = [&](const String& what)
+    {
+        LogManager::getSingleton().logMessage(
+            "ShaderGenerator: material '" + material.getName() + "' is drawn in scheme '" +
+                schemeName + "' with its technique of scheme '" +
+                MaterialManager::DEFAULT_SCHEME_NAME + "': " + what,
+            LML_CRITICAL);
+    };
+
+    for (const SGTechnique* techEntry : techniques)
+    {
+        if (techEntry->getDestinationTechniqueSchemeName() != schemeName)
+            continue;
+        // Registered for this scheme, but nothing validated it before the draw: every material
+        // of the scheme has the same cause, so the scheme is named once.
+        const SGScheme* scheme = getSchemeEntry(schemeName);
+        if (scheme && scheme->isOutOfDate() && mWarnedUnvalidatedSchemes.insert(schemeName).second)
+            warn("the scheme was not validated before it was drawn. " +
+                 String(mSceneManagerMap.empty()
+                            ? "No scene manager is hooked: "
+                            : "The scene manager that draws it is not hooked: ") +
+                 "call ShaderGenerator::addSceneManager with it, or validateScheme('" + schemeName +
+                 "') before drawing (further materials of the scheme are not named)");
+        return nullptr;
+    }
+
+    if (!mWarnedMaterialSchemes.emplace(material.getName(), schemeName).second)
+        return nullptr;
+    String generatedSchemes;
+    for (const SGTechnique* techEntry : techniques)
+        generatedSchemes += (generatedSchemes.empty() ? "'" : ", '") +
+                            techEntry->getDestinationTechniqueSchemeName() + "'";
+    warn("its techniques are generated for scheme " + generatedSchemes + " only. Name the scheme " +
+         "in its vantle_system section ('vantle_system " + schemeName +
+         "'), or register it with createShaderBasedTechnique for destination scheme '" +
+         schemeName + "'");
+    return nullptr;
 }
 
 void ShaderGenerator::SGRenderObjectListener::notifyRenderSingleObject(
