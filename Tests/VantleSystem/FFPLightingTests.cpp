@@ -445,15 +445,35 @@ TEST_F(LightUpdateTest, SpotlightsGetTheirViewDirectionConeAndTrackedColours)
 TEST_F(LightUpdateTest, SlotsWrittenFromTheSameLightsUnderTheSameViewAreNotWrittenAgain)
 {
     setLightCount(mRenderState, 1, 1, 0);
+    makeSpecular(mSrcPass);
     FFPLighting* lighting = buildAndBind();
     Light keyLight("key"), point("point");
     keyLight.setType(Light::LT_DIRECTIONAL);
     keyLight.setDirection(0, -1, 0);
     point.setPosition(3, 0, 1);
+    point.setDiffuseColour(1.0f, 0.5f, 0.25f);
+    point.setSpecularColour(0.5f, 1.0f, 0.5f);
     const HashedVector<Light*> lights{&keyLight, &point};
     const FFPLighting::LightParamsList& slots = lighting->getLightParamsList();
     const UniformParameterPtr& pointPosition = slots[0].mPosition;
     const UniformParameterPtr& keyDirection = slots[1].mDirection;
+    // What the slots must hold after every update, written or kept: the values of the lights,
+    // the view and the pass as they are now.
+    const auto expectKeyValues = [&] {
+        expectFloats(uniform(keyDirection), viewTransformed({0, 1, 0, 0}), "key direction");
+    };
+    const auto expectPointValues = [&]
+    {
+        const Vector3& at = point.getPosition();
+        expectFloats(uniform(pointPosition), viewTransformed({at.x, at.y, at.z, 1}),
+                     "point position");
+        const ColourValue diffuse = point.getDiffuseColour() * mDstPass.getDiffuse();
+        expectFloats(uniform(slots[0].mDiffuseColour), {diffuse.r, diffuse.g, diffuse.b, 1},
+                     "point derived diffuse");
+        const ColourValue specular = point.getSpecularColour() * mDstPass.getSpecular();
+        expectFloats(uniform(slots[0].mSpecularColour), {specular.r, specular.g, specular.b, 1},
+                     "point derived specular");
+    };
 
     struct Step
     {
@@ -474,6 +494,9 @@ TEST_F(LightUpdateTest, SlotsWrittenFromTheSameLightsUnderTheSameViewAreNotWritt
          },
          true, true},
         {"the pass diffuse colour", [&] { mDstPass.setDiffuse(0.5f, 0.5f, 0.5f, 1); }, true, true},
+        {"the pass specular colour", [&] { mDstPass.setSpecular(0.25f, 0.5f, 1.0f, 1); }, true,
+         true},
+        {"the point light's colour", [&] { point.setDiffuseColour(0.25f, 1, 1); }, true, false},
         {"the uniforms bound to a new block", [&] { mBlock.bind(vs()); }, true, true},
     };
     updateObject(&mSource, &lights);
@@ -488,6 +511,11 @@ TEST_F(LightUpdateTest, SlotsWrittenFromTheSameLightsUnderTheSameViewAreNotWritt
         updateObject(&mSource, &reordered);
         EXPECT_EQ(uniform(pointPosition) != kMarkedValue, step.pointWritten);
         EXPECT_EQ(uniform(keyDirection) != kMarkedValue, step.keyWritten);
+        // A slot left alone holds the mark; one written must hold the current values.
+        if (step.pointWritten)
+            expectPointValues();
+        if (step.keyWritten)
+            expectKeyValues();
     }
     expectFloats(uniform(pointPosition), viewTransformed({3, 1, 1, 1}), "point position");
 }

@@ -354,6 +354,38 @@ TEST_F(NormalMapUpdateTest, DirectionsAreWrittenAgainOnlyWhenTheObjectTurnsOrThe
     expectFloats(uniform(pointPosition), {3, 1, 1, 1}, "point position");
 }
 
+TEST_F(NormalMapUpdateTest, TheRotationIsWrittenAgainToUniformsBoundAnew)
+{
+    setLightCount(1, 1, 0);
+    buildAndBind();
+    Light sun("sun"), point("point");
+    sun.setType(Light::LT_DIRECTIONAL);
+    const HashedVector<Light*> lights{&sun, &point};
+    UniformParameterPtr rotation;
+    for (const UniformParameterPtr& uniform : vs().getParameters())
+        if (uniform->getName().rfind("inv_world_rotation_matrix", 0) == 0)
+            rotation = uniform;
+    ASSERT_TRUE(rotation);
+    const std::vector<float> expected = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    const auto update = [&]
+    {
+        for (SubRenderState* s : mStages)
+            s->updateGpuProgramsParams(nullptr, &mDstPass, &mSource, &lights);
+    };
+
+    update();
+    markUniform(rotation);
+    update();
+    EXPECT_EQ(uniform(rotation),
+              (std::vector<float>{9, 9, 9, 9, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}))
+        << "the same object under the same binding is not written again";
+    // New parameter blocks (the programs were created again) hold nothing of the object yet.
+    mVsBlock.bind(vs());
+    markUniform(rotation);
+    update();
+    expectFloats(uniform(rotation), expected, "rotation after the rebind");
+}
+
 class NormalMapScriptTest : public NormalMapTest
 {
 protected:

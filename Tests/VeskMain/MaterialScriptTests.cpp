@@ -378,13 +378,14 @@ TEST_F(MaterialScripts, MistypedBlockNamesAreAnsweredWithTheClosestValidOne)
         {"material M { technique { pass {\n fragment_programref P { }\n} } }\n",
          "no object 'fragment_programref' in 'pass'; the block is skipped; did you mean "
          "'fragment_program_ref'?"},
-        // Nothing close, or a real block in the wrong place: no hint.
-        {"material M { technique { pass {\n mirror { }\n} } }\n",
-         "no object 'mirror' in 'pass'; the block is skipped"},
+        // A real block in the wrong place, or nothing close outside a pass: no hint. (An
+        // unknown section of a pass is kept for an extension's translator instead.)
         {"material M { technique { pass {\n technique { }\n} } }\n",
          "no object 'technique' in 'pass'; the block is skipped"},
         {"material M { technique { pass { texture_unit {\n texture_unti { }\n} } } }\n",
          "no object 'texture_unti' in 'texture_unit'; the block is skipped"},
+        {"material M { technique {\n mirror { }\n} }\n",
+         "no object 'mirror' in 'technique'; the block is skipped"},
     };
     for (const Case& c : cases)
     {
@@ -418,12 +419,6 @@ TEST_F(MaterialScripts, MaterialLevelMistakes)
 
     EXPECT_FALSE(compile("technique\n{\n}\n"));
     EXPECT_EQ(errors().at(0).code, ScriptCompiler::CE_OBJECTNOTALLOWED);
-
-    // A section no translator manager knows (the generator's, when it is not running).
-    EXPECT_FALSE(compile("material Section\n{\n technique\n {\n  pass\n  {\n"
-                         "   vantle_system { lighting_stage per_pixel }\n  }\n }\n}\n"));
-    EXPECT_EQ(errors().at(0).code, ScriptCompiler::CE_OBJECTNOTALLOWED);
-    EXPECT_EQ(errors().at(0).line, 7);
 }
 
 TEST_F(MaterialScripts, PassObjectContextHoldsThePassForOtherTranslators)
@@ -444,10 +439,23 @@ TEST_F(MaterialScripts, PassObjectContextHoldsThePassForOtherTranslators)
         Pass* pass = nullptr;
         StringVector properties;
     } section;
+    const String script = "material S\n{\n technique\n {\n  pass\n  {\n  }\n  pass\n  {\n"
+                          "   vantle_system { lighting_stage per_pixel }\n  }\n }\n}\n";
     compilers.addTranslatorManager(&section);
-    ASSERT_TRUE(compile("material S\n{\n technique\n {\n  pass\n  {\n  }\n  pass\n  {\n"
-                        "   vantle_system { lighting_stage per_pixel }\n  }\n }\n}\n"))
-        << describe(errors());
+    ASSERT_TRUE(compile(script)) << describe(errors());
+    EXPECT_EQ(section.pass, material("S")->getTechnique(0)->getPass(1));
+    EXPECT_EQ(section.properties, StringVector{"lighting_stage"});
+    compilers.removeTranslatorManager(&section);
+
+    // Read before the manager came (an extension started after the resource groups), the
+    // section waits, without an error, and reaches the manager the same way when it registers.
+    materials.removeAll();
+    section = {};
+    ASSERT_TRUE(compile(script)) << describe(errors());
+    EXPECT_EQ(compilers.getPendingObjectCount(), 1u);
+    EXPECT_EQ(section.pass, nullptr);
+    compilers.addTranslatorManager(&section);
+    EXPECT_EQ(compilers.getPendingObjectCount(), 0u);
     EXPECT_EQ(section.pass, material("S")->getTechnique(0)->getPass(1));
     EXPECT_EQ(section.properties, StringVector{"lighting_stage"});
     compilers.removeTranslatorManager(&section);

@@ -79,6 +79,43 @@ TEST_F(MaterialTest, BestTechniqueFollowsTheActiveSchemeAndFallsBackToDefault)
     EXPECT_EQ(materials->getActiveScheme(), "Default");
 }
 
+TEST_F(MaterialTest, ListenersAreAskedBeforeAMissingSchemeFallsBack)
+{
+    struct Answer : MaterialManager::Listener
+    {
+        Technique* handleSchemeNotFound(const String& scheme, const Material& material,
+                                        const Renderable*) override
+        {
+            asked.push_back(scheme + "/" + material.getName());
+            return answer;
+        }
+        std::vector<String> asked;
+        Technique* answer = nullptr;
+    } listener;
+    MaterialPtr material = materials->create("Asked", "General");
+    Technique* fallback = material->createTechnique();
+    fallback->createPass();
+    Technique* other = material->createTechnique();
+    other->setSchemeName("Elsewhere");
+    materials->addListener(&listener);
+
+    materials->setActiveScheme("Game");
+    EXPECT_EQ(material->getBestTechnique(), fallback);
+    listener.answer = other;
+    EXPECT_EQ(material->getBestTechnique(), other);
+    // A technique of the scheme, and the default scheme itself, need no answer.
+    materials->setActiveScheme("Elsewhere");
+    EXPECT_EQ(material->getBestTechnique(), other);
+    materials->setActiveScheme(MaterialManager::DEFAULT_SCHEME_NAME);
+    EXPECT_EQ(material->getBestTechnique(), fallback);
+    EXPECT_EQ(listener.asked, (std::vector<String>{"Game/Asked", "Game/Asked"}));
+
+    materials->removeListener(&listener);
+    materials->setActiveScheme("Game");
+    EXPECT_EQ(material->getBestTechnique(), fallback);
+    materials->setActiveScheme(MaterialManager::DEFAULT_SCHEME_NAME);
+}
+
 namespace
 {
 /// A pass with a setting of every family, two texture units and a vertex program.

@@ -40,7 +40,8 @@ public:
     /// Supported techniques, in creation order.
     Techniques getSupportedTechniques() const;
 
-    /// The best technique for the active scheme (see above), or null.
+    /// The best technique for the active scheme (see above), or null. Before falling back to
+    /// the default scheme, the material manager's listeners are asked (handleSchemeNotFound).
     Technique* getBestTechnique(unsigned short lodIndex = 0,
                                 const Renderable* rend = nullptr) const;
     /// The first supported technique of a scheme, falling back to the default scheme, or null.
@@ -64,6 +65,8 @@ protected:
 
 private:
     void freeRemovedTechniques();
+    /// The first supported technique of exactly that scheme, or null.
+    Technique* firstSupportedOf(const String& schemeName) const;
 
     Techniques mTechniques;
     Techniques mRemovedTechniques;

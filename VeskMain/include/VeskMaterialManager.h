@@ -12,6 +12,23 @@ class MaterialManager : public ResourceManager, public Singleton<MaterialManager
 public:
     static inline const String DEFAULT_SCHEME_NAME = "Default";
 
+    /// Told when a material is drawn in a scheme it has no technique of, before the material
+    /// falls back to its technique of the default scheme.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /// A technique of the material to draw instead, or null to let it fall back.
+        virtual Technique* handleSchemeNotFound(const String& schemeName, const Material& material,
+                                                const Renderable* rend) = 0;
+    };
+    /// Listeners are asked in the order they were added, until one answers. Not owned.
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+    /// What the listeners answer for a material without a technique of the scheme, or null.
+    Technique* _arbitrateMissingTechnique(const String& schemeName, const Material& material,
+                                          const Renderable* rend) const;
+
     MaterialManager();
     ~MaterialManager() override;
 
@@ -34,5 +51,6 @@ protected:
 
 private:
     String mActiveSchemeName = DEFAULT_SCHEME_NAME;
+    std::vector<Listener*> mListeners;
 };
 } // namespace Vesk

@@ -7,6 +7,7 @@
 // Errors never throw: each is recorded with its code, file, line and an optional message, passed
 // to the listener, and written to the log; compiling goes on so one run reports every mistake.
 
+#include "VeskResource.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskScriptParser.h"
 #include "VeskSingleton.h"
@@ -100,12 +101,20 @@ public:
     ScriptCompilerListener* getListener() const { return mListener; }
     /// The group the current compile creates its objects in.
     const String& getResourceGroup() const { return mGroup; }
+    /// The tree the current compile translates; null between compiles.
+    const ScriptTreePtr& getCurrentTree() const { return mTree; }
+
+    /// Translates one object of a tree compiled earlier, as the compile of that tree would have
+    /// (the tree's contexts are those its compile left).
+    void translateObject(const ScriptTreePtr& tree, const AbstractNode& object,
+                         const String& group);
 
 private:
     ErrorList mErrors;
     size_t mErrorCount = 0;
     ScriptCompilerListener* mListener = nullptr;
     String mGroup;
+    ScriptTreePtr mTree;
 };
 
 /// Also the resource groups' loader of "*.material" files: when a ResourceGroupManager exists
@@ -126,6 +135,18 @@ public:
     /// The translator of the first manager, newest first, that answers for the node; null if
     /// none does.
     ScriptTranslator* getTranslator(const AbstractNodePtr& node) const;
+
+    /// Keeps an object of a pass that no translator answers for yet (an extension's section,
+    /// read before the extension registered its translator), so that it is translated when one
+    /// does. False, and nothing kept, for an object anywhere else or outside a compile.
+    bool keepUnclaimedObject(ScriptCompiler* compiler, const AbstractNode& object);
+    /// Translates every kept object a translator now answers for, with this manager's compiler
+    /// (errors carry the object's file and line). An object whose pass is gone (its material
+    /// was removed or rebuilt) is dropped with a line in the log. Called by
+    /// addTranslatorManager; a manager that registers keys later calls it after doing so.
+    void translatePendingObjects();
+    /// Objects kept and not translated yet.
+    size_t getPendingObjectCount() const { return mPending.size(); }
 
     /// Compiles script text with the manager's compiler; true when no error was reported.
     bool parseScript(const String& text, const String& source, const String& group);
@@ -152,6 +173,22 @@ public:
     void setListener(ScriptCompilerListener* listener) { mCompiler.setListener(listener); }
 
 private:
+    /// An object of a pass kept for a translator registered later, with what finds the pass
+    /// again: the material by handle (a material made anew under the name is another one) and
+    /// the technique and pass it was read into.
+    struct PendingObject
+    {
+        ScriptTreePtr tree;
+        AbstractNode object;
+        String group;
+        ResourceHandle material;
+        const Technique* technique;
+        const Pass* pass;
+    };
+    /// True when the pass the object was read into is still where it was.
+    static bool passStillExists(const PendingObject& pending);
+
+    std::vector<PendingObject> mPending;
     std::vector<ScriptTranslatorManager*> mManagers;
     ResourceGroupManager* mRegisteredWith = nullptr;
     std::unique_ptr<BuiltinScriptTranslatorManager> mBuiltin;

@@ -79,25 +79,34 @@ Material::Techniques Material::getSupportedTechniques() const
     return supported;
 }
 
-Technique* Material::getBestTechnique(unsigned short /*lodIndex*/, const Renderable* /*rend*/) const
+Technique* Material::getBestTechnique(unsigned short /*lodIndex*/, const Renderable* rend) const
 {
     const MaterialManager* materials = MaterialManager::getSingletonPtr();
-    return getBestTechniqueForScheme(materials ? materials->getActiveScheme()
-                                               : MaterialManager::DEFAULT_SCHEME_NAME);
+    if (!materials)
+        return getBestTechniqueForScheme(MaterialManager::DEFAULT_SCHEME_NAME);
+    const String& scheme = materials->getActiveScheme();
+    if (Technique* technique = firstSupportedOf(scheme))
+        return technique;
+    // The material is drawn in a scheme it has nothing for: an extension may supply or explain.
+    if (scheme != MaterialManager::DEFAULT_SCHEME_NAME)
+        if (Technique* technique = materials->_arbitrateMissingTechnique(scheme, *this, rend))
+            return technique;
+    return firstSupportedOf(MaterialManager::DEFAULT_SCHEME_NAME);
 }
 
 Technique* Material::getBestTechniqueForScheme(const String& schemeName) const
 {
-    auto firstOf = [this](const String& scheme) -> Technique*
-    {
-        for (Technique* technique : mTechniques)
-            if (technique->getSchemeName() == scheme && technique->isSupported())
-                return technique;
-        return nullptr;
-    };
-    if (Technique* technique = firstOf(schemeName))
+    if (Technique* technique = firstSupportedOf(schemeName))
         return technique;
-    return firstOf(MaterialManager::DEFAULT_SCHEME_NAME);
+    return firstSupportedOf(MaterialManager::DEFAULT_SCHEME_NAME);
+}
+
+Technique* Material::firstSupportedOf(const String& schemeName) const
+{
+    for (Technique* technique : mTechniques)
+        if (technique->getSchemeName() == schemeName && technique->isSupported())
+            return technique;
+    return nullptr;
 }
 
 void Material::touch()

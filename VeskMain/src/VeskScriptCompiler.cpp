@@ -1,9 +1,12 @@
 #include "VeskScriptCompiler.h"
 
 #include "VeskLogManager.h"
+#include "VeskMaterialManager.h"
 #include "VeskMaterialScriptTranslators.h"
+#include "VeskPass.h"
 #include "VeskSceneScriptTranslator.h"
 #include "VeskScriptTranslator.h"
+#include "VeskTechnique.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,6 +26,43 @@ constexpr const char* ERROR_DESCRIPTIONS[] = {
 };
 static_assert(std::size(ERROR_DESCRIPTIONS) == ScriptCompiler::CE_COUNT,
               "one description per script error code");
+
+/// An engine block out of its place is a mistake, never an extension's section.
+bool isMaterialBlock(std::string_view cls)
+{
+    using namespace MaterialScriptWords;
+    const auto among = [cls](const auto& blocks)
+    { return std::find(std::begin(blocks), std::end(blocks), cls) != std::end(blocks); };
+    return cls == "material" || among(MATERIAL_BLOCKS) || among(TECHNIQUE_BLOCKS) ||
+           among(PASS_BLOCKS);
+}
+
+/// The tree and group of the compile running, restored afterwards (a translator may compile
+/// another script while it works).
+class CompileScope
+{
+public:
+    CompileScope(String& group, ScriptTreePtr& tree, const String& newGroup,
+                 const ScriptTreePtr& newTree)
+        : mGroup(group), mTree(tree), mOuterGroup(group), mOuterTree(tree)
+    {
+        mGroup = newGroup;
+        mTree = newTree;
+    }
+    ~CompileScope()
+    {
+        mGroup = mOuterGroup;
+        mTree = mOuterTree;
+    }
+    CompileScope(const CompileScope&) = delete;
+    CompileScope& operator=(const CompileScope&) = delete;
+
+private:
+    String& mGroup;
+    ScriptTreePtr& mTree;
+    String mOuterGroup;
+    ScriptTreePtr mOuterTree;
+};
 } // namespace
 
 const char* ScriptCompiler::formatErrorCode(uint32 code)
@@ -73,7 +113,7 @@ bool ScriptCompiler::compile(const String& text, const String& source, const Str
 bool ScriptCompiler::compile(const ScriptTreePtr& tree, const String& group)
 {
     const size_t errorsBefore = mErrorCount;
-    mGroup = group;
+    const CompileScope scope(mGroup, mTree, group, tree);
     for (const AbstractNode& node : tree->roots())
     {
         if (node.type() == ANT_PROPERTY)
@@ -82,8 +122,14 @@ bool ScriptCompiler::compile(const ScriptTreePtr& tree, const String& group)
         else
             ScriptTranslator::processNode(this, node);
     }
-    mGroup.clear();
     return mErrorCount == errorsBefore;
+}
+
+void ScriptCompiler::translateObject(const ScriptTreePtr& tree, const AbstractNode& object,
+                                     const String& group)
+{
+    const CompileScope scope(mGroup, mTree, group, tree);
+    ScriptTranslator::processNode(this, object);
 }
 
 ScriptCompilerManager::ScriptCompilerManager()
@@ -136,7 +182,74 @@ bool ScriptCompilerManager::parseFile(const String& name, const String& group)
 void ScriptCompilerManager::addTranslatorManager(ScriptTranslatorManager* manager)
 {
     if (manager && std::find(mManagers.begin(), mManagers.end(), manager) == mManagers.end())
+    {
         mManagers.push_back(manager);
+        translatePendingObjects();
+    }
+}
+
+bool ScriptCompilerManager::keepUnclaimedObject(ScriptCompiler* compiler,
+                                                const AbstractNode& object)
+{
+    const AbstractNode parent = object.parent();
+    if (!compiler || !compiler->getCurrentTree() || !parent || parent.type() != ANT_OBJECT ||
+        parent.getValue() != "pass" || isMaterialBlock(object.getValue()))
+        return false;
+    Pass* const* pass = any_cast<Pass*>(&parent.context());
+    if (!pass || !*pass || !(*pass)->getParent() || !(*pass)->getParent()->getParent())
+        return false;
+    const Technique* technique = (*pass)->getParent();
+    mPending.push_back({compiler->getCurrentTree(), object, compiler->getResourceGroup(),
+                        technique->getParent()->getHandle(), technique, *pass});
+    if (LogManager* log = LogManager::getSingletonPtr())
+        log->logMessage("Script: " + object.file() + "(" + std::to_string(object.line()) +
+                        "): no translator for '" + String(object.getValue()) +
+                        "' in 'pass' yet; the block is kept and read when one is registered");
+    return true;
+}
+
+bool ScriptCompilerManager::passStillExists(const PendingObject& pending)
+{
+    MaterialManager* materials = MaterialManager::getSingletonPtr();
+    if (!materials)
+        return false;
+    const auto material =
+        std::static_pointer_cast<Material>(materials->getByHandle(pending.material));
+    if (!material)
+        return false;
+    for (const Technique* technique : material->getTechniques())
+        if (technique == pending.technique)
+            return pending.pass->getIndex() < technique->getNumPasses() &&
+                   technique->getPass(pending.pass->getIndex()) == pending.pass;
+    return false;
+}
+
+void ScriptCompilerManager::translatePendingObjects()
+{
+    // Taken out first: a translator may compile scripts that keep objects of their own.
+    std::vector<PendingObject> pending;
+    pending.swap(mPending);
+    std::vector<PendingObject> unclaimed;
+    for (PendingObject& entry : pending)
+    {
+        if (!getTranslator(entry.object.share()))
+        {
+            unclaimed.push_back(std::move(entry));
+            continue;
+        }
+        if (!passStillExists(entry))
+        {
+            if (LogManager* log = LogManager::getSingletonPtr())
+                log->logMessage("Script: " + entry.object.file() + "(" +
+                                std::to_string(entry.object.line()) + "): '" +
+                                String(entry.object.getValue()) +
+                                "' is dropped: the pass it was read for is gone");
+            continue;
+        }
+        mCompiler.translateObject(entry.tree, entry.object, entry.group);
+    }
+    mPending.insert(mPending.begin(), std::make_move_iterator(unclaimed.begin()),
+                    std::make_move_iterator(unclaimed.end()));
 }
 
 void ScriptCompilerManager::removeTranslatorManager(ScriptTranslatorManager* manager)

@@ -22,9 +22,8 @@ void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNode&
     if (!node || node.type() != ANT_OBJECT)
         return;
     const AbstractNodePtr shared = node.share();
-    ScriptTranslator* translator = nullptr;
-    if (ScriptCompilerManager* manager = ScriptCompilerManager::getSingletonPtr())
-        translator = manager->getTranslator(shared);
+    ScriptCompilerManager* manager = ScriptCompilerManager::getSingletonPtr();
+    ScriptTranslator* translator = manager ? manager->getTranslator(shared) : nullptr;
     if (translator)
     {
         // An engine object that refuses a value read from a script is a mistake in the script,
@@ -42,12 +41,17 @@ void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNode&
         return;
     }
     const String cls(node.getValue());
+    const String hint = didYouMean(cls, blocks);
+    // A section of a pass that is no engine block may belong to an extension not started yet;
+    // a mistyped block is reported at once.
+    if (hint.empty() && manager && manager->keepUnclaimedObject(compiler, node))
+        return;
     String where = "at the top level";
     if (const AbstractNode parent = node.parent(); parent && parent.type() == ANT_OBJECT)
         where = "in '" + String(parent.getValue()) + "'";
-    compiler->addError(
-        ScriptCompiler::CE_OBJECTNOTALLOWED, node.file(), static_cast<int>(node.line()),
-        "no object '" + cls + "' " + where + "; the block is skipped" + didYouMean(cls, blocks));
+    compiler->addError(ScriptCompiler::CE_OBJECTNOTALLOWED, node.file(),
+                       static_cast<int>(node.line()),
+                       "no object '" + cls + "' " + where + "; the block is skipped" + hint);
 }
 
 String ScriptTranslator::didYouMean(const String& word, const std::vector<const char*>& candidates)

@@ -15,6 +15,7 @@
 #include "VeskEntity.h"
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskImage.h"
 #include "VeskLight.h"
 #include "VeskLogManager.h"
 #include "VeskMaterial.h"
@@ -28,7 +29,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <memory>
 
 using namespace Vesk;
 using Vesk::Vantle::ShaderGenerator;
@@ -38,7 +38,8 @@ namespace
 int run(const String& mediaFolder, const String& materialFile, const String& outputFile,
         String materialName)
 {
-    // 1. The engine, with the headless OpenGL render system (Mesa, no window).
+    // 1. The engine, with the headless OpenGL render system (Mesa, no window), drawing into a
+    //    320 x 240 target.
     Root root("GL");
     auto* gl = dynamic_cast<GLRenderSystem*>(root.getRenderSystem());
     gl->setRenderTargetSize(320, 240);
@@ -47,8 +48,15 @@ int run(const String& mediaFolder, const String& materialFile, const String& out
     if (Log* log = LogManager::getSingleton().getDefaultLog())
         log->setConsoleThreshold(LML_NORMAL);
 
-    // 2. Resources: the shader function library and the folder of the material file. Material
-    //    scripts of a group are read when the group is initialised.
+    // 2. The generator, for as long as this scope runs: declared after the Root, it is
+    //    finalised before the Root goes. It is told the language before the first validation.
+    ShaderGenerator::Scope generatorScope;
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    generator.setTargetLanguage("glsl");
+
+    // 3. Resources: the shader function library and the folder of the material file. Material
+    //    scripts of a group are read when the group is initialised (before or after the
+    //    generator started: its vantle_system sections reach it either way).
     ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
     resources.addResourceLocation((std::filesystem::path(mediaFolder) / "VantleLib").string(),
                                   "FileSystem");
@@ -57,28 +65,31 @@ int run(const String& mediaFolder, const String& materialFile, const String& out
                                   "FileSystem");
     resources.initialiseResourceGroup(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
 
-    // 3. The generator: started once, told the language, hooked into the scene manager so that
-    //    it validates its scheme before a viewport of that scheme is drawn and updates the
-    //    per-object uniforms while objects render.
-    if (!ShaderGenerator::initialize())
-    {
-        std::cerr << "the shader generator did not start\n";
-        return 1;
-    }
-    struct Finalize
-    {
-        ~Finalize() { ShaderGenerator::finalize(); }
-    } finalizeGenerator;
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    generator.setTargetLanguage("glsl");
-
+    // 4. The scene, hooked into the generator so that it validates its scheme before a viewport
+    //    of that scheme is drawn and updates the per-object uniforms while objects render: a
+    //    torus, a key light, ambient light and a camera. The Root owns the scene manager, the
+    //    scene manager its lights, entities and cameras.
     SceneManager* scene = root.createSceneManager("Scene");
     generator.addSceneManager(scene);
-
-    // 4. The material: its fixed-function technique of scheme "Default" is the source; the
-    //    generated technique lands in the generator's default scheme.
     if (materialName.empty())
         materialName = "Example/Crate";
+    scene->setAmbientLight(ColourValue(0.2f, 0.2f, 0.2f));
+    Light* key = scene->createLight("Key");
+    key->setType(Light::LT_DIRECTIONAL);
+    key->setDirection(-1, -1, -1);
+    key->setDiffuseColour(1, 1, 1);
+    key->setSpecularColour(1, 1, 1);
+    scene->createEntity("Torus", "torus")->setMaterialName(materialName);
+    Camera* camera = scene->createCamera("Camera");
+    camera->setPosition(0, 1.5f, 4);
+    camera->lookAt(0, 0, 0);
+    // The viewport is the application's; it draws the generator's scheme.
+    Viewport viewport(camera, 0, 0, 320, 240);
+    viewport.setBackgroundColour(ColourValue(0.1f, 0.1f, 0.15f));
+    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+    // 5. The material: its fixed-function technique of scheme "Default" is the source; the
+    //    generated technique lands in the generator's default scheme.
     if (!MaterialManager::getSingleton().resourceExists(materialName))
     {
         std::cerr << materialFile << ": no material '" << materialName << "'\n";
@@ -91,23 +102,9 @@ int run(const String& mediaFolder, const String& materialFile, const String& out
         return 1;
     }
 
-    // 5. A scene: a torus, a key light, ambient light and a camera.
-    scene->setAmbientLight(ColourValue(0.2f, 0.2f, 0.2f));
-    Light* key = scene->createLight("Key");
-    key->setType(Light::LT_DIRECTIONAL);
-    key->setDirection(-1, -1, -1);
-    key->setDiffuseColour(1, 1, 1);
-    key->setSpecularColour(1, 1, 1);
-    scene->createEntity("Torus", "torus")->setMaterialName(materialName);
-    Camera* camera = scene->createCamera("Camera");
-    camera->setPosition(0, 1.5f, 4);
-    camera->lookAt(0, 0, 0);
-
-    // 6. One frame through a viewport of the generator's scheme: the scene manager asks the
-    //    generator to validate the scheme (programs are generated and compiled now), then every
-    //    object draws with its generated technique.
-    Viewport viewport(camera, 0, 0, 320, 240);
-    viewport.setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    // 6. One frame: the scene manager asks the generator to validate the scheme (programs are
+    //    generated and compiled now), then every object draws with its generated technique.
+    //    The frame is read back from the render target, top row first.
     scene->renderViewport(&viewport);
 
     const Technique* generated =
@@ -123,8 +120,12 @@ int run(const String& mediaFolder, const String& materialFile, const String& out
     std::cout << "drawn with " << pass->getVertexProgramName() << " and "
               << pass->getFragmentProgramName() << " (Vantle " VANTLE_VERSION_STRING ")\n";
 
-    gl->readPixels().savePNG(outputFile);
+    const Image frame = gl->readPixels();
+    frame.savePNG(outputFile);
     std::cout << "wrote " << outputFile << "\n";
+
+    // 7. The scope finalises the generator (removing the generated techniques from their
+    //    materials), then the Root shuts the engine down.
     return 0;
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "VeskShaderScriptTranslator.h"
 
 #include "VeskMaterial.h"
+#include "VeskMaterialManager.h"
 #include "VeskMemoryAllocatorConfig.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptTranslator.h"
@@ -21,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -64,11 +66,36 @@ public:
     static const String CACHE_RESOURCE_GROUP_NAME;
 
     /// Creates the instance if there is none. False (and no instance) when the managers cannot
-    /// be set up.
+    /// be set up. Throws InvalidStateException, naming the missing managers, when the engine is
+    /// not started (no Root).
     static bool initialize();
     /// Releases every generated technique and program and destroys the instance; nothing
-    /// happens without an instance.
+    /// happens without an instance. Safe after the Root is gone too: what the engine already
+    /// destroyed is not touched.
     static void finalize();
+
+    /// Starts the generator for the lifetime of the object and finalises it at the end, when
+    /// this scope started it (a scope inside another one, or inside an explicit initialize(),
+    /// leaves the instance to its owner). Declare it after the Root, so it ends first:
+    ///
+    ///     Root root("GL");
+    ///     ShaderGenerator::Scope generatorScope;
+    ///     ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    class Scope
+    {
+    public:
+        /// Throws what initialize() throws, and InternalErrorException when it returns false.
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        /// True when this scope started the generator and finalises it.
+        bool ownsGenerator() const { return mOwner; }
+
+    private:
+        bool mOwner;
+    };
 
     /// Switches the language of generated programs; every generated program is released and
     /// every technique is rebuilt at its scheme's next validation. Throws for a language no
@@ -209,6 +236,11 @@ public:
                                   bool suppressRenderStateChanges);
     /// True while the viewport being rendered uses a registered scheme.
     bool isActiveViewportValid() const { return mActiveViewportValid; }
+    /// Called when a material is drawn in a scheme it has no technique of. A registered material
+    /// gets a warning in the log, once: its scheme was drawn before it was validated (no hooked
+    /// scene manager drew it), or its generated techniques are all in other schemes. Nothing is
+    /// drawn instead (null).
+    Technique* handleSchemeNotFound(const String& schemeName, const Material& material);
 
     /// A scheme entry: the destination scheme's technique entries and its global render state.
     class SGScheme : public GeneralAllocatedObject
@@ -438,6 +470,23 @@ private:
         void shadowTexturesUpdated(size_t) override {}
         void shadowTextureCasterPreViewProj(Light*, Camera*, size_t) override {}
         void shadowTextureReceiverPreViewProj(Light*, Frustum*) override {}
+        /// A scene manager destroyed while hooked (with the Root, say) is forgotten.
+        void sceneManagerDestroyed(SceneManager* source) override;
+
+    private:
+        ShaderGenerator* mOwner;
+    };
+
+    class SGMaterialManagerListener : public MaterialManager::Listener,
+                                      public GeneralAllocatedObject
+    {
+    public:
+        explicit SGMaterialManagerListener(ShaderGenerator* owner) : mOwner(owner) {}
+        Technique* handleSchemeNotFound(const String& schemeName, const Material& material,
+                                        const Renderable*) override
+        {
+            return mOwner->handleSchemeNotFound(schemeName, material);
+        }
 
     private:
         ShaderGenerator* mOwner;
@@ -466,7 +515,10 @@ private:
     bool _initialize();
     void _finalize();
 
+    /// Throws when an engine manager the generator works through does not exist.
+    static void requireEngine();
     void unhookSceneManager(SceneManagerMap::iterator entry);
+    void forgetSceneManager(SceneManager* sceneMgr);
     void createSubRenderStateExFactories();
     void destroySubRenderStateExFactories();
 
@@ -475,6 +527,11 @@ private:
     std::unique_ptr<SGRenderObjectListener> mRenderObjectListener;
     std::unique_ptr<SGSceneManagerListener> mSceneManagerListener;
     std::unique_ptr<SGScriptTranslatorManager> mScriptTranslatorManager;
+    std::unique_ptr<SGMaterialManagerListener> mMaterialManagerListener;
+    /// What the warnings of handleSchemeNotFound were given for: schemes drawn before they were
+    /// validated, and materials drawn in a scheme they were not generated for (material, scheme).
+    std::set<String> mWarnedUnvalidatedSchemes;
+    std::set<std::pair<String, String>> mWarnedMaterialSchemes;
     std::unique_ptr<SGMaterialSerializerListener> mMaterialSerializerListener;
     ScriptTranslatorMap mScriptTranslatorsMap;
     /// Registered under "vantle_system".

@@ -318,6 +318,9 @@ void IntegratedPSSM3::followSceneSplitPoints(const AutoParamDataSource& source)
 void IntegratedPSSM3::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource* source,
                                               const HashedVector<Light*>*)
 {
+    // Without resolved parameters (the stage was never built into programs) nothing is bound.
+    if (!mPSSplitPoints)
+        return;
     followSceneSplitPoints(*source);
     for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
     {

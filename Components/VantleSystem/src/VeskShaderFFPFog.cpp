@@ -233,7 +233,8 @@ bool FFPFog::addFunctionInvocations(ProgramSet* programSet)
 void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDataSource*,
                                      const HashedVector<Light*>*)
 {
-    if (mFogMode == FOG_NONE)
+    // Without resolved parameters (the stage was never built into programs) nothing is bound.
+    if (mFogMode == FOG_NONE || !mFogParams)
         return;
 
     const uint64 binding = mFogParams->getBindingSerial();

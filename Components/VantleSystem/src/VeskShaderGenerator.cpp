@@ -12,6 +12,7 @@
 #include "VeskShaderSubRenderState.h"
 
 #include "VeskException.h"
+#include "VeskGpuProgramManager.h"
 #include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLight.h"
 #include "VeskLogManager.h"
@@ -68,6 +69,7 @@ bool ShaderGenerator::initialize()
 {
     if (msSingleton)
         return true;
+    requireEngine();
 
     std::unique_ptr<ShaderGenerator> generator(new ShaderGenerator);
     if (generator->_initialize())
@@ -88,6 +90,43 @@ void ShaderGenerator::finalize()
         return;
     std::unique_ptr<ShaderGenerator> generator(getSingletonPtr());
     generator->_finalize();
+}
+
+void ShaderGenerator::requireEngine()
+{
+    // The generator registers with these at once and calls on them from then on; without them
+    // it would fail later, far from the mistake, or not at all where a test skips the check.
+    const std::pair<bool, const char*> managers[] = {
+        {LogManager::getSingletonPtr() != nullptr, "LogManager"},
+        {ResourceGroupManager::getSingletonPtr() != nullptr, "ResourceGroupManager"},
+        {MaterialManager::getSingletonPtr() != nullptr, "MaterialManager"},
+        {GpuProgramManager::getSingletonPtr() != nullptr, "GpuProgramManager"},
+        {HighLevelGpuProgramManager::getSingletonPtr() != nullptr, "HighLevelGpuProgramManager"},
+        {ScriptCompilerManager::getSingletonPtr() != nullptr, "ScriptCompilerManager"},
+    };
+    String missing;
+    for (const auto& [present, name] : managers)
+        if (!present)
+            missing += (missing.empty() ? "" : ", ") + String(name);
+    if (!missing.empty())
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "The engine is not started (no " + missing +
+                        "): create the Root before initialising the shader generator, and "
+                        "finalise the generator before the Root goes.",
+                    "ShaderGenerator::initialize");
+}
+
+ShaderGenerator::Scope::Scope() : mOwner(!msSingleton)
+{
+    if (!initialize())
+        VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "The shader generator could not be started.",
+                    "ShaderGenerator::Scope");
+}
+
+ShaderGenerator::Scope::~Scope()
+{
+    if (mOwner)
+        finalize();
 }
 
 ShaderGenerator::ShaderGenerator()
@@ -133,6 +172,9 @@ bool ShaderGenerator::_initialize()
     addCustomScriptTranslator("vantle_system", &mCoreScriptTranslator);
 
     createScheme(DEFAULT_SCHEME_NAME);
+
+    mMaterialManagerListener = std::make_unique<SGMaterialManagerListener>(this);
+    MaterialManager::getSingleton().addListener(mMaterialManagerListener.get());
     return true;
 }
 
@@ -159,12 +201,20 @@ void ShaderGenerator::_finalize()
 
     if (mScriptTranslatorManager)
     {
-        ScriptCompilerManager::getSingleton().removeTranslatorManager(
-            mScriptTranslatorManager.get());
+        // Gone with the Root when the generator is finalised after it.
+        if (ScriptCompilerManager* scripts = ScriptCompilerManager::getSingletonPtr())
+            scripts->removeTranslatorManager(mScriptTranslatorManager.get());
         mScriptTranslatorManager.reset();
     }
 
     mMaterialSerializerListener.reset();
+
+    if (mMaterialManagerListener)
+    {
+        if (MaterialManager* materials = MaterialManager::getSingletonPtr())
+            materials->removeListener(mMaterialManagerListener.get());
+        mMaterialManagerListener.reset();
+    }
 
     while (!mSceneManagerMap.empty())
         unhookSceneManager(mSceneManagerMap.begin());
@@ -560,7 +610,13 @@ size_t ShaderGenerator::getFragmentShaderCount() const
 
 bool ShaderGenerator::addCustomScriptTranslator(const String& key, ScriptTranslator* translator)
 {
-    return mScriptTranslatorsMap.emplace(key, translator).second;
+    if (!mScriptTranslatorsMap.emplace(key, translator).second)
+        return false;
+    // Sections of materials parsed before the translator existed (resource groups initialised
+    // before the generator started) are read now.
+    if (ScriptCompilerManager* scripts = ScriptCompilerManager::getSingletonPtr())
+        scripts->translatePendingObjects();
+    return true;
 }
 
 bool ShaderGenerator::removeCustomScriptTranslator(const String& key)
@@ -645,6 +701,51 @@ void ShaderGenerator::notifyRenderSingleObject(Renderable* rend, const Pass* pas
                                                            suppressRenderStateChanges);
 }
 
+Technique* ShaderGenerator::handleSchemeNotFound(const String& schemeName, const Material& material)
+{
+    auto materialEntry = mMaterialEntriesMap.find(material.getName());
+    if (materialEntry == mMaterialEntriesMap.end())
+        return nullptr;
+    const SGTechniqueList& techniques = materialEntry->second->getTechniqueList();
+    const auto warn = [&](const String& what)
+    {
+        LogManager::getSingleton().logMessage(
+            "ShaderGenerator: material '" + material.getName() + "' is drawn in scheme '" +
+                schemeName + "' with its technique of scheme '" +
+                MaterialManager::DEFAULT_SCHEME_NAME + "': " + what,
+            LML_CRITICAL);
+    };
+
+    for (const SGTechnique* techEntry : techniques)
+    {
+        if (techEntry->getDestinationTechniqueSchemeName() != schemeName)
+            continue;
+        // Registered for this scheme, but nothing validated it before the draw: every material
+        // of the scheme has the same cause, so the scheme is named once.
+        const SGScheme* scheme = getSchemeEntry(schemeName);
+        if (scheme && scheme->isOutOfDate() && mWarnedUnvalidatedSchemes.insert(schemeName).second)
+            warn("the scheme was not validated before it was drawn. " +
+                 String(mSceneManagerMap.empty()
+                            ? "No scene manager is hooked: "
+                            : "The scene manager that draws it is not hooked: ") +
+                 "call ShaderGenerator::addSceneManager with it, or validateScheme('" + schemeName +
+                 "') before drawing (further materials of the scheme are not named)");
+        return nullptr;
+    }
+
+    if (!mWarnedMaterialSchemes.emplace(material.getName(), schemeName).second)
+        return nullptr;
+    String generatedSchemes;
+    for (const SGTechnique* techEntry : techniques)
+        generatedSchemes += (generatedSchemes.empty() ? "'" : ", '") +
+                            techEntry->getDestinationTechniqueSchemeName() + "'";
+    warn("its techniques are generated for scheme " + generatedSchemes + " only. Name the scheme " +
+         "in its vantle_system section ('vantle_system " + schemeName +
+         "'), or register it with createShaderBasedTechnique for destination scheme '" +
+         schemeName + "'");
+    return nullptr;
+}
+
 void ShaderGenerator::SGRenderObjectListener::notifyRenderSingleObject(
     Renderable* rend, const Pass* pass, const AutoParamDataSource* source,
     const LightList* pLightList, bool suppressRenderStateChanges)
@@ -656,6 +757,26 @@ void ShaderGenerator::SGSceneManagerListener::preFindVisibleObjects(
     SceneManager* source, SceneManager::IlluminationRenderStage irs, Viewport* v)
 {
     mOwner->preFindVisibleObjects(source, irs, v);
+}
+
+void ShaderGenerator::SGSceneManagerListener::sceneManagerDestroyed(SceneManager* source)
+{
+    mOwner->forgetSceneManager(source);
+}
+
+void ShaderGenerator::forgetSceneManager(SceneManager* sceneMgr)
+{
+    // The scene manager's listener lists die with it: nothing is unregistered from them.
+    for (auto it = mSceneManagerMap.begin(); it != mSceneManagerMap.end(); ++it)
+    {
+        if (it->second == sceneMgr)
+        {
+            mSceneManagerMap.erase(it);
+            break;
+        }
+    }
+    if (mActiveSceneMgr == sceneMgr)
+        mActiveSceneMgr = nullptr;
 }
 
 ShaderGenerator::SGScheme::SGScheme(const String& schemeName)

@@ -396,9 +396,10 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
 void ProgramManager::destroyGpuProgram(GpuProgramPtr& gpuProgram)
 {
     const String& programName = gpuProgram->getName();
-    HighLevelGpuProgramManager& highLevelManager = HighLevelGpuProgramManager::getSingleton();
-    if (highLevelManager.resourceExists(programName))
-        highLevelManager.remove(programName);
+    // After the Root is gone the engine has dropped its programs already.
+    HighLevelGpuProgramManager* highLevelManager = HighLevelGpuProgramManager::getSingletonPtr();
+    if (highLevelManager && highLevelManager->resourceExists(programName))
+        highLevelManager->remove(programName);
 }
 
 void ProgramManager::bindUniformParameters(Program* cpuProgram,
