@@ -294,6 +294,31 @@ void trackingCases(Table& table)
                     "lighting on\ndiffuse vertexcolour\n" + unit("texture gradient:32"),
                     sphereScene());
 
+    // A lit vertex takes the diffuse alpha, from the vertex colour when diffuse is tracked (the
+    // procedural meshes' vertex alpha is 1), whatever else is tracked. The pass alpha is set
+    // before "diffuse vertexcolour", which keeps it in the pass. Lit per pixel, the pass has no
+    // highlight and one directional light, so the reference's per-vertex lighting interpolates
+    // to the same image.
+    const std::string keyOnly = std::string("scene Key\n{\nambient 0.25 0.25 0.3\n") + kCamera +
+                                "light key { type directional   direction -1 -1 -1   diffuse 0.9 "
+                                "0.9 0.8 }\nobject { mesh sphere   tessellation 24 }\n}\n";
+    const std::string translucent = "lighting on\nambient 0.3 0.2 0.2\ndiffuse 0.6 0.7 0.8 0.4\n"
+                                    "scene_blend alpha_blend\ndepth_write off\n";
+    const char* const trackedLines[][2] = {{"none", ""},
+                                           {"ambient", "ambient vertexcolour"},
+                                           {"diffuse", "diffuse vertexcolour"},
+                                           {"specular", "specular vertexcolour"},
+                                           {"emissive", "emissive vertexcolour"}};
+    for (const auto& [name, line] : trackedLines)
+    {
+        table.reference(std::string("tracking_translucent_") + name, translucent + specular + line,
+                        sphereScene());
+        if (std::string(name) != "specular")
+            table.reference(std::string("tracking_translucent_") + name + "_per_pixel",
+                            translucent + line + "\nvantle_system { lighting_stage per_pixel }",
+                            keyOnly);
+    }
+
     // Combinations glColorMaterial cannot track at once.
     const std::string key = "light key { type directional   direction 0.3 0.2 -1   diffuse 0.7 0.6 "
                             "0.5   specular 0.5 0.5 0.5 }\n";
