@@ -95,6 +95,13 @@ bool isManual(const LayerBlendModeEx& mode)
 {
     return mode.source1 == LBS_MANUAL || mode.source2 == LBS_MANUAL;
 }
+
+/// A manual colour, alpha or factor as a constant of the program: clamped to 0..1, as GL clamps
+/// a unit's constant colour.
+ParameterPtr manualConstant(float value)
+{
+    return ParameterFactory::createConstParamFloat(std::clamp(value, 0.0f, 1.0f));
+}
 } // namespace
 
 const String FFPTexturing::Type = "FFP_Texturing";
@@ -547,10 +554,10 @@ void FFPTexturing::addPSArgumentInvocations(Function* psMain, ParameterPtr arg, 
     {
         InvocationBuilder construct(psMain, "FFP_Construct", groupOrder, internalCounter++);
         if (isAlphaArgument)
-            construct.in(ParameterFactory::createConstParamFloat(alphaValue));
+            construct.in(manualConstant(alphaValue));
         else
             for (float component : {colourValue.r, colourValue.g, colourValue.b, colourValue.a})
-                construct.in(ParameterFactory::createConstParamFloat(component));
+                construct.in(manualConstant(component));
         construct.out(arg);
         break;
     }
@@ -599,7 +606,7 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
         invocation.in(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse, Operand::MASK_W);
         break;
     case BlendWeight::ManualFactor:
-        invocation.in(ParameterFactory::createConstParamFloat(blendMode.factor));
+        invocation.in(manualConstant(blendMode.factor));
         break;
     case BlendWeight::DiffuseColour:
         invocation.in(mPSDiffuse);

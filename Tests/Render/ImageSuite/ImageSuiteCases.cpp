@@ -456,12 +456,33 @@ void blendCases(Table& table)
                                          "src_texture src_current 0.4"),
                     sphereScene());
 
+    // Manual colours and factors outside 0..1 are clamped, as GL clamps a unit's constant
+    // colour.
+    table.reference("blend_manual_colour_above_one",
+                    kLitPass + unit("texture checker:16\ncolour_op_ex modulate src_manual "
+                                    "src_current 1.8 -0.4 2.5\n"
+                                    "alpha_op_ex source1 src_manual src_current 1.6"),
+                    sphereScene());
+    table.reference("blend_manual_factor_above_one",
+                    kLitPass + unit("texture gradient:32\ncolour_op_ex blend_manual src_texture "
+                                    "src_current 1.7"),
+                    sphereScene());
+    table.reference("blend_manual_colour_above_one_second_unit",
+                    kLitPass + unit("texture checker:16") +
+                        unit("texture gradient:32\ncolour_op_ex add src_manual src_current 1.5 "
+                             "0.2 -1\nalpha_op_ex blend_manual src_texture src_current -0.6"),
+                    sphereScene());
+
     // Add smooth and the specular source have no combine equivalent: the formula decides.
     const std::string unlit = "lighting off\ndiffuse vertexcolour\n";
     const std::string noLights = planeScene("");
     table.formula("blend_add_smooth_current_manual",
                   unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
                                "src_current src_manual 0.2 0.4 0.1"),
+                  noLights, "add smooth");
+    table.formula("blend_add_smooth_manual_above_one",
+                  unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
+                               "src_current src_manual 1.6 0.4 -0.5"),
                   noLights, "add smooth");
     table.formula("blend_add_smooth_texture_current",
                   unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
