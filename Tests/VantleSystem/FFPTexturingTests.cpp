@@ -188,6 +188,66 @@ TEST_F(TexturingTest, CoordinateGenerationFollowsTextureTypeAndEffect)
     }
 }
 
+TEST_F(TexturingTest, AProjectiveTextureMatrixKeepsQForTheLookup)
+{
+    Matrix4 projective = Matrix4::IDENTITY;
+    projective[3][0] = 0.5f;
+    struct Case
+    {
+        const char* name;
+        TextureType type;
+        int envMap; // -1: none
+        Lines vertexLines;
+        std::string sampleLine;
+    };
+    const Case cases[] = {
+        {"1d",
+         TEX_TYPE_1D,
+         -1,
+         {"[400,0] FFP_TransformTexCoordProj(texture_matrix, iTexcoord1_0, out oTexcoord3_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord3_0, out texel)"},
+        {"2d",
+         TEX_TYPE_2D,
+         -1,
+         {"[400,0] FFP_TransformTexCoordProj(texture_matrix, iTexcoord2_0, out oTexcoord3_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord3_0, out texel)"},
+        {"3d",
+         TEX_TYPE_3D,
+         -1,
+         {"[400,0] FFP_TransformTexCoordProj(texture_matrix, iTexcoord3_0, out oTexcoord4_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord4_0, out texel)"},
+        // Generated coordinates go through the matrix after generation.
+        {"sphere",
+         TEX_TYPE_2D,
+         TextureUnitState::ENV_CURVED,
+         {"[400,0] FFP_GenerateTexCoord_EnvMap_Sphere(world_matrix, "
+          "inverse_transpose_world_matrix, view_matrix, iNormal_0, iPos_0, out lLocalParam_2)",
+          "[400,0] FFP_TransformTexCoordProj(texture_matrix, lLocalParam_2, out oTexcoord3_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord3_0, out texel)"},
+        {"normal",
+         TEX_TYPE_CUBE_MAP,
+         TextureUnitState::ENV_NORMAL,
+         {"[400,0] FFP_GenerateTexCoord_EnvMap_Normal(inverse_transpose_world_matrix, "
+          "view_matrix, iNormal_0, out lLocalParam_2)",
+          "[400,0] FFP_TransformTexCoordProj(texture_matrix, lLocalParam_2, out oTexcoord4_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord4_0, out texel)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TexturingBench bench;
+        TextureUnitState* unit = bench.addUnit(c.type);
+        if (c.envMap >= 0)
+            unit->setEnvironmentMap(true, static_cast<TextureUnitState::EnvMapType>(c.envMap));
+        unit->setTextureTransform(projective);
+        ASSERT_TRUE(bench.build());
+        EXPECT_EQ(bench.vsTexturingLines(), c.vertexLines) << joined(bench.vsTexturingLines());
+        const Lines lines = bench.texturingLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.sampleLine);
+    }
+}
+
 TEST_F(TexturingTest, TheLastCoordinateGeneratingEffectDecides)
 {
     struct Case

@@ -187,6 +187,13 @@ void FFPTexturing::setTextureUnit(unsigned short index, TextureUnitState* textur
     // Projected coordinates keep their q component for the division while sampling.
     if (params.mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE)
         params.mVSOutTextureCoordinateType = GCT_FLOAT3;
+    // The texture animations are affine, so the unit's static transform alone says whether its
+    // matrix has a q.
+    params.mProjectiveMatrix = params.mTexCoordCalcMethod != TEXCALC_PROJECTIVE_TEXTURE &&
+                               !textureUnitState->getTextureTransform().isAffine();
+    if (params.mProjectiveMatrix)
+        params.mVSOutTextureCoordinateType =
+            params.mVSInTextureCoordinateType == GCT_FLOAT3 ? GCT_FLOAT4 : GCT_FLOAT3;
 }
 
 TexCoordCalcMethod FFPTexturing::getTexCalcMethod(TextureUnitState* textureUnitState)
@@ -425,6 +432,9 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
             invocation.in(textureUnitParams->mTextureMatrix);
     };
 
+    if (textureUnitParams->mProjectiveMatrix)
+        return addVSProjectiveMatrixInvocations(textureUnitParams, vsMain);
+
     switch (textureUnitParams->mTexCoordCalcMethod)
     {
     case TEXCALC_NONE:
@@ -471,6 +481,53 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
     return true;
 }
 
+bool FFPTexturing::addVSProjectiveMatrixInvocations(TextureUnitParams* textureUnitParams,
+                                                    Function* vsMain)
+{
+    const int internalOrder = textureUnitParams->mTextureSamplerIndex;
+    const auto call = [vsMain, internalOrder](const char* name)
+    { return InvocationBuilder(vsMain, name, kVertexTexturingGroup, internalOrder); };
+
+    // The coordinate before the matrix: the input, or (s, t, r) as generated without a matrix.
+    ParameterPtr coordinate = textureUnitParams->mVSInputTexCoord;
+    switch (textureUnitParams->mTexCoordCalcMethod)
+    {
+    case TEXCALC_NONE:
+        break;
+    case TEXCALC_ENVIRONMENT_MAP:
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
+    case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
+        coordinate = vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                   Parameter::CONTENT_NONE, GCT_FLOAT3);
+        call(textureUnitParams->mTexCoordCalcMethod == TEXCALC_ENVIRONMENT_MAP_REFLECTION
+                 ? "FFP_GenerateTexCoord_EnvMap_Reflect"
+                 : "FFP_GenerateTexCoord_EnvMap_Sphere")
+            .in(mWorldMatrix)
+            .in(mWorldITMatrix)
+            .in(mViewMatrix)
+            .in(mVSInputNormal)
+            .in(mVSInputPos)
+            .out(coordinate);
+        break;
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
+        coordinate = vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                   Parameter::CONTENT_NONE, GCT_FLOAT3);
+        call("FFP_GenerateTexCoord_EnvMap_Normal")
+            .in(mWorldITMatrix)
+            .in(mViewMatrix)
+            .in(mVSInputNormal)
+            .out(coordinate);
+        break;
+    case TEXCALC_PROJECTIVE_TEXTURE:
+        return false;
+    }
+    call("FFP_TransformTexCoordProj")
+        .in(textureUnitParams->mTextureMatrix)
+        .in(coordinate)
+        .out(textureUnitParams->mVSOutputTexCoord);
+    return true;
+}
+
 // ---- fragment program: sampling and blending ----
 
 bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* psMain,
@@ -484,7 +541,8 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
     ParameterPtr texel =
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "texel", GCT_FLOAT4);
     InvocationBuilder(psMain,
-                      textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE
+                      textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE ||
+                              textureUnitParams->mProjectiveMatrix
                           ? "FFP_SampleTextureProj"
                           : "FFP_SampleTexture",
                       kFragmentTexturingGroup, internalCounter++)

@@ -549,6 +549,10 @@ void textureMatrixCases(Table& table)
         {"static_scale", "scale 2 0.5"},
         {"static_rotate", "rotate 30"},
         {"static_transform", "transform 1 0.2 0 0.1  0 1 0 0.3  0 0 1 0  0 0 0 1"},
+        // A last row other than 0 0 0 1 gives a q to divide by.
+        {"static_transform_projective", "transform 1 0.2 0 0.1  0 1 0 0.3  0 0 1 0  0.8 -0.4 0 1"},
+        {"static_transform_projective_scrolled",
+         "transform 2 0 0 0  0 2 0 0  0 0 1 0  0.5 0.5 0 1.5\nscroll_anim 0.3 0.1"},
         {"static_scroll_rotate_scale", "scroll 0.1 0.2\nrotate 45\nscale 1.5 1.5"},
         {"anim_scroll", "scroll_anim 0.3 0.1"},
         {"anim_rotate", "rotate_anim 0.1"},
@@ -592,6 +596,16 @@ void environmentCases(Table& table)
     table.reference("env_map_cubic_reflection_torus",
                     "lighting off\n" + unit("texture sky.png cubic\nenv_map cubic_reflection"),
                     torusScene(""));
+    table.reference("env_map_spherical_projective_matrix",
+                    std::string(kLitPass) +
+                        unit("texture gradient:64\ntex_address_mode clamp\nenv_map spherical\n"
+                             "transform 1 0 0 0  0 1 0 0  0 0 1 0  0.5 0.3 0 1"),
+                    distant);
+    table.reference("env_map_cubic_reflection_projective_matrix",
+                    std::string(kLitPass) +
+                        unit("texture sky.png cubic\nenv_map cubic_reflection\n"
+                             "transform 1 0 0 0  0 1 0 0  0 0 1 0  0.5 0.3 0 1"),
+                    sphereScene());
     table.reference(
         "env_map_spherical_scrolled",
         std::string(kLitPass) +
