@@ -686,6 +686,27 @@ void fogCases(Table& table)
                     torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
     table.reference("fog_textured_unlit_per_pixel", "lighting off\n" + unit("texture checker:16"),
                     torusScene("fog exp2 0.5 0.5 0.5 0.25 0 0\n"), CaseSetup::SchemeFogPerPixel);
+
+    // A slab of two triangles a face, passing under the camera: the near plane clips triangles
+    // whose far corners lie behind the eye. GL takes each vertex's depth as |ze|, interpolates
+    // it and computes the factor per fragment, which the per-pixel stage does. Per vertex, the
+    // stage interpolates the factor: exact for a linear range holding every vertex's depth (a
+    // designed difference otherwise, shown by Media/Materials/KnownDifferences.material).
+    const auto slabScene = [](const std::string& fog)
+    {
+        return "scene Slab\n{\nambient 0.3 0.3 0.3\n" + fog +
+               "camera { position 0 1.2 3.2   look_at 0 -0.2 -2   fov 50   near 0.5   far 50 }\n"
+               "light key { type directional   direction -1 -2 -1   diffuse 0.9 0.9 0.9 }\n"
+               "object { mesh box   position 0 -0.6 -2   scale 3 0.2 6   tessellation 1 }\n}\n";
+    };
+    const std::string slab = "lighting on\nambient 0.3 0.3 0.3\ndiffuse 0.55 0.5 0.45 1\n";
+    for (const Fog& fog : {Fog{"linear", "fog linear 0.5 0.6 0.75 0 1 9\n"},
+                           Fog{"exp", "fog exp 0.5 0.6 0.75 0.35 0 0\n"},
+                           Fog{"exp2", "fog exp2 0.5 0.6 0.75 0.2 0 0\n"}})
+        table.reference(std::string("fog_coarse_slab_") + fog.name + "_per_pixel", slab,
+                        slabScene(fog.line), CaseSetup::SchemeFogPerPixel);
+    table.reference("fog_coarse_slab_linear_per_vertex", slab,
+                    slabScene("fog linear 0.5 0.6 0.75 0 0 14\n"));
 }
 
 /// shading flat: every triangle takes one vertex's colours, lit, tracked or textured.
