@@ -482,7 +482,7 @@ void blendCases(Table& table)
                   noLights, "add smooth");
     table.formula("blend_add_smooth_manual_above_one",
                   unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
-                               "src_current src_manual 1.6 0.4 -0.5"),
+                               "src_current src_manual -0.5 1.6 0.4"),
                   noLights, "add smooth");
     table.formula("blend_add_smooth_texture_current",
                   unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
@@ -697,7 +697,7 @@ void fogCases(Table& table)
         return "scene Slab\n{\nambient 0.3 0.3 0.3\n" + fog +
                "camera { position 0 1.2 3.2   look_at 0 -0.2 -2   fov 50   near 0.5   far 50 }\n"
                "light key { type directional   direction -1 -2 -1   diffuse 0.9 0.9 0.9 }\n"
-               "object { mesh box   position 0 -0.6 -2   scale 3 0.2 6   tessellation 1 }\n}\n";
+               "object { mesh box   position 0 -0.6 -1   scale 3 0.2 7   tessellation 1 }\n}\n";
     };
     const std::string slab = "lighting on\nambient 0.3 0.3 0.3\ndiffuse 0.55 0.5 0.45 1\n";
     for (const Fog& fog : {Fog{"linear", "fog linear 0.5 0.6 0.75 0 1 9\n"},
@@ -706,7 +706,7 @@ void fogCases(Table& table)
         table.reference(std::string("fog_coarse_slab_") + fog.name + "_per_pixel", slab,
                         slabScene(fog.line), CaseSetup::SchemeFogPerPixel);
     table.reference("fog_coarse_slab_linear_per_vertex", slab,
-                    slabScene("fog linear 0.5 0.6 0.75 0 0 14\n"));
+                    slabScene("fog linear 0.5 0.6 0.75 0 0 16\n"));
 }
 
 /// shading flat: every triangle takes one vertex's colours, lit, tracked or textured.
