@@ -489,19 +489,20 @@ bool FFPTexturing::addVSProjectiveMatrixInvocations(TextureUnitParams* textureUn
     { return InvocationBuilder(vsMain, name, kVertexTexturingGroup, internalOrder); };
 
     // The coordinate before the matrix: the input, or (s, t, r) as generated without a matrix.
-    ParameterPtr coordinate = textureUnitParams->mVSInputTexCoord;
-    switch (textureUnitParams->mTexCoordCalcMethod)
+    const TexCoordCalcMethod method = textureUnitParams->mTexCoordCalcMethod;
+    const ParameterPtr coordinate =
+        method == TEXCALC_NONE ? textureUnitParams->mVSInputTexCoord
+                               : vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                               Parameter::CONTENT_NONE, GCT_FLOAT3);
+    switch (method)
     {
     case TEXCALC_NONE:
         break;
     case TEXCALC_ENVIRONMENT_MAP:
     case TEXCALC_ENVIRONMENT_MAP_PLANAR:
     case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
-        coordinate = vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
-                                                   Parameter::CONTENT_NONE, GCT_FLOAT3);
-        call(textureUnitParams->mTexCoordCalcMethod == TEXCALC_ENVIRONMENT_MAP_REFLECTION
-                 ? "FFP_GenerateTexCoord_EnvMap_Reflect"
-                 : "FFP_GenerateTexCoord_EnvMap_Sphere")
+        call(method == TEXCALC_ENVIRONMENT_MAP_REFLECTION ? "FFP_GenerateTexCoord_EnvMap_Reflect"
+                                                          : "FFP_GenerateTexCoord_EnvMap_Sphere")
             .in(mWorldMatrix)
             .in(mWorldITMatrix)
             .in(mViewMatrix)
@@ -510,8 +511,6 @@ bool FFPTexturing::addVSProjectiveMatrixInvocations(TextureUnitParams* textureUn
             .out(coordinate);
         break;
     case TEXCALC_ENVIRONMENT_MAP_NORMAL:
-        coordinate = vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
-                                                   Parameter::CONTENT_NONE, GCT_FLOAT3);
         call("FFP_GenerateTexCoord_EnvMap_Normal")
             .in(mWorldITMatrix)
             .in(mViewMatrix)

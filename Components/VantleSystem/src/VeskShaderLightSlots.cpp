@@ -198,7 +198,6 @@ void SurfaceColourUniforms::addGlobalIllumination(Function* function, int group,
     const bool ambientTracked = surface.tracks(TVC_AMBIENT);
     const bool emissiveTracked = surface.tracks(TVC_EMISSIVE);
     const bool diffuseTracked = surface.tracks(TVC_DIFFUSE);
-    // The derived scene colour's alpha is the pass's diffuse alpha.
     const auto assignAlpha = [&](const ParameterPtr& from)
     {
         InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
@@ -231,6 +230,7 @@ void SurfaceColourUniforms::addGlobalIllumination(Function* function, int group,
         .in(emissiveTracked ? vertexDiffuse : ParameterPtr(mSurfaceEmissiveColour), kMaskXYZ)
         .in(diffuseSum, kMaskXYZ)
         .out(diffuseSum, kMaskXYZ);
+    // The derived scene colour's alpha is the pass's diffuse alpha.
     assignAlpha(diffuseTracked ? vertexDiffuse : ParameterPtr(mDerivedSceneColour));
 }
 
