@@ -44,6 +44,9 @@ echo "   with the spot drawn as a smooth lobe both paths draw alike"
 known=0
 "$vantle" compare --scene Media/Scenes/Spotlight.scene --out out/known \
   Media/Materials/KnownDifferences.material || known=$?
+echo "   and fog computed per vertex across large triangles, judged on meshes finer than the pixels"
+"$vantle" compare --scene Media/Scenes/CoarseFog.scene --out out/known-fog \
+  Media/Materials/KnownDifferences.material || known=$?
 
 echo
 echo "== vantle compare Media/Materials/Lighting.material (lighting the fixed-function path cannot do)"
@@ -70,7 +73,7 @@ else
   echo "demo: showcase generate exited with $generated and compare with $compared, the designed"
   echo "      differences with $known and $lighting, render with $rendered (see the messages above)"
 fi
-echo "demo: images in out/showcase, out/known and out/lighting (open report.html in each) and out/shadows, program sources in out/programs and out/lighting-programs"
+echo "demo: images in out/showcase, out/known, out/known-fog and out/lighting (open report.html in each) and out/shadows, program sources in out/programs and out/lighting-programs"
 status=0
 for part in "$generated" "$compared" "$known" "$lighting" "$rendered"; do
   [ "$part" -gt "$status" ] && status=$part

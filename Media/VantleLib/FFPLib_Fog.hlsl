@@ -2,7 +2,9 @@
 // Fixed-function fog: linear, exponential and squared exponential, per vertex or per pixel.
 // HLSL source; included by the generated programs that depend on it.
 //
-// The fog depth is GL's eye-space depth, which is the clip-space w of a perspective projection.
+// The fog depth is GL's eye-space depth |ze|, which is the clip-space w of a perspective projection
+// taken as a magnitude: a vertex behind the eye (of a triangle the near plane clips) lies at a
+// positive depth, as GL has it, and the interpolated depth follows GL's between the vertices.
 // Fog parameters = (density, start, end, 1 / (end - start)), the last 0 when start equals end.
 // The factors are GL's, clamped to 0..1; 1 means no fog. The final colour is
 // lerp(fog colour, colour, factor) on the colour channels; GL leaves alpha alone. The colour is
@@ -19,7 +21,7 @@ float FFPFog_Linear(in float fDepth, in float4 vFogParams)
 
 float FFPFog_Exp(in float fDepth, in float4 vFogParams)
 {
-    // Never negative: only a depth behind the eye takes it above 1.
+    // Never above 1 for the depths given, which are never negative.
     return min(exp(-vFogParams.x * fDepth), 1.0);
 }
 
@@ -40,24 +42,24 @@ float4 FFPFog_Apply(in float fFogFactor, in float4 vFogColour, in float4 vColour
 void FFP_VertexFog_Linear(in float4x4 mWorldViewProj, in float4 vPos, in float4 vFogParams,
                           out float fFogFactor)
 {
-    fFogFactor = FFPFog_Linear((mul(mWorldViewProj, vPos)).w, vFogParams);
+    fFogFactor = FFPFog_Linear(abs(mul(mWorldViewProj, vPos).w), vFogParams);
 }
 
 void FFP_VertexFog_Exp(in float4x4 mWorldViewProj, in float4 vPos, in float4 vFogParams,
                        out float fFogFactor)
 {
-    fFogFactor = FFPFog_Exp((mul(mWorldViewProj, vPos)).w, vFogParams);
+    fFogFactor = FFPFog_Exp(abs(mul(mWorldViewProj, vPos).w), vFogParams);
 }
 
 void FFP_VertexFog_Exp2(in float4x4 mWorldViewProj, in float4 vPos, in float4 vFogParams,
                         out float fFogFactor)
 {
-    fFogFactor = FFPFog_Exp2((mul(mWorldViewProj, vPos)).w, vFogParams);
+    fFogFactor = FFPFog_Exp2(abs(mul(mWorldViewProj, vPos).w), vFogParams);
 }
 
 void FFP_PixelFog_Depth(in float4x4 mWorldViewProj, in float4 vPos, out float fDepth)
 {
-    fDepth = (mul(mWorldViewProj, vPos)).w;
+    fDepth = abs(mul(mWorldViewProj, vPos).w);
 }
 
 void FFP_PixelFog_Linear(in float fDepth, in float4 vFogParams, in float4 vFogColour, in float4 vColour,

@@ -73,6 +73,33 @@ void FFP_TransformTexCoord(in mat4 m, in vec3 v, out vec3 vOut)
     vOut = (m * vec4(v, 1.0)).xyz;
 }
 
+// A texture matrix whose last row is not 0 0 0 1 gives each coordinate a q of its own, and GL
+// divides by it at the lookup: (s, t, q) for 1D and 2D units, (s, t, r, q) for 3D and cube
+// units, sampled with FFP_SampleTextureProj.
+void FFP_TransformTexCoordProj(in mat4 m, in float v, out vec3 vOut)
+{
+    vec4 c = m * vec4(v, 0.0, 0.0, 1.0);
+    vOut = vec3(c.x, c.y, c.w);
+}
+
+void FFP_TransformTexCoordProj(in mat4 m, in vec2 v, out vec3 vOut)
+{
+    vec4 c = m * vec4(v, 0.0, 1.0);
+    vOut = vec3(c.x, c.y, c.w);
+}
+
+// A generated (s, t, r) of a 1D or 2D unit; the next overload for 3D and cube units.
+void FFP_TransformTexCoordProj(in mat4 m, in vec3 v, out vec3 vOut)
+{
+    vec4 c = m * vec4(v, 1.0);
+    vOut = vec3(c.x, c.y, c.w);
+}
+
+void FFP_TransformTexCoordProj(in mat4 m, in vec3 v, out vec4 vOut)
+{
+    vOut = m * vec4(v, 1.0);
+}
+
 void FFP_GenerateTexCoord_EnvMap_Sphere(in mat4 mWorldIT, in mat4 mView, in vec3 vNormal, out float vOut)
 {
     vec2 c = FFPTexturing_SphereMap(mWorldIT, mView, vNormal);
@@ -264,7 +291,21 @@ void FFP_SampleTextureProj(in sampler3D s, in vec3 f, out vec4 t)
     t = texture3DProj(s, vec4(f.x, f.y, 0.0, f.z));
 }
 
+// (s, t, r, q) of a 3D unit under a projective texture matrix.
+void FFP_SampleTextureProj(in sampler3D s, in vec4 f, out vec4 t)
+{
+    t = texture3DProj(s, f);
+}
+
 void FFP_SampleTextureProj(in samplerCube s, in vec3 f, out vec4 t)
 {
     t = textureCube(s, f);
+}
+
+// (s, t, r, q) of a cube map under a projective texture matrix: the division leaves the
+// direction as it is, but the level of detail is taken from the divided coordinates, as GL's
+// is.
+void FFP_SampleTextureProj(in samplerCube s, in vec4 f, out vec4 t)
+{
+    t = textureCube(s, f.xyz / f.w);
 }

@@ -75,6 +75,33 @@ void FFP_TransformTexCoord(in float4x4 m, in float3 v, out float3 vOut)
     vOut = (mul(m, float4(v, 1.0))).xyz;
 }
 
+// A texture matrix whose last row is not 0 0 0 1 gives each coordinate a q of its own, and GL
+// divides by it at the lookup: (s, t, q) for 1D and 2D units, (s, t, r, q) for 3D and cube
+// units, sampled with FFP_SampleTextureProj.
+void FFP_TransformTexCoordProj(in float4x4 m, in float v, out float3 vOut)
+{
+    float4 c = mul(m, float4(v, 0.0, 0.0, 1.0));
+    vOut = float3(c.x, c.y, c.w);
+}
+
+void FFP_TransformTexCoordProj(in float4x4 m, in float2 v, out float3 vOut)
+{
+    float4 c = mul(m, float4(v, 0.0, 1.0));
+    vOut = float3(c.x, c.y, c.w);
+}
+
+// A generated (s, t, r) of a 1D or 2D unit; the next overload for 3D and cube units.
+void FFP_TransformTexCoordProj(in float4x4 m, in float3 v, out float3 vOut)
+{
+    float4 c = mul(m, float4(v, 1.0));
+    vOut = float3(c.x, c.y, c.w);
+}
+
+void FFP_TransformTexCoordProj(in float4x4 m, in float3 v, out float4 vOut)
+{
+    vOut = mul(m, float4(v, 1.0));
+}
+
 void FFP_GenerateTexCoord_EnvMap_Sphere(in float4x4 mWorldIT, in float4x4 mView, in float3 vNormal, out float vOut)
 {
     float2 c = FFPTexturing_SphereMap(mWorldIT, mView, vNormal);
@@ -266,9 +293,23 @@ void FFP_SampleTextureProj(in sampler3D s, in float3 f, out float4 t)
     t = tex3Dproj(s, float4(f.x, f.y, 0.0, f.z));
 }
 
+// (s, t, r, q) of a 3D unit under a projective texture matrix.
+void FFP_SampleTextureProj(in sampler3D s, in float4 f, out float4 t)
+{
+    t = tex3Dproj(s, f);
+}
+
 void FFP_SampleTextureProj(in samplerCUBE s, in float3 f, out float4 t)
 {
     t = texCUBE(s, f);
+}
+
+// (s, t, r, q) of a cube map under a projective texture matrix: the division leaves the
+// direction as it is, but the level of detail is taken from the divided coordinates, as GL's
+// is.
+void FFP_SampleTextureProj(in samplerCUBE s, in float4 f, out float4 t)
+{
+    t = texCUBE(s, f.xyz / f.w);
 }
 
 #endif

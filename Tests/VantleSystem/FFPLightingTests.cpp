@@ -282,33 +282,37 @@ TEST_F(LightingTest, TrackedColoursReplaceTheSurfaceColoursInTheProgram)
         {"ambient",
          TVC_AMBIENT,
          false,
-         {"[300,0] FFP_Modulate(ambient_light_colour, iColor_0, out oColor_0)",
-          "[300,1] FFP_Add(surface_emissive_colour, oColor_0, out oColor_0)",
-          "[300,2] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
+         {"[300,0] FFP_Modulate(ambient_light_colour.xyz, iColor_0.xyz, out oColor_0.xyz)",
+          "[300,1] FFP_Add(surface_emissive_colour.xyz, oColor_0.xyz, out oColor_0.xyz)",
+          "[300,2] FFP_Assign(derived_scene_colour.w, out oColor_0.w)",
+          "[300,3] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
           "light_position_view_space0.xyz, derived_light_diffuse1.xyz, oColor_0.xyz, out "
           "oColor_0.xyz)"}},
         {"emissive",
          TVC_EMISSIVE,
          false,
          {"[300,0] FFP_Assign(derived_ambient_light_colour.xyz, out oColor_0.xyz)",
-          "[300,1] FFP_Add(iColor_0, oColor_0, out oColor_0)",
-          "[300,2] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
+          "[300,1] FFP_Add(iColor_0.xyz, oColor_0.xyz, out oColor_0.xyz)",
+          "[300,2] FFP_Assign(derived_scene_colour.w, out oColor_0.w)",
+          "[300,3] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
           "light_position_view_space0.xyz, derived_light_diffuse1.xyz, oColor_0.xyz, out "
           "oColor_0.xyz)"}},
         {"ambient and emissive",
          TVC_AMBIENT | TVC_EMISSIVE,
          false,
-         {"[300,0] FFP_Modulate(ambient_light_colour, iColor_0, out oColor_0)",
-          "[300,1] FFP_Add(iColor_0, oColor_0, out oColor_0)",
-          "[300,2] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
+         {"[300,0] FFP_Modulate(ambient_light_colour.xyz, iColor_0.xyz, out oColor_0.xyz)",
+          "[300,1] FFP_Add(iColor_0.xyz, oColor_0.xyz, out oColor_0.xyz)",
+          "[300,2] FFP_Assign(derived_scene_colour.w, out oColor_0.w)",
+          "[300,3] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
           "light_position_view_space0.xyz, derived_light_diffuse1.xyz, oColor_0.xyz, out "
           "oColor_0.xyz)"}},
         {"diffuse",
          TVC_DIFFUSE,
          false,
          {"[300,0] FFP_Assign(derived_scene_colour, out oColor_0)",
-          "[300,1] FFP_Modulate(iColor_0.xyz, light_diffuse1.xyz, out light_diffuse1.xyz)",
-          "[300,2] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
+          "[300,1] FFP_Assign(iColor_0.w, out oColor_0.w)",
+          "[300,2] FFP_Modulate(iColor_0.xyz, light_diffuse1.xyz, out light_diffuse1.xyz)",
+          "[300,3] FFP_Light_Directional_Diffuse(inverse_transpose_worldview_matrix, iNormal_0, "
           "light_position_view_space0.xyz, light_diffuse1.xyz, oColor_0.xyz, out "
           "oColor_0.xyz)"}},
         {"specular",

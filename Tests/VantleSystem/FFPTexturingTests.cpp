@@ -7,6 +7,8 @@
 #include "VeskFrustum.h"
 #include "VeskTextureUnitState.h"
 
+#include <functional>
+
 namespace FFPTests
 {
 namespace
@@ -132,6 +134,24 @@ TEST_F(TexturingTest, AnimatedOrTransformedUnitsUseTheirTextureMatrix)
     EXPECT_EQ(uniformNames(vs()), (Lines{"texture_matrix", "texture_matrix1"}));
 }
 
+/// One unit of that type and environment map (-1: none), set up further by `setUp`: its vertex
+/// texturing lines and its first sampling line.
+void expectUnitLines(TextureType type, int envMap,
+                     const std::function<void(TextureUnitState&)>& setUp, const Lines& vertexLines,
+                     const std::string& sampleLine)
+{
+    TexturingBench bench;
+    TextureUnitState* unit = bench.addUnit(type);
+    if (envMap >= 0)
+        unit->setEnvironmentMap(true, static_cast<TextureUnitState::EnvMapType>(envMap));
+    setUp(*unit);
+    ASSERT_TRUE(bench.build());
+    EXPECT_EQ(bench.vsTexturingLines(), vertexLines) << joined(bench.vsTexturingLines());
+    const Lines lines = bench.texturingLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), sampleLine);
+}
+
 TEST_F(TexturingTest, CoordinateGenerationFollowsTextureTypeAndEffect)
 {
     Frustum projector;
@@ -174,17 +194,68 @@ TEST_F(TexturingTest, CoordinateGenerationFollowsTextureTypeAndEffect)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        TexturingBench bench;
-        TextureUnitState* unit = bench.addUnit(c.type);
-        if (c.envMap >= 0)
-            unit->setEnvironmentMap(true, static_cast<TextureUnitState::EnvMapType>(c.envMap));
-        if (c.projective)
-            unit->setProjectiveTexturing(true, &projector);
-        ASSERT_TRUE(bench.build());
-        EXPECT_EQ(bench.vsTexturingLines(), Lines{c.vertexLine});
-        const Lines lines = bench.texturingLines();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), c.sampleLine);
+        expectUnitLines(
+            c.type, c.envMap,
+            [&](TextureUnitState& unit)
+            {
+                if (c.projective)
+                    unit.setProjectiveTexturing(true, &projector);
+            },
+            {c.vertexLine}, c.sampleLine);
+    }
+}
+
+TEST_F(TexturingTest, AProjectiveTextureMatrixKeepsQForTheLookup)
+{
+    Matrix4 projective = Matrix4::IDENTITY;
+    projective[3][0] = 0.5f;
+    struct Case
+    {
+        const char* name;
+        TextureType type;
+        int envMap; // -1: none
+        Lines vertexLines;
+        std::string sampleLine;
+    };
+    const Case cases[] = {
+        {"1d",
+         TEX_TYPE_1D,
+         -1,
+         {"[400,0] FFP_TransformTexCoordProj(texture_matrix, iTexcoord1_0, out oTexcoord3_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord3_0, out texel)"},
+        {"2d",
+         TEX_TYPE_2D,
+         -1,
+         {"[400,0] FFP_TransformTexCoordProj(texture_matrix, iTexcoord2_0, out oTexcoord3_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord3_0, out texel)"},
+        {"3d",
+         TEX_TYPE_3D,
+         -1,
+         {"[400,0] FFP_TransformTexCoordProj(texture_matrix, iTexcoord3_0, out oTexcoord4_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord4_0, out texel)"},
+        // Generated coordinates go through the matrix after generation, in a local after the
+        // colour stage's two.
+        {"sphere",
+         TEX_TYPE_2D,
+         TextureUnitState::ENV_CURVED,
+         {"[400,0] FFP_GenerateTexCoord_EnvMap_Sphere(world_matrix, "
+          "inverse_transpose_world_matrix, view_matrix, iNormal_0, iPos_0, out lLocalParam_2)",
+          "[400,0] FFP_TransformTexCoordProj(texture_matrix, lLocalParam_2, out oTexcoord3_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord3_0, out texel)"},
+        {"normal",
+         TEX_TYPE_CUBE_MAP,
+         TextureUnitState::ENV_NORMAL,
+         {"[400,0] FFP_GenerateTexCoord_EnvMap_Normal(inverse_transpose_world_matrix, "
+          "view_matrix, iNormal_0, out lLocalParam_2)",
+          "[400,0] FFP_TransformTexCoordProj(texture_matrix, lLocalParam_2, out oTexcoord4_0)"},
+         "[200,0] FFP_SampleTextureProj(gTextureSampler0, iTexcoord4_0, out texel)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        expectUnitLines(
+            c.type, c.envMap, [&](TextureUnitState& unit) { unit.setTextureTransform(projective); },
+            c.vertexLines, c.sampleLine);
     }
 }
 

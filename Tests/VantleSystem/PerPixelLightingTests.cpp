@@ -152,22 +152,24 @@ TEST_F(PerPixelTest, AHighlightAndTrackedColoursAreSummedWithTheFragmentColours)
     const Lines ps = psBody();
     const Lines lighting101(ps.begin() + 2, ps.end() - 1);
     EXPECT_EQ(lighting101,
-              (Lines{"[101,0] FFP_Modulate(ambient_light_colour, iColor_0, out lPerPixelDiffuse)",
-                     "[101,1] FFP_Add(surface_emissive_colour, lPerPixelDiffuse, out "
-                     "lPerPixelDiffuse)",
-                     "[101,2] FFP_Assign(lLocalParam_0, out lPerPixelSpecular)",
-                     "[101,3] FFP_Modulate(iColor_0.xyz, light_diffuse1.xyz, out "
+              (Lines{"[101,0] FFP_Modulate(ambient_light_colour.xyz, iColor_0.xyz, out "
+                     "lPerPixelDiffuse.xyz)",
+                     "[101,1] FFP_Add(surface_emissive_colour.xyz, lPerPixelDiffuse.xyz, out "
+                     "lPerPixelDiffuse.xyz)",
+                     "[101,2] FFP_Assign(iColor_0.w, out lPerPixelDiffuse.w)",
+                     "[101,3] FFP_Assign(lLocalParam_0, out lPerPixelSpecular)",
+                     "[101,4] FFP_Modulate(iColor_0.xyz, light_diffuse1.xyz, out "
                      "light_diffuse1.xyz)",
-                     "[101,4] FFP_Modulate(iColor_0.xyz, light_specular2.xyz, out "
+                     "[101,5] FFP_Modulate(iColor_0.xyz, light_specular2.xyz, out "
                      "light_specular2.xyz)",
-                     "[101,5] SGX_Light_Directional_DiffuseSpecular(iTexcoord3_0, iTexcoord3_1, "
+                     "[101,6] SGX_Light_Directional_DiffuseSpecular(iTexcoord3_0, iTexcoord3_1, "
                      "light_direction_view_space0.xyz, light_diffuse1.xyz, "
                      "light_specular2.xyz, surface_shininess, lPerPixelDiffuse.xyz, "
                      "lPerPixelSpecular.xyz, out lPerPixelDiffuse.xyz, out "
                      "lPerPixelSpecular.xyz)",
-                     "[101,6] FFP_Assign(lPerPixelDiffuse, out iColor_0)",
-                     "[101,7] FFP_Assign(iColor_0, out oColor_0)",
-                     "[101,8] FFP_Assign(lPerPixelSpecular, out lLocalParam_0)"}))
+                     "[101,7] FFP_Assign(lPerPixelDiffuse, out iColor_0)",
+                     "[101,8] FFP_Assign(iColor_0, out oColor_0)",
+                     "[101,9] FFP_Assign(lPerPixelSpecular, out lLocalParam_0)"}))
         << joined(ps);
 }
 

@@ -173,6 +173,10 @@ std::vector<ProgramCase> lightingCases()
         {"FFP_Add", {kColour4, kOutDiffuse, kOutDiffuse.out()}},
         {"FFP_Assign", {kColour4, kOutDiffuse.out()}},
         {"FFP_Modulate", {kDiffuse(XYZ), kLightDiffuse(XYZ), kLightDiffuse(XYZ).out()}},
+        // The colour channels of the sum apart from its alpha.
+        {"FFP_Modulate", {kColour4(XYZ), kDiffuse(XYZ), kOutDiffuse(XYZ).out()}},
+        {"FFP_Add", {kColour4(XYZ), kOutDiffuse(XYZ), kOutDiffuse(XYZ).out()}},
+        {"FFP_Assign", {kColour4(W), kOutDiffuse(W).out()}},
     };
     for (const char* type : {"Directional", "Point", "Spot"})
         for (bool specular : {false, true})
@@ -215,6 +219,15 @@ std::vector<ProgramCase> texturingCases()
     const Arg projected = local("oTexcoordProj", GCT_FLOAT3);
     vs.calls.push_back({"FFP_GenerateTexCoord_Projection",
                         {kWorld, kTexViewProjImage, kPosition, projected.out()}});
+    // Projective texture matrices: (s, t, q) of 1D and 2D units from a read or generated
+    // coordinate, (s, t, r, q) of 3D and cube units.
+    const Arg projected4 = local("oTexcoordProj4", GCT_FLOAT4);
+    for (GpuConstantType width : widths)
+        vs.calls.push_back({"FFP_TransformTexCoordProj",
+                            {kTextureMatrix, local("iTexcoord" + std::to_string(int(width)), width),
+                             projected.out()}});
+    vs.calls.push_back({"FFP_TransformTexCoordProj",
+                        {kTextureMatrix, local("iTexcoord3", GCT_FLOAT3), projected4.out()}});
 
     for (GpuConstantType samplerType : samplers)
     {
@@ -226,6 +239,8 @@ std::vector<ProgramCase> texturingCases()
             {"FFP_SampleTexture",
              {sampler, local("iTexcoord" + std::to_string(int(width)), width), kTexel.out()}});
         fs.calls.push_back({"FFP_SampleTextureProj", {sampler, projected, kTexel.out()}});
+        if (width == GCT_FLOAT3)
+            fs.calls.push_back({"FFP_SampleTextureProj", {sampler, projected4, kTexel.out()}});
     }
     // Blend arguments: current, texture, diffuse, specular, manual alpha and manual colour.
     fs.calls.push_back({"FFP_Assign", {kTexel, kSource1.out()}});

@@ -35,6 +35,10 @@ public:
         GpuConstantType mVSInTextureCoordinateType = GCT_FLOAT2;
         GpuConstantType mVSOutTextureCoordinateType = GCT_FLOAT2;
         TexCoordCalcMethod mTexCoordCalcMethod = TEXCALC_NONE;
+        /// The unit's texture matrix has a last row other than 0 0 0 1: its coordinates carry
+        /// q, divided by at the lookup. Never for projected units, which replace the matrix by
+        /// the projector's.
+        bool mProjectiveMatrix = false;
         UniformParameterPtr mTextureMatrix;
         UniformParameterPtr mTextureViewProjImageMatrix;
         UniformParameterPtr mTextureSampler;
@@ -92,6 +96,9 @@ protected:
 
     /// The unit's coordinate copy, transform or generation in the vertex program.
     bool addVSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* vsMain);
+    /// The same under a projective texture matrix: the coordinate as read or generated, then
+    /// "FFP_TransformTexCoordProj" into the output with its q.
+    bool addVSProjectiveMatrixInvocations(TextureUnitParams* textureUnitParams, Function* vsMain);
     /// The unit's sampling and blending in the fragment program.
     bool addPSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* psMain,
                                   int& internalCounter);

@@ -76,7 +76,9 @@ struct SurfaceColourUniforms
     bool resolve(Program* program, const LightingSurface& surface);
 
     /// The ambient and emissive start of the diffuse sum: the derived scene colour, or with
-    /// ambient or emissive tracking the ambient term plus the emissive colour.
+    /// ambient or emissive tracking the ambient term plus the emissive colour. The sum's alpha
+    /// is the lit vertex's, as GL gives it: the diffuse alpha, the vertex colour's when diffuse
+    /// is tracked.
     void addGlobalIllumination(Function* function, int group, int& internalCounter,
                                const LightingSurface& surface, const ParameterPtr& vertexDiffuse,
                                const ParameterPtr& diffuseSum) const;

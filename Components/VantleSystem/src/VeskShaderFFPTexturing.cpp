@@ -95,6 +95,13 @@ bool isManual(const LayerBlendModeEx& mode)
 {
     return mode.source1 == LBS_MANUAL || mode.source2 == LBS_MANUAL;
 }
+
+/// A manual colour, alpha or factor as a constant of the program: clamped to 0..1, as GL clamps
+/// a unit's constant colour.
+ParameterPtr manualConstant(float value)
+{
+    return ParameterFactory::createConstParamFloat(std::clamp(value, 0.0f, 1.0f));
+}
 } // namespace
 
 const String FFPTexturing::Type = "FFP_Texturing";
@@ -180,6 +187,13 @@ void FFPTexturing::setTextureUnit(unsigned short index, TextureUnitState* textur
     // Projected coordinates keep their q component for the division while sampling.
     if (params.mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE)
         params.mVSOutTextureCoordinateType = GCT_FLOAT3;
+    // The texture animations are affine, so the unit's static transform alone says whether its
+    // matrix has a q.
+    params.mProjectiveMatrix = params.mTexCoordCalcMethod != TEXCALC_PROJECTIVE_TEXTURE &&
+                               !textureUnitState->getTextureTransform().isAffine();
+    if (params.mProjectiveMatrix)
+        params.mVSOutTextureCoordinateType =
+            params.mVSInTextureCoordinateType == GCT_FLOAT3 ? GCT_FLOAT4 : GCT_FLOAT3;
 }
 
 TexCoordCalcMethod FFPTexturing::getTexCalcMethod(TextureUnitState* textureUnitState)
@@ -418,6 +432,9 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
             invocation.in(textureUnitParams->mTextureMatrix);
     };
 
+    if (textureUnitParams->mProjectiveMatrix)
+        return addVSProjectiveMatrixInvocations(textureUnitParams, vsMain);
+
     switch (textureUnitParams->mTexCoordCalcMethod)
     {
     case TEXCALC_NONE:
@@ -464,6 +481,52 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
     return true;
 }
 
+bool FFPTexturing::addVSProjectiveMatrixInvocations(TextureUnitParams* textureUnitParams,
+                                                    Function* vsMain)
+{
+    const int internalOrder = textureUnitParams->mTextureSamplerIndex;
+    const auto call = [vsMain, internalOrder](const char* name)
+    { return InvocationBuilder(vsMain, name, kVertexTexturingGroup, internalOrder); };
+
+    // The coordinate before the matrix: the input, or (s, t, r) as generated without a matrix.
+    const TexCoordCalcMethod method = textureUnitParams->mTexCoordCalcMethod;
+    const ParameterPtr coordinate =
+        method == TEXCALC_NONE ? textureUnitParams->mVSInputTexCoord
+                               : vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0,
+                                                               Parameter::CONTENT_NONE, GCT_FLOAT3);
+    switch (method)
+    {
+    case TEXCALC_NONE:
+        break;
+    case TEXCALC_ENVIRONMENT_MAP:
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR:
+    case TEXCALC_ENVIRONMENT_MAP_REFLECTION:
+        call(method == TEXCALC_ENVIRONMENT_MAP_REFLECTION ? "FFP_GenerateTexCoord_EnvMap_Reflect"
+                                                          : "FFP_GenerateTexCoord_EnvMap_Sphere")
+            .in(mWorldMatrix)
+            .in(mWorldITMatrix)
+            .in(mViewMatrix)
+            .in(mVSInputNormal)
+            .in(mVSInputPos)
+            .out(coordinate);
+        break;
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL:
+        call("FFP_GenerateTexCoord_EnvMap_Normal")
+            .in(mWorldITMatrix)
+            .in(mViewMatrix)
+            .in(mVSInputNormal)
+            .out(coordinate);
+        break;
+    case TEXCALC_PROJECTIVE_TEXTURE:
+        return false;
+    }
+    call("FFP_TransformTexCoordProj")
+        .in(textureUnitParams->mTextureMatrix)
+        .in(coordinate)
+        .out(textureUnitParams->mVSOutputTexCoord);
+    return true;
+}
+
 // ---- fragment program: sampling and blending ----
 
 bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams, Function* psMain,
@@ -477,7 +540,8 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
     ParameterPtr texel =
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "texel", GCT_FLOAT4);
     InvocationBuilder(psMain,
-                      textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE
+                      textureUnitParams->mTexCoordCalcMethod == TEXCALC_PROJECTIVE_TEXTURE ||
+                              textureUnitParams->mProjectiveMatrix
                           ? "FFP_SampleTextureProj"
                           : "FFP_SampleTexture",
                       kFragmentTexturingGroup, internalCounter++)
@@ -547,10 +611,10 @@ void FFPTexturing::addPSArgumentInvocations(Function* psMain, ParameterPtr arg, 
     {
         InvocationBuilder construct(psMain, "FFP_Construct", groupOrder, internalCounter++);
         if (isAlphaArgument)
-            construct.in(ParameterFactory::createConstParamFloat(alphaValue));
+            construct.in(manualConstant(alphaValue));
         else
             for (float component : {colourValue.r, colourValue.g, colourValue.b, colourValue.a})
-                construct.in(ParameterFactory::createConstParamFloat(component));
+                construct.in(manualConstant(component));
         construct.out(arg);
         break;
     }
@@ -599,7 +663,7 @@ void FFPTexturing::addPSBlendInvocations(Function* psMain, ParameterPtr arg1, Pa
         invocation.in(samplerIndex == 0 ? mPSDiffuse : mPSOutDiffuse, Operand::MASK_W);
         break;
     case BlendWeight::ManualFactor:
-        invocation.in(ParameterFactory::createConstParamFloat(blendMode.factor));
+        invocation.in(manualConstant(blendMode.factor));
         break;
     case BlendWeight::DiffuseColour:
         invocation.in(mPSDiffuse);

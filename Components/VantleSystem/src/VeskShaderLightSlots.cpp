@@ -197,29 +197,41 @@ void SurfaceColourUniforms::addGlobalIllumination(Function* function, int group,
 {
     const bool ambientTracked = surface.tracks(TVC_AMBIENT);
     const bool emissiveTracked = surface.tracks(TVC_EMISSIVE);
+    const bool diffuseTracked = surface.tracks(TVC_DIFFUSE);
+    const auto assignAlpha = [&](const ParameterPtr& from)
+    {
+        InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
+            .in(from, Operand::MASK_W)
+            .out(diffuseSum, Operand::MASK_W);
+    };
 
     if (!ambientTracked && !emissiveTracked)
     {
         InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
             .in(mDerivedSceneColour)
             .out(diffuseSum);
+        if (diffuseTracked)
+            assignAlpha(vertexDiffuse);
         return;
     }
 
+    // The colour channels alone: the lit alpha is no sum of colours.
     if (ambientTracked)
         InvocationBuilder(function, "FFP_Modulate", group, internalCounter++)
-            .in(mLightAmbientColour)
-            .in(vertexDiffuse)
-            .out(diffuseSum);
+            .in(mLightAmbientColour, kMaskXYZ)
+            .in(vertexDiffuse, kMaskXYZ)
+            .out(diffuseSum, kMaskXYZ);
     else
         InvocationBuilder(function, "FFP_Assign", group, internalCounter++)
             .in(mDerivedAmbientLightColour, kMaskXYZ)
             .out(diffuseSum, kMaskXYZ);
 
     InvocationBuilder(function, "FFP_Add", group, internalCounter++)
-        .in(emissiveTracked ? vertexDiffuse : ParameterPtr(mSurfaceEmissiveColour))
-        .in(diffuseSum)
-        .out(diffuseSum);
+        .in(emissiveTracked ? vertexDiffuse : ParameterPtr(mSurfaceEmissiveColour), kMaskXYZ)
+        .in(diffuseSum, kMaskXYZ)
+        .out(diffuseSum, kMaskXYZ);
+    // The derived scene colour's alpha is the pass's diffuse alpha.
+    assignAlpha(diffuseTracked ? vertexDiffuse : ParameterPtr(mDerivedSceneColour));
 }
 
 bool FragmentLightSums::resolve(Function* psMain, const LightingSurface& surface,

@@ -294,6 +294,31 @@ void trackingCases(Table& table)
                     "lighting on\ndiffuse vertexcolour\n" + unit("texture gradient:32"),
                     sphereScene());
 
+    // A lit vertex takes the diffuse alpha, from the vertex colour when diffuse is tracked (the
+    // procedural meshes' vertex alpha is 1), whatever else is tracked. The pass alpha is set
+    // before "diffuse vertexcolour", which keeps it in the pass. Lit per pixel, the pass has no
+    // highlight and one directional light, so the reference's per-vertex lighting interpolates
+    // to the same image.
+    const std::string keyOnly = std::string("scene Key\n{\nambient 0.25 0.25 0.3\n") + kCamera +
+                                "light key { type directional   direction -1 -1 -1   diffuse 0.9 "
+                                "0.9 0.8 }\nobject { mesh sphere   tessellation 24 }\n}\n";
+    const std::string translucent = "lighting on\nambient 0.3 0.2 0.2\ndiffuse 0.6 0.7 0.8 0.4\n"
+                                    "scene_blend alpha_blend\ndepth_write off\n";
+    const char* const trackedLines[][2] = {{"none", ""},
+                                           {"ambient", "ambient vertexcolour"},
+                                           {"diffuse", "diffuse vertexcolour"},
+                                           {"specular", "specular vertexcolour"},
+                                           {"emissive", "emissive vertexcolour"}};
+    for (const auto& [name, line] : trackedLines)
+    {
+        table.reference(std::string("tracking_translucent_") + name, translucent + specular + line,
+                        sphereScene());
+        if (std::string(name) != "specular")
+            table.reference(std::string("tracking_translucent_") + name + "_per_pixel",
+                            translucent + line + "\nvantle_system { lighting_stage per_pixel }",
+                            keyOnly);
+    }
+
     // Combinations glColorMaterial cannot track at once.
     const std::string key = "light key { type directional   direction 0.3 0.2 -1   diffuse 0.7 0.6 "
                             "0.5   specular 0.5 0.5 0.5 }\n";
@@ -431,12 +456,33 @@ void blendCases(Table& table)
                                          "src_texture src_current 0.4"),
                     sphereScene());
 
+    // Manual colours and factors outside 0..1 are clamped, as GL clamps a unit's constant
+    // colour.
+    table.reference("blend_manual_colour_above_one",
+                    kLitPass + unit("texture checker:16\ncolour_op_ex modulate src_manual "
+                                    "src_current 1.8 -0.4 2.5\n"
+                                    "alpha_op_ex source1 src_manual src_current 1.6"),
+                    sphereScene());
+    table.reference("blend_manual_factor_above_one",
+                    kLitPass + unit("texture gradient:32\ncolour_op_ex blend_manual src_texture "
+                                    "src_current 1.7"),
+                    sphereScene());
+    table.reference("blend_manual_colour_above_one_second_unit",
+                    kLitPass + unit("texture checker:16") +
+                        unit("texture gradient:32\ncolour_op_ex add src_manual src_current 1.5 "
+                             "0.2 -1\nalpha_op_ex blend_manual src_texture src_current -0.6"),
+                    sphereScene());
+
     // Add smooth and the specular source have no combine equivalent: the formula decides.
     const std::string unlit = "lighting off\ndiffuse vertexcolour\n";
     const std::string noLights = planeScene("");
     table.formula("blend_add_smooth_current_manual",
                   unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
                                "src_current src_manual 0.2 0.4 0.1"),
+                  noLights, "add smooth");
+    table.formula("blend_add_smooth_manual_above_one",
+                  unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
+                               "src_current src_manual -0.5 1.6 0.4"),
                   noLights, "add smooth");
     table.formula("blend_add_smooth_texture_current",
                   unlit + unit("texture checker:8\nfiltering none\ncolour_op_ex add_smooth "
@@ -503,6 +549,10 @@ void textureMatrixCases(Table& table)
         {"static_scale", "scale 2 0.5"},
         {"static_rotate", "rotate 30"},
         {"static_transform", "transform 1 0.2 0 0.1  0 1 0 0.3  0 0 1 0  0 0 0 1"},
+        // A last row other than 0 0 0 1 gives a q to divide by.
+        {"static_transform_projective", "transform 1 0.2 0 0.1  0 1 0 0.3  0 0 1 0  0.8 -0.4 0 1"},
+        {"static_transform_projective_scrolled",
+         "transform 2 0 0 0  0 2 0 0  0 0 1 0  0.5 0.5 0 1.5\nscroll_anim 0.3 0.1"},
         {"static_scroll_rotate_scale", "scroll 0.1 0.2\nrotate 45\nscale 1.5 1.5"},
         {"anim_scroll", "scroll_anim 0.3 0.1"},
         {"anim_rotate", "rotate_anim 0.1"},
@@ -546,6 +596,16 @@ void environmentCases(Table& table)
     table.reference("env_map_cubic_reflection_torus",
                     "lighting off\n" + unit("texture sky.png cubic\nenv_map cubic_reflection"),
                     torusScene(""));
+    table.reference("env_map_spherical_projective_matrix",
+                    std::string(kLitPass) +
+                        unit("texture gradient:64\ntex_address_mode clamp\nenv_map spherical\n"
+                             "transform 1 0 0 0  0 1 0 0  0 0 1 0  0.5 0.3 0 1"),
+                    distant);
+    table.reference("env_map_cubic_reflection_projective_matrix",
+                    std::string(kLitPass) +
+                        unit("texture sky.png cubic\nenv_map cubic_reflection\n"
+                             "transform 1 0 0 0  0 1 0 0  0 0 1 0  0.5 0.3 0 1"),
+                    sphereScene());
     table.reference(
         "env_map_spherical_scrolled",
         std::string(kLitPass) +
@@ -626,6 +686,27 @@ void fogCases(Table& table)
                     torusScene("fog exp 0.5 0.6 0.75 0.25 0 0\n"));
     table.reference("fog_textured_unlit_per_pixel", "lighting off\n" + unit("texture checker:16"),
                     torusScene("fog exp2 0.5 0.5 0.5 0.25 0 0\n"), CaseSetup::SchemeFogPerPixel);
+
+    // A slab of two triangles a face, passing under the camera: the near plane clips triangles
+    // whose far corners lie behind the eye. GL takes each vertex's depth as |ze|, interpolates
+    // it and computes the factor per fragment, which the per-pixel stage does. Per vertex, the
+    // stage interpolates the factor: exact for a linear range holding every vertex's depth (a
+    // designed difference otherwise, shown by Media/Materials/KnownDifferences.material).
+    const auto slabScene = [](const std::string& fog)
+    {
+        return "scene Slab\n{\nambient 0.3 0.3 0.3\n" + fog +
+               "camera { position 0 1.2 3.2   look_at 0 -0.2 -2   fov 50   near 0.5   far 50 }\n"
+               "light key { type directional   direction -1 -2 -1   diffuse 0.9 0.9 0.9 }\n"
+               "object { mesh box   position 0 -0.6 -1   scale 3 0.2 7   tessellation 1 }\n}\n";
+    };
+    const std::string slab = "lighting on\nambient 0.3 0.3 0.3\ndiffuse 0.55 0.5 0.45 1\n";
+    for (const Fog& fog : {Fog{"linear", "fog linear 0.5 0.6 0.75 0 1 9\n"},
+                           Fog{"exp", "fog exp 0.5 0.6 0.75 0.35 0 0\n"},
+                           Fog{"exp2", "fog exp2 0.5 0.6 0.75 0.2 0 0\n"}})
+        table.reference(std::string("fog_coarse_slab_") + fog.name + "_per_pixel", slab,
+                        slabScene(fog.line), CaseSetup::SchemeFogPerPixel);
+    table.reference("fog_coarse_slab_linear_per_vertex", slab,
+                    slabScene("fog linear 0.5 0.6 0.75 0 0 16\n"));
 }
 
 /// shading flat: every triangle takes one vertex's colours, lit, tracked or textured.

@@ -124,7 +124,7 @@ double blendWeight(const LayerBlendModeEx& mode, int channel, const ColourValue&
     case LBX_BLEND_CURRENT_ALPHA:
         return currentAlpha;
     case LBX_BLEND_MANUAL:
-        return mode.factor;
+        return std::clamp(double(mode.factor), 0.0, 1.0);
     case LBX_BLEND_DIFFUSE_COLOUR:
         return diffuse[channel];
     case LBX_SOURCE1:
@@ -372,8 +372,11 @@ std::optional<FormulaPixel> PlaneFormula::at(unsigned x, unsigned y) const
                     return rgba(specular);
                 case LBS_MANUAL:
                 {
+                    // Manual values are clamped to 0..1, as a unit's constant colour is.
                     Rgba manual = rgba(which == 1 ? mode.colourArg1 : mode.colourArg2);
                     manual.c[3] = which == 1 ? mode.alphaArg1 : mode.alphaArg2;
+                    for (double& channel : manual.c)
+                        channel = std::clamp(channel, 0.0, 1.0);
                     return manual;
                 }
                 }

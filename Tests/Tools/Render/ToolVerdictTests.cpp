@@ -48,8 +48,17 @@ TEST(ToolVerdicts, DocumentedDifferencesDifferAsDesigned)
         {"KnownDifferences.material",
          "Spotlight.scene",
          {{"Known/SpotPenumbra", "spot penumbra"},
-          {"Known/PerPixelLighting", "per-pixel lighting"}},
+          {"Known/PerPixelLighting", "per-pixel lighting"},
+          {"Known/PerVertexFog", "spot penumbra"}},
          "spot lights as a smooth lobe"},
+        // Every material of a scene with fog computes it per vertex unless its section says
+        // otherwise, and the slab's two triangles show it.
+        {"KnownDifferences.material",
+         "CoarseFog.scene",
+         {{"Known/SpotPenumbra", "per-vertex fog"},
+          {"Known/PerPixelLighting", "per-vertex fog"},
+          {"Known/PerVertexFog", "per-vertex fog"}},
+         "meshes finer than the pixels"},
         {"Lighting.material",
          "Default.scene",
          {{"PerPixelHighlight", "per-pixel lighting"},
@@ -59,7 +68,8 @@ TEST(ToolVerdicts, DocumentedDifferencesDifferAsDesigned)
     };
     for (const auto& c : cases)
     {
-        const std::filesystem::path folder = scratchFolder(std::string("verdicts-") + c.file);
+        const std::filesystem::path folder =
+            scratchFolder(std::string("verdicts-") + c.file + "-" + c.scene);
         const std::vector<std::string> arguments = {"--size",
                                                     "96x96",
                                                     "--scene",
@@ -79,7 +89,8 @@ TEST(ToolVerdicts, DocumentedDifferencesDifferAsDesigned)
         {
             nlohmann::json& material = report["materials"][i];
             EXPECT_EQ(material["material"], c.expected[i].first);
-            EXPECT_EQ(material["verdict"], "differs as designed") << material.dump(2);
+            EXPECT_EQ(material["verdict"], "differs as designed")
+                << c.scene << " " << material.dump(2);
             const auto& differences = material["designedDifferences"];
             EXPECT_NE(std::find(differences.begin(), differences.end(), c.expected[i].second),
                       differences.end())

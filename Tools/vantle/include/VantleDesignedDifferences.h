@@ -7,6 +7,10 @@
 //   tessellated finer than the pixels, lighting each vertex is lighting each pixel, so both
 //   images are drawn on such meshes (the silhouettes agree) and a normal map's field becomes
 //   the fine reference mesh's vertex normals, as the lighting image tests do;
+// - fog computed per vertex: GL takes the depth at each vertex and computes the fog at each
+//   fragment; the fog stage's default computes it at each vertex and interpolates it, which
+//   differs across large triangles. On meshes finer than the pixels the two agree, so both
+//   images are drawn on such meshes, as for lighting per pixel;
 // - a spot light's penumbra: GL's cut-off and exponent only approximate the engine's fade from
 //   the inner to the outer cone. With an inner cone of 0 and an outer one of 180 degrees the
 //   engine's fade is cos(angle)^falloff, which is GL's spot exponent exactly, so the spot lights
@@ -40,13 +44,15 @@ enum class DesignedDifference
 {
     PerPixelLighting,
     NormalMapLighting,
+    PerVertexFog,
     SpotPenumbra,
     AddSmooth,
     SpecularSource,
     ColourTracking
 };
 
-/// The words the reports use: "per-pixel lighting", "normal-map lighting", "spot penumbra",
+/// The words the reports use: "per-pixel lighting", "normal-map lighting", "per-vertex fog",
+/// "spot penumbra",
 /// "add_smooth", "src_specular source", "colour tracking GL cannot express".
 const char* describeDesignedDifference(DesignedDifference difference);
 

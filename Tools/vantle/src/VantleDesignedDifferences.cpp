@@ -4,6 +4,7 @@
 #include "VantleSession.h"
 
 #include "VeskShaderExNormalMapLighting.h"
+#include "VeskShaderFFPFog.h"
 #include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderRenderState.h"
 
@@ -33,6 +34,7 @@ struct DifferenceEntry
 const DifferenceEntry kDifferences[] = {
     {DesignedDifference::PerPixelLighting, "per-pixel lighting", true},
     {DesignedDifference::NormalMapLighting, "normal-map lighting", true},
+    {DesignedDifference::PerVertexFog, "per-vertex fog", true},
     {DesignedDifference::SpotPenumbra, "spot penumbra", true},
     {DesignedDifference::AddSmooth, "add_smooth", false},
     {DesignedDifference::SpecularSource, "src_specular source", false},
@@ -167,6 +169,9 @@ FittingReference findFittingReference(const Material& material, const Technique&
         {
             if (stage->getType() == PerPixelLighting::Type)
                 found[size_t(DesignedDifference::PerPixelLighting)] = true;
+            if (const auto* fog = dynamic_cast<const FFPFog*>(stage);
+                fog && fog->getFogMode() != FOG_NONE && fog->getCalcMode() == FFPFog::CM_PER_VERTEX)
+                found[size_t(DesignedDifference::PerVertexFog)] = true;
             if (const auto* normalMap = dynamic_cast<const NormalMapLighting*>(stage))
             {
                 found[size_t(DesignedDifference::NormalMapLighting)] = true;
@@ -186,9 +191,10 @@ FittingReference findFittingReference(const Material& material, const Technique&
             reference.differences.push_back(entry.difference);
             reference.judged = reference.judged && entry.judged;
         }
-    const bool perPixel = found[size_t(DesignedDifference::PerPixelLighting)] ||
-                          found[size_t(DesignedDifference::NormalMapLighting)];
-    if (perPixel)
+    const bool perVertexInterpolation = found[size_t(DesignedDifference::PerPixelLighting)] ||
+                                        found[size_t(DesignedDifference::NormalMapLighting)] ||
+                                        found[size_t(DesignedDifference::PerVertexFog)];
+    if (perVertexInterpolation)
         reference.fineTessellation =
             std::min(kMaxFineTessellation, kSegmentsPerPixel * std::max(width, height));
     reference.smoothSpots = found[size_t(DesignedDifference::SpotPenumbra)];
