@@ -551,6 +551,65 @@ TEST(ToolCommandLine, AMissingTextureIsBadInputAtItsLine)
     EXPECT_EQ(found.status, 0) << found.err;
 }
 
+TEST(ToolCommandLine, ATextureThatIsMissingOrLeavesItsFolderIsBadInputAtTheLineNamingIt)
+{
+    // Normal maps are textures a material names too, and generate and compare check them
+    // alike; a name refused for leaving the folders is reported at its line as well.
+    const std::filesystem::path folder = scratchFolder("named-textures");
+    const std::filesystem::path materials = folder / "materials";
+    std::filesystem::create_directories(materials);
+    writeText(folder / "outside.png",
+              VeskTest::readText(std::string(VANTLE_MEDIA_DIR) + "/Textures/sky_px.png"));
+    std::filesystem::create_symlink(folder / "outside.png", materials / "outward.png");
+    const std::string tooLong(300, 'n');
+    auto material = [](const std::string& unitTexture, const std::string& normalMap)
+    {
+        std::string text = "material Tool/Named\n{\n    technique\n    {\n        pass\n"
+                           "        {\n            lighting on\n";
+        if (!unitTexture.empty())
+            text += "            texture_unit\n            {\n                texture " +
+                    unitTexture + "\n            }\n";
+        if (!normalMap.empty())
+            text += "            vantle_system\n            {\n                lighting_stage " +
+                    normalMap + "\n            }\n";
+        return text + "        }\n    }\n}\n";
+    };
+    const struct
+    {
+        std::string unitTexture;
+        std::string normalMap;
+        std::string message;
+    } cases[] = {
+        {"", "normal_map missing.png", "texture 'missing.png' not found"},
+        {"", "SGX_NormalMapLighting missing.png", "texture 'missing.png' not found"},
+        {"", "normal_map ../outside.png", "texture '../outside.png': "},
+        {"", "normal_map " + (folder / "outside.png").string(), "texture '/"},
+        {"", "normal_map outward.png", "texture 'outward.png': "},
+        {"", "normal_map " + tooLong + ".png", "texture '" + tooLong + ".png' not found"},
+        {"../outside.png", "", "texture '../outside.png': "},
+        {"outward.png", "", "texture 'outward.png': "},
+    };
+    for (const auto& c : cases)
+    {
+        const std::filesystem::path file = materials / "named.material";
+        writeText(file, material(c.unitTexture, c.normalMap));
+        for (const char* command : {"generate", "compare"})
+        {
+            const std::filesystem::path out = folder / "out";
+            std::filesystem::remove_all(out);
+            const VeskTest::ToolRun run =
+                runTool({command, "--out", out.string(), file.string()}, folder);
+            EXPECT_EQ(run.status, 2) << command << " " << c.normalMap << c.unitTexture << "\n"
+                                     << run.err;
+            // Line 10 names the texture in both forms of the script.
+            EXPECT_NE(run.err.find("named.material:10: " + c.message),
+                      std::string::npos)
+                << command << "\n" << run.err;
+            EXPECT_FALSE(std::filesystem::exists(out / "manifest.json")) << command;
+        }
+    }
+}
+
 TEST(ToolCommandLine, AMistypedNameIsAnsweredWithTheClosestValidOne)
 {
     const std::filesystem::path folder = scratchFolder("did-you-mean");

@@ -16,10 +16,12 @@
 #include "VeskRoot.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
+#include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderMaterialSerializerListener.h"
 #include "VeskTechnique.h"
 #include "VeskViewport.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -59,8 +61,35 @@ InputError scriptError(const ScriptCompiler& compiler)
     return InputError(first.file, first.line, message);
 }
 
-/// The first texture a texture unit of the nodes names that no resource location holds (each
-/// face of a cube map counts), reported at its line with the folders searched.
+/// The files a property names as textures: a texture unit's `texture` (each face of a cube map
+/// counts) and the normal map of a `lighting_stage normal_map` section line. Procedural
+/// textures name no file.
+StringVector texturesNamedBy(const String& objectClass, const PropertyAbstractNode& property)
+{
+    const AbstractNodeList values = property.values();
+    String name;
+    bool cubic = false;
+    if (objectClass == "texture_unit" && property.name() == "texture" && !values.empty())
+    {
+        name = values.front().getValue();
+        cubic = values.size() > 1 && values.at(1).getValue() == "cubic";
+    }
+    else if (objectClass == "vantle_system" && property.name() == "lighting_stage" &&
+             values.size() > 1 &&
+             (values.front().getValue() == "normal_map" ||
+              values.front().getValue() == NormalMapLighting::Type))
+        name = values.at(1).getValue();
+    if (name.empty() || Image::isProceduralName(name))
+        return {};
+    if (!cubic)
+        return {name};
+    const std::array<String, 6> faces = GLTexture::getCubeFaceNames(name);
+    return StringVector(faces.begin(), faces.end());
+}
+
+/// The first texture the nodes name (see texturesNamedBy) that no resource location holds, or
+/// that a location refuses (a name leaving its folders, a link leading out of them), reported
+/// at the line that names it.
 std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
 {
     ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
@@ -71,29 +100,24 @@ std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
             continue;
         if (std::optional<InputError> missing = findMissingTexture(object.children()))
             return missing;
-        if (object.cls() != "texture_unit")
-            continue;
         for (const AbstractNode& child : object.children())
         {
             const PropertyAbstractNode property = child.asProperty();
-            if (!property || property.name() != "texture" || property.values().empty())
+            if (!property)
                 continue;
-            const AbstractNodeList values = property.values();
-            const String name(values.front().getValue());
-            const bool cubic = values.size() > 1 && values.at(1).getValue() == "cubic";
-            if (Image::isProceduralName(name))
-                continue;
-            StringVector files{name};
-            if (cubic)
+            for (const String& file : texturesNamedBy(String(object.cls()), property))
             {
-                const std::array<String, 6> faces = GLTexture::getCubeFaceNames(name);
-                files.assign(faces.begin(), faces.end());
-            }
-            for (const String& file : files)
-            {
-                if (resources.resourceExists(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
-                                             file))
-                    continue;
+                try
+                {
+                    if (resources.resourceExists(
+                            ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, file))
+                        continue;
+                }
+                catch (const Exception& refused)
+                {
+                    return InputError(property.file(), int(property.line()),
+                                      "texture '" + file + "': " + refused.getDescription());
+                }
                 String searched;
                 for (const String& folder : resources.getResourceLocations(
                          ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME))
