@@ -348,23 +348,33 @@ TEST_F(IntegratedPSSM3Test, TheScriptLineNeedsExactlyFourReals)
 }
 TEST_F(IntegratedPSSM3Test, TheWrittenLineCarriesTheSplitPointsAndReadsBack)
 {
-    // The stage keeps the far end of each split; the near distance is written as 0.
-    MaterialSerializer serializer;
-    mFactory.writeInstance(&serializer, createStage({1, 20, 100.5f, 500}), mReceiver, nullptr);
-    EXPECT_EQ(serializer.getQueuedAsString(), "\n\t\t\t\tintegrated_pssm4 0 20 100.5 500");
+    // The fixed distances are written as they were given; the keyword alone stands for the
+    // stage that follows the scene's splits. Each reads back to the stage it came from.
+    const struct
+    {
+        std::vector<float> splitPoints;
+        const char* line;
+    } cases[] = {
+        {{1, 20, 100.5f, 500}, "integrated_pssm4 1 20 100.5 500"},
+        {{}, "integrated_pssm4"},
+    };
+    for (const auto& c : cases)
+    {
+        MaterialSerializer serializer;
+        mFactory.writeInstance(&serializer, createStage(c.splitPoints), mReceiver, nullptr);
+        EXPECT_EQ(serializer.getQueuedAsString(), String("\n\t\t\t\t") + c.line);
 
-    ScriptCompiler compiler;
-    const ScriptTreePtr tree =
-        compiler.parse(serializer.getQueuedAsString().substr(5), "pssm.material");
-    PropertyAbstractNode propertyNode = tree->roots().front().asProperty();
-    auto* again =
-        static_cast<IntegratedPSSM3*>(mFactory.createInstance(&compiler, &propertyNode, mReceiver));
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(ranges(*again), (std::vector<float>{20, 100.5f, 500}));
-
-    // A stage without split points draws nothing and has no line.
-    MaterialSerializer unset;
-    mFactory.writeInstance(&unset, createStage({}), mReceiver, nullptr);
-    EXPECT_EQ(unset.getQueuedAsString(), "");
+        ScriptCompiler compiler;
+        const ScriptTreePtr tree =
+            compiler.parse(serializer.getQueuedAsString().substr(5), "pssm.material");
+        PropertyAbstractNode propertyNode = tree->roots().front().asProperty();
+        auto* again = static_cast<IntegratedPSSM3*>(
+            mFactory.createInstance(&compiler, &propertyNode, mReceiver));
+        ASSERT_NE(again, nullptr) << c.line;
+        EXPECT_EQ(again->getFixedSplitPoints(), c.splitPoints) << c.line;
+        EXPECT_TRUE(compiler.getErrors().empty()) << c.line;
+        mFactory.destroyInstance(again);
+    }
 }
+
 } // namespace FFPTests

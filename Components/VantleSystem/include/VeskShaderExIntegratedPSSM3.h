@@ -108,12 +108,13 @@ class IntegratedPSSM3Factory : public SubRenderStateFactory
 {
 public:
     const String& getType() const override;
-    /// Accepts "integrated_pssm4" with exactly four reals (the split points); other counts or
-    /// values that are not reals are reported as invalid parameters (code 7) and give nothing.
+    /// Accepts "integrated_pssm4" alone (a stage that follows the scene's splits) or with
+    /// exactly four reals (the split points it fixes); other counts or values that are not
+    /// reals are reported as invalid parameters (code 7) and give nothing.
     SubRenderState* createInstance(ScriptCompiler* compiler, PropertyAbstractNode* prop,
                                    Pass* pass) override;
     using SubRenderStateFactory::createInstance;
-    /// Writes "integrated_pssm4" with the split points of a stage that has them.
+    /// Writes "integrated_pssm4", followed by the split points of a stage that fixes them.
     void writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState, Pass* srcPass,
                        Pass* dstPass) override;
 

@@ -349,7 +349,7 @@ static_assert(std::size(SPLIT_POINTS) == kShadowMapCount + 1, "near, then each s
 } // namespace
 
 // integrated_pssm4 near far1 far2 far3; a line that does not fit is invalid parameters,
-// whatever the fault.
+// whatever the fault. The keyword alone asks for the stage that follows the scene's splits.
 const ScriptGrammar::Line ScriptGrammar::INTEGRATED_PSSM_LINE{
     "integrated_pssm4",      nullptr,
     &IntegratedPSSM3::Type,  SPLIT_POINTS,
@@ -358,6 +358,8 @@ const ScriptGrammar::Line ScriptGrammar::INTEGRATED_PSSM_LINE{
 SubRenderState* IntegratedPSSM3Factory::createInstance(ScriptCompiler* compiler,
                                                        PropertyAbstractNode* prop, Pass*)
 {
+    if (prop && prop->name() == ScriptGrammar::INTEGRATED_PSSM_LINE.keyword && prop->values().empty())
+        return SubRenderStateFactory::createInstance();
     const std::optional<ScriptGrammar::Reading> line =
         ScriptGrammar::read(compiler, prop, ScriptGrammar::INTEGRATED_PSSM_LINE);
     if (!line)
@@ -373,16 +375,11 @@ SubRenderState* IntegratedPSSM3Factory::createInstance(ScriptCompiler* compiler,
 void IntegratedPSSM3Factory::writeInstance(MaterialSerializer* ser, SubRenderState* subRenderState,
                                            Pass*, Pass*)
 {
-    // A stage without split points declines every pass: no line reads back to it, and none is
-    // needed to draw the same. The stage keeps the far ends of its slices only (the near
-    // distance bounds nothing its programs compute), so the near distance is written as 0.
+    // A stage that follows the scene's splits writes the keyword alone.
     const auto* stage = static_cast<const IntegratedPSSM3*>(subRenderState);
-    if (stage->getShadowTextureParams().empty())
-        return;
     ScriptGrammar::LineWriter line(ser, ScriptGrammar::INTEGRATED_PSSM_LINE);
-    line.real(0);
-    for (const IntegratedPSSM3::ShadowTextureParams& shadow : stage->getShadowTextureParams())
-        line.real(shadow.mMaxRange);
+    for (const Real distance : stage->getFixedSplitPoints())
+        line.real(distance);
 }
 
 SubRenderState* IntegratedPSSM3Factory::createInstanceImpl()

@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 
 #include "VeskImage.h"
+#include "VeskImageDifference.h"
 
 #include <filesystem>
 
@@ -41,6 +42,37 @@ TEST(ToolRenderCommand, TheShadowedExampleShowsLitAndShadowedFloor)
         }
     EXPECT_GT(lit, 1000u);
     EXPECT_GT(shadowed, 200u);
+}
+
+TEST(ToolRenderCommand, AReceiverWithoutDistancesOfItsOwnShadowsAsTheScenesSplitsSay)
+{
+    // The keyword alone follows the scene's split_points; the same four distances written out
+    // draw the same picture, and other distances a different one.
+    const std::filesystem::path folder = scratchFolder("render-follow-scene");
+    const std::string media = VANTLE_MEDIA_DIR;
+    auto receiver = [](const std::string& name, const std::string& splits)
+    {
+        return "material " + name +
+               "\n{\n    receive_shadows on\n    technique\n    {\n        pass\n        {\n"
+               "            diffuse 0.8 0.75 0.7 1\n            vantle_system\n            {\n"
+               "                integrated_pssm4" +
+               splits + "\n            }\n        }\n    }\n}\n";
+    };
+    VeskTest::writeText(folder / "receivers.material",
+                        receiver("Follows", "") + receiver("Fixed", " 0.5 7 18 45") +
+                            receiver("Other", " 0.5 3 10 45"));
+    const VeskTest::ToolRun run =
+        runTool({"render", "--scene", media + "/Scenes/Shadows.scene", "--size", "160x120", "--out",
+                 (folder / "out").string(), (folder / "receivers.material").string()},
+                folder);
+    if (run.status == 2 && run.err.find("cannot render") != std::string::npos)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image follows = Image::loadPNG((folder / "out" / "Follows.png").string());
+    const Image fixed = Image::loadPNG((folder / "out" / "Fixed.png").string());
+    const Image other = Image::loadPNG((folder / "out" / "Other.png").string());
+    EXPECT_EQ(compareImages(follows, fixed).getMaxError(), 0);
+    EXPECT_GT(compareImages(follows, other).getMaxError(), 0);
 }
 
 TEST(ToolRenderCommand, AMissingMaterialFileIsBadInputAndWritesNothing)
