@@ -96,6 +96,8 @@ public:
     static const char* formatErrorCode(uint32 code);
     /// "file(line): description (code N): message" as it is logged.
     static String formatError(const Error& error);
+    /// What starts the critical log line of every error added: the prefix, then formatError.
+    static constexpr const char* kLoggedErrorPrefix = "Script error: ";
 
     void setListener(ScriptCompilerListener* listener) { mListener = listener; }
     ScriptCompilerListener* getListener() const { return mListener; }

@@ -88,7 +88,7 @@ void ScriptCompiler::addError(uint32 code, const String& file, int line, const S
     if (mListener)
         mListener->handleError(this, code, file, line, message);
     if (LogManager* log = LogManager::getSingletonPtr())
-        log->logMessage("Script error: " + formatError(mErrors.back()), LML_CRITICAL);
+        log->logMessage(kLoggedErrorPrefix + formatError(mErrors.back()), LML_CRITICAL);
 }
 
 ScriptTreePtr ScriptCompiler::parse(const String& text, const String& source)

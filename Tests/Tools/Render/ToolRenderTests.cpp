@@ -73,6 +73,14 @@ TEST(ToolRenderCommand, AReceiverWithoutDistancesOfItsOwnShadowsAsTheScenesSplit
     const Image other = Image::loadPNG((folder / "out" / "Other.png").string());
     EXPECT_EQ(compareImages(follows, fixed).getMaxError(), 0);
     EXPECT_GT(compareImages(follows, other).getMaxError(), 0);
+    // Distances of its own that the scene does not split at are drawn, and said on standard
+    // error without --verbose; those the scene agrees with are not.
+    EXPECT_NE(run.err.find("vantle: warning: IntegratedPSSM3: pass 0 of material 'Other' fixes "
+                           "its shadow splits at 0.5 3 10 45 but scene 'Shadows'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("'Fixed'"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("'Follows'"), std::string::npos) << run.err;
 }
 
 TEST(ToolRenderCommand, AMissingMaterialFileIsBadInputAndWritesNothing)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 namespace Vesk::Vantle::Tools
 {
@@ -151,5 +152,11 @@ std::optional<InputError> cacheWriteFailure(const Session& session, const String
                           failure.substr(reasonStart, reasonEnd == String::npos
                                                           ? String::npos
                                                           : reasonEnd - reasonStart));
+}
+void printWarnings(Session& session, const CommonOptions& options, std::ostream& err)
+{
+    for (const String& warning : session.takeWarnings())
+        if (!options.verbose)
+            err << "vantle: warning: " << warning << "\n";
 }
 } // namespace Vesk::Vantle::Tools

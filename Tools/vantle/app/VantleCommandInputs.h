@@ -36,6 +36,10 @@ void requireCachedPrograms(const Session& session, const std::vector<GeneratedPa
 /// requireCachedPrograms for the material's generated technique, when it has one.
 void requireCachedMaterial(Session& session, const String& materialName);
 
+/// Prints the warnings the engine logged so far ("vantle: warning: ..."), unless --verbose
+/// already showed the whole log.
+void printWarnings(Session& session, const CommonOptions& options, std::ostream& err);
+
 /// A generator failure that is the cache folder's write failure, as InputError; nothing
 /// otherwise.
 std::optional<InputError> cacheWriteFailure(const Session& session, const String& failure);

@@ -312,6 +312,7 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
         }
         for (const String& error : errors)
             err << "vantle: " << error << "\n";
+        printWarnings(session, options, err);
         return badMaterial ? EXIT_BAD_INPUT : failed ? EXIT_FAILED : EXIT_ALL_PASSED;
     }
     catch (const InputError& e)
@@ -417,6 +418,7 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
             printText(report, out);
             out << "report: " << htmlPath << "\n";
         }
+        printWarnings(session, options, err);
         if (badMaterial)
             return EXIT_BAD_INPUT;
         return report.nothingFailed() ? EXIT_ALL_PASSED : EXIT_FAILED;
@@ -483,6 +485,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
         for (const LoadedMaterial& material : materials)
             serializer.queueForExport(MaterialManager::getSingleton().getByName(material.name));
         serializer.removeListener(listener);
+        printWarnings(session, options, err);
         if (toStandardOutput)
         {
             out << serializer.getQueuedAsString();

@@ -74,6 +74,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         }
         for (const String& material : materials)
             requireCachedMaterial(session, material);
+        printWarnings(session, options, err);
         return failed ? EXIT_FAILED : EXIT_ALL_PASSED;
     }
     catch (const InputError& e)

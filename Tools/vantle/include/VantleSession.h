@@ -22,7 +22,7 @@
 // Media/Textures of the media folder, the folder of every material or scene file read, and the
 // extra folders of the settings. Materials are created in "General".
 
-#include "VantleCompileErrors.h"
+#include "VantleLogRecorder.h"
 #include "VantleInputError.h"
 
 #include "VeskImage.h"
@@ -119,6 +119,8 @@ public:
     MaterialOrigin getMaterialOrigin(const String& materialName) const;
     /// Forgets the generated techniques of the material and removes it from the engine.
     void unloadMaterial(const String& materialName);
+    /// The engine's warnings logged since the last call (LogRecorder::takeWarnings).
+    StringVector takeWarnings() { return mLog->takeWarnings(); }
     /// Forgets the generated techniques of the material (and a refusal of it); the material
     /// stays, and can be generated again.
     void releaseGeneratedTechniques(const String& materialName);
@@ -204,7 +206,7 @@ private:
     /// material after them.
     std::map<String, String> mRefusedMaterials;
     /// The first compiler error of a failed generation, for its message.
-    std::unique_ptr<CompileErrorRecorder> mCompileErrors;
+    std::unique_ptr<LogRecorder> mLog;
 };
 
 /// The environment variable that names the media folder when no setting does.

@@ -195,7 +195,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     sSessionActive = true;
     if (Log* log = LogManager::getSingleton().getDefaultLog())
         log->setConsoleThreshold(mSettings.logConsoleLevel);
-    mCompileErrors = std::make_unique<CompileErrorRecorder>();
+    mLog = std::make_unique<LogRecorder>();
 
     try
     {
@@ -236,7 +236,7 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
     catch (...)
     {
         ShaderGenerator::finalize();
-        mCompileErrors.reset();
+        mLog.reset();
         mRoot.reset();
         sSessionActive = false;
         throw;
@@ -252,7 +252,7 @@ Session::~Session()
     }
     // Generated techniques leave their materials before the engine destroys the materials.
     ShaderGenerator::finalize();
-    mCompileErrors.reset();
+    mLog.reset();
     mRoot.reset();
     sSessionActive = false;
 }
@@ -412,7 +412,7 @@ void Session::buildMarkedMaterials()
     {
         try
         {
-            mCompileErrors->takeFirstError();
+            mLog->takeFirstError();
             generator.validateMaterial(mDestinationScheme, name);
         }
         catch (const Exception& e)
@@ -454,7 +454,7 @@ Technique* Session::findGeneratedTechnique(const String& materialName) const
 String Session::describeFailure(const Exception& failure)
 {
     // The generator's message names the stage that failed; the compiler's says what to fix.
-    const std::optional<String> compileError = mCompileErrors->takeFirstError();
+    const std::optional<String> compileError = mLog->takeFirstError();
     return compileError ? failure.getDescription() + ": " + *compileError
                         : failure.getDescription();
 }
@@ -463,7 +463,7 @@ Technique* Session::generateTechnique(const String& materialName)
 {
     registerForGeneration(materialName);
     buildMarkedMaterials();
-    mCompileErrors->takeFirstError();
+    mLog->takeFirstError();
     try
     {
         ShaderGenerator::getSingleton().validateScheme(mDestinationScheme);

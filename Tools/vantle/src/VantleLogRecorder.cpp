@@ -1,31 +1,33 @@
-#include "VantleCompileErrors.h"
+#include "VantleLogRecorder.h"
 
 #include "VeskResourceGroupManager.h"
+#include "VeskScriptCompiler.h"
+
+#include <algorithm>
+#include <utility>
 
 #include <regex>
 #include <sstream>
 
 namespace Vesk::Vantle::Tools
 {
-CompileErrorRecorder::CompileErrorRecorder()
+LogRecorder::LogRecorder()
 {
     if (Log* log = LogManager::getSingleton().getDefaultLog())
         log->addListener(this);
 }
 
-CompileErrorRecorder::~CompileErrorRecorder()
+LogRecorder::~LogRecorder()
 {
     if (LogManager* manager = LogManager::getSingletonPtr())
         if (Log* log = manager->getDefaultLog())
             log->removeListener(this);
 }
 
-void CompileErrorRecorder::messageLogged(const String& message, LogMessageLevel, bool,
-                                         const String&, bool&)
+void LogRecorder::messageLogged(const String& message, LogMessageLevel level, bool,
+                                const String&, bool&)
 {
-    if (mFirstError)
-        return;
-    mFirstError =
+    std::optional<String> error =
         firstError(message,
                    [](const String& file)
                    {
@@ -33,9 +35,24 @@ void CompileErrorRecorder::messageLogged(const String& message, LogMessageLevel,
                            ResourceGroupManager::getSingleton().findResourceFileName(file);
                        return path.empty() ? file : path;
                    });
+    if (error)
+    {
+        if (!mFirstError)
+            mFirstError = std::move(error);
+        return;
+    }
+    if (level < LML_CRITICAL || message.starts_with(ScriptCompiler::kLoggedErrorPrefix))
+        return;
+    if (std::find(mWarnings.begin(), mWarnings.end(), message) == mWarnings.end())
+        mWarnings.push_back(message);
 }
 
-std::optional<String> CompileErrorRecorder::takeFirstError()
+StringVector LogRecorder::takeWarnings()
+{
+    return std::exchange(mWarnings, StringVector());
+}
+
+std::optional<String> LogRecorder::takeFirstError()
 {
     std::optional<String> first = std::move(mFirstError);
     mFirstError.reset();
@@ -43,7 +60,7 @@ std::optional<String> CompileErrorRecorder::takeFirstError()
 }
 
 std::optional<String>
-CompileErrorRecorder::firstError(const String& message,
+LogRecorder::firstError(const String& message,
                                  const std::function<String(const String&)>& resolve)
 {
     static const std::regex header(R"(^Compile error in \S+ program '([^']*)'(?: \(([^)]*)\))?:)");
