@@ -193,8 +193,10 @@ TEST_F(NormalMapTest, MoreSlotsThanInterpolatedLightContentsAreRefused)
     // More than eight slots in all (each type is bounded by max_lights, 8).
     setLightCount(5, 5, 0);
     add(create<FFPColour>(mColourFactory));
-    ASSERT_TRUE(add(createStage(NormalMapLighting::NMS_TANGENT)));
+    NormalMapLighting* stage = createStage(NormalMapLighting::NMS_TANGENT);
+    ASSERT_TRUE(add(stage));
     EXPECT_FALSE(generate());
+    EXPECT_EQ(stage->getRefusal(), "10 lights, more than the 8 whose vectors it interpolates");
 }
 
 TEST_F(NormalMapTest, CopiesCarryEverySetting)

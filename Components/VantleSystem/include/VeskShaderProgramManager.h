@@ -104,6 +104,8 @@ private:
     /// Why the last program creation failed, when the failure has a reason beyond the fixed
     /// message (a cache file that cannot be written); empty otherwise.
     String mCreationFailure;
+    /// Why the processor refused the last program creation, when it said why.
+    String mCreationRefusal;
 
     /// The programs this manager made that are out, in use.
     std::unordered_set<const Program*> mCpuProgramsList;

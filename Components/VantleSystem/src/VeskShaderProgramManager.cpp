@@ -79,17 +79,27 @@ ProgramManager::~ProgramManager()
 
 void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRenderState)
 {
+    // The fixed text first; a reason follows it in parentheses, one that a stage or processor
+    // gave with the pass it refused.
+    const auto refusal = [pass](const String& reason)
+    {
+        return reason.empty() ? String()
+                              : "(pass " + std::to_string(pass->getIndex()) + ": " + reason + ")";
+    };
     if (!targetRenderState->createCpuPrograms())
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Could not apply render state ",
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Could not apply render state " +
+                        refusal(targetRenderState->getCreationFailure()),
                     "ProgramManager::acquireGpuPrograms");
 
     ProgramSet* programSet = targetRenderState->getProgramSet();
     mCreationFailure.clear();
+    mCreationRefusal.clear();
     if (!createGpuPrograms(programSet))
-        // The fixed text first; a reason that names a file follows it in parentheses.
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "Could not create gpu programs from render state " +
-                        (mCreationFailure.empty() ? String() : "(" + mCreationFailure + ")"),
+                        (mCreationFailure.empty() ? refusal(mCreationRefusal)
+                                                  : "(" + mCreationFailure + ")"),
                     "ProgramManager::acquireGpuPrograms");
 
     pass->setVertexProgram(programSet->getGpuVertexProgram()->getName(), true);
@@ -251,7 +261,10 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
     ProgramProcessor* programProcessor = processorIt->second;
 
     if (!programProcessor->preCreateGpuPrograms(programSet))
+    {
+        mCreationRefusal = programProcessor->takeRefusal();
         return false;
+    }
 
     GpuProgramPtr vsGpuProgram =
         createGpuProgram(programSet->getCpuVertexProgram(), programWriter, language,
