@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the generator as a script: every material it defines (with its
 // `vantle_system` sections) is compiled, registered with the shader generator and generated in
-// "glsl", "cg" and "hlsl" on the no-GPU render system, in the light setting of the scene the
+// "glsl", "cg" and "hlsl" on the no-GPU render system, both in a scheme of its own and in the
+// generator's default scheme (where unnamed sections go), in the light setting of the scene the
 // script defines (or of no lights). Whatever the input, nothing crashes, hangs or leaks; failures
 // are the engine's exceptions, which the tool reports as bad input.
 
@@ -27,7 +28,9 @@ using namespace Vesk;
 using Vantle::ShaderGenerator;
 
 const String kSourceScheme = "Default";
-const String kDestinationScheme = "FuzzScheme";
+/// A scheme of the fuzzer's own, which only named sections reach, and the default scheme, which
+/// every unnamed section (a per-pixel, normal-map or shadow stage among them) reaches.
+const String kDestinationSchemes[] = {"FuzzScheme", ShaderGenerator::DEFAULT_SCHEME_NAME};
 const char* const kLanguages[] = {"glsl", "cg", "hlsl"};
 
 struct Engine
@@ -37,8 +40,10 @@ struct Engine
         renderSystem = new NullRenderSystem;
         root = new Root(renderSystem);
         LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        ResourceGroupManager::getSingleton().addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib",
-                                                                 "FileSystem");
+        ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
+        resources.addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
+        // Normal maps and textures named by file reach the image loader.
+        resources.addResourceLocation(VANTLE_MEDIA_DIR "/Textures", "FileSystem");
         if (!ShaderGenerator::initialize())
             __builtin_trap();
         sceneManager = root->createSceneManager("FuzzScene");
@@ -91,19 +96,20 @@ void generateAll(Engine& engine, const StringVector& materials, bool shaderModel
     if (shaderModel4)
         engine.renderSystem->addSupportedSyntax("vs_4_0");
     for (const char* language : kLanguages)
-    {
-        try
+        for (const String& scheme : kDestinationSchemes)
         {
-            generator.setTargetLanguage(language);
-            for (const String& name : materials)
-                generator.createShaderBasedTechnique(name, kSourceScheme, kDestinationScheme);
-            generator.validateScheme(kDestinationScheme);
+            try
+            {
+                generator.setTargetLanguage(language);
+                for (const String& name : materials)
+                    generator.createShaderBasedTechnique(name, kSourceScheme, scheme);
+                generator.validateScheme(scheme);
+            }
+            catch (const Exception&)
+            {
+                // A configuration the generator refuses, with its message.
+            }
         }
-        catch (const Exception&)
-        {
-            // A configuration the generator refuses, with its message.
-        }
-    }
     generator.removeAllShaderBasedTechniques();
     engine.renderSystem->removeSupportedSyntax("vs_4_0");
 }

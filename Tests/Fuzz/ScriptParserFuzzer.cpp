@@ -54,8 +54,9 @@ struct Engine
     Engine() : root(std::make_unique<Vesk::Root>(new Vesk::NullRenderSystem))
     {
         Vesk::LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        Vesk::ResourceGroupManager::getSingleton().addResourceLocation(
-            VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
+        Vesk::ResourceGroupManager& resources = Vesk::ResourceGroupManager::getSingleton();
+        resources.addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
+        resources.addResourceLocation(VANTLE_MEDIA_DIR "/Textures", "FileSystem");
         if (!ShaderGenerator::initialize())
             __builtin_trap();
         ShaderGenerator::getSingleton().setTargetLanguage("glsl");
