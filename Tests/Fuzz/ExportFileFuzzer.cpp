@@ -7,6 +7,8 @@
 #include "VeskShaderGenerator.h"
 #include "VeskShaderMaterialSerializerListener.h"
 
+#include "FuzzMaterials.h"
+
 #include "VeskException.h"
 #include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
@@ -63,22 +65,6 @@ struct Engine
     String folder;
 };
 
-StringVector materialNames(const String& text)
-{
-    ScriptCompiler compiler;
-    StringVector names;
-    const ScriptTreePtr tree = compiler.parse(text, "names");
-    for (const AbstractNode& node : tree->roots())
-        if (node.type() == ANT_OBJECT && node.getValue() == "material")
-        {
-            const String name(node.asObject().name());
-            if (MaterialManager::getSingleton().getByName(name) &&
-                std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    return names;
-}
-
 /// Builds each material's technique in the default scheme on its own, so one the generator
 /// refuses leaves the others built (only built techniques are exported with their sections).
 void generateInDefaultScheme(const StringVector& names)
@@ -131,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptCompilerManager& compilers = ScriptCompilerManager::getSingleton();
     compilers.removeAllSceneDefinitions();
     compilers.parseScript(text, "fuzz.material", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
-    const StringVector names = materialNames(text);
+    const StringVector names = VantleFuzz::definedMaterials(text);
     if (names.empty())
         return 0;
     generateInDefaultScheme(names);

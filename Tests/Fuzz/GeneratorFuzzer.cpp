@@ -7,6 +7,8 @@
 
 #include "VeskShaderGenerator.h"
 
+#include "FuzzMaterials.h"
+
 #include "VeskException.h"
 #include "VeskLogManager.h"
 #include "VeskMaterial.h"
@@ -55,23 +57,6 @@ struct Engine
     Root* root;
     SceneManager* sceneManager;
 };
-
-/// The materials the script defined, each once.
-StringVector definedMaterials(const String& text)
-{
-    ScriptCompiler compiler;
-    StringVector names;
-    const ScriptTreePtr tree = compiler.parse(text, "names");
-    for (const AbstractNode& node : tree->roots())
-        if (node.type() == ANT_OBJECT && node.getValue() == "material")
-        {
-            const String name(node.asObject().name());
-            if (MaterialManager::getSingleton().getByName(name) &&
-                std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    return names;
-}
 
 void buildFirstScene(Engine& engine, const StringVector& materials)
 {
@@ -123,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptCompilerManager& compilers = ScriptCompilerManager::getSingleton();
     compilers.removeAllSceneDefinitions();
     compilers.parseScript(text, "fuzz.material", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
-    const StringVector materials = definedMaterials(text);
+    const StringVector materials = VantleFuzz::definedMaterials(text);
     buildFirstScene(*engine, materials);
 
     // The input's own bytes decide the shader model, so the corpus reaches both.

@@ -8,6 +8,8 @@
 #include "VeskShaderGenerator.h"
 #include "VeskShaderMaterialSerializerListener.h"
 
+#include "FuzzMaterials.h"
+
 #include "VeskException.h"
 #include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
@@ -123,21 +125,6 @@ size_t sourceTechniqueCount(const Vesk::StringVector& names)
     return count;
 }
 
-Vesk::StringVector materialNames(const Vesk::AbstractNodeList& nodes)
-{
-    Vesk::MaterialManager& materials = Vesk::MaterialManager::getSingleton();
-    Vesk::StringVector names;
-    for (const Vesk::AbstractNode& node : nodes)
-        if (node.type() == Vesk::ANT_OBJECT && node.getValue() == "material")
-        {
-            const Vesk::String name(node.asObject().name());
-            if (materials.getByName(name) &&
-                std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    return names;
-}
-
 void checkErrorLocations(const Vesk::ScriptCompiler& compiler, const char* file)
 {
     for (const Vesk::ScriptCompiler::Error& error : compiler.getErrors())
@@ -171,8 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compilers.parseScript(text, "fuzz.material", "General");
     checkErrorLocations(compiler, "fuzz.material");
 
-    Vesk::ScriptCompiler names;
-    const Vesk::StringVector read = materialNames(names.parse(text, "names")->roots());
+    const Vesk::StringVector read = VantleFuzz::definedMaterials(text);
     if (read.empty())
         return 0;
     validate(read);
