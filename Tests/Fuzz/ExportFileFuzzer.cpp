@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -67,15 +68,17 @@ struct Engine
 
 /// Builds each material's technique in the default scheme on its own, so one the generator
 /// refuses leaves the others built (only built techniques are exported with their sections).
+/// A material whose sections already registered it there from another technique keeps that
+/// registration, which is built all the same.
 void generateInDefaultScheme(const StringVector& names)
 {
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
     for (const String& name : names)
         try
         {
-            if (generator.createShaderBasedTechnique(name, MaterialManager::DEFAULT_SCHEME_NAME,
-                                                     ShaderGenerator::DEFAULT_SCHEME_NAME))
-                generator.validateMaterial(ShaderGenerator::DEFAULT_SCHEME_NAME, name);
+            generator.createShaderBasedTechnique(name, MaterialManager::DEFAULT_SCHEME_NAME,
+                                                 ShaderGenerator::DEFAULT_SCHEME_NAME);
+            generator.validateMaterial(ShaderGenerator::DEFAULT_SCHEME_NAME, name);
         }
         catch (const Exception&)
         {
@@ -124,20 +127,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Sections are written without their scheme names, so the first read-back may hold less
     // than the input did; from the second export on the file must stay as it is.
-    String previous = exportToFile(*engine, names, exportDefaults);
+    std::vector<String> exports{exportToFile(*engine, names, exportDefaults)};
     for (int round = 0; round < 2; ++round)
     {
         engine->removeAllMaterials();
-        if (!compilers.parseScript(previous, kExportName, kExportGroup))
-            fail("the exported file does not read back", previous);
+        if (!compilers.parseScript(exports.back(), kExportName, kExportGroup))
+            fail("the exported file does not read back", exports.back());
         for (const String& name : names)
             if (!MaterialManager::getSingleton().getByName(name))
-                fail(("the exported file lost material '" + name + "'").c_str(), previous);
+                fail(("the exported file lost material '" + name + "'").c_str(), exports.back());
         generateInDefaultScheme(names);
-        const String again = exportToFile(*engine, names, exportDefaults);
-        if (round == 1 && again != previous)
-            fail("the exported file changes when read back", previous + "\n---\n" + again);
-        previous = again;
+        exports.push_back(exportToFile(*engine, names, exportDefaults));
+    }
+    if (exports[2] != exports[1])
+    {
+        String all;
+        for (const String& text : exports)
+            all += (all.empty() ? "" : "\n--- read back and exported again:\n") + text;
+        fail("the exported file changes when read back", all);
     }
     return 0;
 }
