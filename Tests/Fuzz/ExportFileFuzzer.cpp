@@ -7,10 +7,9 @@
 #include "VeskShaderGenerator.h"
 #include "VeskShaderMaterialSerializerListener.h"
 
-#include "FuzzMaterials.h"
+#include "FuzzSupport.h"
 
 #include "VeskException.h"
-#include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
 #include "VeskNullRenderSystem.h"
@@ -41,19 +40,15 @@ struct Engine
 {
     Engine() : root(std::make_unique<Root>(new NullRenderSystem))
     {
-        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
-        resources.addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
-        resources.addResourceLocation(VANTLE_MEDIA_DIR "/Textures", "FileSystem");
-        if (!ShaderGenerator::initialize())
-            __builtin_trap();
+        VantleFuzz::startGenerator();
         ShaderGenerator::getSingleton().setTargetLanguage("glsl");
 
         String pattern = (std::filesystem::temp_directory_path() / "vantle-export-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             __builtin_trap();
         folder = pattern;
-        resources.addResourceLocation(folder, "FileSystem", kExportGroup);
+        ResourceGroupManager::getSingleton().addResourceLocation(folder, "FileSystem",
+                                                                 kExportGroup);
     }
 
     void removeAllMaterials()

@@ -7,10 +7,9 @@
 
 #include "VeskShaderGenerator.h"
 
-#include "FuzzMaterials.h"
+#include "FuzzSupport.h"
 
 #include "VeskException.h"
-#include "VeskLogManager.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskNullRenderSystem.h"
@@ -41,13 +40,7 @@ struct Engine
     {
         renderSystem = new NullRenderSystem;
         root = new Root(renderSystem);
-        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        ResourceGroupManager& resources = ResourceGroupManager::getSingleton();
-        resources.addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
-        // Normal maps and textures named by file reach the image loader.
-        resources.addResourceLocation(VANTLE_MEDIA_DIR "/Textures", "FileSystem");
-        if (!ShaderGenerator::initialize())
-            __builtin_trap();
+        VantleFuzz::startGenerator();
         sceneManager = root->createSceneManager("FuzzScene");
         ShaderGenerator::getSingleton().addSceneManager(sceneManager);
         ShaderGenerator::getSingleton().setActiveSceneManager(sceneManager);

@@ -8,14 +8,12 @@
 #include "VeskShaderGenerator.h"
 #include "VeskShaderMaterialSerializerListener.h"
 
-#include "FuzzMaterials.h"
+#include "FuzzSupport.h"
 
 #include "VeskException.h"
-#include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
 #include "VeskNullRenderSystem.h"
-#include "VeskResourceGroupManager.h"
 #include "VeskRoot.h"
 #include "VeskScriptCompiler.h"
 #include "VeskScriptTranslator.h"
@@ -55,12 +53,7 @@ struct Engine
 {
     Engine() : root(std::make_unique<Vesk::Root>(new Vesk::NullRenderSystem))
     {
-        Vesk::LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        Vesk::ResourceGroupManager& resources = Vesk::ResourceGroupManager::getSingleton();
-        resources.addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
-        resources.addResourceLocation(VANTLE_MEDIA_DIR "/Textures", "FileSystem");
-        if (!ShaderGenerator::initialize())
-            __builtin_trap();
+        VantleFuzz::startGenerator();
         ShaderGenerator::getSingleton().setTargetLanguage("glsl");
     }
 
