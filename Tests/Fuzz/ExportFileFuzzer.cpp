@@ -34,8 +34,11 @@ using Vantle::ShaderGenerator;
 const String kExportGroup = "FuzzExport";
 const String kExportName = "exported.material";
 
-/// The engine on the no-GPU render system, and a folder of this process for the exported file
-/// (workers running side by side each have their own).
+/// The folder of this process for the exported file (workers running side by side each have
+/// their own), removed when the fuzzer exits.
+std::filesystem::path sExportFolder;
+
+/// The engine on the no-GPU render system, and the export folder as a resource location.
 struct Engine
 {
     Engine() : root(std::make_unique<Root>(new NullRenderSystem))
@@ -46,8 +49,9 @@ struct Engine
         String pattern = (std::filesystem::temp_directory_path() / "vantle-export-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             __builtin_trap();
-        folder = pattern;
-        ResourceGroupManager::getSingleton().addResourceLocation(folder, "FileSystem",
+        sExportFolder = pattern;
+        std::atexit([] { std::filesystem::remove_all(sExportFolder); });
+        ResourceGroupManager::getSingleton().addResourceLocation(pattern, "FileSystem",
                                                                  kExportGroup);
     }
 
@@ -58,7 +62,6 @@ struct Engine
     }
 
     std::unique_ptr<Root> root;
-    String folder;
 };
 
 /// Builds each material's technique in the default scheme on its own, so one the generator
@@ -81,15 +84,16 @@ void generateInDefaultScheme(const StringVector& names)
         }
 }
 
-/// The exported file's text, or a trap when the export fails: the folder is the fuzzer's own.
-String exportToFile(const Engine& engine, const StringVector& names, bool exportDefaults)
+/// The exported file's text as read through its resource location. The folder is the fuzzer's
+/// own, so an export that fails raises out of the fuzzer.
+String exportToFile(const StringVector& names, bool exportDefaults)
 {
     MaterialSerializer serializer;
     serializer.addListener(ShaderGenerator::getSingleton().getMaterialSerializerListener());
     for (const String& name : names)
         serializer.queueForExport(MaterialManager::getSingleton().getByName(name), false,
                                   exportDefaults);
-    serializer.exportQueued(engine.folder + "/" + kExportName);
+    serializer.exportQueued((sExportFolder / kExportName).string());
     return ResourceGroupManager::getSingleton().openResourceAsString(kExportName, kExportGroup,
                                                                      false);
 }
@@ -122,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Sections are written without their scheme names, so the first read-back may hold less
     // than the input did; from the second export on the file must stay as it is.
-    std::vector<String> exports{exportToFile(*engine, names, exportDefaults)};
+    std::vector<String> exports{exportToFile(names, exportDefaults)};
     for (int round = 0; round < 2; ++round)
     {
         engine->removeAllMaterials();
@@ -132,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!MaterialManager::getSingleton().getByName(name))
                 fail(("the exported file lost material '" + name + "'").c_str(), exports.back());
         generateInDefaultScheme(names);
-        exports.push_back(exportToFile(*engine, names, exportDefaults));
+        exports.push_back(exportToFile(names, exportDefaults));
     }
     if (exports[2] != exports[1])
     {
