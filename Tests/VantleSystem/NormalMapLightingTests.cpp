@@ -425,6 +425,18 @@ TEST_F(NormalMapScriptTest, TheWrittenLineCarriesTextureSpaceAndCoordinateSet)
         mNormalMapFactory.writeInstance(&serializer, stage, &mSrcPass, &mDstPass);
         EXPECT_EQ(serializer.getQueuedAsString(), line);
     }
+
+    // A name that is not one bare word is quoted, so the line reads back with the same name.
+    NormalMapLighting* stage = create<NormalMapLighting>(mNormalMapFactory);
+    stage->setNormalMapTextureName("rock }face.png");
+    MaterialSerializer serializer;
+    mNormalMapFactory.writeInstance(&serializer, stage, &mSrcPass, &mDstPass);
+    const String written = serializer.getQueuedAsString();
+    EXPECT_EQ(written, "\n\t\t\t\tlighting_stage normal_map \"rock }face.png\" tangent_space 0");
+    auto* read = static_cast<NormalMapLighting*>(
+        mNormalMapFactory.createInstance(&mCompiler, parse(written.substr(5)), &mSrcPass));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getNormalMapTextureName(), "rock }face.png");
 }
 } // namespace
 } // namespace FFPTests

@@ -57,10 +57,12 @@ inline void writeLine(MaterialSerializer* serializer, const char* keyword,
         return;
     String line = "\n\t\t\t\t";
     line += keyword;
+    // Values come from the script, a texture name with a blank or a brace among them: each is
+    // written so that it reads back as one word.
     for (const char* value : values)
     {
         line += ' ';
-        line += value;
+        line += MaterialSerializer::formatWord(value);
     }
     serializer->writeValue(line);
 }
