@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the generator as a script: every material it defines (with its
 // `vantle_system` sections) is compiled, registered with the shader generator and generated in
-// "glsl", "cg" and "hlsl" on the no-GPU render system, in the light setting of the scene the
+// "glsl", "cg" and "hlsl" on the no-GPU render system, both in a scheme of its own and in the
+// generator's default scheme (where unnamed sections go), in the light setting of the scene the
 // script defines (or of no lights). Whatever the input, nothing crashes, hangs or leaks; failures
 // are the engine's exceptions, which the tool reports as bad input.
 
 #include "VeskShaderGenerator.h"
 
+#include "FuzzSupport.h"
+
 #include "VeskException.h"
-#include "VeskLogManager.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskNullRenderSystem.h"
@@ -27,7 +29,9 @@ using namespace Vesk;
 using Vantle::ShaderGenerator;
 
 const String kSourceScheme = "Default";
-const String kDestinationScheme = "FuzzScheme";
+/// A scheme of the fuzzer's own, which only named sections reach, and the default scheme, which
+/// every unnamed section (a per-pixel, normal-map or shadow stage among them) reaches.
+const String kDestinationSchemes[] = {"FuzzScheme", ShaderGenerator::DEFAULT_SCHEME_NAME};
 const char* const kLanguages[] = {"glsl", "cg", "hlsl"};
 
 struct Engine
@@ -36,11 +40,7 @@ struct Engine
     {
         renderSystem = new NullRenderSystem;
         root = new Root(renderSystem);
-        LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        ResourceGroupManager::getSingleton().addResourceLocation(VANTLE_MEDIA_DIR "/VantleLib",
-                                                                 "FileSystem");
-        if (!ShaderGenerator::initialize())
-            __builtin_trap();
+        VantleFuzz::startGenerator();
         sceneManager = root->createSceneManager("FuzzScene");
         ShaderGenerator::getSingleton().addSceneManager(sceneManager);
         ShaderGenerator::getSingleton().setActiveSceneManager(sceneManager);
@@ -50,23 +50,6 @@ struct Engine
     Root* root;
     SceneManager* sceneManager;
 };
-
-/// The materials the script defined, each once.
-StringVector definedMaterials(const String& text)
-{
-    ScriptCompiler compiler;
-    StringVector names;
-    const ScriptTreePtr tree = compiler.parse(text, "names");
-    for (const AbstractNode& node : tree->roots())
-        if (node.type() == ANT_OBJECT && node.getValue() == "material")
-        {
-            const String name(node.asObject().name());
-            if (MaterialManager::getSingleton().getByName(name) &&
-                std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    return names;
-}
 
 void buildFirstScene(Engine& engine, const StringVector& materials)
 {
@@ -91,19 +74,20 @@ void generateAll(Engine& engine, const StringVector& materials, bool shaderModel
     if (shaderModel4)
         engine.renderSystem->addSupportedSyntax("vs_4_0");
     for (const char* language : kLanguages)
-    {
-        try
+        for (const String& scheme : kDestinationSchemes)
         {
-            generator.setTargetLanguage(language);
-            for (const String& name : materials)
-                generator.createShaderBasedTechnique(name, kSourceScheme, kDestinationScheme);
-            generator.validateScheme(kDestinationScheme);
+            try
+            {
+                generator.setTargetLanguage(language);
+                for (const String& name : materials)
+                    generator.createShaderBasedTechnique(name, kSourceScheme, scheme);
+                generator.validateScheme(scheme);
+            }
+            catch (const Exception&)
+            {
+                // A configuration the generator refuses, with its message.
+            }
         }
-        catch (const Exception&)
-        {
-            // A configuration the generator refuses, with its message.
-        }
-    }
     generator.removeAllShaderBasedTechniques();
     engine.renderSystem->removeSupportedSyntax("vs_4_0");
 }
@@ -117,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptCompilerManager& compilers = ScriptCompilerManager::getSingleton();
     compilers.removeAllSceneDefinitions();
     compilers.parseScript(text, "fuzz.material", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
-    const StringVector materials = definedMaterials(text);
+    const StringVector materials = VantleFuzz::definedMaterials(text);
     buildFirstScene(*engine, materials);
 
     // The input's own bytes decide the shader model, so the corpus reaches both.

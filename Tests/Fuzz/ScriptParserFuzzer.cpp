@@ -8,12 +8,12 @@
 #include "VeskShaderGenerator.h"
 #include "VeskShaderMaterialSerializerListener.h"
 
+#include "FuzzSupport.h"
+
 #include "VeskException.h"
-#include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
 #include "VeskNullRenderSystem.h"
-#include "VeskResourceGroupManager.h"
 #include "VeskRoot.h"
 #include "VeskScriptCompiler.h"
 #include "VeskScriptTranslator.h"
@@ -53,11 +53,7 @@ struct Engine
 {
     Engine() : root(std::make_unique<Vesk::Root>(new Vesk::NullRenderSystem))
     {
-        Vesk::LogManager::getSingleton().getDefaultLog()->setConsoleThreshold(0);
-        Vesk::ResourceGroupManager::getSingleton().addResourceLocation(
-            VANTLE_MEDIA_DIR "/VantleLib", "FileSystem");
-        if (!ShaderGenerator::initialize())
-            __builtin_trap();
+        VantleFuzz::startGenerator();
         ShaderGenerator::getSingleton().setTargetLanguage("glsl");
     }
 
@@ -122,21 +118,6 @@ size_t sourceTechniqueCount(const Vesk::StringVector& names)
     return count;
 }
 
-Vesk::StringVector materialNames(const Vesk::AbstractNodeList& nodes)
-{
-    Vesk::MaterialManager& materials = Vesk::MaterialManager::getSingleton();
-    Vesk::StringVector names;
-    for (const Vesk::AbstractNode& node : nodes)
-        if (node.type() == Vesk::ANT_OBJECT && node.getValue() == "material")
-        {
-            const Vesk::String name(node.asObject().name());
-            if (materials.getByName(name) &&
-                std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    return names;
-}
-
 void checkErrorLocations(const Vesk::ScriptCompiler& compiler, const char* file)
 {
     for (const Vesk::ScriptCompiler::Error& error : compiler.getErrors())
@@ -170,8 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compilers.parseScript(text, "fuzz.material", "General");
     checkErrorLocations(compiler, "fuzz.material");
 
-    Vesk::ScriptCompiler names;
-    const Vesk::StringVector read = materialNames(names.parse(text, "names")->roots());
+    const Vesk::StringVector read = VantleFuzz::definedMaterials(text);
     if (read.empty())
         return 0;
     validate(read);

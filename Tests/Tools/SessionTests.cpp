@@ -92,6 +92,28 @@ TEST(ToolSession, ScriptErrorsNameTheFirstMistakeAndLoadNothing)
     EXPECT_EQ(session.getMaterialOrigin("First").file, "two.material");
 }
 
+TEST(ToolSession, IterationPerLightNeedsALightTypeOnlyWhenThePassIsLit)
+{
+    // The generator builds a lit pass iterated per light only for one named light type; an
+    // unlit pass has no lights to iterate over and generates as any other.
+    Session session(nullSettings());
+    const String script = "material Unlit\n"
+                          "{\n"
+                          "    technique { pass {\n"
+                          "        lighting off\n"
+                          "        iteration once_per_light\n"
+                          "    } }\n"
+                          "}\n"
+                          "material Typed\n"
+                          "{\n"
+                          "    technique { pass { iteration 1 per_n_lights 2 spot } }\n"
+                          "}\n";
+    EXPECT_EQ(session.loadMaterialScript(script, "typed.material"),
+              (StringVector{"Unlit", "Typed"}));
+    EXPECT_NE(session.generateTechnique("Unlit"), nullptr);
+    EXPECT_NE(session.generateTechnique("Typed"), nullptr);
+}
+
 TEST(ToolSession, FileAndSceneErrors)
 {
     Session session(nullSettings());

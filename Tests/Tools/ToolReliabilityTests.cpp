@@ -37,6 +37,10 @@ TEST(ToolReliability, HostileInputsAreBadInputWithTheirFileAndNothingIsWritten)
     writeText(lit, materialWithPassLine("Lit", "diffuse 1 1 1 1"));
     const std::string wrap = (folder / "wrap.material").string();
     writeText(wrap, materialWithPassLine("Wrap", "iteration 1 per_n_lights 65536 point"));
+    const std::string untyped = (folder / "untyped.material").string();
+    writeText(untyped, materialWithPassLine("Untyped", "iteration once_per_light"));
+    const std::string untypedN = (folder / "untyped_n.material").string();
+    writeText(untypedN, materialWithPassLine("UntypedN", "iteration 1 per_n_lights 2"));
     fs::create_directory(folder / "folder.material");
     const std::string longName(300, 'x');
     fs::create_symlink("loop-b", folder / "loop-a");
@@ -56,6 +60,12 @@ TEST(ToolReliability, HostileInputsAreBadInputWithTheirFileAndNothingIsWritten)
         {"a count that would wrap to 0 lights",
          {"generate", "--out", out.string(), wrap},
          wrap + ":8: invalid parameters: 'iteration': at most 65535"},
+        {"a lit pass iterated per light without a light type",
+         {"generate", "--out", out.string(), untyped},
+         untyped + ":8: 'iteration': a lit pass iterated per light must name the light type"},
+        {"a lit pass iterated per n lights without a light type",
+         {"generate", "--out", out.string(), untypedN},
+         untypedN + ":8: 'iteration': a lit pass iterated per light must name the light type"},
         {"an output folder name too long",
          {"generate", "--out", (folder / longName).string(), lit},
          (folder / longName).string() + ": cannot create the output folder: File name too long"},
@@ -186,4 +196,29 @@ TEST(ToolReliability, ABatchOfManySlicesSharesItsProgramsAcrossThem)
         written += file.path().extension() == ".glsl";
     EXPECT_EQ(written, files.size());
     EXPECT_EQ(files.size(), 6u);
+}
+
+TEST(ToolReliability, AStageTheGeneratorRefusesSaysWhyNamingMaterialAndPass)
+{
+    // Normal-map lighting interpolates two vectors per spot light: six of them take more
+    // texture coordinates than the fragment program receives.
+    const fs::path folder = scratchFolder("refused-stage");
+    const std::string material = (folder / "spots.material").string();
+    writeText(material,
+              materialWithPassLine("Spots", "vantle_system { lighting_stage normal_map checker }"));
+    std::string scene = "scene Spots\n{\n";
+    for (int i = 0; i < 6; ++i)
+        scene += "    light s" + std::to_string(i) + " { type spot   position " +
+                 std::to_string(i) + " 4 0   direction 0 -1 0 }\n";
+    writeText(folder / "spots.scene", scene + "}\n");
+
+    const VeskTest::ToolRun run = runTool({"generate", "--out", (folder / "out").string(),
+                                           "--scene", (folder / "spots.scene").string(), material},
+                                          folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("material 'Spots': Could not create gpu programs from render state "
+                           "(pass 0: the vertex program passes 38 floats in 13 texture "
+                           "coordinates to the fragment program; at most 32 are interpolated)"),
+              std::string::npos)
+        << run.err;
 }

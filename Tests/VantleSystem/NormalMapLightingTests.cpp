@@ -193,8 +193,10 @@ TEST_F(NormalMapTest, MoreSlotsThanInterpolatedLightContentsAreRefused)
     // More than eight slots in all (each type is bounded by max_lights, 8).
     setLightCount(5, 5, 0);
     add(create<FFPColour>(mColourFactory));
-    ASSERT_TRUE(add(createStage(NormalMapLighting::NMS_TANGENT)));
+    NormalMapLighting* stage = createStage(NormalMapLighting::NMS_TANGENT);
+    ASSERT_TRUE(add(stage));
     EXPECT_FALSE(generate());
+    EXPECT_EQ(stage->getRefusal(), "10 lights, more than the 8 whose vectors it interpolates");
 }
 
 TEST_F(NormalMapTest, CopiesCarryEverySetting)
@@ -493,6 +495,9 @@ TEST_F(NormalMapScriptTest, TheWrittenLineCarriesEverySettingTheLineReads)
         {"a name that needs quotes",
          [](NormalMapLighting& stage) { stage.setNormalMapTextureName("my normal.png"); },
          "\n\t\t\t\tlighting_stage normal_map \"my normal.png\" tangent_space 2 bilinear 1 -1"},
+        {"a name with a brace",
+         [](NormalMapLighting& stage) { stage.setNormalMapTextureName("rock }face.png"); },
+         "\n\t\t\t\tlighting_stage normal_map \"rock }face.png\" tangent_space 2 bilinear 1 -1"},
         // No word stands for these filters: the line ends before them.
         {"filters of no word",
          [](NormalMapLighting& stage)

@@ -579,6 +579,13 @@ TEST_F(ProgramManagerTest, ProcessorsRunAroundCreationAndCanRefuseIt)
     expectAcquireFailure(pass, refused.get(), "Could not create gpu programs from render state ");
     EXPECT_EQ(mProcessor->postCreateCount, 1);
     EXPECT_EQ(engineManager().getNumResources(), 0u) << "a program was created before refusal";
+
+    // A reason the processor gives follows, with the pass.
+    mProcessor->refusal = "too many outputs";
+    auto explained = targetWithUniform("gValue");
+    expectAcquireFailure(pass, explained.get(),
+                         "Could not create gpu programs from render state (pass 0: too many "
+                         "outputs)");
 }
 
 TEST_F(ProgramManagerTest, FailingStageKeepsThePassPrograms)
@@ -593,6 +600,13 @@ TEST_F(ProgramManagerTest, FailingStageKeepsThePassPrograms)
         FailingStep::Invocations;
     expectAcquireFailure(pass, broken.get(), "Could not apply render state ");
     EXPECT_EQ(pass->getVertexProgramName(), vsName);
+    // A reason the stage gives follows, with the pass and the stage.
+    auto explained = targetWithUniform("gValue");
+    auto* stage = static_cast<TestStage*>(explained->getTemplateSubRenderStateList()[0]);
+    stage->failingStep = FailingStep::Invocations;
+    stage->refusal = "no room";
+    expectAcquireFailure(pass, explained.get(),
+                         "Could not apply render state (pass 0: stage 'T_Uniform': no room)");
     EXPECT_NE(broken->getProgramSet(), nullptr) << "the program set stays as far as built";
     programManager().releasePrograms(pass, good.get());
 }

@@ -150,7 +150,8 @@ TEST_F(RenderStateTest, CpuProgramsAreBuiltInExecutionOrderAndStopAtAFailingStag
 
     TargetRenderState target;
     instanceOf(late, target);
-    instanceOf(broken, target)->failingStep = FailingStep::Dependencies;
+    TestStage* brokenStage = instanceOf(broken, target);
+    brokenStage->failingStep = FailingStep::Dependencies;
     instanceOf(early, target);
 
     VantleTest::LogRecorder recorder;
@@ -165,9 +166,23 @@ TEST_F(RenderStateTest, CpuProgramsAreBuiltInExecutionOrderAndStopAtAFailingStag
               "Vantle::TargetRenderState : Could not generate sub render program of type: "
               "T_Broken");
     EXPECT_EQ(recorder.messages[0].second, LML_NORMAL);
+    EXPECT_EQ(target.getCreationFailure(), "") << "the stage gave no reason";
     // The program set stays as far as it was built.
     ASSERT_NE(target.getProgramSet(), nullptr);
     EXPECT_NE(target.getProgramSet()->getCpuVertexProgram(), nullptr);
+
+    // A reason the stage gives reaches the log and the target, with the stage; building again
+    // forgets it once every stage succeeds.
+    brokenStage->refusal = "no room";
+    EXPECT_FALSE(target.createCpuPrograms());
+    ASSERT_EQ(recorder.messages.size(), 2u);
+    EXPECT_EQ(recorder.messages[1].first,
+              "Vantle::TargetRenderState : Could not generate sub render program of type: "
+              "T_Broken: no room");
+    EXPECT_EQ(target.getCreationFailure(), "stage 'T_Broken': no room");
+    brokenStage->failingStep = FailingStep::None;
+    EXPECT_TRUE(target.createCpuPrograms());
+    EXPECT_EQ(target.getCreationFailure(), "");
 }
 
 TEST_F(RenderStateTest, PerObjectUpdatesReachEveryStageInListOrder)

@@ -274,6 +274,18 @@ TEST_F(ScriptSectionTest, TheSectionNameIsTheDestinationScheme)
     EXPECT_EQ(techEntry->getDestinationTechniqueSchemeName(), "Mobile");
 }
 
+TEST_F(ScriptSectionTest, TheSourceSchemeIsTheTechniquesEvenWhenNamedAfterThePass)
+{
+    // The scheme line follows the pass: the section still belongs to its own technique, not to
+    // the later technique of the default scheme, as it does once exported (scheme first).
+    compile("material Late\n{\n  technique\n  {\n    pass\n    {\n"
+            "      vantle_system { lighting_stage ffp }\n    }\n    scheme Other\n  }\n"
+            "  technique\n  {\n    pass\n    {\n    }\n  }\n}\n");
+    ASSERT_TRUE(errors().empty());
+    const auto* techEntry = generator().getMaterialEntry("Late")->getTechniqueList().front();
+    EXPECT_EQ(techEntry->getSourceTechniqueSchemeName(), "Other");
+}
+
 TEST_F(ScriptSectionTest, SectionsThatCannotApplyAreIgnoredSilently)
 {
     // Outside a pass: in a technique block.

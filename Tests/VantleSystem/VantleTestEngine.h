@@ -131,6 +131,8 @@ public:
     bool preCreateGpuPrograms(Vesk::Vantle::ProgramSet*) override
     {
         ++preCreateCount;
+        if (!preCreateResult)
+            mRefusal = refusal;
         return preCreateResult;
     }
     bool postCreateGpuPrograms(Vesk::Vantle::ProgramSet*) override
@@ -140,6 +142,8 @@ public:
     }
 
     bool preCreateResult = true;
+    /// The reason a refusal gives, if any.
+    Vesk::String refusal;
     int preCreateCount = 0;
     int postCreateCount = 0;
 

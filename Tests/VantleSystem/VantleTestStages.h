@@ -65,6 +65,8 @@ public:
 
     int setting = 0;
     FailingStep failingStep = FailingStep::None;
+    /// The reason the failing step gives, if any.
+    Vesk::String refusal;
     bool acceptAdd = true;
     /// Joining a pass throws, as a stage refusing a pass's settings does.
     bool throwOnAdd = false;
@@ -79,17 +81,17 @@ protected:
         note("parameters");
         if (contribution)
             contribution(programSet);
-        return failingStep != FailingStep::Parameters;
+        return failingStep != FailingStep::Parameters || refuse(refusal);
     }
     bool resolveDependencies(Vesk::Vantle::ProgramSet*) override
     {
         note("dependencies");
-        return failingStep != FailingStep::Dependencies;
+        return failingStep != FailingStep::Dependencies || refuse(refusal);
     }
     bool addFunctionInvocations(Vesk::Vantle::ProgramSet*) override
     {
         note("invocations");
-        return failingStep != FailingStep::Invocations;
+        return failingStep != FailingStep::Invocations || refuse(refusal);
     }
 
 private:

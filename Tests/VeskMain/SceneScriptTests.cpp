@@ -125,6 +125,9 @@ TEST(SceneScript, BadLinesAreReportedAndTheRestIsRead)
         {"    camera { near 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    camera { near 10   far 5 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    light a { direction 0 0 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    object { mesh box  scale 1 0 1 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    object { mesh box  scale 0 }", ScriptCompiler::CE_INVALIDPARAMETERS},
+        {"    object { mesh box  scale 1 -1e-30 1 }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    object { mesh box  cast_shadows maybe }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    shadows { technique stencil }", ScriptCompiler::CE_INVALIDPARAMETERS},
         {"    shadows { count 9 }", ScriptCompiler::CE_INVALIDPARAMETERS},
@@ -195,6 +198,27 @@ TEST(SceneScript, ShadowSettingsThatContradictEachOtherOrTheCameraAreRefusedWher
                                     " far_distance 0.6 }\n}\n",
                                     "good.scene", "General"))
         << describe(manager.getCompiler().getErrors());
+}
+
+TEST(SceneScript, TinyDirectionsAreNormalisedAndSmallScalesKept)
+{
+    // Fixed-function lighting normalises any direction that is not 0, however short; and an
+    // axis scaled small (or mirrored) is still an object with normals.
+    const String script = "scene S\n{\n"
+                          "    light a { type directional   direction 0 -1e-10 0 }\n"
+                          "    light b { type directional   direction 3e-30 0 -4e-30 }\n"
+                          "    object { mesh box   scale 1 1e-10 -2 }\n"
+                          "}\n";
+    ScriptCompilerManager manager;
+    ASSERT_TRUE(manager.parseScript(script, "tiny.scene", "General"))
+        << describe(manager.getCompiler().getErrors());
+    const SceneDefinition* scene = manager.getSceneDefinition("S");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->lights.size(), 2u);
+    expectVector(scene->lights[0].getDirection(), Vector3(0, -1, 0));
+    expectVector(scene->lights[1].getDirection(), Vector3(0.6f, 0, -0.8f));
+    ASSERT_EQ(scene->objects.size(), 1u);
+    EXPECT_EQ(scene->objects[0].scale, Vector3(1, 1e-10f, -2));
 }
 
 TEST(SceneScript, MistypedNamesAreAnsweredWithTheClosestValidOne)

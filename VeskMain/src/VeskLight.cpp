@@ -1,5 +1,8 @@
 #include "VeskLight.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Vesk
 {
 Light::Light()
@@ -14,7 +17,12 @@ Light::Light(const String& name) : mName(name)
 
 void Light::setDirection(const Vector3& direction)
 {
-    mDirection = direction;
+    // Brought to a largest component of 1 before normalising: a direction as short as 0 -1e-10 0
+    // still points somewhere, and fixed-function lighting normalises it like any other, while its
+    // length alone falls below what normalise() treats as zero.
+    const Real largest =
+        std::max({std::abs(direction.x), std::abs(direction.y), std::abs(direction.z)});
+    mDirection = largest > 0 ? direction / largest : direction;
     mDirection.normalise();
     touch();
 }

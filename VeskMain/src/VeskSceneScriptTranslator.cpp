@@ -10,6 +10,7 @@
 #include "VeskStringConverter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <unordered_set>
 
@@ -37,6 +38,10 @@ constexpr SceneKeyword OBJECT_PROPERTIES[] = {{"mesh", 1},         {"material", 
 constexpr SceneKeyword SHADOW_PROPERTIES[] = {
     {"technique", 1},    {"count", 1},        {"size", 1},        {"format", 1},
     {"split_weight", 1}, {"split_points", 2}, {"far_distance", 1}};
+/// The smallest size of a scaled axis either way. Lighting normalises normals transformed by the
+/// inverse scale, which squares 1 / scale: below this that square can leave the float range (the
+/// object then draws unlit), and at 0 the object is flat and has no normals.
+constexpr Real kLeastScale = 1e-19f;
 /// The blocks a scene holds, for the hint on a mistyped one; the others hold none.
 constexpr const char* SCENE_BLOCKS[] = {"camera", "light", "object", "shadows"};
 static_assert(std::size(SCENE_BLOCKS) == 4);
@@ -310,7 +315,9 @@ void readLight(ScriptCompiler* compiler, const ObjectAbstractNode& object, Light
                  {
                      if (!reader.vector3(&vector))
                          return;
-                     if (vector.squaredLength() == 0)
+                     // Compared by component: the squared length of a tiny direction
+                     // underflows to 0, and the light normalises any direction that is not 0.
+                     if (vector == Vector3::ZERO)
                          reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
                                        "a direction cannot be 0 0 0");
                      else
@@ -400,8 +407,17 @@ bool readObject(ScriptCompiler* compiler, const ObjectAbstractNode& object,
                      for (size_t i = 0; i < line.values.size(); ++i)
                          if (!reader.real(i, &xyz[i]))
                              return;
-                     settings.scale = line.values.size() == 1 ? Vector3(xyz[0], xyz[0], xyz[0])
-                                                              : Vector3(xyz[0], xyz[1], xyz[2]);
+                     const Vector3 scale = line.values.size() == 1
+                                               ? Vector3(xyz[0], xyz[0], xyz[0])
+                                               : Vector3(xyz[0], xyz[1], xyz[2]);
+                     if (std::abs(scale.x) < kLeastScale || std::abs(scale.y) < kLeastScale ||
+                         std::abs(scale.z) < kLeastScale)
+                         reader.report(ScriptCompiler::CE_INVALIDPARAMETERS,
+                                       "an axis scaled to 0 flattens the object and leaves its "
+                                       "normals undefined; each axis needs at least 1e-19 "
+                                       "either way");
+                     else
+                         settings.scale = scale;
                  }
                  else if (line.name == "cast_shadows")
                      reader.onOff(&settings.castShadows);

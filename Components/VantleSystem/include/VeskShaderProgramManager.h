@@ -116,6 +116,8 @@ private:
                                  const String& source);
 
     StringVector mShaderCacheFailures;
+    /// Why the processor refused the last program creation, when it said why.
+    String mCreationRefusal;
 
     /// The programs this manager made that are out, in use.
     std::unordered_set<const Program*> mCpuProgramsList;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <map>
+#include <utility>
 
 namespace Vesk::Vantle
 {
@@ -110,15 +111,19 @@ public:
 
     /// The language the processor serves ("cg", "glsl", "hlsl"); the program manager's key.
     virtual const String& getTargetLanguage() const = 0;
-    /// Runs once both CPU programs of the set are complete; false fails the creation.
+    /// Runs once both CPU programs of the set are complete; false fails the creation, with the
+    /// reason in takeRefusal().
     virtual bool preCreateGpuPrograms(ProgramSet* programSet) = 0;
     /// Runs once both GPU programs exist; its result is the result of the creation.
     virtual bool postCreateGpuPrograms(ProgramSet* programSet) = 0;
 
     /// Packs the vertex texture-coordinate outputs and the matching fragment inputs into shared
     /// slots when the packing level asks for it, rewriting both entry functions in place. False
-    /// only when the outputs exceed the 32 interpolator floats.
+    /// only when the outputs exceed the 32 interpolator floats, saying so in takeRefusal().
     virtual bool compactVsOutputs(Function* vsMain, Function* fsMain);
+    /// Why the last refused creation was refused, emptied by the call; empty when no reason
+    /// was given.
+    String takeRefusal() { return std::exchange(mRefusal, String()); }
 
     // ---- float counts and masks of the float1 to float4 types; other types throw ----
     static int getParameterFloatCount(GpuConstantType type);
@@ -191,5 +196,7 @@ protected:
     int mMaxTexCoordSlots;
     /// Floats those interpolators hold together.
     int mMaxTexCoordFloats;
+    /// The reason of the last refusal, until taken.
+    String mRefusal;
 };
 } // namespace Vesk::Vantle

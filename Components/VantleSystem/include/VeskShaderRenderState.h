@@ -81,8 +81,11 @@ public:
     void removeSubRenderStateInstance(SubRenderState* subRenderState);
 
     /// Builds the vertex and fragment CPU programs with their "main" entry functions and lets
-    /// every stage, in execution order, add its part. False when a stage fails (logged).
+    /// every stage, in execution order, add its part. False when a stage fails (logged, and
+    /// named with its reason in getCreationFailure()).
     bool createCpuPrograms();
+    /// The stage that failed the last createCpuPrograms and its reason, when it gave one.
+    const String& getCreationFailure() const { return mCreationFailure; }
 
     /// Replaces any existing program set with a new empty one.
     ProgramSet* createProgramSet();
@@ -110,6 +113,8 @@ private:
     SubRenderStateList mPerObjectStages;
     bool mPerObjectStagesBuilt = false;
     uint64 mPerObjectStageListRevision = 0;
+    /// What getCreationFailure() answers.
+    String mCreationFailure;
 };
 
 } // namespace Vesk::Vantle

@@ -16,6 +16,7 @@
 #include "VeskSharedPtr.h"
 
 #include <set>
+#include <utility>
 
 namespace Vesk
 {
@@ -61,8 +62,11 @@ public:
     virtual void copyFrom(const SubRenderState& rhs) = 0;
 
     /// Resolves parameters, then dependencies, then adds the invocations; stops at the first
-    /// step that fails.
+    /// step that fails, which may say why in getRefusal().
     virtual bool createCpuSubPrograms(ProgramSet* programSet);
+    /// Why the stage last refused to build its part of the programs; empty when it gave no
+    /// reason.
+    const String& getRefusal() const { return mRefusal; }
     /// Per-object uniform update; the pass is the destination pass being rendered.
     virtual void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                          const AutoParamDataSource* source,
@@ -89,7 +93,15 @@ protected:
     virtual bool resolveDependencies(ProgramSet* programSet);
     virtual bool addFunctionInvocations(ProgramSet* programSet);
 
+    /// Keeps the reason for getRefusal() and answers false, for a step that refuses.
+    bool refuse(String reason)
+    {
+        mRefusal = std::move(reason);
+        return false;
+    }
+
 private:
+    String mRefusal;
     /// Mutable so that a const template can hand out (and lazily create) its accessor.
     mutable SubRenderStateAccessorPtr mThisAccessor;
     SubRenderStateAccessorPtr mOtherAccessor;

@@ -228,7 +228,8 @@ bool NormalMapLighting::resolvePerLightParameters(ProgramSet* programSet)
     // Interpolated light vectors have one content per slot; more slots than contents cannot be
     // told apart and are refused rather than sharing one interpolator.
     if (mLightSlots.list().size() > kLightVectorContents)
-        return false;
+        return refuse(std::to_string(mLightSlots.list().size()) + " lights, more than the " +
+                      std::to_string(kLightVectorContents) + " whose vectors it interpolates");
 
     const auto toLightVectors = [&](LightParams& light, size_t slot)
     {

@@ -70,14 +70,25 @@ ProgramManager::~ProgramManager()
 
 void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRenderState)
 {
+    // The fixed text first; a reason follows it in parentheses, one that a stage or processor
+    // gave with the pass it refused.
+    const auto refusal = [pass](const String& reason)
+    {
+        return reason.empty() ? String()
+                              : "(pass " + std::to_string(pass->getIndex()) + ": " + reason + ")";
+    };
     if (!targetRenderState->createCpuPrograms())
-        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS, "Could not apply render state ",
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Could not apply render state " +
+                        refusal(targetRenderState->getCreationFailure()),
                     "ProgramManager::acquireGpuPrograms");
 
     ProgramSet* programSet = targetRenderState->getProgramSet();
+    mCreationRefusal.clear();
     if (!createGpuPrograms(programSet))
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Could not create gpu programs from render state ",
+                    "Could not create gpu programs from render state " +
+                        refusal(mCreationRefusal),
                     "ProgramManager::acquireGpuPrograms");
 
     pass->setVertexProgram(programSet->getGpuVertexProgram()->getName(), true);
@@ -239,7 +250,10 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
     ProgramProcessor* programProcessor = processorIt->second;
 
     if (!programProcessor->preCreateGpuPrograms(programSet))
+    {
+        mCreationRefusal = programProcessor->takeRefusal();
         return false;
+    }
 
     GpuProgramPtr vsGpuProgram =
         createGpuProgram(programSet->getCpuVertexProgram(), programWriter, language,

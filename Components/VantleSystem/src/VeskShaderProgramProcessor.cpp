@@ -522,6 +522,10 @@ bool ProgramProcessor::compactVsOutputs(Function* vsMain, Function* fsMain)
 
     if (outTexCoordFloats > mMaxTexCoordFloats)
     {
+        mRefusal = "the vertex program passes " + std::to_string(outTexCoordFloats) +
+                   " floats in " + std::to_string(outTexCoordSlots) +
+                   " texture coordinates to the fragment program; at most " +
+                   std::to_string(mMaxTexCoordFloats) + " are interpolated";
         return false;
     }
     if (outTexCoordSlots <= 1)

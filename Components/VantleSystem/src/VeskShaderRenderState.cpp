@@ -147,14 +147,18 @@ bool TargetRenderState::createCpuPrograms()
         psProgram->createFunction("main", "Pixel Program Entry point", Function::FUNCTION_PS_MAIN);
     psProgram->setEntryPointFunction(psMain);
 
+    mCreationFailure.clear();
     for (SubRenderState* subRenderState : mSubRenderStateList)
     {
         if (!subRenderState->createCpuSubPrograms(programSet))
         {
+            const String& reason = subRenderState->getRefusal();
             LogManager::getSingleton().logMessage(
                 "Vantle::TargetRenderState : Could not generate sub render program of type: " +
-                    subRenderState->getType(),
+                    subRenderState->getType() + (reason.empty() ? "" : ": " + reason),
                 LML_NORMAL);
+            if (!reason.empty())
+                mCreationFailure = "stage '" + subRenderState->getType() + "': " + reason;
             return false;
         }
     }

@@ -14,6 +14,23 @@
 
 namespace Vesk::Vantle
 {
+namespace
+{
+/// Gives the section's technique the scheme its script names. A technique's `scheme` line may
+/// follow its passes, and the technique takes it only once translation reaches that line:
+/// registering with the scheme the technique has so far would give the section's stages to
+/// another technique, and an export (which writes the scheme first) would read back
+/// differently. The technique's translator sets the same scheme again when it gets there.
+void takeScriptedScheme(const ObjectAbstractNode& passNode, Technique& technique)
+{
+    if (const ObjectAbstractNode techniqueNode = passNode.parent().asObject())
+        for (const AbstractNode& child : techniqueNode.children())
+            if (const PropertyAbstractNode property = child.asProperty();
+                property && property.name() == "scheme" && property.values().size() == 1)
+                technique.setSchemeName(String(property.values().front().getValue()));
+}
+} // namespace
+
 void SGScriptTranslator::translate(ScriptCompiler* compiler, const AbstractNodePtr& node)
 {
     const AbstractNode parent = node->parent();
@@ -34,6 +51,7 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
         section.name().empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME : String(section.name());
 
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    takeScriptedScheme(section.parent().asObject(), *technique);
     if (!generator.createShaderBasedTechnique(materialName, technique->getSchemeName(), dstScheme))
         return;
 

@@ -188,6 +188,13 @@ void lightingCases(Table& table)
                         "light key { type directional   direction -1 -1 -1   diffuse 0.5 0.5 0.4   "
                         "specular 0.5 0.5 0.5   power 1.8 }\n"
                         "object { mesh sphere   tessellation 24 }\n}\n");
+    // A direction whose length falls below what normalising treats as zero still points
+    // somewhere: fixed-function lighting normalises it, and so must the light.
+    table.reference("lit_tiny_light_direction",
+                    "lighting on\ndiffuse 0.8 0.6 0.4 1\nspecular 0.5 0.5 0.5 1 24",
+                    std::string("scene Tiny\n{\nambient 0.1 0.1 0.1\n") + kCamera +
+                        "light key { type directional   direction 1e-10 -1e-10 -1e-10 }\n"
+                        "object { mesh sphere   tessellation 24 }\n}\n");
 }
 
 void lightCountCases(Table& table)

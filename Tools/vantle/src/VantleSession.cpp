@@ -16,6 +16,7 @@
 #include "VeskRoot.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptCompiler.h"
+#include "VeskScriptTranslator.h"
 #include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderMaterialSerializerListener.h"
 #include "VeskTechnique.h"
@@ -127,6 +128,44 @@ std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
                                       (searched.empty() ? String("no folder") : searched));
             }
         }
+    }
+    return std::nullopt;
+}
+
+/// A lit pass that iterates per light without naming the light type, which the generator cannot
+/// build programs for (it does not know which type of light each iteration gets), reported at
+/// its `iteration` line. The script compiled, so the line is well formed: per light unless
+/// "once", and a type is its last word when it names one.
+std::optional<InputError> findUntypedLightIteration(const AbstractNodeList& nodes)
+{
+    for (const AbstractNode& node : nodes)
+    {
+        const ObjectAbstractNode object = node.asObject();
+        if (!object)
+            continue;
+        if (std::optional<InputError> found = findUntypedLightIteration(object.children()))
+            return found;
+        if (object.cls() != "pass")
+            continue;
+        std::optional<PropertyAbstractNode> iteration;
+        bool lit = true;
+        for (const AbstractNode& child : object.children())
+            if (const PropertyAbstractNode property = child.asProperty())
+            {
+                if (property.name() == "iteration")
+                    iteration = property;
+                else if (property.name() == "lighting" && !property.values().empty())
+                    ScriptTranslator::getBoolean(property.values().front(), &lit);
+            }
+        if (!iteration || !lit)
+            continue;
+        const AbstractNodeList values = iteration->values();
+        const String last(values.at(values.size() - 1).getValue());
+        if (values.front().getValue() != "once" && last != "point" && last != "directional" &&
+            last != "spot")
+            return InputError(iteration->file(), int(iteration->line()),
+                              "'iteration': a lit pass iterated per light must name the light "
+                              "type (point, directional or spot) to be generated");
     }
     return std::nullopt;
 }
@@ -343,6 +382,11 @@ StringVector Session::compileMaterials(const String& text, const String& sourceN
     {
         forgetMaterials();
         throw *missing;
+    }
+    if (std::optional<InputError> untyped = findUntypedLightIteration(tree->roots()))
+    {
+        forgetMaterials();
+        throw *untyped;
     }
     if (names.empty())
         throw InputError(sourceName, 0, "the script defines no material");
