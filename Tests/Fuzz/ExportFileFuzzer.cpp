@@ -34,8 +34,7 @@ using Vantle::ShaderGenerator;
 const String kExportGroup = "FuzzExport";
 const String kExportName = "exported.material";
 
-/// The folder of this process for the exported file (workers running side by side each have
-/// their own), removed when the fuzzer exits.
+/// The folder of this process for the exported file.
 std::filesystem::path sExportFolder;
 
 /// The engine on the no-GPU render system, and the export folder as a resource location.
@@ -46,13 +45,9 @@ struct Engine
         VantleFuzz::startGenerator();
         ShaderGenerator::getSingleton().setTargetLanguage("glsl");
 
-        String pattern = (std::filesystem::temp_directory_path() / "vantle-export-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            __builtin_trap();
-        sExportFolder = pattern;
-        std::atexit([] { std::filesystem::remove_all(sExportFolder); });
-        ResourceGroupManager::getSingleton().addResourceLocation(pattern, "FileSystem",
-                                                                 kExportGroup);
+        sExportFolder = VantleFuzz::processFolder("vantle-export");
+        ResourceGroupManager::getSingleton().addResourceLocation(sExportFolder.string(),
+                                                                 "FileSystem", kExportGroup);
     }
 
     void removeAllMaterials()

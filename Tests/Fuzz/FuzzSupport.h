@@ -1,5 +1,5 @@
 // What the fuzz targets share: the engine's quiet start with the generator's library and the
-// media textures, and the materials an input defines.
+// media textures, the materials an input defines, and folders of the process's own.
 #pragma once
 
 #include "VeskShaderGenerator.h"
@@ -10,6 +10,9 @@
 #include "VeskScriptCompiler.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 namespace VantleFuzz
 {
@@ -24,6 +27,25 @@ inline void startGenerator()
     resources.addResourceLocation(VANTLE_MEDIA_DIR "/Textures", "FileSystem");
     if (!Vesk::Vantle::ShaderGenerator::initialize())
         __builtin_trap();
+}
+
+/// A new folder of this process under the system's temporary folder (workers running side by
+/// side each have their own), removed when the fuzzer exits.
+inline std::filesystem::path processFolder(const char* prefix)
+{
+    static std::vector<std::filesystem::path> folders;
+    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        __builtin_trap();
+    if (folders.empty())
+        std::atexit(
+            []
+            {
+                for (const std::filesystem::path& folder : folders)
+                    std::filesystem::remove_all(folder);
+            });
+    folders.push_back(pattern);
+    return pattern;
 }
 
 /// The materials the script defined that the engine holds, each once, in the script's order.

@@ -2,8 +2,10 @@
 // `vantle_system` sections) is compiled, registered with the shader generator and generated in
 // "glsl", "cg" and "hlsl" on the no-GPU render system, both in a scheme of its own and in the
 // generator's default scheme (where unnamed sections go), in the light setting of the scene the
-// script defines (or of no lights). Whatever the input, nothing crashes, hangs or leaks; failures
-// are the engine's exceptions, which the tool reports as bad input.
+// script defines (or of no lights). The programs go through a shader cache folder, whose files
+// the input's own bytes may overwrite first, so that the cache's checks read what the fuzzer
+// wrote. Whatever the input, nothing crashes, hangs or leaks; failures are the engine's
+// exceptions, which the tool reports as bad input.
 
 #include "VeskShaderGenerator.h"
 
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -44,11 +48,24 @@ struct Engine
         sceneManager = root->createSceneManager("FuzzScene");
         ShaderGenerator::getSingleton().addSceneManager(sceneManager);
         ShaderGenerator::getSingleton().setActiveSceneManager(sceneManager);
+        cacheFolder = VantleFuzz::processFolder("vantle-fuzz-cache");
+        ShaderGenerator::getSingleton().setShaderCachePath(cacheFolder.string());
+    }
+
+    /// Gives every cached program the input's bytes instead of its source: the next
+    /// generation must find each one altered and write it again.
+    void overwriteCache(const String& bytes) const
+    {
+        std::error_code error;
+        for (const std::filesystem::directory_entry& file :
+             std::filesystem::directory_iterator(cacheFolder, error))
+            std::ofstream(file.path(), std::ios::binary | std::ios::trunc) << bytes;
     }
 
     NullRenderSystem* renderSystem;
     Root* root;
     SceneManager* sceneManager;
+    std::filesystem::path cacheFolder;
 };
 
 void buildFirstScene(Engine& engine, const StringVector& materials)
@@ -104,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const StringVector materials = VantleFuzz::definedMaterials(text);
     buildFirstScene(*engine, materials);
 
-    // The input's own bytes decide the shader model, so the corpus reaches both.
+    // The input's own bytes decide the shader model and whether the cache is overwritten, so
+    // the corpus reaches each.
+    if (size > 0 && (data[size - 1] & 2))
+        engine->overwriteCache(text);
     generateAll(*engine, materials, size > 0 && (data[size - 1] & 1));
 
     engine->sceneManager->destroyAllEntities();
