@@ -23,17 +23,7 @@ using VeskTest::writeText;
 
 namespace
 {
-const char* const kTwoMaterials = "material Compare/Lit\n"
-                                  "{\n"
-                                  "    technique\n"
-                                  "    {\n"
-                                  "        pass\n"
-                                  "        {\n"
-                                  "            diffuse 1 0.5 0.25 1\n"
-                                  "            lighting on\n"
-                                  "        }\n"
-                                  "    }\n"
-                                  "}\n"
+const std::string kTwoMaterials = VeskTest::litMaterial("Compare/Lit") +
                                   "material Compare/Unlit\n"
                                   "{\n"
                                   "    technique\n"
