@@ -11,6 +11,7 @@
 #include "VeskShaderFunction.h"
 #include "VeskShaderFunctionAtom.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderScriptGrammar.h"
@@ -25,9 +26,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-constexpr int kExecutionOrder = 401;
-constexpr int kVertexGroup = 401;
-constexpr int kFragmentGroup = 102;
 // The split points and the texture look-up take three shadow maps.
 constexpr size_t kShadowMapCount = 3;
 
@@ -82,7 +80,7 @@ const String& IntegratedPSSM3::getType() const
 
 int IntegratedPSSM3::getExecutionOrder() const
 {
-    return kExecutionOrder;
+    return kIntegratedPSSM3StageOrder;
 }
 
 void IntegratedPSSM3::copyFrom(const SubRenderState& rhs)
@@ -219,11 +217,12 @@ bool IntegratedPSSM3::resolveDependencies(ProgramSet* programSet)
 bool IntegratedPSSM3::addFunctionInvocations(ProgramSet* programSet)
 {
     int internalCounter = 0;
-    if (!addVSInvocation(programSet->getCpuVertexProgram()->getEntryPointFunction(), kVertexGroup,
-                         internalCounter))
+    if (!addVSInvocation(programSet->getCpuVertexProgram()->getEntryPointFunction(),
+                         VertexGroup::kShadow, internalCounter))
         return false;
     internalCounter = 0;
-    return addPSInvocation(programSet->getCpuFragmentProgram(), kFragmentGroup, internalCounter);
+    return addPSInvocation(programSet->getCpuFragmentProgram(), FragmentGroup::kShadow,
+                           internalCounter);
 }
 
 bool IntegratedPSSM3::addVSInvocation(Function* vsMain, const int groupOrder, int& internalCounter)

@@ -9,6 +9,7 @@
 #include "VeskScriptTranslator.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
@@ -24,11 +25,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-/// Group execution orders: the vertex vectors with the other vertex lighting, the sums right
-/// after the colour stage's colour begin (100) and before texturing (200).
-constexpr int kVertexLightingGroup = 300;
-constexpr int kFragmentLightingGroup = 101;
-
 /// The light uniforms of the vertex program change per object (they are in object space).
 constexpr uint16 kObjectLightVariability = GPV_PER_OBJECT | GPV_LIGHTS;
 constexpr uint16 kLightVariability = GPV_LIGHTS;
@@ -319,24 +315,24 @@ bool NormalMapLighting::addFunctionInvocations(ProgramSet* programSet)
     Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
 
     int internalCounter = 0;
-    if (!addVSInvocation(vsMain, kVertexLightingGroup, internalCounter))
+    if (!addVSInvocation(vsMain, VertexGroup::kLighting, internalCounter))
         return false;
     for (LightParams& light : mLightSlots.list())
     {
-        if (!addVSIlluminationInvocation(&light, vsMain, kVertexLightingGroup, internalCounter))
+        if (!addVSIlluminationInvocation(&light, vsMain, VertexGroup::kLighting, internalCounter))
             return false;
     }
 
     internalCounter = 0;
-    if (!addPSNormalFetchInvocation(psMain, kFragmentLightingGroup, internalCounter) ||
-        !addPSGlobalIlluminationInvocation(psMain, kFragmentLightingGroup, internalCounter))
+    if (!addPSNormalFetchInvocation(psMain, FragmentGroup::kLighting, internalCounter) ||
+        !addPSGlobalIlluminationInvocation(psMain, FragmentGroup::kLighting, internalCounter))
         return false;
     for (LightParams& light : mLightSlots.list())
     {
-        if (!addPSIlluminationInvocation(&light, psMain, kFragmentLightingGroup, internalCounter))
+        if (!addPSIlluminationInvocation(&light, psMain, FragmentGroup::kLighting, internalCounter))
             return false;
     }
-    return addPSFinalAssignmentInvocation(psMain, kFragmentLightingGroup, internalCounter);
+    return addPSFinalAssignmentInvocation(psMain, FragmentGroup::kLighting, internalCounter);
 }
 
 bool NormalMapLighting::addVSInvocation(Function* vsMain, const int groupOrder,

@@ -5,6 +5,7 @@
 #include "VeskPass.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
@@ -18,12 +19,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-/// Group execution orders: the vertex transforms with the other vertex lighting, the sums
-/// right after the colour stage's colour begin (100) and before texturing (200), so that the
-/// texture units blend with the lit colour.
-constexpr int kVertexLightingGroup = 300;
-constexpr int kFragmentLightingGroup = 101;
-
 constexpr uint16 kLightVariability = GPV_LIGHTS;
 constexpr uint16 kDerivedLightVariability = GPV_GLOBAL | GPV_LIGHTS;
 
@@ -208,18 +203,18 @@ bool PerPixelLighting::addFunctionInvocations(ProgramSet* programSet)
     Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
 
     int internalCounter = 0;
-    if (!addVSInvocation(vsMain, kVertexLightingGroup, internalCounter))
+    if (!addVSInvocation(vsMain, VertexGroup::kLighting, internalCounter))
         return false;
 
     internalCounter = 0;
-    if (!addPSGlobalIlluminationInvocation(psMain, kFragmentLightingGroup, internalCounter))
+    if (!addPSGlobalIlluminationInvocation(psMain, FragmentGroup::kLighting, internalCounter))
         return false;
     for (LightParams& light : mLightSlots.list())
     {
-        if (!addPSIlluminationInvocation(&light, psMain, kFragmentLightingGroup, internalCounter))
+        if (!addPSIlluminationInvocation(&light, psMain, FragmentGroup::kLighting, internalCounter))
             return false;
     }
-    addPSFinalAssignmentInvocation(psMain, kFragmentLightingGroup, internalCounter);
+    addPSFinalAssignmentInvocation(psMain, FragmentGroup::kLighting, internalCounter);
     return true;
 }
 
@@ -262,7 +257,7 @@ void PerPixelLighting::addPSFinalAssignmentInvocation(Function* psMain, const in
                                                       int& internalCounter)
 {
     // Always the lighting group: the sums must be in place before texturing reads them.
-    mSums.addFinalAssignments(psMain, kFragmentLightingGroup, internalCounter, mSurface);
+    mSums.addFinalAssignments(psMain, FragmentGroup::kLighting, internalCounter, mSurface);
 }
 
 void PerPixelLighting::updateGpuProgramsParams(Renderable*, Pass* pass,

@@ -3,6 +3,7 @@
 #include "VeskPass.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
@@ -12,12 +13,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-// Group execution orders of the colour stage's invocations.
-constexpr int kVertexColourGroup = 200;
-constexpr int kFragmentColourBeginGroup = 100;
-// After texturing (200), before fog (400).
-constexpr int kFragmentColourEndGroup = 300;
-
 /// "FFP_Construct"(value four times -> colour): a colour that no program input provides.
 void addConstructInvocation(Function* function, int group, int& internalCounter, float value,
                             const ParameterPtr& colour)
@@ -137,33 +132,33 @@ bool FFPColour::addFunctionInvocations(ProgramSet* programSet)
 
     int internalCounter = 0;
     const ParameterPtr vsDiffuse = colourOrConstructedLocal(
-        vsMain, mVSInputDiffuse, 0, diffuse, 1.0f, kVertexColourGroup, internalCounter);
+        vsMain, mVSInputDiffuse, 0, diffuse, 1.0f, VertexGroup::kColour, internalCounter);
     if (mVSOutputDiffuse)
-        addAssignInvocation(vsMain, kVertexColourGroup, internalCounter, vsDiffuse,
+        addAssignInvocation(vsMain, VertexGroup::kColour, internalCounter, vsDiffuse,
                             mVSOutputDiffuse);
     const ParameterPtr vsSpecular = colourOrConstructedLocal(
-        vsMain, mVSInputSpecular, 1, specular, 0.0f, kVertexColourGroup, internalCounter);
+        vsMain, mVSInputSpecular, 1, specular, 0.0f, VertexGroup::kColour, internalCounter);
     if (mVSOutputSpecular)
-        addAssignInvocation(vsMain, kVertexColourGroup, internalCounter, vsSpecular,
+        addAssignInvocation(vsMain, VertexGroup::kColour, internalCounter, vsSpecular,
                             mVSOutputSpecular);
 
     internalCounter = 0;
     const ParameterPtr psDiffuse = colourOrConstructedLocal(
-        psMain, mPSInputDiffuse, 0, diffuse, 1.0f, kFragmentColourBeginGroup, internalCounter);
+        psMain, mPSInputDiffuse, 0, diffuse, 1.0f, FragmentGroup::kColourBegin, internalCounter);
     const ParameterPtr psSpecular = colourOrConstructedLocal(
-        psMain, mPSInputSpecular, 1, specular, 0.0f, kFragmentColourBeginGroup, internalCounter);
+        psMain, mPSInputSpecular, 1, specular, 0.0f, FragmentGroup::kColourBegin, internalCounter);
     if (mPSOutputDiffuse)
-        addAssignInvocation(psMain, kFragmentColourBeginGroup, internalCounter, psDiffuse,
+        addAssignInvocation(psMain, FragmentGroup::kColourBegin, internalCounter, psDiffuse,
                             mPSOutputDiffuse);
     if (mPSOutputSpecular)
-        addAssignInvocation(psMain, kFragmentColourBeginGroup, internalCounter, psSpecular,
+        addAssignInvocation(psMain, FragmentGroup::kColourBegin, internalCounter, psSpecular,
                             mPSOutputSpecular);
 
     // The separate specular colour is added after texturing, as the fixed-function pipeline
     // does; its own group keeps it behind every texturing invocation.
     if (mPSOutputDiffuse && psSpecular)
     {
-        InvocationBuilder(psMain, "FFP_Add", kFragmentColourEndGroup, 0)
+        InvocationBuilder(psMain, "FFP_Add", FragmentGroup::kColourEnd, 0)
             .in(mPSOutputDiffuse, kMaskXYZ)
             .in(psSpecular, kMaskXYZ)
             .out(mPSOutputDiffuse, kMaskXYZ);

@@ -5,6 +5,7 @@
 #include "VeskShaderFunction.h"
 #include "VeskShaderGenerator.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderScriptGrammar.h"
@@ -14,10 +15,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-// Group execution orders: vertex fog, and fragment fog after the colour stage's end (300).
-constexpr int kVertexFogGroup = 500;
-constexpr int kFragmentFogGroup = 400;
-
 /// The active scene manager of the generator, or null.
 SceneManager* activeSceneManager()
 {
@@ -200,11 +197,11 @@ bool FFPFog::addFunctionInvocations(ProgramSet* programSet)
 
     if (mCalcMode == CM_PER_PIXEL)
     {
-        InvocationBuilder(vsMain, "FFP_PixelFog_Depth", kVertexFogGroup, 0)
+        InvocationBuilder(vsMain, "FFP_PixelFog_Depth", VertexGroup::kFog, 0)
             .in(mWorldViewProjMatrix)
             .in(mVSInPos)
             .out(mVSOutDepth);
-        InvocationBuilder(psMain, pixelFogFunction(mFogMode), kFragmentFogGroup, 0)
+        InvocationBuilder(psMain, pixelFogFunction(mFogMode), FragmentGroup::kFog, 0)
             .in(mPSInDepth)
             .in(mFogParams)
             .in(mFogColour)
@@ -213,7 +210,7 @@ bool FFPFog::addFunctionInvocations(ProgramSet* programSet)
     }
     else
     {
-        InvocationBuilder(vsMain, vertexFogFunction(mFogMode), kVertexFogGroup, 0)
+        InvocationBuilder(vsMain, vertexFogFunction(mFogMode), VertexGroup::kFog, 0)
             .in(mWorldViewProjMatrix)
             .in(mVSInPos)
             .in(mFogParams)
@@ -221,7 +218,7 @@ bool FFPFog::addFunctionInvocations(ProgramSet* programSet)
 
         // Fog tints the colour channels only; the fragment's alpha stays as it is, as on the
         // fixed-function path (and as the per-pixel fog functions keep it).
-        InvocationBuilder(psMain, "FFP_Lerp", kFragmentFogGroup, 0)
+        InvocationBuilder(psMain, "FFP_Lerp", FragmentGroup::kFog, 0)
             .in(mFogColour, kMaskXYZ)
             .in(mPSOutDiffuse, kMaskXYZ)
             .in(mPSInFogFactor)

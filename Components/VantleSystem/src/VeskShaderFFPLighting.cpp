@@ -5,6 +5,7 @@
 #include "VeskPass.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
@@ -18,9 +19,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-/// Group execution order of the vertex lighting invocations.
-constexpr int kVertexLightingGroup = 300;
-
 // Variabilities of the per-light uniforms: colours not multiplied by a tracked vertex colour
 // also carry the pass's surface colour, which is global.
 constexpr uint16 kLightVariability = GPV_LIGHTS;
@@ -180,11 +178,11 @@ bool FFPLighting::addFunctionInvocations(ProgramSet* programSet)
     Function* vsMain = programSet->getCpuVertexProgram()->getEntryPointFunction();
     int internalCounter = 0;
 
-    if (!addGlobalIlluminationInvocation(vsMain, kVertexLightingGroup, internalCounter))
+    if (!addGlobalIlluminationInvocation(vsMain, VertexGroup::kLighting, internalCounter))
         return false;
     for (LightParams& light : mLightSlots.list())
     {
-        if (!addIlluminationInvocation(&light, vsMain, kVertexLightingGroup, internalCounter))
+        if (!addIlluminationInvocation(&light, vsMain, VertexGroup::kLighting, internalCounter))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "VeskPass.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
@@ -19,11 +20,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-// Group execution orders: vertex texturing, and fragment texturing between the colour stage's
-// begin (100) and end (300) groups.
-constexpr int kVertexTexturingGroup = 400;
-constexpr int kFragmentTexturingGroup = 200;
-
 constexpr int kXYZ = Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z;
 
 /// How a blend operation orders its two arguments.
@@ -425,7 +421,7 @@ bool FFPTexturing::addVSFunctionInvocations(TextureUnitParams* textureUnitParams
 {
     const int internalOrder = textureUnitParams->mTextureSamplerIndex;
     const auto call = [vsMain, internalOrder](const char* name)
-    { return InvocationBuilder(vsMain, name, kVertexTexturingGroup, internalOrder); };
+    { return InvocationBuilder(vsMain, name, VertexGroup::kTexturing, internalOrder); };
     const auto matrixIfAny = [textureUnitParams](InvocationBuilder& invocation)
     {
         if (textureUnitParams->mTextureMatrix)
@@ -486,7 +482,7 @@ bool FFPTexturing::addVSProjectiveMatrixInvocations(TextureUnitParams* textureUn
 {
     const int internalOrder = textureUnitParams->mTextureSamplerIndex;
     const auto call = [vsMain, internalOrder](const char* name)
-    { return InvocationBuilder(vsMain, name, kVertexTexturingGroup, internalOrder); };
+    { return InvocationBuilder(vsMain, name, VertexGroup::kTexturing, internalOrder); };
 
     // The coordinate before the matrix: the input, or (s, t, r) as generated without a matrix.
     const TexCoordCalcMethod method = textureUnitParams->mTexCoordCalcMethod;
@@ -544,7 +540,7 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
                               textureUnitParams->mProjectiveMatrix
                           ? "FFP_SampleTextureProj"
                           : "FFP_SampleTexture",
-                      kFragmentTexturingGroup, internalCounter++)
+                      FragmentGroup::kTexturing, internalCounter++)
         .in(textureUnitParams->mTextureSampler)
         .in(textureUnitParams->mPSInputTexCoord)
         .out(texel);
@@ -553,12 +549,12 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "source1", GCT_FLOAT4);
     addPSArgumentInvocations(psMain, source1, texel, samplerIndex, colourBlend.source1,
                              colourBlend.colourArg1, colourBlend.alphaArg1, false,
-                             kFragmentTexturingGroup, internalCounter);
+                             FragmentGroup::kTexturing, internalCounter);
     ParameterPtr source2 =
         psMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "source2", GCT_FLOAT4);
     addPSArgumentInvocations(psMain, source2, texel, samplerIndex, colourBlend.source2,
                              colourBlend.colourArg2, colourBlend.alphaArg2, false,
-                             kFragmentTexturingGroup, internalCounter);
+                             FragmentGroup::kTexturing, internalCounter);
 
     // One blend serves colour and alpha when both would compute the same from the same
     // sources; manual sources carry different values for the two, so they always split.
@@ -568,18 +564,18 @@ bool FFPTexturing::addPSFunctionInvocations(TextureUnitParams* textureUnitParams
                            !isManual(alphaBlend);
 
     addPSBlendInvocations(psMain, source1, source2, texel, samplerIndex, colourBlend,
-                          kFragmentTexturingGroup, internalCounter,
+                          FragmentGroup::kTexturing, internalCounter,
                           sameBlend ? static_cast<int>(Operand::MASK_ALL) : kXYZ);
     if (!sameBlend)
     {
         addPSArgumentInvocations(psMain, source1, texel, samplerIndex, alphaBlend.source1,
                                  alphaBlend.colourArg1, alphaBlend.alphaArg1, true,
-                                 kFragmentTexturingGroup, internalCounter);
+                                 FragmentGroup::kTexturing, internalCounter);
         addPSArgumentInvocations(psMain, source2, texel, samplerIndex, alphaBlend.source2,
                                  alphaBlend.colourArg2, alphaBlend.alphaArg2, true,
-                                 kFragmentTexturingGroup, internalCounter);
+                                 FragmentGroup::kTexturing, internalCounter);
         addPSBlendInvocations(psMain, source1, source2, texel, samplerIndex, alphaBlend,
-                              kFragmentTexturingGroup, internalCounter, Operand::MASK_W);
+                              FragmentGroup::kTexturing, internalCounter, Operand::MASK_W);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderScriptGrammar.h"
@@ -43,7 +44,7 @@ bool FFPTransform::createCpuSubPrograms(ProgramSet* programSet)
 
     vsProgram->addDependency("FFPLib_Transform");
 
-    InvocationBuilder(vsEntry, "FFP_Transform", FSO_TRANSFORM, 0)
+    InvocationBuilder(vsEntry, "FFP_Transform", VertexGroup::kTransform, 0)
         .in(wvpMatrix)
         .in(positionIn)
         .out(positionOut);

@@ -5,6 +5,7 @@
 #include "VeskShaderFunction.h"
 #include "VeskShaderGenerator.h"
 #include "VeskShaderInvocationBuilder.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 
@@ -61,10 +62,6 @@ void applyRecipeRepeatedly(const ProgramProcessor::MergeCombination& combination
 }
 
 const String kAssignFunction = "FFP_Assign";
-/// The vertex assignments run after every stage has written the split local; the fragment
-/// assignments fill the split local before any stage reads it.
-constexpr int kVertexAssignGroupOrder = 2000;
-constexpr int kFragmentAssignGroupOrder = 0;
 } // namespace
 
 OutputPackingLevel getCurrentOutputPackingLevel()
@@ -609,7 +606,7 @@ void ProgramProcessor::generateLocalSplitParameters(Function* function, GpuProgr
             {
             case GPT_VERTEX_PROGRAM:
             {
-                InvocationBuilder(function, kAssignFunction, kVertexAssignGroupOrder,
+                InvocationBuilder(function, kAssignFunction, VertexGroup::kOutputPacking,
                                   invocationCounter++)
                     .in(localParameter, curMergeParam.getSourceParameterMask(src))
                     .out(curMergeParam.getDestinationParameter(Operand::OPSEM_OUT, slotIndex),
@@ -618,7 +615,7 @@ void ProgramProcessor::generateLocalSplitParameters(Function* function, GpuProgr
             }
             case GPT_FRAGMENT_PROGRAM:
             {
-                InvocationBuilder(function, kAssignFunction, kFragmentAssignGroupOrder,
+                InvocationBuilder(function, kAssignFunction, FragmentGroup::kInputPacking,
                                   invocationCounter++)
                     .in(curMergeParam.getDestinationParameter(Operand::OPSEM_IN, slotIndex),
                         curMergeParam.getDestinationParameterMask(src))
