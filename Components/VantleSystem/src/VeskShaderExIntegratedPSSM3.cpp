@@ -357,7 +357,8 @@ const ScriptGrammar::Line ScriptGrammar::INTEGRATED_PSSM_LINE{
 SubRenderState* IntegratedPSSM3Factory::createInstance(ScriptCompiler* compiler,
                                                        PropertyAbstractNode* prop, Pass*)
 {
-    if (prop && prop->name() == ScriptGrammar::INTEGRATED_PSSM_LINE.keyword && prop->values().empty())
+    if (prop && prop->name() == ScriptGrammar::INTEGRATED_PSSM_LINE.keyword &&
+        prop->values().empty())
         return SubRenderStateFactory::createInstance();
     const std::optional<ScriptGrammar::Reading> line =
         ScriptGrammar::read(compiler, prop, ScriptGrammar::INTEGRATED_PSSM_LINE);

@@ -24,8 +24,8 @@ LogRecorder::~LogRecorder()
             log->removeListener(this);
 }
 
-void LogRecorder::messageLogged(const String& message, LogMessageLevel level, bool,
-                                const String&, bool&)
+void LogRecorder::messageLogged(const String& message, LogMessageLevel level, bool, const String&,
+                                bool&)
 {
     std::optional<String> error =
         firstError(message,
@@ -59,9 +59,8 @@ std::optional<String> LogRecorder::takeFirstError()
     return first;
 }
 
-std::optional<String>
-LogRecorder::firstError(const String& message,
-                                 const std::function<String(const String&)>& resolve)
+std::optional<String> LogRecorder::firstError(const String& message,
+                                              const std::function<String(const String&)>& resolve)
 {
     static const std::regex header(R"(^Compile error in \S+ program '([^']*)'(?: \(([^)]*)\))?:)");
     static const std::regex mesa(R"(^\d+:(\d+)\(\d+\): (error: .*)$)");

@@ -110,8 +110,8 @@ std::optional<InputError> findMissingTexture(const AbstractNodeList& nodes)
             {
                 try
                 {
-                    if (resources.resourceExists(
-                            ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, file))
+                    if (resources.resourceExists(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                                 file))
                         continue;
                 }
                 catch (const Exception& refused)
