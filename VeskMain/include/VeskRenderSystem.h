@@ -171,6 +171,22 @@ public:
     virtual void _beginShadowTexture(size_t index, const ShadowTextureConfig& config);
     virtual void _endShadowTexture(size_t index);
 
+    /// The programs shadow casters are drawn with, in a language of this render system: the
+    /// vertex program takes the attribute "vertex" and the uniforms "worldViewProj" (the
+    /// caster's world-view-projection matrix) and "depthOffset" (added to the clip-space depth,
+    /// times w), and draws the light's view the way this render system's shadow textures are
+    /// sampled; the fragment program writes nothing but depth. The scene knows no shading
+    /// language: what the programs are written in is the render system's.
+    struct ShadowCasterPrograms
+    {
+        /// Empty: no caster programs (shadow textures stay empty).
+        String language;
+        String vertexSource;
+        String fragmentSource;
+    };
+    /// The base version has none.
+    virtual ShadowCasterPrograms getShadowCasterPrograms() const { return {}; }
+
     /// For every texture unit of the pass, the index of the shadow texture it binds, or -1 for
     /// a unit whose content is not a shadow.
     static std::vector<int> getShadowTextureIndices(const Pass& pass);

@@ -32,9 +32,9 @@
 //      shadow camera i, i), postFindVisibleObjects(this, IRS_RENDER_TO_TEXTURE, shadow
 //      viewport i); render system _beginShadowTexture(i, config); every visible entity that
 //      casts shadows, has a known material and whose box reaches into light camera i's view
-//      is drawn depth-only with the engine's caster
-//      pass (the "glsl" programs "Vesk/ShadowCaster_VS" / "_FS", created on first use, no
-//      culling, a slope-scaled depth bias away from the light); _endShadowTexture(i);
+//      is drawn depth-only with the engine's caster pass (the render system's caster programs,
+//      RenderSystem::getShadowCasterPrograms, as "Vesk/ShadowCaster_VS" / "_FS", created on
+//      first use; no culling, a depth bias away from the light); _endShadowTexture(i);
 //      A shadow viewport is as large as its texture and takes the main viewport's material
 //      scheme, so listeners that validate schemes per viewport see the scheme the frame
 //      renders with (the main viewport's hooks follow in steps 3 and 5 as usual);

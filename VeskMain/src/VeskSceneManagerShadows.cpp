@@ -28,26 +28,6 @@ const char* const kCasterFragmentProgram = "Vesk/ShadowCaster_FS";
 
 const char* const kCasterDepthOffset = "depthOffset";
 
-// Shadow textures are sampled with v = 0 at the top like every texture, while GL writes row 0
-// at the bottom of the picture: the caster draws the light's view upside down. The depth
-// offset moves the caster away from the light by a fixed share of a texel in world units (the
-// light cameras are orthographic, so a clip-space z offset is the same distance everywhere).
-const char* const kCasterVertexSource = "#version 120\n"
-                                        "uniform mat4 worldViewProj;\n"
-                                        "uniform float depthOffset;\n"
-                                        "attribute vec4 vertex;\n"
-                                        "void main()\n"
-                                        "{\n"
-                                        "    gl_Position = worldViewProj * vertex;\n"
-                                        "    gl_Position.y = -gl_Position.y;\n"
-                                        "    gl_Position.z += depthOffset * gl_Position.w;\n"
-                                        "}\n";
-// Depth only: nothing to write but the depth the rasteriser produces.
-const char* const kCasterFragmentSource = "#version 120\n"
-                                          "void main()\n"
-                                          "{\n"
-                                          "}\n";
-
 // The casters' depth is pushed away from the light in units that do not depend on how deep the
 // light camera's range is (it stretches to every caster across its window):
 // - by two and a half texels' worth of their slope (a slope-scaled offset, which is a share of
@@ -88,13 +68,13 @@ bool castsInto(const Camera& shadowCamera, const AxisAlignedBox& box)
 }
 
 HighLevelGpuProgramPtr findOrCreateCasterProgram(const char* name, GpuProgramType type,
-                                                 const char* source)
+                                                 const String& language, const String& source)
 {
     HighLevelGpuProgramManager& programs = HighLevelGpuProgramManager::getSingleton();
     if (HighLevelGpuProgramPtr existing = programs.getByName(name))
         return existing;
     HighLevelGpuProgramPtr program = programs.createProgram(
-        name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "glsl", type);
+        name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, language, type);
     program->setSource(source);
     return program;
 }
@@ -161,11 +141,15 @@ Pass& SceneManager::shadowCasterPass()
     // Negative: away from the viewer, which is the light here.
     pass->setDepthBias(-kCasterConstantBias, -kCasterSlopeBias);
     const HighLevelGpuProgramManager* programs = HighLevelGpuProgramManager::getSingletonPtr();
-    if (programs && programs->isLanguageSupported("glsl"))
+    const RenderSystem::ShadowCasterPrograms casters =
+        mRenderSystem ? mRenderSystem->getShadowCasterPrograms()
+                      : RenderSystem::ShadowCasterPrograms();
+    if (programs && !casters.language.empty() && programs->isLanguageSupported(casters.language))
     {
-        findOrCreateCasterProgram(kCasterVertexProgram, GPT_VERTEX_PROGRAM, kCasterVertexSource);
-        findOrCreateCasterProgram(kCasterFragmentProgram, GPT_FRAGMENT_PROGRAM,
-                                  kCasterFragmentSource);
+        findOrCreateCasterProgram(kCasterVertexProgram, GPT_VERTEX_PROGRAM, casters.language,
+                                  casters.vertexSource);
+        findOrCreateCasterProgram(kCasterFragmentProgram, GPT_FRAGMENT_PROGRAM, casters.language,
+                                  casters.fragmentSource);
         pass->setVertexProgram(kCasterVertexProgram);
         pass->setFragmentProgram(kCasterFragmentProgram);
         pass->getVertexProgramParameters()->setNamedAutoConstant(
@@ -174,8 +158,8 @@ Pass& SceneManager::shadowCasterPass()
     }
     else if (LogManager* log = LogManager::getSingletonPtr())
         log->logMessage("SceneManager '" + mName +
-                            "': no \"glsl\" programs for shadow casters; shadow textures stay "
-                            "empty",
+                            "': the render system has no programs for shadow casters; shadow "
+                            "textures stay empty",
                         LML_CRITICAL);
     mShadowCasterPass = pass;
     return *pass;

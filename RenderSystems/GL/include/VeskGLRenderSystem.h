@@ -67,6 +67,8 @@ public:
     void _render(const Mesh& mesh) override;
     void _beginShadowTexture(size_t index, const ShadowTextureConfig& config) override;
     void _endShadowTexture(size_t index) override;
+    /// "glsl" programs; the vertex program draws the light's view upside down (see the source).
+    ShadowCasterPrograms getShadowCasterPrograms() const override;
 
     /// The depth of shadow texture `index` (row 0 = v 0), or empty when it was never rendered.
     std::vector<float> readShadowTexture(size_t index);

@@ -378,6 +378,31 @@ void GLRenderSystem::_endShadowTexture(size_t)
         mTarget->bind();
 }
 
+RenderSystem::ShadowCasterPrograms GLRenderSystem::getShadowCasterPrograms() const
+{
+    // Shadow textures are sampled with v = 0 at the top like every texture, while GL writes
+    // row 0 at the bottom of the picture: the caster draws the light's view upside down. The
+    // depth offset moves the caster away from the light by the share of the depth range the
+    // scene asks for (the light cameras are orthographic, so a clip-space z offset is the same
+    // distance everywhere).
+    static const char* const vertexSource = "#version 120\n"
+                                            "uniform mat4 worldViewProj;\n"
+                                            "uniform float depthOffset;\n"
+                                            "attribute vec4 vertex;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    gl_Position = worldViewProj * vertex;\n"
+                                            "    gl_Position.y = -gl_Position.y;\n"
+                                            "    gl_Position.z += depthOffset * gl_Position.w;\n"
+                                            "}\n";
+    // Depth only: nothing to write but the depth the rasteriser produces.
+    static const char* const fragmentSource = "#version 120\n"
+                                              "void main()\n"
+                                              "{\n"
+                                              "}\n";
+    return ShadowCasterPrograms{"glsl", vertexSource, fragmentSource};
+}
+
 std::vector<float> GLRenderSystem::readShadowTexture(size_t index)
 {
     if (index >= mShadowTextures.size() || !mShadowTextures[index])

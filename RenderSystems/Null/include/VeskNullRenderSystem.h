@@ -60,6 +60,9 @@ public:
     void _render(const Mesh& mesh) override;
     void _beginShadowTexture(size_t index, const ShadowTextureConfig& config) override;
     void _endShadowTexture(size_t index) override;
+    /// "glsl" programs that declare the casters' interface and compute nothing: nothing is
+    /// drawn here, the uniforms they declare are what the scene sets.
+    ShadowCasterPrograms getShadowCasterPrograms() const override;
 
     // ---- configuration for tests ----
     /// Adds or withdraws a syntax; the GPU program manager follows while the system runs.

@@ -154,6 +154,16 @@ void NullRenderSystem::_endShadowTexture(size_t index)
     logEvent("endShadowTexture " + std::to_string(index));
 }
 
+RenderSystem::ShadowCasterPrograms NullRenderSystem::getShadowCasterPrograms() const
+{
+    return ShadowCasterPrograms{"glsl",
+                                "uniform mat4 worldViewProj;\n"
+                                "uniform float depthOffset;\n"
+                                "attribute vec4 vertex;\n"
+                                "void main() {}\n",
+                                "void main() {}\n"};
+}
+
 void NullRenderSystem::_setPass(const PassDrawState& state)
 {
     if (!mInViewport && mShadowTarget < 0)

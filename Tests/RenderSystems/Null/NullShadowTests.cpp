@@ -3,6 +3,7 @@
 #include "VeskCamera.h"
 #include "VeskEntity.h"
 #include "VeskException.h"
+#include "VeskHighLevelGpuProgramManager.h"
 #include "VeskLight.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
@@ -114,6 +115,47 @@ TEST_F(NullShadowTest, ShadowTexturesRenderFirstWithTheCastersOnlyThenTheViewpor
     EXPECT_EQ(casterDraw.vertexProgram, "Vesk/ShadowCaster_VS");
     EXPECT_FALSE(casterDraw.pass->getColourWriteEnabled());
     EXPECT_EQ(renderSystem->getDrawRecords().back().shadowTextureTarget, -1);
+}
+
+TEST(NullShadowCasters, TheCastersProgramsAreTheRenderSystemsAndWithoutThemNoneAreMade)
+{
+    // The scene takes its caster programs from the render system; with a render system that
+    // has none, no programs are made (in no language of the scene's own) and nothing is drawn
+    // into the shadow textures.
+    struct WithoutCasterPrograms : NullRenderSystem
+    {
+        ShadowCasterPrograms getShadowCasterPrograms() const override { return {}; }
+    };
+    for (const bool withPrograms : {true, false})
+    {
+        NullRenderSystem* renderSystem =
+            withPrograms ? new NullRenderSystem : new WithoutCasterPrograms;
+        Root root(renderSystem);
+        SceneManager* scene = root.createSceneManager("scene");
+        scene->setShadowTechnique(SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED);
+        Light* sun = scene->createLight("sun");
+        sun->setType(Light::LT_DIRECTIONAL);
+        sun->setDirection(Vector3(0, -1, 0));
+        MaterialManager::getSingleton().create("Plain", "General")->createTechnique()->createPass();
+        scene->createEntity("caster", "sphere", 4)->setMaterialName("Plain");
+        Camera* camera = scene->createCamera("camera");
+        camera->setPosition(0, 3, 10);
+        camera->lookAt(0, 0, 0);
+        Viewport viewport(camera, 0, 0, 32, 32);
+        scene->renderViewport(&viewport);
+
+        const NullDrawRecord& firstDraw = renderSystem->getDrawRecords().front();
+        if (withPrograms)
+        {
+            EXPECT_EQ(firstDraw.shadowTextureTarget, 0);
+            EXPECT_EQ(firstDraw.vertexProgram, "Vesk/ShadowCaster_VS");
+        }
+        else
+            for (const NullDrawRecord& draw : renderSystem->getDrawRecords())
+                EXPECT_EQ(draw.shadowTextureTarget, -1) << "nothing is drawn into the textures";
+        EXPECT_EQ(HighLevelGpuProgramManager::getSingleton().resourceExists("Vesk/ShadowCaster_VS"),
+                  withPrograms);
+    }
 }
 
 TEST_F(NullShadowTest, CastersOutsideALightCamerasViewAreLeftOutOfItsTexture)
