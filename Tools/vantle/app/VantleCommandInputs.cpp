@@ -9,7 +9,6 @@
 #include "VeskTechnique.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -133,26 +132,6 @@ void requireCachedMaterial(Session& session, const String& materialName)
             requireCachedPrograms(session, describeGeneratedTechnique(*material->getTechnique(i)));
 }
 
-std::optional<InputError> cacheWriteFailure(const Session& session, const String& failure)
-{
-    const String prefix = cachePrefix(session);
-    const String marker = "cannot write '" + prefix;
-    const String::size_type at = prefix.empty() ? String::npos : failure.find(marker);
-    if (at == String::npos)
-        return std::nullopt;
-    const String::size_type pathStart = at + std::strlen("cannot write '");
-    const String::size_type pathEnd = failure.find("': ", pathStart);
-    if (pathEnd == String::npos)
-        return std::nullopt;
-    // The system's reason ends the generator's message, or the parenthesis it stands in.
-    const String::size_type reasonStart = pathEnd + 3;
-    const String::size_type reasonEnd = failure.find_first_of(")\n", reasonStart);
-    return InputError(failure.substr(pathStart, pathEnd - pathStart), 0,
-                      "cannot write: " +
-                          failure.substr(reasonStart, reasonEnd == String::npos
-                                                          ? String::npos
-                                                          : reasonEnd - reasonStart));
-}
 void printWarnings(Session& session, const CommonOptions& options, std::ostream& err)
 {
     for (const String& warning : session.takeWarnings())

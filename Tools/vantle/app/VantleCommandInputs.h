@@ -40,7 +40,4 @@ void requireCachedMaterial(Session& session, const String& materialName);
 /// already showed the whole log.
 void printWarnings(Session& session, const CommonOptions& options, std::ostream& err);
 
-/// A generator failure that is the cache folder's write failure, as InputError; nothing
-/// otherwise.
-std::optional<InputError> cacheWriteFailure(const Session& session, const String& failure);
 } // namespace Vesk::Vantle::Tools

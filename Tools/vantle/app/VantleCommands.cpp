@@ -236,11 +236,6 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                 }
                 else if (!result.failure.empty())
                 {
-                    // A program the cache folder could not take is the folder's fault, not
-                    // the material's.
-                    if (std::optional<InputError> cache =
-                            cacheWriteFailure(session, result.failure))
-                        throw *cache;
                     entry["error"] = result.failure;
                     errors.push_back(
                         InputError::format(material.file, material.line,
@@ -366,8 +361,6 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
                     result.error = e.what();
                     badMaterial = true;
                 }
-                if (std::optional<InputError> cache = cacheWriteFailure(session, result.error))
-                    throw *cache;
                 if (!result.error.empty())
                     errors.push_back(
                         InputError::format(material.file, material.line,
@@ -470,9 +463,6 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
             }
             catch (const Exception& e)
             {
-                if (std::optional<InputError> cache =
-                        cacheWriteFailure(session, e.getDescription()))
-                    throw *cache;
                 err << "vantle: "
                     << InputError::format(
                            material.file, material.line,

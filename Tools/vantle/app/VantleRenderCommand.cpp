@@ -48,9 +48,6 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
             }
             catch (const Exception& e)
             {
-                if (std::optional<InputError> cache =
-                        cacheWriteFailure(session, e.getDescription()))
-                    throw *cache;
                 err << "vantle: "
                     << InputError::format(origin.file, origin.line,
                                           "material '" + material + "': " + e.getDescription())
