@@ -60,6 +60,12 @@ template <class OwningMap> void destroyInOrder(OwningMap& entries)
 }
 } // namespace
 
+OutputPackingLevel getCurrentOutputPackingLevel()
+{
+    const ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
+    return generator != nullptr ? generator->getOutputPackingLevel() : OPL_RELAXED;
+}
+
 const String ShaderGenerator::DEFAULT_SCHEME_NAME = "ShaderGeneratorDefaultScheme";
 const String ShaderGenerator::CACHE_RESOURCE_GROUP_NAME = "ShaderGeneratorResourceGroup";
 const String ShaderGenerator::SGTechnique::UserKey = "SGTechnique";
@@ -129,20 +135,19 @@ ShaderGenerator::Scope::~Scope()
         finalize();
 }
 
-ShaderGenerator::ShaderGenerator()
-    : mActiveSceneMgr(nullptr), mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
+ShaderGenerator::ShaderGenerator() : mCoreScriptTranslator(*this), mActiveViewportValid(false)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
     static_assert(std::size(preferredLanguages) == 3);
-    mShaderLanguage = "cg";
+    mSettings.targetLanguage = "cg";
     if (HighLevelGpuProgramManager* programManager = HighLevelGpuProgramManager::getSingletonPtr())
     {
         for (const char* language : preferredLanguages)
         {
             if (programManager->isLanguageSupported(language))
             {
-                mShaderLanguage = language;
+                mSettings.targetLanguage = language;
                 break;
             }
         }
@@ -159,8 +164,8 @@ ShaderGenerator::~ShaderGenerator() = default;
 bool ShaderGenerator::_initialize()
 {
     mProgramWriterManager = std::make_unique<ProgramWriterManager>();
-    mProgramManager = std::make_unique<ProgramManager>();
-    mFFPRenderStateBuilder = std::make_unique<FFPRenderStateBuilder>();
+    mProgramManager = std::make_unique<ProgramManager>(mSettings);
+    mFFPRenderStateBuilder = std::make_unique<FFPRenderStateBuilder>(*this);
     if (!mFFPRenderStateBuilder->initialize())
         return false;
 
@@ -252,38 +257,58 @@ void ShaderGenerator::setTargetLanguage(const String& shaderLanguage)
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
                     "The language " + shaderLanguage + " is not supported !!",
                     "ShaderGenerator::setShaderLanguage");
-    if (shaderLanguage == mShaderLanguage)
+    if (shaderLanguage == mSettings.targetLanguage)
         return;
 
-    mShaderLanguage = shaderLanguage;
+    mSettings.targetLanguage = shaderLanguage;
+    settingsChanged();
     flushShaderCache();
 }
 
 void ShaderGenerator::setVertexShaderProfiles(const String& vertexShaderProfiles)
 {
-    mVertexShaderProfiles = vertexShaderProfiles;
-    mVertexShaderProfilesList = StringUtil::split(vertexShaderProfiles, "\t\n ");
+    mSettings.setVertexShaderProfiles(vertexShaderProfiles);
+    settingsChanged();
 }
 
 void ShaderGenerator::setFragmentShaderProfiles(const String& fragmentShaderProfiles)
 {
-    mFragmentShaderProfiles = fragmentShaderProfiles;
-    mFragmentShaderProfilesList = StringUtil::split(fragmentShaderProfiles, "\t\n ");
+    mSettings.setFragmentShaderProfiles(fragmentShaderProfiles);
+    settingsChanged();
 }
 
 void ShaderGenerator::setShaderCachePath(const String& cachePath)
 {
-    if (cachePath == mShaderCachePath)
+    if (cachePath == mSettings.shaderCachePath)
         return;
 
     ResourceGroupManager& resourceGroupManager = ResourceGroupManager::getSingleton();
-    if (!mShaderCachePath.empty())
-        resourceGroupManager.removeResourceLocation(mShaderCachePath, CACHE_RESOURCE_GROUP_NAME);
+    if (!mSettings.shaderCachePath.empty())
+        resourceGroupManager.removeResourceLocation(mSettings.shaderCachePath,
+                                                    CACHE_RESOURCE_GROUP_NAME);
 
-    mShaderCachePath = cachePath;
-    if (!mShaderCachePath.empty())
-        resourceGroupManager.addResourceLocation(mShaderCachePath, "FileSystem",
+    mSettings.shaderCachePath = cachePath;
+    if (!mSettings.shaderCachePath.empty())
+        resourceGroupManager.addResourceLocation(mSettings.shaderCachePath, "FileSystem",
                                                  CACHE_RESOURCE_GROUP_NAME, false);
+    settingsChanged();
+}
+
+void ShaderGenerator::setOutputPackingLevel(OutputPackingLevel level)
+{
+    mSettings.outputPackingLevel = level;
+    settingsChanged();
+}
+
+void ShaderGenerator::settingsChanged()
+{
+    if (mProgramManager)
+        mProgramManager->setGenerationSettings(mSettings);
+}
+
+GenerationContext ShaderGenerator::getGenerationContext()
+{
+    return GenerationContext{mSettings, &mSceneContext, this};
 }
 
 void ShaderGenerator::addSceneManager(SceneManager* sceneMgr)
@@ -301,8 +326,8 @@ void ShaderGenerator::addSceneManager(SceneManager* sceneMgr)
     sceneMgr->addListener(mSceneManagerListener.get());
     mSceneManagerMap[sceneMgr->getName()] = sceneMgr;
 
-    if (!mActiveSceneMgr)
-        mActiveSceneMgr = sceneMgr;
+    if (!getActiveSceneManager())
+        setActiveSceneManager(sceneMgr);
 }
 
 void ShaderGenerator::removeSceneManager(SceneManager* sceneMgr)
@@ -320,8 +345,8 @@ void ShaderGenerator::unhookSceneManager(SceneManagerMap::iterator entry)
     registered->removeListener(mSceneManagerListener.get());
     mSceneManagerMap.erase(entry);
 
-    if (mActiveSceneMgr == registered)
-        mActiveSceneMgr = nullptr;
+    if (getActiveSceneManager() == registered)
+        setActiveSceneManager(nullptr);
 }
 
 void ShaderGenerator::addSubRenderStateFactory(SubRenderStateFactory* factory)
@@ -635,7 +660,7 @@ ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
 SGMaterialSerializerListener* ShaderGenerator::getMaterialSerializerListener()
 {
     if (!mMaterialSerializerListener)
-        mMaterialSerializerListener = std::make_unique<SGMaterialSerializerListener>();
+        mMaterialSerializerListener = std::make_unique<SGMaterialSerializerListener>(*this);
     return mMaterialSerializerListener.get();
 }
 
@@ -672,7 +697,7 @@ void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* p
 void ShaderGenerator::preFindVisibleObjects(SceneManager* source,
                                             SceneManager::IlluminationRenderStage, Viewport* v)
 {
-    mActiveSceneMgr = source;
+    setActiveSceneManager(source);
 
     auto it = mSchemeEntriesMap.find(v->getMaterialScheme());
     if (it == mSchemeEntriesMap.end())
@@ -775,8 +800,8 @@ void ShaderGenerator::forgetSceneManager(SceneManager* sceneMgr)
             break;
         }
     }
-    if (mActiveSceneMgr == sceneMgr)
-        mActiveSceneMgr = nullptr;
+    if (getActiveSceneManager() == sceneMgr)
+        setActiveSceneManager(nullptr);
 }
 
 ShaderGenerator::SGScheme::SGScheme(const String& schemeName)
@@ -835,11 +860,12 @@ void ShaderGenerator::SGScheme::validate()
     if (!mOutOfDate)
         return;
 
-    // Every build finishes before the first acquisition.
+    // Every build finishes before the first acquisition; all of them with the same context.
+    const GenerationContext context = ShaderGenerator::getSingleton().getGenerationContext();
     for (SGTechnique* techEntry : mTechniqueEntries)
     {
         if (techEntry->getBuildDestinationTechnique())
-            techEntry->buildTargetRenderState();
+            techEntry->buildTargetRenderState(context);
     }
     for (SGTechnique* techEntry : mTechniqueEntries)
     {
@@ -1012,6 +1038,11 @@ void ShaderGenerator::SGTechnique::releasePassEntries(bool passesValid)
 
 void ShaderGenerator::SGTechnique::buildTargetRenderState()
 {
+    buildTargetRenderState(ShaderGenerator::getSingleton().getGenerationContext());
+}
+
+void ShaderGenerator::SGTechnique::buildTargetRenderState(const GenerationContext& context)
+{
     MaterialPtr holder;
     Material* material = findMaterial(holder);
 
@@ -1047,7 +1078,7 @@ void ShaderGenerator::SGTechnique::buildTargetRenderState()
 
     createSGPasses();
     for (const std::unique_ptr<SGPass>& passEntry : mPassEntries)
-        passEntry->buildTargetRenderState();
+        passEntry->buildTargetRenderState(context);
 }
 
 void ShaderGenerator::SGTechnique::acquirePrograms()
@@ -1104,13 +1135,18 @@ ShaderGenerator::SGPass::~SGPass() = default;
 
 void ShaderGenerator::SGPass::buildTargetRenderState()
 {
+    buildTargetRenderState(ShaderGenerator::getSingleton().getGenerationContext());
+}
+
+void ShaderGenerator::SGPass::buildTargetRenderState(const GenerationContext& context)
+{
     RenderState* schemeRenderState = ShaderGenerator::getSingleton().getRenderState(
         mParent->getDestinationTechniqueSchemeName());
 
     // The previous one goes first: its stages leave their templates' instance sets before the
     // new ones join.
     mTargetRenderState.reset();
-    mTargetRenderState = std::make_unique<TargetRenderState>();
+    mTargetRenderState = std::make_unique<TargetRenderState>(context);
 
     // A custom render state that does not follow the scene imposes its own light counts.
     int lightCount[3] = {0, 0, 0};
@@ -1133,7 +1169,9 @@ void ShaderGenerator::SGPass::acquirePrograms()
 {
     try
     {
-        ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState.get());
+        ProgramManager::getSingleton().acquirePrograms(
+            mDstPass, mTargetRenderState.get(),
+            mTargetRenderState->getGenerationContext().settings);
     }
     catch (const Exception& e)
     {
