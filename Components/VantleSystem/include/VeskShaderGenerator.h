@@ -466,68 +466,11 @@ public:
     };
 
 private:
-    class SGRenderObjectListener : public RenderObjectListener, public GeneralAllocatedObject
-    {
-    public:
-        explicit SGRenderObjectListener(ShaderGenerator* owner) : mOwner(owner) {}
-        void notifyRenderSingleObject(Renderable* rend, const Pass* pass,
-                                      const AutoParamDataSource* source,
-                                      const LightList* pLightList,
-                                      bool suppressRenderStateChanges) override;
-
-    private:
-        ShaderGenerator* mOwner;
-    };
-
-    class SGSceneManagerListener : public SceneManager::Listener, public GeneralAllocatedObject
-    {
-    public:
-        explicit SGSceneManagerListener(ShaderGenerator* owner) : mOwner(owner) {}
-        void preFindVisibleObjects(SceneManager* source, SceneManager::IlluminationRenderStage irs,
-                                   Viewport* v) override;
-        void postFindVisibleObjects(SceneManager*, SceneManager::IlluminationRenderStage,
-                                    Viewport*) override
-        {
-        }
-        void shadowTexturesUpdated(size_t) override {}
-        void shadowTextureCasterPreViewProj(Light*, Camera*, size_t) override {}
-        void shadowTextureReceiverPreViewProj(Light*, Frustum*) override {}
-        /// A scene manager destroyed while hooked (with the Root, say) is forgotten.
-        void sceneManagerDestroyed(SceneManager* source) override;
-
-    private:
-        ShaderGenerator* mOwner;
-    };
-
-    class SGMaterialManagerListener : public MaterialManager::Listener,
-                                      public GeneralAllocatedObject
-    {
-    public:
-        explicit SGMaterialManagerListener(ShaderGenerator* owner) : mOwner(owner) {}
-        Technique* handleSchemeNotFound(const String& schemeName, const Material& material,
-                                        const Renderable*) override
-        {
-            return mOwner->handleSchemeNotFound(schemeName, material);
-        }
-
-    private:
-        ShaderGenerator* mOwner;
-    };
-
-    /// Answers the engine's script compiler with the generator's translators.
-    class SGScriptTranslatorManager : public ScriptTranslatorManager, public GeneralAllocatedObject
-    {
-    public:
-        explicit SGScriptTranslatorManager(ShaderGenerator* owner) : mOwner(owner) {}
-        size_t getNumTranslators() const override { return mOwner->getNumTranslators(); }
-        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
-        {
-            return mOwner->getTranslator(node);
-        }
-
-    private:
-        ShaderGenerator* mOwner;
-    };
+    // The hooks the engine calls back through (VeskShaderGeneratorHooks.h).
+    class SGRenderObjectListener;
+    class SGSceneManagerListener;
+    class SGMaterialManagerListener;
+    class SGScriptTranslatorManager;
 
     // Only initialize() and finalize() create and destroy the instance.
     friend struct std::default_delete<ShaderGenerator>;
@@ -539,6 +482,10 @@ private:
 
     /// Throws when an engine manager the generator works through does not exist.
     static void requireEngine();
+    /// The operations that refuse with false say why in the log, naming the material and
+    /// scheme: an application sees a material drawn without programs and has nothing else to
+    /// go on.
+    static void logRefusal(const String& operation, const String& reason);
     void unhookSceneManager(SceneManagerMap::iterator entry);
     void forgetSceneManager(SceneManager* sceneMgr);
     /// The program manager creates with the settings of calls that pass none: these.
