@@ -119,17 +119,10 @@ protected:
     void destroyProgramWriters();
 
 private:
-    /// Gives the program its source through the cache folder: a cache file that holds exactly
-    /// the source is used as it is, anything else standing under its name is written again.
-    /// The cache is an optimisation: when it cannot be written, the program keeps its source in
-    /// memory and the failure is a warning in the log (and in getShaderCacheFailures).
+    /// Gives the program its source through the cache folder (VeskShaderProgramCache.h); a
+    /// file that cannot be written is a warning in the log and in getShaderCacheFailures.
     void useCacheFile(GpuProgram& program, const String& cachePath, const String& fileName,
                       const String& source);
-    /// Creates the cache folder when it is missing and writes the source through
-    /// FileSystem::writeFileAtomically, so that no run ever finds a truncated cache file.
-    /// The reason (naming the file or folder) when that fails, empty otherwise.
-    static String writeCacheFile(const String& cachePath, const String& fullFileName,
-                                 const String& source);
 
     StringVector mShaderCacheFailures;
     /// Why the processor refused the last program creation, when it said why.
