@@ -142,6 +142,12 @@ float Fix_Caller(in float x)
     vec2 v = Fix_Twice (vec2(x, x));
     return Fix_Twice(v.x) + Other_Helper(x);
 }
+
+// Declared below the caller, so none of its calls can be this overload.
+vec3 Fix_Twice(in vec3 x)
+{
+    return 2.0 * x;
+}
 )";
 
 const char* const kOtherLibrary = R"(#version 120
@@ -165,6 +171,12 @@ TEST_F(GLSLLibrarySourceTest, DefinitionsOfAFunctionAreItsCalleesAndEveryOverloa
                            "    // Fix_Unused(x) in a comment is no call.\n"
                            "    vec2 v = Fix_Twice (vec2(x, x));\n"
                            "    return Fix_Twice(v.x) + Other_Helper(x);\n}\n");
+    // A name the program calls brings every overload.
+    EXPECT_EQ(
+        GLSLLibrarySource::forTarget("spirv").definitionsFor({"Fix"}, {"Fix_Twice"}, "Fixtures"),
+        "float Fix_Twice(in float x)\n{\n    return 2.0 * x;\n}\n\n"
+        "vec2 Fix_Twice(in vec2 x)\n{\n    return 2.0 * x;\n}\n\n"
+        "vec3 Fix_Twice(in vec3 x)\n{\n    return 2.0 * x;\n}\n");
 }
 
 TEST_F(GLSLLibrarySourceTest, TargetsWithoutASamplerTypeLeaveOutTheFunctionsThatTakeIt)

@@ -351,7 +351,10 @@ String GLSLLibrarySource::fileText(const String& library, const String& group) c
         if (takesMissingSampler(*mProfile, function))
         {
             text.append(file.text, copied, function.documentationBegin - copied);
+            // The line end after the body and the blank line that separates it from the next.
             copied = std::min(function.end + 1, file.text.size());
+            if (copied < file.text.size() && file.text[copied] == '\n')
+                ++copied;
         }
     text.append(file.text, copied, String::npos);
     return text;
@@ -388,6 +391,11 @@ String GLSLLibrarySource::definitionsFor(const StringVector& libraries,
                             "\" in the libraries " + joined(libraries),
                         "GLSLLibrarySource::definitionsFor");
 
+    // A call in a file resolves to a function declared above it (GLSL declares before use),
+    // so only those overloads of a name can be the callee; any overload in another file can.
+    auto canCall = [](const Definition& caller, const Definition& callee)
+    { return caller.file != callee.file || callee.function->begin < caller.function->begin; };
+
     // Depth first through the calls: a definition is written after everything it calls, and
     // otherwise keeps its place in the files (where the same rule already holds).
     enum class Mark
@@ -414,7 +422,7 @@ String GLSLLibrarySource::definitionsFor(const StringVector& libraries,
             const auto found = overloads.find(called);
             if (found != overloads.end())
                 for (size_t callee : found->second)
-                    if (callee != index)
+                    if (canCall(definition, definitions[callee]))
                         self(self, callee);
         }
         marks[index] = Mark::Written;
