@@ -207,6 +207,10 @@ TEST_F(GLSLLibrarySourceTest, GlslTakesTheFileAsItIsAndOtherTargetsTheirVersionA
 {
     writeFixture("Other", kOtherLibrary);
     EXPECT_EQ(GLSLLibrarySource::forTarget("glsl").fileText("Other", "Fixtures"), kOtherLibrary);
+    // Unread: "glsl" compiles whatever its library files hold, as it always has.
+    writeFixture("Loose", "#define LOOSE 1\n");
+    EXPECT_EQ(GLSLLibrarySource::forTarget("glsl").fileText("Loose", "Fixtures"),
+              "#define LOOSE 1\n");
     const GLSLLibrarySource core = GLSLLibrarySource::forTarget("glsl330");
     EXPECT_EQ(core.fileText("Other", "Fixtures"),
               "#version 330 core\n" + core.getPrologue() +

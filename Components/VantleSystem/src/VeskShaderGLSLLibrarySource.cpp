@@ -71,8 +71,6 @@ const GLSLTargetProfile kTargetProfiles[] = {
      {"sampler1D", "sampler1DShadow", "sampler3D"}},
     {"spirv", "#version 450", kLookupMacros, true, {}},
 };
-static_assert(sizeof(kTargetProfiles) / sizeof(kTargetProfiles[0]) == 5,
-              "one profile per target language of the GLSL family");
 
 /// One function definition of a library file.
 struct LibraryFunction
@@ -112,10 +110,8 @@ public:
 
     std::vector<LibraryFunction> read()
     {
-        const size_t lineEnd = mText.find('\n');
-        if (mText.compare(0, lineEnd, kBodyVersionLine) != 0)
-            fail(0, "the library file must start with the line \"" + kBodyVersionLine + "\"");
-        mPosition = lineEnd;
+        // The version line, checked as the file was read.
+        mPosition = kBodyVersionLine.size();
         std::vector<LibraryFunction> functions;
         size_t documentationBegin = String::npos;
         while (true)
@@ -281,11 +277,28 @@ private:
     size_t mPosition = 0;
 };
 
+String libraryFileName(const String& library)
+{
+    return library + ".glsl";
+}
+
+/// The file's text, which starts with the body's version line.
 LibraryFile readLibrary(const String& library, const String& group)
 {
     LibraryFile file;
-    file.fileName = library + ".glsl";
+    file.fileName = libraryFileName(library);
     file.text = ResourceGroupManager::getSingleton().openResourceAsString(file.fileName, group);
+    if (file.text.compare(0, kBodyVersionLine.size() + 1, kBodyVersionLine + "\n") != 0)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    file.fileName + ":1: the library file must start with the line \"" +
+                        kBodyVersionLine + "\"",
+                    "GLSLLibrarySource::read");
+    return file;
+}
+
+LibraryFile readLibraryFunctions(const String& library, const String& group)
+{
+    LibraryFile file = readLibrary(library, group);
     file.functions = LibraryReader(file.fileName, file.text).read();
     return file;
 }
@@ -315,8 +328,7 @@ GLSLLibrarySource GLSLLibrarySource::forTarget(const String& language)
             return GLSLLibrarySource(profile);
     VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                 "\"" + language +
-                    "\" is no GLSL target (glsl, glsl330, glsles300, glsles100, "
-                    "spirv)",
+                    "\" is no GLSL target (glsl, glsl330, glsles300, glsles100, spirv)",
                 "GLSLLibrarySource::forTarget");
 }
 
@@ -342,9 +354,13 @@ bool GLSLLibrarySource::isSingleTranslationUnit() const
 
 String GLSLLibrarySource::fileText(const String& library, const String& group) const
 {
-    const LibraryFile file = readLibrary(library, group);
     if (mProfile->versionLine == kBodyVersionLine)
-        return file.text;
+        return ResourceGroupManager::getSingleton().openResourceAsString(libraryFileName(library),
+                                                                         group);
+    // Only a target that leaves functions out needs to know where they are.
+    const LibraryFile file = mProfile->missingSamplers.empty()
+                                 ? readLibrary(library, group)
+                                 : readLibraryFunctions(library, group);
     String text = mProfile->versionLine + "\n" + mProfile->prologue;
     size_t copied = file.text.find('\n') + 1;
     for (const LibraryFunction& function : file.functions)
@@ -366,7 +382,7 @@ String GLSLLibrarySource::definitionsFor(const StringVector& libraries,
 {
     std::vector<LibraryFile> files;
     for (const String& library : libraries)
-        files.push_back(readLibrary(library, group));
+        files.push_back(readLibraryFunctions(library, group));
 
     // Every definition the target has, in library and file order, and the overloads of a name.
     struct Definition

@@ -40,10 +40,11 @@ public:
     const String& getVersionLine() const;
 
     /// The text that goes after the version line and before any library definition: macros that
-    /// spell the 1.20 words of the body in the target's version, precision statements for ES,
-    /// definitions of intrinsics the version lacks. Empty for "glsl"; otherwise whole lines,
-    /// ending with a line end. Harmless to the program's own text (it only defines the 1.20
-    /// lookup names and helper functions of its own prefix).
+    /// spell the 1.20 words of the body in the target's version, the default precisions of ES
+    /// (highp float and int, and sampler3D, in ES 3.00; highp float in ES 1.00 where the fragment
+    /// stage has it, mediump where not), definitions of intrinsics the version lacks. Empty for
+    /// "glsl"; otherwise whole lines, ending with a line end. Harmless to the program's own text
+    /// (it only defines the 1.20 lookup names and helper functions of its own prefix).
     const String& getPrologue() const;
 
     /// True for the targets that allow one shader object per stage ("glsles300", "glsles100",
@@ -53,14 +54,18 @@ public:
     bool isSingleTranslationUnit() const;
 
     /// The whole library file `library` (a name as programs list their dependencies, e.g.
-    /// "FFPLib_Common") for the target: its version line, the prologue and the body. For "glsl"
-    /// the file exactly as it is. Functions whose parameters name a sampler type the target
-    /// does not have (ES has no 1D textures, ES 1.00 no 3D ones) are left out. The file is read
-    /// through the resource groups, `group` first. Throws as definitionsFor does.
+    /// "FFPLib_Common", read as "FFPLib_Common.glsl" through the resource groups, `group`
+    /// first) for the target: its version line, the prologue and the body. For "glsl" the file
+    /// exactly as it is, unread. Functions whose signature names a sampler type the target
+    /// does not have (ES has no 1D textures, ES 1.00 no 3D ones) are left out, with the
+    /// comment lines directly above them. Throws InvalidParametersException naming file and
+    /// line of a file without the 1.20 version line (or, where functions are left out, of text
+    /// the reader cannot parse), and the resource groups' exception for a file they cannot
+    /// open.
     String fileText(const String& library, const String& group) const;
 
     /// The definitions of the functions named in `functionNames` and of every library function
-    /// they call, from the library files `libraries` (read as fileText reads them), with every
+    /// they call, from the library files `libraries` (found as fileText finds them), with every
     /// overload of each name the target has; in an order that compiles (a function after the
     /// ones it calls, otherwise the order of `libraries` and of each file). No version line and
     /// no prologue: the caller writes those first. Throws InvalidParametersException naming a
