@@ -12,6 +12,8 @@
 // Mipmaps are generated down to the requested count (the manager's default for MIP_DEFAULT).
 // Sampling state (filters, addressing, ...) is not part of the texture: the render system sets
 // it per texture unit when it binds the unit (GLSamplerState).
+// In an OpenGL ES context (no direct state access) the texture is made by binding it to the
+// active unit, whose texture is put back afterwards; ES has no 1D textures, which are refused.
 
 #include "VeskImage.h"
 #include "VeskTexture.h"
@@ -24,8 +26,9 @@ namespace Vesk
 class GLTexture : public Texture
 {
 public:
+    /// `es`: the textures are made in an OpenGL ES context.
     GLTexture(ResourceManager* creator, const String& name, ResourceHandle handle,
-              const String& group, bool isManual);
+              const String& group, bool isManual, bool es = false);
     ~GLTexture() override;
 
     /// GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP.
@@ -52,7 +55,12 @@ protected:
 
 private:
     Image readImage(const String& name) const;
+    /// Make mHandle and its image levels: desktop GL by direct state access, ES by binding.
+    void storeByDirectAccess(const std::vector<Image>& faces, int mipmaps, uint32 width,
+                             uint32 height);
+    void storeByBinding(const std::vector<Image>& faces, int mipmaps, uint32 width, uint32 height);
 
+    bool mES;
     unsigned int mHandle = 0;
     uint64 mSerial = 0;
 };
@@ -60,8 +68,13 @@ private:
 class GLTextureFactory : public TextureFactory
 {
 public:
+    /// `es`: the render system's context is OpenGL ES.
+    explicit GLTextureFactory(bool es = false) : mES(es) {}
     Texture* create(ResourceManager* creator, const String& name, ResourceHandle handle,
                     const String& group, bool isManual) override;
+
+private:
+    bool mES;
 };
 
 } // namespace Vesk
