@@ -8,8 +8,14 @@
 // fixed-function reference), the 4.5 core profile, or OpenGL ES 3.2. A context may share its
 // objects (buffers, textures, programs) with an earlier one of the same kind, e.g. one made
 // for a worker thread that compiles programs while the first draws.
+//
+// GL objects belong to the context that made them, and GL names are numbers every context
+// reuses: objects that outlive the moment they were made (programs) remember their context
+// (getCurrent) and are deleted in it (GLContextScope), never in whichever is current then.
 
 #include "VeskPrerequisites.h"
+
+#include <memory>
 
 namespace Vesk
 {
@@ -27,7 +33,7 @@ enum class GLContextKind
 /// "compatibility", "core" or "es".
 const char* getGLContextKindName(GLContextKind kind);
 
-class GLContext
+class GLContext : public std::enable_shared_from_this<GLContext>
 {
 public:
     struct Info
@@ -59,6 +65,12 @@ public:
     void makeCurrent();
     /// Makes the context current unless it already is (two render systems may coexist).
     void ensureCurrent();
+    /// The context this thread last made current through makeCurrent or ensureCurrent, when a
+    /// shared_ptr owns it (the render system's does); null otherwise.
+    static std::shared_ptr<GLContext> getCurrent();
+    /// Contexts sharing objects answer the same group (the first context's address; an
+    /// identity only).
+    const void* getShareGroup() const { return mShareGroup; }
     const Info& getInfo() const { return mInfo; }
     GLContextKind getKind() const { return mInfo.kind; }
     /// True for OpenGL ES, which lacks direct state access and the desktop-only calls.
@@ -71,9 +83,28 @@ public:
 private:
     void release();
 
+    friend class GLContextScope;
+
     void* mDisplay = nullptr;
     void* mContext = nullptr;
+    const void* mShareGroup = this;
     Info mInfo;
+};
+
+/// Makes a context current for a scope and the previous one current again after it: objects of
+/// one context are deleted in it while another may be drawing.
+class GLContextScope
+{
+public:
+    explicit GLContextScope(GLContext& context);
+    ~GLContextScope();
+    GLContextScope(const GLContextScope&) = delete;
+    GLContextScope& operator=(const GLContextScope&) = delete;
+
+private:
+    void* mPreviousDisplay;
+    void* mPreviousContext;
+    std::weak_ptr<GLContext> mPreviousOwner;
 };
 
 } // namespace Vesk

@@ -8,10 +8,32 @@
 #include "VeskPrerequisites.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Vesk
 {
+class GLContext;
+
+/// The context a GL object was made in, to delete it there: GL names are numbers each context
+/// reuses, so deleting one while another context is current would delete that one's object.
+class GLObjectOwner
+{
+public:
+    /// Remembers the current context (GLContext::getCurrent).
+    GLObjectOwner();
+    /// Runs `destroy` with the owning context current (the previous one current again after),
+    /// not at all once that context is gone (its objects went with it), in the current context
+    /// when none was known.
+    template <class Destroy> void destroy(const Destroy& destroy) const;
+    /// False when the object was made in a context that shares no objects with `context`.
+    bool isUsableIn(const GLContext& context) const;
+
+private:
+    std::weak_ptr<GLContext> mContext;
+    const void* mShareGroup = nullptr;
+};
+
 /// Generic attribute locations of the vertex attribute names generated programs use. The
 /// render system feeds its vertex arrays to the same locations.
 enum GLSLAttributeLocation : unsigned int
@@ -60,6 +82,7 @@ private:
     /// Reads the compile status and log of mHandle.
     void finish(const String& source);
 
+    GLObjectOwner mOwner;
     GpuProgramType mType;
     String mName;
     unsigned int mHandle = 0;
@@ -123,6 +146,8 @@ public:
     const String& getLog() const { return mLog; }
     /// True when the program's own reflection (a SPIR-V module's) describes its interface.
     bool isReflected() const { return mNaming.reflected; }
+    /// False when the program was linked in a context that shares no objects with `context`.
+    bool isUsableIn(const GLContext& context) const { return mOwner.isUsableIn(context); }
     /// Bit n set when the linked vertex program reads the generic attribute at location n;
     /// draws enable only these.
     uint32 getAttributeMask() const { return mAttributeMask; }
@@ -161,6 +186,7 @@ private:
     void findAttributeMask();
     void sendUniform(const Uniform& uniform, const float* floats, const int* ints);
 
+    GLObjectOwner mOwner;
     GpuProgramType mType;
     String mName;
     GLSLUniformNaming mNaming;

@@ -42,6 +42,9 @@ String eglErrorText(EGLint error)
 // EGL keeps one display per platform and process; it is terminated when its last context goes.
 int gLiveContexts = 0;
 
+// What makeCurrent last made current on this thread (EGL's current context is per thread too).
+thread_local std::weak_ptr<GLContext> gCurrent;
+
 const char* safeString(const GLubyte* text)
 {
     return text ? reinterpret_cast<const char*>(text) : "";
@@ -83,6 +86,8 @@ GLContext::GLContext(GLContextKind kind, const GLContext* shareWith)
 {
     const ContextKindEntry& wanted = kContextKinds[std::size_t(kind)];
     mInfo.kind = kind;
+    if (shareWith)
+        mShareGroup = shareWith->mShareGroup;
     if (shareWith && shareWith->getKind() != kind)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     String("a ") + wanted.name + " context cannot share the objects of a " +
@@ -196,19 +201,51 @@ void GLContext::makeCurrent()
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     "making the context current failed (" + eglErrorText(eglGetError()) + ")",
                     "GLContext::makeCurrent");
+    gCurrent = weak_from_this();
 }
 
 void GLContext::ensureCurrent()
 {
     if (eglGetCurrentContext() != mContext)
         makeCurrent();
+    else if (gCurrent.lock().get() != this)
+        gCurrent = weak_from_this();
+}
+
+std::shared_ptr<GLContext> GLContext::getCurrent()
+{
+    std::shared_ptr<GLContext> current = gCurrent.lock();
+    // Current in EGL still (a context made current behind our back is not ours to name).
+    if (current && eglGetCurrentContext() != current->mContext)
+        return nullptr;
+    return current;
+}
+
+GLContextScope::GLContextScope(GLContext& context)
+    : mPreviousDisplay(eglGetCurrentDisplay()), mPreviousContext(eglGetCurrentContext()),
+      mPreviousOwner(gCurrent)
+{
+    context.ensureCurrent();
+}
+
+GLContextScope::~GLContextScope()
+{
+    if (mPreviousContext == eglGetCurrentContext())
+        return;
+    if (mPreviousContext != EGL_NO_CONTEXT)
+        eglMakeCurrent(mPreviousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mPreviousContext);
+    else
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    gCurrent = mPreviousOwner;
 }
 
 void GLContext::release()
 {
     if (!mDisplay)
         return;
-    eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Another context current on this thread stays current.
+    if (!mContext || eglGetCurrentContext() == mContext)
+        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (mContext)
         eglDestroyContext(mDisplay, mContext);
     if (--gLiveContexts == 0)

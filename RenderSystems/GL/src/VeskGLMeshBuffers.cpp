@@ -133,7 +133,8 @@ GLMeshBuffers::~GLMeshBuffers()
     const std::shared_ptr<GLContext> context = mContext.lock();
     if (!context)
         return;
-    context->ensureCurrent();
+    // Deleted in their own context; the one current (maybe another render system's) stays.
+    GLContextScope scope(*context);
     glDeleteVertexArrays(1, &mVertexArray);
     glDeleteBuffers(1, &mIndexBuffer);
     glDeleteBuffers(1, &mVertexBuffer);

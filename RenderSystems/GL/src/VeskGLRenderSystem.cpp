@@ -122,6 +122,9 @@ GLContextKind GLRenderSystem::getContextKindForLanguage(const String& language)
 
 GLRenderSystem::GLRenderSystem(GLContextKind kind) : mContext(std::make_shared<GLContext>(kind))
 {
+    // Current already; made current again now that it is shared, so that what is made from
+    // here on (programs) knows its context (GLContext::getCurrent).
+    mContext->makeCurrent();
     const bool fixedFunction = kind == GLContextKind::Compatibility;
     GLint textureUnits = 0, imageUnits = 0, lights = 0, vertexConstants = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
@@ -322,6 +325,12 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
                     "GLRenderSystem::_setPass");
     if (!glsl->isLoaded() && !glsl->hasCompileError())
         glsl->load();
+    if (glsl->getSeparableProgram() && !glsl->getSeparableProgram()->isUsableIn(*mContext))
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    where() + " was loaded while another render system's context was current "
+                              "(call makeContextCurrent() on this one before loading its "
+                              "programs)",
+                    "GLRenderSystem::_setPass");
     if (glsl->hasCompileError() || !glsl->getSeparableProgram())
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     where() + " cannot be used: " +

@@ -1,6 +1,7 @@
 #include "VeskGLSLProgramObject.h"
 
 #include "VeskException.h"
+#include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
 
 #include <EGL/egl.h>
@@ -105,6 +106,31 @@ uint64 gNextProgramSerial = 1;
 
 } // namespace
 
+GLObjectOwner::GLObjectOwner() : mContext(GLContext::getCurrent())
+{
+    if (const std::shared_ptr<GLContext> context = mContext.lock())
+        mShareGroup = context->getShareGroup();
+}
+
+template <class Destroy> void GLObjectOwner::destroy(const Destroy& destroy) const
+{
+    if (!mShareGroup)
+    {
+        destroy();
+        return;
+    }
+    const std::shared_ptr<GLContext> context = mContext.lock();
+    if (!context)
+        return;
+    GLContextScope scope(*context);
+    destroy();
+}
+
+bool GLObjectOwner::isUsableIn(const GLContext& context) const
+{
+    return !mShareGroup || mShareGroup == context.getShareGroup();
+}
+
 String describeCompileFailure(GpuProgramType type, const String& name, const String& compilerLog,
                               const String& source)
 {
@@ -167,7 +193,7 @@ void GLSLShaderObject::finish(const String& source)
 
 GLSLShaderObject::~GLSLShaderObject()
 {
-    glDeleteShader(mHandle);
+    mOwner.destroy([&] { glDeleteShader(mHandle); });
 }
 
 GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& name,
@@ -237,7 +263,7 @@ void GLSLSeparableProgram::findAttributeMask()
 
 GLSLSeparableProgram::~GLSLSeparableProgram()
 {
-    glDeleteProgram(mHandle);
+    mOwner.destroy([&] { glDeleteProgram(mHandle); });
 }
 
 std::vector<GLSLReflectedUniform> GLSLSeparableProgram::queryActiveUniforms() const

@@ -6,6 +6,7 @@
 
 #include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
+#include "VeskGLSLProgram.h"
 #include "VeskGLSPIRVCompiler.h"
 
 #include <gtest/gtest.h>
@@ -285,16 +286,34 @@ TEST_P(GLTargetLanguages, APassWithoutBothProgramsNamesThePass)
         EXPECT_NE(e.getDescription().find("pass 0 'Plain' has no vertex program"), String::npos)
             << e.getDescription();
     }
-    // A language of another kind of context (registered by a reference render system beside
-    // this one) is refused by name, not drawn with objects of another context.
+    // Beside a reference render system (whose context its constructor made current), programs
+    // loaded before this render system's context is made current again belong to the other
+    // context: drawing them is refused by name, not done with another context's objects.
     GLRenderSystem reference;
     reference._initialise();
-    createProgram("Legacy_FS", GPT_FRAGMENT_PROGRAM, "#version 120\nvoid main() {}\n", "glsl");
-    Pass& foreign = tintedTexturePass();
-    foreign.setFragmentProgram("Legacy_FS");
+    Pass& early = tintedTexturePass();
     try
     {
-        renderPlane(foreign);
+        renderPlane(early);
+        FAIL() << "programs of another context were drawn";
+    }
+    catch (const RenderingAPIException& e)
+    {
+        EXPECT_NE(e.getDescription().find("program 'Tint_VS' of pass 1 was loaded while another "
+                                          "render system's context was current"),
+                  String::npos)
+            << e.getDescription();
+    }
+    mRenderSystem->makeContextCurrent();
+    mHighLevel->getByName("Tint_VS")->reload();
+    mHighLevel->getByName("Tint_FS")->reload();
+    expectPixel(renderPlane(early), 16, 16, ColourValue(1, 0.5f, 0.25f));
+    // A language of another kind of context is refused by name, not compiled here.
+    createProgram("Legacy_FS", GPT_FRAGMENT_PROGRAM, "#version 120\nvoid main() {}\n", "glsl");
+    early.setFragmentProgram("Legacy_FS");
+    try
+    {
+        renderPlane(early);
         FAIL() << "a glsl program was drawn in a " << getGLContextKindName(GetParam().kind)
                << " context";
     }
@@ -358,6 +377,85 @@ TEST(GLContextKinds, ESProgramsAttachNoLibrariesAndDrawNoWireframe)
     EXPECT_NE(program->getCompileLog().find("cannot attach 'Lib_FS'"), String::npos)
         << program->getCompileLog();
     es->_shutdown();
+}
+
+TEST_P(GLTargetLanguages, SamplersOfTwoTypesMeetInOneProgram)
+{
+    // Until the parameters are sent every sampler reads unit 0: a 2D and a cube sampler then
+    // share a unit, which GL refuses only if the pipeline is checked before the first upload.
+    const bool es100 = String(GetParam().language) == "glsles100";
+    const bool es = GetParam().kind == GLContextKind::ES;
+    const String version = es100 ? "#version 100\nprecision highp float;\n"
+                           : es  ? "#version 300 es\nprecision highp float;\n"
+                           : String(GetParam().language) == "spirv" ? "#version 450\n"
+                                                                    : "#version 330 core\n";
+    const String input = es100 ? "varying vec2 texcoord;\n"
+                         : String(GetParam().language) == "spirv"
+                             ? "layout(location = 0) in vec2 texcoord;\n"
+                             : "in vec2 texcoord;\n";
+    const String output = es100 ? "" : "layout(location = 0) out vec4 fragColour;\n";
+    const String target = es100 ? "gl_FragColor" : "fragColour";
+    const String sample2D = es100 ? "texture2D" : "texture";
+    const String sampleCube = es100 ? "textureCube" : "texture";
+    createProgram("Tint_VS", GPT_VERTEX_PROGRAM, GetParam().vertex);
+    createProgram("Two_FS", GPT_FRAGMENT_PROGRAM,
+                  version + "uniform sampler2D flat2D;\nuniform samplerCube sky;\n" + input +
+                      output + "void main()\n{\n    " + target + " = " + sample2D +
+                      "(flat2D, texcoord) * " + sampleCube + "(sky, vec3(0.0, 0.0, 1.0));\n}\n");
+    Pass& pass = createPass();
+    pass.setVertexProgram("Tint_VS");
+    pass.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
+                                                        worldViewProjection());
+    pass.setFragmentProgram("Two_FS");
+    pass.getFragmentProgramParameters()->setNamedConstant("flat2D", 0);
+    pass.getFragmentProgramParameters()->setNamedConstant("sky", 1);
+    pass.createTextureUnitState("checker:2")->setTextureFiltering(TFO_NONE);
+    pass.createTextureUnitState()->setTextureName("checker:2", TEX_TYPE_CUBE_MAP);
+    const Image image = renderPlane(pass);
+    expectPixel(image, 48, 16, ColourValue(0, 0, 0));
+}
+
+TEST(GLContextKinds, ProgramsAreDeletedInTheContextTheyWereMadeIn)
+{
+    LogManager log;
+    ResourceGroupManager resources;
+    HighLevelGpuProgramManager programs;
+    std::unique_ptr<GLRenderSystem> core, reference;
+    try
+    {
+        core = std::make_unique<GLRenderSystem>(GLContextKind::Core);
+        reference = std::make_unique<GLRenderSystem>();
+    }
+    catch (const RenderingAPIException& e)
+    {
+        GTEST_SKIP() << "EGL cannot start here: " << e.getDescription();
+    }
+    core->_initialise();
+    reference->_initialise();
+    const auto load =
+        [&](GLRenderSystem& owner, const String& name, const String& language, const String& source)
+    {
+        owner.makeContextCurrent();
+        HighLevelGpuProgramPtr program =
+            programs.createProgram(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+                                   language, GPT_FRAGMENT_PROGRAM);
+        program->setSource(source);
+        program->load();
+        return dynamic_cast<GLSLProgram&>(*program).getSeparableProgram()->getHandle();
+    };
+    const GLuint coreHandle =
+        load(*core, "Core_FS", "glsl330",
+             "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    const GLuint referenceHandle =
+        load(*reference, "Reference_FS", "glsl", "#version 120\nvoid main() {}\n");
+    // The reference's context is current while the core program goes.
+    programs.remove("Core_FS");
+    EXPECT_TRUE(glIsProgram(referenceHandle)) << "the reference keeps its program";
+    core->makeContextCurrent();
+    EXPECT_FALSE(glIsProgram(coreHandle)) << "deleted in its own context";
+    programs.removeAll();
+    core->_shutdown();
+    reference->_shutdown();
 }
 
 TEST(GLSPIRVCompiler, ReflectionFindsUniformsSamplersAndInputs)
