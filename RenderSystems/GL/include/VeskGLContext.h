@@ -107,4 +107,38 @@ private:
     std::weak_ptr<GLContext> mPreviousOwner;
 };
 
+/// The context a GL object was made in, to delete it there: GL names are numbers each context
+/// reuses, so deleting one while another context is current would delete that one's object.
+class GLObjectOwner
+{
+public:
+    /// Remembers the current context (GLContext::getCurrent).
+    GLObjectOwner();
+    /// Runs `destroy` with the owning context current (the previous one current again after),
+    /// not at all once that context is gone (its objects went with it), in the current context
+    /// when none was known.
+    template <class Destroy> void destroy(const Destroy& destroy) const
+    {
+        if (!mShareGroup)
+        {
+            destroy();
+            return;
+        }
+        const std::shared_ptr<GLContext> context = mContext.lock();
+        if (!context)
+            return;
+        GLContextScope scope(*context);
+        destroy();
+    }
+    /// False when the object was made in a context that shares no objects with `context`.
+    bool isUsableIn(const GLContext& context) const
+    {
+        return !mShareGroup || mShareGroup == context.getShareGroup();
+    }
+
+private:
+    std::weak_ptr<GLContext> mContext;
+    const void* mShareGroup = nullptr;
+};
+
 } // namespace Vesk

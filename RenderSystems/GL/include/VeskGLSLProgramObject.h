@@ -4,36 +4,15 @@
 // Named constants come from GL's active-uniform introspection of the linked program; every
 // draw uploads only the values that changed since the previous upload.
 
+#include "VeskGLContext.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskPrerequisites.h"
 
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace Vesk
 {
-class GLContext;
-
-/// The context a GL object was made in, to delete it there: GL names are numbers each context
-/// reuses, so deleting one while another context is current would delete that one's object.
-class GLObjectOwner
-{
-public:
-    /// Remembers the current context (GLContext::getCurrent).
-    GLObjectOwner();
-    /// Runs `destroy` with the owning context current (the previous one current again after),
-    /// not at all once that context is gone (its objects went with it), in the current context
-    /// when none was known.
-    template <class Destroy> void destroy(const Destroy& destroy) const;
-    /// False when the object was made in a context that shares no objects with `context`.
-    bool isUsableIn(const GLContext& context) const;
-
-private:
-    std::weak_ptr<GLContext> mContext;
-    const void* mShareGroup = nullptr;
-};
-
 /// Generic attribute locations of the vertex attribute names generated programs use. The
 /// render system feeds its vertex arrays to the same locations.
 enum GLSLAttributeLocation : unsigned int

@@ -15,6 +15,7 @@
 // In an OpenGL ES context (no direct state access) the texture is made by binding it to the
 // active unit, whose texture is put back afterwards; ES has no 1D textures, which are refused.
 
+#include "VeskGLContext.h"
 #include "VeskImage.h"
 #include "VeskTexture.h"
 #include "VeskTextureManager.h"
@@ -39,6 +40,9 @@ public:
     /// so a unit can tell that it still holds this very texture.
     uint64 getGLSerial() const { return mSerial; }
 
+    /// False when the texture object was made in a context that shares no objects with
+    /// `context` (another render system's).
+    bool isUsableIn(const GLContext& context) const { return mOwner.isUsableIn(context); }
     /// File names of the six faces of a cube map named `name`, in GL face order.
     static std::array<String, 6> getCubeFaceNames(const String& name);
 
@@ -60,7 +64,11 @@ private:
                              uint32 height);
     void storeByBinding(const std::vector<Image>& faces, int mipmaps, uint32 width, uint32 height);
 
+    /// Deletes mHandle (in the context that made it) and forgets it.
+    void deleteHandle();
+
     bool mES;
+    GLObjectOwner mOwner;
     unsigned int mHandle = 0;
     uint64 mSerial = 0;
 };

@@ -254,4 +254,10 @@ void GLContext::release()
     mDisplay = nullptr;
 }
 
+GLObjectOwner::GLObjectOwner() : mContext(GLContext::getCurrent())
+{
+    if (const std::shared_ptr<GLContext> context = mContext.lock())
+        mShareGroup = context->getShareGroup();
+}
+
 } // namespace Vesk

@@ -524,6 +524,14 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     // A pass that cannot be drawn leaves no half-set pass behind for _render.
     mCurrentPass = nullptr;
     checkTextureUnitBudget(pass, pass.hasVertexProgram() || pass.hasFragmentProgram());
+    for (const TextureUnitState* unit : pass.getTextureUnitStates())
+        if (const auto* texture = dynamic_cast<const GLTexture*>(unit->_getTexturePtr().get());
+            texture && texture->getGLHandle() && !texture->isUsableIn(*mContext))
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                        describePass(pass) + " samples texture '" + texture->getName() +
+                            "', which was loaded while another render system's context was "
+                            "current",
+                        "GLRenderSystem::_setPass");
     GLSLProgram* vertex = requireProgram(pass.getVertexProgram(), pass, "vertex");
     GLSLProgram* fragment = requireProgram(pass.getFragmentProgram(), pass, "fragment");
     if (!mFixedFunction && (!vertex || !fragment))

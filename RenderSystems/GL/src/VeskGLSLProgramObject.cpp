@@ -1,7 +1,6 @@
 #include "VeskGLSLProgramObject.h"
 
 #include "VeskException.h"
-#include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
 
 #include <EGL/egl.h>
@@ -105,31 +104,6 @@ void writeNumberedSource(std::ostream& os, const String& source)
 uint64 gNextProgramSerial = 1;
 
 } // namespace
-
-GLObjectOwner::GLObjectOwner() : mContext(GLContext::getCurrent())
-{
-    if (const std::shared_ptr<GLContext> context = mContext.lock())
-        mShareGroup = context->getShareGroup();
-}
-
-template <class Destroy> void GLObjectOwner::destroy(const Destroy& destroy) const
-{
-    if (!mShareGroup)
-    {
-        destroy();
-        return;
-    }
-    const std::shared_ptr<GLContext> context = mContext.lock();
-    if (!context)
-        return;
-    GLContextScope scope(*context);
-    destroy();
-}
-
-bool GLObjectOwner::isUsableIn(const GLContext& context) const
-{
-    return !mShareGroup || mShareGroup == context.getShareGroup();
-}
 
 String describeCompileFailure(GpuProgramType type, const String& name, const String& compilerLog,
                               const String& source)

@@ -32,8 +32,14 @@ GLTexture::GLTexture(ResourceManager* creator, const String& name, ResourceHandl
 
 GLTexture::~GLTexture()
 {
+    deleteHandle();
+}
+
+void GLTexture::deleteHandle()
+{
     if (mHandle)
-        glDeleteTextures(1, &mHandle);
+        mOwner.destroy([&] { glDeleteTextures(1, &mHandle); });
+    mHandle = 0;
 }
 
 unsigned int GLTexture::getGLTarget() const
@@ -131,9 +137,8 @@ void GLTexture::upload(const std::vector<Image>& faces)
                         : MIP_UNLIMITED;
     const int mipmaps = std::clamp(requested, 0, fullChainLevels(width, height));
 
-    if (mHandle)
-        glDeleteTextures(1, &mHandle);
-    mHandle = 0;
+    deleteHandle();
+    mOwner = GLObjectOwner();
     static uint64 nextSerial = 1;
     mSerial = nextSerial++;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -151,8 +156,7 @@ void GLTexture::upload(const std::vector<Image>& faces)
     }
     catch (const RenderingAPIException&)
     {
-        glDeleteTextures(1, &mHandle);
-        mHandle = 0;
+        deleteHandle();
         throw;
     }
 
@@ -225,9 +229,7 @@ void GLTexture::storeByBinding(const std::vector<Image>& faces, int mipmaps, uin
 
 void GLTexture::unloadImpl()
 {
-    if (mHandle)
-        glDeleteTextures(1, &mHandle);
-    mHandle = 0;
+    deleteHandle();
 }
 
 Texture* GLTextureFactory::create(ResourceManager* creator, const String& name,
