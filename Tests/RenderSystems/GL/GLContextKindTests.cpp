@@ -2,12 +2,12 @@
 // 3.2, each drawing programs of its own languages without the fixed-function pipeline.
 #include "GLRenderFixture.h"
 #include "GLTestContext.h"
-#include "VeskTextureUnitState.h"
 
 #include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLSLProgram.h"
 #include "VeskGLSPIRVCompiler.h"
+#include "VeskTextureUnitState.h"
 
 #include <gtest/gtest.h>
 
