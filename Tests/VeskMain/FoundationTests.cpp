@@ -46,6 +46,14 @@ TEST(Any, CastMismatchRaisesInvalidParameters)
     EXPECT_TRUE(bindings.getUserAny("missing").isEmpty());
     EXPECT_THROW(any_cast<float*>(bindings.getUserAny("key")), InvalidParametersException);
     EXPECT_THROW(any_cast<int*>(bindings.getUserAny("missing")), InvalidParametersException);
+
+    Any held(&value);
+    held.reset();
+    EXPECT_TRUE(held.isEmpty());
+    bindings.setUserAny("other", Any(&value));
+    bindings.clear();
+    EXPECT_TRUE(bindings.getUserAny("key").isEmpty());
+    EXPECT_TRUE(bindings.getUserAny("other").isEmpty());
 }
 
 TEST(StringUtil, SplitDropsEmptyWords)

@@ -62,8 +62,26 @@ TEST_F(TextureUnitTest, TextureTransformAtTheEngineTime)
          0,
          {0.5f, 0.5f},
          {0.75f, 0.0f}},
+        {"static scroll set per axis",
+         [](TextureUnitState& t)
+         {
+             t.setTextureUScroll(0.25f);
+             t.setTextureVScroll(-0.5f);
+         },
+         0,
+         {0.5f, 0.5f},
+         {0.75f, 0.0f}},
         {"static scale about the centre",
          [](TextureUnitState& t) { t.setTextureScale(2, 4); },
+         0,
+         {1, 1},
+         {0.75f, 0.625f}},
+        {"static scale set per axis",
+         [](TextureUnitState& t)
+         {
+             t.setTextureUScale(2);
+             t.setTextureVScale(4);
+         },
          0,
          {1, 1},
          {0.75f, 0.625f}},
