@@ -98,22 +98,24 @@ TEST(Matrix4, InverseAndProducts)
     EXPECT_EQ(p, Vector3(1, 2, 3));
 }
 
+namespace
+{
+GpuConstantDefinition constantAt(GpuConstantType type, size_t physicalIndex, size_t elementSize)
+{
+    GpuConstantDefinition definition;
+    definition.constType = type;
+    definition.physicalIndex = physicalIndex;
+    definition.elementSize = elementSize;
+    return definition;
+}
+} // namespace
+
 TEST(GpuProgramParameters, NamedConstantsAndRawWrites)
 {
     auto named = std::make_shared<GpuNamedConstants>();
-    GpuConstantDefinition colour;
-    colour.constType = GCT_FLOAT4;
-    colour.physicalIndex = 0;
-    colour.elementSize = 4;
-    GpuConstantDefinition matrix;
-    matrix.constType = GCT_MATRIX_4X4;
-    matrix.physicalIndex = 4;
-    matrix.elementSize = 16;
-    GpuConstantDefinition sampler;
-    sampler.constType = GCT_SAMPLER2D;
-    sampler.physicalIndex = 0;
-    sampler.elementSize = 1;
-    named->map = {{"gColour", colour}, {"worldviewproj_matrix", matrix}, {"gSampler2D_0", sampler}};
+    named->map = {{"gColour", constantAt(GCT_FLOAT4, 0, 4)},
+                  {"worldviewproj_matrix", constantAt(GCT_MATRIX_4X4, 4, 16)},
+                  {"gSampler2D_0", constantAt(GCT_SAMPLER2D, 0, 1)}};
     named->floatBufferSize = 20;
     named->intBufferSize = 1;
 
@@ -145,19 +147,9 @@ TEST(GpuProgramParameters, NamedConstantsAndRawWrites)
 TEST(GpuProgramParameters, NamedWritesMissingNamesAndClearedAutoConstants)
 {
     auto named = std::make_shared<GpuNamedConstants>();
-    GpuConstantDefinition position;
-    position.constType = GCT_FLOAT3;
-    position.physicalIndex = 0;
-    position.elementSize = 3;
-    GpuConstantDefinition time = position;
-    time.constType = GCT_FLOAT1;
-    time.physicalIndex = 4;
-    time.elementSize = 1;
-    GpuConstantDefinition counts;
-    counts.constType = GCT_INT3;
-    counts.physicalIndex = 0;
-    counts.elementSize = 3;
-    named->map = {{"lightPos", position}, {"time", time}, {"counts", counts}};
+    named->map = {{"lightPos", constantAt(GCT_FLOAT3, 0, 3)},
+                  {"time", constantAt(GCT_FLOAT1, 4, 1)},
+                  {"counts", constantAt(GCT_INT3, 0, 3)}};
     named->floatBufferSize = 8;
     named->intBufferSize = 3;
     GpuProgramParameters params;
