@@ -308,6 +308,8 @@ TEST_F(MaterialTest, PassDefaultsAndTextureUnitLists)
     EXPECT_EQ(pass->getDiffuse(), ColourValue::White);
     EXPECT_EQ(pass->getSpecular(), ColourValue::Black);
     EXPECT_EQ(pass->getEmissive(), ColourValue::Black);
+    pass->setEmissive(ColourValue(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(pass->getEmissive(), ColourValue(0.25f, 0.5f, 0.75f));
     EXPECT_EQ(pass->getShininess(), 0);
     EXPECT_EQ(pass->getVertexColourTracking(), TVC_NONE);
     EXPECT_TRUE(pass->getLightingEnabled());

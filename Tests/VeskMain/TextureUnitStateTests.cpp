@@ -270,11 +270,15 @@ TEST_F(TextureUnitTest, FilteringShorthands)
 TEST_F(TextureUnitTest, TexturesLoadThroughTheManagerOnFirstUse)
 {
     TextureUnitState* unit = pass->createTextureUnitState();
+    EXPECT_TRUE(unit->isBlank());
     EXPECT_EQ(unit->_getTexturePtr(), nullptr); // no name
+    textures->setDefaultNumMipmaps(2);
     unit->setTextureName("sky.png", TEX_TYPE_CUBE_MAP);
+    EXPECT_FALSE(unit->isBlank());
     const TexturePtr& texture = unit->_getTexturePtr();
     ASSERT_NE(texture, nullptr);
     EXPECT_TRUE(texture->isLoaded());
+    EXPECT_EQ(texture->getNumMipmaps(), 2) << "the manager's default";
     EXPECT_EQ(texture->getTextureType(), TEX_TYPE_CUBE_MAP);
     EXPECT_EQ(texture->getGroup(), "General");
     EXPECT_EQ(textures->getByName("sky.png"), texture);
