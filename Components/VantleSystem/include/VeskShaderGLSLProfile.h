@@ -18,10 +18,12 @@
 // "spirv" is GLSL 4.50 text that glslang compiles for OpenGL (ARB_gl_spirv), where nothing is
 // matched by name: varyings carry `layout(location)` by semantic (colour n at n, texture
 // coordinate slot n at 2 + n) on both sides, samplers `layout(binding)` at their texture unit
-// (the uniform's index), and every other uniform `layout(location)`: those of the vertex program
-// count from 0, those of the fragment program from kSpirvFragmentUniformBase, so the two stages
-// never share a location whether the renderer links them into one program or two. The renderer
-// reflects the module for these locations; the uniform names stay in the module's debug names.
+// (the uniform's index), and every other uniform `layout(location)`, counted from 0 in the order
+// of the program's uniforms. A fragment program written right after a vertex program (as the
+// program manager writes every pair) gives a uniform of the same name the vertex program's
+// location and counts its others on from the vertex program's last, so the pair also links as
+// one program. The renderer reflects the module for these locations; the uniform names stay in
+// the module's debug names.
 
 #include "VeskGpuProgramParams.h"
 #include "VeskPrerequisites.h"
@@ -37,6 +39,8 @@ struct GLSLProfile
     /// The precision statements of an ES version, per program type; null on the desktop.
     const char* vertexPrecision;
     const char* fragmentPrecision;
+    /// Definitions of the built-in functions the library calls that the version lacks, or null.
+    const char* intrinsics;
     /// `in`/`out` declare the stage interface; otherwise `attribute`/`varying`.
     bool inOut;
     /// The version has the `flat` qualifier (1.20 through flatExtension).
@@ -62,9 +66,6 @@ struct GLSLProfile
     bool overloadedTexture;
 };
 
-/// The first location of the fragment program's loose uniforms in "spirv".
-constexpr int kSpirvFragmentUniformBase = 512;
-
 /// Every profile, "glsl" first.
 const GLSLProfile* glslProfilesBegin();
 const GLSLProfile* glslProfilesEnd();
@@ -77,7 +78,7 @@ const GLSLProfile* findGLSLProfile(const String& language);
 bool needsAlphaTestStage(const String& language);
 
 /// The lines between the version line and the program's text: the precision statements of an ES
-/// version, and the version-specific sampling words of the library's GLSL 1.20 text as macros.
-/// Empty for "glsl".
+/// version, the version-specific sampling words of the library's GLSL 1.20 text as macros, and
+/// the built-ins the version lacks. Empty for "glsl".
 void appendPrologue(String& out, const GLSLProfile& profile, GpuProgramType programType);
 } // namespace Vesk::Vantle

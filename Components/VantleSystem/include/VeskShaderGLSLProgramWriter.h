@@ -81,8 +81,13 @@ private:
     String mLanguage;
     /// The library definitions of the one-translation-unit profiles, made on first use.
     std::unique_ptr<GLSLLibraryCalls> mLibrary;
+    GpuProgramType mProgramType = GPT_VERTEX_PROGRAM;
     /// The location the next loose uniform of an explicit layout takes.
     int mNextUniformLocation = 0;
+    /// The uniform locations of the vertex program written last, and the location after its
+    /// last, for the fragment program written next; emptied by that fragment program.
+    std::unordered_map<String, int> mVertexUniformLocations;
+    int mVertexUniformEnd = 0;
 
     /// Parameter name to the text written in its place; emptied for every function. The names
     /// are those of the parameters being written, which outlive the writing.

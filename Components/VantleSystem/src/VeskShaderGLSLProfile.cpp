@@ -19,12 +19,20 @@ constexpr const char* kES100FragmentPrecision = "#ifdef GL_FRAGMENT_PRECISION_HI
                                                 "#else\n"
                                                 "precision mediump float;\n"
                                                 "#endif\n";
+// GLSL ES 1.00 has no transpose, which the library's environment maps and tangent space call.
+constexpr const char* kES100Intrinsics =
+    "mat3 transpose(in mat3 m)\n"
+    "{\n"
+    "    return mat3(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], "
+    "m[2][2]);\n"
+    "}\n";
 
 constexpr GLSLProfile kProfiles[] = {
     {.language = "glsl",
      .versionLine = "#version 120",
      .vertexPrecision = nullptr,
      .fragmentPrecision = nullptr,
+     .intrinsics = nullptr,
      .inOut = false,
      .flat = true,
      .flatExtension = "GL_EXT_gpu_shader4",
@@ -41,6 +49,7 @@ constexpr GLSLProfile kProfiles[] = {
      .versionLine = "#version 330 core",
      .vertexPrecision = nullptr,
      .fragmentPrecision = nullptr,
+     .intrinsics = nullptr,
      .inOut = true,
      .flat = true,
      .flatExtension = nullptr,
@@ -57,6 +66,7 @@ constexpr GLSLProfile kProfiles[] = {
      .versionLine = "#version 300 es",
      .vertexPrecision = kES300Precision,
      .fragmentPrecision = kES300Precision,
+     .intrinsics = nullptr,
      .inOut = true,
      .flat = true,
      .flatExtension = nullptr,
@@ -73,6 +83,7 @@ constexpr GLSLProfile kProfiles[] = {
      .versionLine = "#version 100",
      .vertexPrecision = kES100VertexPrecision,
      .fragmentPrecision = kES100FragmentPrecision,
+     .intrinsics = kES100Intrinsics,
      .inOut = false,
      .flat = false,
      .flatExtension = nullptr,
@@ -89,6 +100,7 @@ constexpr GLSLProfile kProfiles[] = {
      .versionLine = "#version 450",
      .vertexPrecision = nullptr,
      .fragmentPrecision = nullptr,
+     .intrinsics = nullptr,
      .inOut = true,
      .flat = true,
      .flatExtension = nullptr,
@@ -155,5 +167,7 @@ void appendPrologue(String& out, const GLSLProfile& profile, GpuProgramType prog
         for (const char* macro : kOverloadedSamplingMacros)
             out += macro;
     }
+    if (profile.intrinsics != nullptr)
+        out += profile.intrinsics;
 }
 } // namespace Vesk::Vantle

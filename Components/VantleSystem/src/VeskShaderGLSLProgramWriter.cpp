@@ -199,7 +199,10 @@ void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
                     "GLSLProgramWriter::writeSourceCode");
 
     mFragInputParams.clear();
-    mNextUniformLocation = programType == GPT_FRAGMENT_PROGRAM ? kSpirvFragmentUniformBase : 0;
+    mProgramType = programType;
+    if (programType == GPT_VERTEX_PROGRAM)
+        mVertexUniformLocations.clear();
+    mNextUniformLocation = programType == GPT_VERTEX_PROGRAM ? 0 : mVertexUniformEnd;
 
     const GLSLProfile& profile = *mProfile;
     mFlatColours = program->hasFlatColours();
@@ -267,6 +270,14 @@ void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
         out += "}\n";
     }
     out += '\n';
+
+    if (programType == GPT_VERTEX_PROGRAM)
+        mVertexUniformEnd = mNextUniformLocation;
+    else
+    {
+        mVertexUniformLocations.clear();
+        mVertexUniformEnd = 0;
+    }
 }
 
 const String& GLSLProgramWriter::getPrototype(const FunctionInvocation& invocation)
@@ -393,8 +404,17 @@ void GLSLProgramWriter::appendUniformQualifiers(String& out, const Parameter& un
             SourceText::appendInteger(out, uniform.getIndex());
             out += ") ";
         }
-        else
+        else if (mProgramType == GPT_VERTEX_PROGRAM)
+        {
+            mVertexUniformLocations.emplace(uniform.getName(), mNextUniformLocation);
             appendLocation(out, mNextUniformLocation++);
+        }
+        else
+        {
+            auto shared = mVertexUniformLocations.find(uniform.getName());
+            appendLocation(out, shared != mVertexUniformLocations.end() ? shared->second
+                                                                        : mNextUniformLocation++);
+        }
     }
     out += "uniform\t";
 }
