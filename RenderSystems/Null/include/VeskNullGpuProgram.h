@@ -1,7 +1,8 @@
 #pragma once
-// The programs of the no-GPU render system: "glsl", "cg" and "hlsl" programs that load without
-// compiling. Their named constants are the uniforms the source declares at global scope:
-// `uniform TYPE NAME;` in GLSL, `TYPE NAME;` and `TYPE NAME : register(...);` in Cg and HLSL
+// The programs of the no-GPU render system: "cg", "hlsl" and the GLSL family's programs ("glsl",
+// "glsl330", "glsles300", "glsles100", "spirv") that load without compiling. Their named
+// constants are the uniforms the source declares at global scope: `uniform TYPE NAME;` in GLSL
+// (after an optional `layout(...)`), `TYPE NAME;` and `TYPE NAME : register(...);` in Cg and HLSL
 // (an optional leading `uniform`; `static` and `const` globals are not parameters), with
 // comma-separated names and array sizes `NAME[N]`. Declarations of unknown types are ignored.
 //

@@ -160,11 +160,26 @@ void addDeclarators(const String& declarators, GpuConstantType type,
             out.push_back({words[0], type, arraySize});
     }
 }
+
+bool isGlslFamily(const String& language)
+{
+    return language.rfind("glsl", 0) == 0 || language == "spirv";
+}
+
+/// The statement without a leading layout qualifier ("layout(location = 3) uniform ...").
+String withoutLayout(const String& statement)
+{
+    const size_t first = statement.find_first_not_of(" \t\r\n");
+    if (first == String::npos || statement.compare(first, 6, "layout") != 0)
+        return statement;
+    const size_t close = statement.find(')', first);
+    return close == String::npos ? statement : statement.substr(close + 1);
+}
 } // namespace
 
 GpuConstantType NullGpuProgram::typeFromWord(const String& word, const String& language)
 {
-    if (language == "glsl")
+    if (isGlslFamily(language))
     {
         for (const TypeWord& t : GlslTypeWords)
             if (word == t.word)
@@ -181,9 +196,10 @@ std::vector<NullGpuProgram::UniformDeclaration>
 NullGpuProgram::parseUniforms(const String& source, const String& language)
 {
     std::vector<UniformDeclaration> uniforms;
-    const bool glsl = language == "glsl";
-    for (const String& statement : globalStatements(source))
+    const bool glsl = isGlslFamily(language);
+    for (const String& declared : globalStatements(source))
     {
+        const String statement = glsl ? withoutLayout(declared) : declared;
         if (statement.find('(') != String::npos && statement.find("register") == String::npos)
             continue; // a prototype, or a GLSL layout qualifier we do not read
         StringVector words = StringUtil::split(statement, "\t\n\r ");
