@@ -104,5 +104,89 @@ TEST_F(GLSLTargetTest, ProgramsOfTheStagesCompileForEveryTarget)
         }
     }
 }
+// The interface each target declares, on a flat-shaded pass with vertex colours and one texture:
+// generic attributes at the renderer's locations, the declared fragment colour, `flat` colour
+// varyings, and the explicit layout of SPIR-V; the programs compile for the target.
+TEST_F(GLSLTargetTest, EachTargetDeclaresItsInterface)
+{
+    struct Case
+    {
+        const char* language;
+        std::vector<std::string> vertexLines;
+        std::vector<std::string> fragmentLines;
+    };
+    const std::vector<Case> cases = {
+        {"glsl330",
+         {"layout(location = 0) in\tvec4\tvertex;", "layout(location = 2) in\tvec4\tcolour;",
+          "layout(location = 6) in\tvec4\tuv0;", "flat out\tvec4\toColor_0;",
+          "uniform\tmat4\tworldviewproj_matrix;"},
+         {"flat in\tvec4\toColor_0;", "layout(location = 0) out\tvec4\tfragColour;",
+          "uniform\tsampler2D\tgTextureSampler0;"}},
+        {"glsles300",
+         {"layout(location = 0) in\tvec4\tvertex;", "flat out\tvec4\toColor_0;",
+          "precision highp float;"},
+         {"flat in\tvec4\toColor_0;", "layout(location = 0) out\tvec4\tfragColour;"}},
+        {"spirv",
+         {"layout(location = 0) in\tvec4\tvertex;",
+          "layout(location = 0) flat out\tvec4\toColor_0;",
+          "layout(location = 2) out\tvec2\toTexcoord2_0;",
+          "layout(location = 0) uniform\tmat4\tworldviewproj_matrix;"},
+         {"layout(location = 0) flat in\tvec4\toColor_0;",
+          "layout(location = 2) in\tvec2\toTexcoord2_0;",
+          "layout(binding = 0) uniform\tsampler2D\tgTextureSampler0;",
+          "layout(location = 0) out\tvec4\tfragColour;"}},
+    };
+    const std::filesystem::path folder = compilerWorkFolder("TargetInterfaces");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        FFPTests::StageBench bench;
+        bench.mSrcPass.setLightingEnabled(false);
+        bench.mSrcPass.setVertexColourTracking(TVC_DIFFUSE);
+        bench.mSrcPass.setShadingMode(SO_FLAT);
+        ShaderLibraryCases::addUnit(bench.mSrcPass, TEX_TYPE_2D);
+        bench.addFixedFunctionStages();
+        ASSERT_TRUE(bench.generate());
+        GLSLProgramProcessor processor(profile(c.language));
+        ASSERT_TRUE(processor.preCreateGpuPrograms(&bench.mPrograms)) << processor.takeRefusal();
+        GLSLProgramWriter writer(profile(c.language));
+        const std::string vertex = writeSource(writer, bench.vs());
+        const std::string fragment = writeSource(writer, bench.fs());
+        for (const std::string& line : c.vertexLines)
+            EXPECT_NE(vertex.find("\n" + line + "\n"), std::string::npos) << line << "\n" << vertex;
+        for (const std::string& line : c.fragmentLines)
+            EXPECT_NE(fragment.find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                            << fragment;
+        EXPECT_EQ(fragment.find("gl_FragColor"), std::string::npos) << fragment;
+        expectCompiles(c.language, folder, std::string("Flat_") + c.language, vertex, fragment);
+    }
+}
+
+// GLSL ES 1.00 has no location qualifiers and no fragment output of its own: the attributes keep
+// the names the renderer binds, and the colour is gl_FragColor.
+TEST_F(GLSLTargetTest, GLSLES100BindsAttributesByNameAndWritesGlFragColor)
+{
+    FFPTests::StageBench bench;
+    bench.mSrcPass.setLightingEnabled(false);
+    bench.mSrcPass.setVertexColourTracking(TVC_DIFFUSE);
+    bench.addFixedFunctionStages();
+    ASSERT_TRUE(bench.generate());
+    GLSLProgramWriter writer(profile("glsles100"));
+    const std::string vertex = writeSource(writer, bench.vs());
+    const std::string fragment = writeSource(writer, bench.fs());
+    EXPECT_NE(vertex.find("\nattribute\tvec4\tvertex;\nattribute\tvec4\tcolour;\n"),
+              std::string::npos)
+        << vertex;
+    EXPECT_NE(fragment.find("\nvarying\tvec4\toColor_0;\n"), std::string::npos) << fragment;
+    EXPECT_NE(fragment.find("gl_FragColor);"), std::string::npos) << fragment;
+    EXPECT_EQ(fragment.find("layout"), std::string::npos) << fragment;
+
+    // Flat colours cannot be written: the processor refuses the pass before any writing.
+    bench.fs().setFlatColours(true);
+    expectVeskError<InvalidParametersException>(
+        [&] { writeSource(writer, bench.fs()); }, Exception::ERR_INVALIDPARAMS,
+        "GLSLProgramWriter::writeSourceCode", "Flat shading: glsles100 has no flat interpolation",
+        "Components/VantleSystem/src/VeskShaderGLSLProgramWriter.cpp");
+}
 } // namespace
 } // namespace WriterTests
