@@ -1,7 +1,9 @@
 #pragma once
 // The GLSL family the generator writes: one profile per target language, read by the one GLSL
 // writer and the one GLSL processor. A profile says what the target's GLSL version has, so the
-// writer asks it instead of testing language names.
+// writer asks it instead of testing language names. The version line, the prologue (what the
+// version spells differently from the library's GLSL 1.20) and the library definitions of a
+// one-translation-unit program come from the library source (VeskShaderGLSLLibrarySource.h).
 //
 // "glsl" is GLSL 1.20 for a compatibility context: named attributes, varyings, gl_FragColor, the
 // library linked as separate shader objects, and the alpha test and flat colours left to the
@@ -25,7 +27,6 @@
 // one program. The renderer reflects the module for these locations; the uniform names stay in
 // the module's debug names.
 
-#include "VeskGpuProgramParams.h"
 #include "VeskPrerequisites.h"
 
 namespace Vesk::Vantle
@@ -34,13 +35,6 @@ struct GLSLProfile
 {
     /// The target language: "glsl", "glsl330", "glsles300", "glsles100", "spirv".
     const char* language;
-    /// The "#version" line, without its line end.
-    const char* versionLine;
-    /// The precision statements of an ES version, per program type; null on the desktop.
-    const char* vertexPrecision;
-    const char* fragmentPrecision;
-    /// Definitions of the built-in functions the library calls that the version lacks, or null.
-    const char* intrinsics;
     /// `in`/`out` declare the stage interface; otherwise `attribute`/`varying`.
     bool inOut;
     /// The version has the `flat` qualifier (1.20 through flatExtension).
@@ -62,8 +56,6 @@ struct GLSLProfile
     /// The version has 1D and 3D textures (GLSL ES has no 1D textures; ES 1.00 no 3D ones).
     bool textures1D;
     bool textures3D;
-    /// The sampling words the library's 1.20 names stand for ("texture2D" -> "texture").
-    bool overloadedTexture;
 };
 
 /// Every profile, "glsl" first.
@@ -76,9 +68,4 @@ const GLSLProfile* findGLSLProfile(const String& language);
 /// Whether a program in the language is drawn where the render system has no alpha test:
 /// false for every language but the GLSL targets without a fixed function.
 bool needsAlphaTestStage(const String& language);
-
-/// The lines between the version line and the program's text: the precision statements of an ES
-/// version, the version-specific sampling words of the library's GLSL 1.20 text as macros, and
-/// the built-ins the version lacks. Empty for "glsl".
-void appendPrologue(String& out, const GLSLProfile& profile, GpuProgramType programType);
 } // namespace Vesk::Vantle

@@ -24,7 +24,7 @@ namespace Vesk
 {
 namespace Vantle
 {
-class GLSLLibraryCalls;
+class GLSLLibrarySource;
 
 class GLSLProgramWriter : public ProgramWriter
 {
@@ -79,8 +79,8 @@ private:
 
     const GLSLProfile* mProfile;
     String mLanguage;
-    /// The library definitions of the one-translation-unit profiles, made on first use.
-    std::unique_ptr<GLSLLibraryCalls> mLibrary;
+    /// The target's version line, prologue and library definitions.
+    std::unique_ptr<GLSLLibrarySource> mLibrary;
     GpuProgramType mProgramType = GPT_VERTEX_PROGRAM;
     /// The location the next loose uniform of an explicit layout takes.
     int mNextUniformLocation = 0;

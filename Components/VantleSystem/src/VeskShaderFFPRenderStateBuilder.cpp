@@ -47,7 +47,7 @@ SubRenderState* findFirstOfType(const TargetRenderState* renderState, const Stri
 }
 } // namespace
 
-FFPRenderStateBuilder::FFPRenderStateBuilder() = default;
+FFPRenderStateBuilder::FFPRenderStateBuilder(ShaderGenerator& generator) : mGenerator(generator) {}
 
 FFPRenderStateBuilder::~FFPRenderStateBuilder() = default;
 
@@ -59,7 +59,7 @@ bool FFPRenderStateBuilder::initialize()
     {
         SubRenderStateFactory* registered = factory.get();
         mFFPSubRenderStateFactoryList.push_back(std::move(factory));
-        ShaderGenerator::getSingleton().addSubRenderStateFactory(registered);
+        mGenerator.addSubRenderStateFactory(registered);
     };
     add(std::make_unique<FFPTransformFactory>());
     add(std::make_unique<FFPColourFactory>());
@@ -72,10 +72,9 @@ bool FFPRenderStateBuilder::initialize()
 
 void FFPRenderStateBuilder::finalize()
 {
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
     for (std::unique_ptr<SubRenderStateFactory>& factory : mFFPSubRenderStateFactoryList)
     {
-        generator.removeSubRenderStateFactory(factory.get());
+        mGenerator.removeSubRenderStateFactory(factory.get());
         factory.reset();
     }
     mFFPSubRenderStateFactoryList.clear();
@@ -88,7 +87,7 @@ void FFPRenderStateBuilder::buildRenderState(ShaderGenerator::SGPass* sgPass,
     for (const FFPPosition& position : kFFPPositions)
         buildFFPSubRenderState(position.order, *position.type, sgPass, renderState);
     // Where the render system has no alpha test, the programs run the pass's.
-    if (needsAlphaTestStage(ShaderGenerator::getSingleton().getTargetLanguage()))
+    if (needsAlphaTestStage(renderState->getGenerationContext().settings.targetLanguage))
         buildFFPSubRenderState(kAlphaTestStageOrder, FFPAlphaTest::Type, sgPass, renderState);
     resolveColourStageFlags(sgPass, renderState);
 }
@@ -100,8 +99,7 @@ void FFPRenderStateBuilder::buildFFPSubRenderState(int subRenderStateOrder,
 {
     SubRenderStateInstance subRenderState(sgPass->getCustomFFPSubState(subRenderStateOrder));
     if (!subRenderState)
-        subRenderState.reset(
-            ShaderGenerator::getSingleton().createSubRenderState(subRenderStateType));
+        subRenderState.reset(mGenerator.createSubRenderState(subRenderStateType));
 
     // A stage that declines the pass, or throws while joining it, goes back to its factory.
     if (subRenderState->preAddToRenderState(renderState, sgPass->getSrcPass(),

@@ -1,8 +1,9 @@
 #include "VeskShaderGLSLProgramWriter.h"
 
 #include "VeskException.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskShaderFunction.h"
-#include "VeskShaderGLSLLibraryCalls.h"
+#include "VeskShaderGLSLLibrarySource.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderSourceText.h"
 
@@ -172,7 +173,8 @@ const String GLSLProgramWriter::TargetLanguage = "glsl";
 GLSLProgramWriter::GLSLProgramWriter() : GLSLProgramWriter(*glslProfilesBegin()) {}
 
 GLSLProgramWriter::GLSLProgramWriter(const GLSLProfile& profile)
-    : mProfile(&profile), mLanguage(profile.language)
+    : mProfile(&profile), mLanguage(profile.language),
+      mLibrary(std::make_unique<GLSLLibrarySource>(GLSLLibrarySource::forTarget(mLanguage)))
 {
 }
 
@@ -210,11 +212,11 @@ void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "Flat shading: " + mLanguage + " has no flat interpolation",
                     "GLSLProgramWriter::writeSourceCode");
-    append(out, profile.versionLine, "\n");
+    append(out, mLibrary->getVersionLine(), "\n");
     // GLSL 1.20 interpolates every varying; the flat qualifier comes with EXT_gpu_shader4.
     if (mFlatColours && profile.flatExtension != nullptr)
         append(out, "#extension ", profile.flatExtension, " : require\n");
-    appendPrologue(out, profile, programType);
+    out += mLibrary->getPrologue();
     writeProgramTitle(out, program);
     out += '\n';
 
@@ -375,9 +377,8 @@ void GLSLProgramWriter::writeLibraryFunctions(String& out, Program* program)
     StringVector libraries;
     for (unsigned int i = 0; i < program->getDependencyCount(); ++i)
         libraries.push_back(program->getDependency(i));
-    if (!mLibrary)
-        mLibrary = std::make_unique<GLSLLibraryCalls>();
-    mLibrary->appendDefinitions(out, *mProfile, libraries, called);
+    out += mLibrary->definitionsFor(libraries, called,
+                                    ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
 }
 
 void GLSLProgramWriter::appendVaryingQualifiers(String& out, const Parameter& varying,

@@ -160,22 +160,14 @@ void addDeclarators(const String& declarators, GpuConstantType type,
             out.push_back({words[0], type, arraySize});
     }
 }
-
-bool isGlslFamily(const String& language)
-{
-    return language.rfind("glsl", 0) == 0 || language == "spirv";
-}
-
-/// The statement without a leading layout qualifier ("layout(location = 3) uniform ...").
-String withoutLayout(const String& statement)
-{
-    const size_t first = statement.find_first_not_of(" \t\r\n");
-    if (first == String::npos || statement.compare(first, 6, "layout") != 0)
-        return statement;
-    const size_t close = statement.find(')', first);
-    return close == String::npos ? statement : statement.substr(close + 1);
-}
 } // namespace
+
+bool NullGpuProgram::isGlslFamily(const String& language)
+{
+    // GLSL text of every version; "spirv" programs are GLSL 4.50 text too.
+    return language == "glsl" || language == "glsl330" || language == "glsles300" ||
+           language == "glsles100" || language == "spirv";
+}
 
 GpuConstantType NullGpuProgram::typeFromWord(const String& word, const String& language)
 {
@@ -197,9 +189,13 @@ NullGpuProgram::parseUniforms(const String& source, const String& language)
 {
     std::vector<UniformDeclaration> uniforms;
     const bool glsl = isGlslFamily(language);
-    for (const String& declared : globalStatements(source))
+    for (String statement : globalStatements(source))
     {
-        const String statement = glsl ? withoutLayout(declared) : declared;
+        // layout(binding = 2) uniform sampler2D ...: the qualifier's parentheses go first.
+        const String::size_type start = statement.find_first_not_of(" \t\r\n");
+        if (glsl && start != String::npos && statement.compare(start, 6, "layout") == 0 &&
+            statement.find(')', start) != String::npos)
+            statement.erase(0, statement.find(')', start) + 1);
         if (statement.find('(') != String::npos && statement.find("register") == String::npos)
             continue; // a prototype, or a GLSL layout qualifier we do not read
         StringVector words = StringUtil::split(statement, "\t\n\r ");
