@@ -1,53 +1,11 @@
 // FFPLib_AlphaTest.hlsl
-// The fixed-function alpha test, for the render systems that have none: the fragment is
-// discarded unless its alpha passes the pass's compare with the reference, as glAlphaFunc(func,
-// reference / 255) lets it through. The reference is the pass's 0..255 value; it is divided here
-// so that the compare sees the float GL compares with. The test reads the final colour after fog,
-// which leaves alpha alone, as GL tests it after fog. Fragment programs only (discard).
-// HLSL source; included by the generated programs that depend on it.
+// The fixed-function alpha test, for the render systems that have none; fragment programs only.
+// HLSL source; included by the generated programs that depend on it. The functions are in
+// FFPLib_AlphaTest.fxh, shared with Cg; HLSL spells nothing of them differently.
 
 #ifndef FFPLIB_ALPHATEST_HLSL
 #define FFPLIB_ALPHATEST_HLSL
 
-void FFP_AlphaTest_Never(in float fReference, in float fAlpha)
-{
-    discard;
-}
-
-void FFP_AlphaTest_Less(in float fReference, in float fAlpha)
-{
-    if (!(fAlpha < fReference / 255.0))
-        discard;
-}
-
-void FFP_AlphaTest_LessEqual(in float fReference, in float fAlpha)
-{
-    if (!(fAlpha <= fReference / 255.0))
-        discard;
-}
-
-void FFP_AlphaTest_Equal(in float fReference, in float fAlpha)
-{
-    if (!(fAlpha == fReference / 255.0))
-        discard;
-}
-
-void FFP_AlphaTest_NotEqual(in float fReference, in float fAlpha)
-{
-    if (!(fAlpha != fReference / 255.0))
-        discard;
-}
-
-void FFP_AlphaTest_GreaterEqual(in float fReference, in float fAlpha)
-{
-    if (!(fAlpha >= fReference / 255.0))
-        discard;
-}
-
-void FFP_AlphaTest_Greater(in float fReference, in float fAlpha)
-{
-    if (!(fAlpha > fReference / 255.0))
-        discard;
-}
+#include "FFPLib_AlphaTest.fxh"
 
 #endif
