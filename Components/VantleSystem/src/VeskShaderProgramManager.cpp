@@ -310,7 +310,8 @@ void ProgramManager::synchronizePixelnToBeVertexOut(ProgramSet* programSet)
 void ProgramManager::createDefaultProgramProcessors()
 {
     mDefaultProgramProcessors.push_back(std::make_unique<CGProgramProcessor>());
-    mDefaultProgramProcessors.push_back(std::make_unique<GLSLProgramProcessor>());
+    for (const GLSLProfile* profile = glslProfilesBegin(); profile != glslProfilesEnd(); ++profile)
+        mDefaultProgramProcessors.push_back(std::make_unique<GLSLProgramProcessor>(*profile));
     mDefaultProgramProcessors.push_back(std::make_unique<HLSLProgramProcessor>());
     for (const std::unique_ptr<ProgramProcessor>& processor : mDefaultProgramProcessors)
         addProgramProcessor(processor.get());
@@ -326,7 +327,9 @@ void ProgramManager::destroyDefaultProgramProcessors()
 void ProgramManager::createDefaultProgramWriterFactories()
 {
     mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterCGFactory>());
-    mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterGLSLFactory>());
+    for (const GLSLProfile* profile = glslProfilesBegin(); profile != glslProfilesEnd(); ++profile)
+        mProgramWriterFactories.push_back(
+            std::make_unique<ShaderProgramWriterGLSLFactory>(*profile));
     mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterHLSLFactory>());
     for (const std::unique_ptr<ProgramWriterFactory>& factory : mProgramWriterFactories)
         ProgramWriterManager::getSingleton().addFactory(factory.get());
