@@ -21,6 +21,7 @@
 // llvmpipe's thread count is fixed when the context starts: run the program once with
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
 #include "BenchmarkMain.h"
+#include "HandWrittenReference.h"
 
 #include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderExPerPixelLighting.h"
@@ -283,6 +284,22 @@ public:
                         "MatrixEngine::MatrixEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         generator.setTargetLanguage("glsl");
+        // VANTLE_BENCH_PACKING=moderate|tight: the generated programs pack their vertex outputs
+        // at that level instead of the generator's initial one.
+        if (const char* packing = std::getenv("VANTLE_BENCH_PACKING"))
+        {
+            static const std::map<String, Vantle::OutputPackingLevel> kLevels = {
+                {"relaxed", Vantle::OPL_RELAXED},
+                {"moderate", Vantle::OPL_MODERATE},
+                {"tight", Vantle::OPL_TIGHT}};
+            const auto level = kLevels.find(packing);
+            if (level == kLevels.end())
+                VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                            String("VANTLE_BENCH_PACKING is '") + packing +
+                                "', not a packing level",
+                            "MatrixEngine::MatrixEngine");
+            generator.setOutputPackingLevel(level->second);
+        }
         // VANTLE_BENCH_LIGHTING=per_pixel (or normal_map, with a normal map of gentle bumps):
         // the generated path lights per pixel, so that a cell times that stage's library against
         // the fixed-function path's per-vertex lighting (the images then differ where the
@@ -342,7 +359,9 @@ double processCpuSeconds()
 class CellScene
 {
 public:
-    CellScene(const Cell& cell, const String& name) : mName(name)
+    /// With `handWritten`, the cell's material gets the hand-written technique too (the
+    /// reference pass only: three lights of the three types, two units, fog).
+    CellScene(const Cell& cell, const String& name, bool handWritten = false) : mName(name)
     {
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         mScene = gEngine->root().createSceneManager(name);
@@ -396,6 +415,13 @@ public:
         for (Viewport* viewport : {mFixedFunction.get(), mGenerated.get()})
             viewport->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
         mGenerated->setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+        if (handWritten)
+        {
+            VantleBench::addHandWrittenTechnique(*mMaterial, *mScene, *camera);
+            mHandWritten = std::make_unique<Viewport>(camera, 0, 0, size, size);
+            mHandWritten->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
+            mHandWritten->setMaterialScheme(VantleBench::kHandWrittenScheme);
+        }
         gEngine->renderSystem().setRenderTargetSize(uint32(size), uint32(size));
     }
 
@@ -415,10 +441,18 @@ public:
     /// the CPU time all threads of the process spent on it for lastFrameCpuTime.
     double renderFrame(bool generated, Real seconds)
     {
+        return renderFrame(generated ? mGenerated.get() : mFixedFunction.get(), seconds);
+    }
+
+    /// The same for the hand-written technique (a scene made with it only).
+    double renderHandWrittenFrame(Real seconds) { return renderFrame(mHandWritten.get(), seconds); }
+
+    double renderFrame(Viewport* viewport, Real seconds)
+    {
         const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         ControllerManager::getSingleton().setElapsedTime(seconds);
-        mScene->renderViewport(generated ? mGenerated.get() : mFixedFunction.get());
+        mScene->renderViewport(viewport);
         gEngine->renderSystem().waitForFrame();
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -441,6 +475,7 @@ private:
     MaterialPtr mMaterial;
     std::unique_ptr<Viewport> mFixedFunction;
     std::unique_ptr<Viewport> mGenerated;
+    std::unique_ptr<Viewport> mHandWritten;
     double mLastFrameCpuTime = 0;
 };
 
@@ -649,6 +684,82 @@ void BM_FrameMatrix(benchmark::State& state, Cell cell)
         compareImages(gEngine->renderSystem().readPixels(), generatedImage).psnr;
 }
 
+// The reference cells: three lights (one of each type), two texture units and exp2 fog on
+// the medium and small object sets of the matrix and on 16 large objects.
+const ObjectSet kReferenceSets[] = {
+    {"medium", 256, 16, 256},
+    {"large", 16, 96, 512},
+    {"small", 2000, 3, 128},
+};
+
+/// A reference cell drawn by the fixed-function path, the generated programs and the
+/// hand-written pair, the three frames of an iteration in rotating order. Counters as in
+/// BM_FrameMatrix, and hand_pair_ratio_median (generated / hand-written), hand_vs_fixed_median
+/// (hand-written / fixed-function), hand_ms; hand_max_error is the largest channel difference of
+/// the hand-written image from the fixed-function one (the setup fails the cell above 1).
+void BM_ReferenceCell(benchmark::State& state, const ObjectSet* objects)
+{
+    static int cellNumber = 0;
+    const Cell cell{objects, 3, 2, FOG_EXP2};
+    CellScene scene(cell, "Reference" + std::to_string(cellNumber++), true);
+    scene.renderFrame(false, 0.5f);
+    const Image fixedImage = gEngine->renderSystem().readPixels();
+    scene.renderHandWrittenFrame(0.5f);
+    const ImageDifference handDifference =
+        compareImages(fixedImage, gEngine->renderSystem().readPixels());
+    state.counters["hand_max_error"] = handDifference.getMaxError();
+    if (handDifference.getMaxError() > 1)
+    {
+        const String message = "the hand-written image differs from the fixed-function one by " +
+                               std::to_string(int(handDifference.getMaxError())) + "/255";
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    scene.renderFrame(true, 0.5f);
+    if (!scene.drawsGeneratedPrograms())
+    {
+        state.SkipWithError("the generated technique was not drawn through programs");
+        return;
+    }
+    std::vector<double> ratios, handRatios, handFixedRatios, cpuRatios, fixedTimes, generatedTimes,
+        handTimes;
+    Real time = 0;
+    int rotation = 0;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double frames[3] = {0, 0, 0}, cpu[3] = {0, 0, 0};
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            const int path = (turn + rotation) % 3;
+            frames[path] =
+                path == 2 ? scene.renderHandWrittenFrame(time) : scene.renderFrame(path == 1, time);
+            cpu[path] = scene.lastFrameCpuTime();
+        }
+        rotation = (rotation + 1) % 3;
+        ratios.push_back(frames[1] / frames[0]);
+        handRatios.push_back(frames[1] / frames[2]);
+        handFixedRatios.push_back(frames[2] / frames[0]);
+        cpuRatios.push_back(cpu[1] / cpu[0]);
+        fixedTimes.push_back(frames[0]);
+        generatedTimes.push_back(frames[1]);
+        handTimes.push_back(frames[2]);
+        state.SetIterationTime(frames[0] + frames[1] + frames[2]);
+    }
+    state.counters["pair_ratio_median"] = median(ratios);
+    state.counters["hand_pair_ratio_median"] = median(handRatios);
+    state.counters["hand_vs_fixed_median"] = median(handFixedRatios);
+    state.counters["cpu_pair_ratio_median"] = median(cpuRatios);
+    state.counters["fixed_ms"] = median(fixedTimes) * 1e3;
+    state.counters["generated_ms"] = median(generatedTimes) * 1e3;
+    state.counters["hand_ms"] = median(handTimes) * 1e3;
+    scene.renderFrame(true, time);
+    const Image generatedImage = gEngine->renderSystem().readPixels();
+    scene.renderFrame(false, time);
+    state.counters["psnr_db"] =
+        compareImages(gEngine->renderSystem().readPixels(), generatedImage).psnr;
+}
+
 /// The first frame of 100 materials: each iteration makes the materials anew, so that the
 /// generated path generates, compiles and links their programs (the 100 materials share 15 pairs),
 /// and the fixed-function path loads 100 materials. The driver compiles the fixed-function
@@ -707,6 +818,14 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("BM_FirstFrame/generated", BM_FirstFrame, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    for (const ObjectSet& objects : kReferenceSets)
+        benchmark::RegisterBenchmark(
+            (String("BM_ReferenceCell/") + objects.name + ":" + std::to_string(objects.objects))
+                .c_str(),
+            BM_ReferenceCell, &objects)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(objects.objects >= 2000 ? 15 : 31);
     for (const ObjectSet& objects : kObjectSets)
         for (int lights : kLightCounts)
             for (int units : kUnitCounts)
