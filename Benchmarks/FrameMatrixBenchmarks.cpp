@@ -284,14 +284,15 @@ public:
                         "MatrixEngine::MatrixEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         generator.setTargetLanguage("glsl");
-        // VANTLE_BENCH_PACKING=moderate|tight: the generated programs pack their vertex outputs
+        // VANTLE_BENCH_PACKING=moderate, tight or packed: the generated programs pack their vertex outputs
         // at that level instead of the generator's initial one.
         if (const char* packing = std::getenv("VANTLE_BENCH_PACKING"))
         {
             static const std::map<String, Vantle::OutputPackingLevel> kLevels = {
                 {"relaxed", Vantle::OPL_RELAXED},
                 {"moderate", Vantle::OPL_MODERATE},
-                {"tight", Vantle::OPL_TIGHT}};
+                {"tight", Vantle::OPL_TIGHT},
+                {"packed", Vantle::OPL_PACKED}};
             const auto level = kLevels.find(packing);
             if (level == kLevels.end())
                 VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,

@@ -36,7 +36,7 @@ using namespace Vesk::Vantle::Tools;
 namespace
 {
 const std::vector<const char*> kLanguages{"glsl", "cg", "hlsl"};
-const std::vector<const char*> kPackings{"relaxed", "moderate", "tight"};
+const std::vector<const char*> kPackings{"relaxed", "moderate", "tight", "packed"};
 
 /// "WxH" with both sides 1..4096.
 bool parseSize(const std::string& text, Vesk::uint32& width, Vesk::uint32& height)
