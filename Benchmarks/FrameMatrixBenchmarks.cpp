@@ -52,6 +52,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -284,8 +285,8 @@ public:
                         "MatrixEngine::MatrixEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         generator.setTargetLanguage("glsl");
-        // VANTLE_BENCH_PACKING=moderate, tight or packed: the generated programs pack their vertex outputs
-        // at that level instead of the generator's initial one.
+        // VANTLE_BENCH_PACKING=moderate, tight or packed: the generated programs pack their vertex
+        // outputs at that level instead of the generator's initial one.
         if (const char* packing = std::getenv("VANTLE_BENCH_PACKING"))
         {
             static const std::map<String, Vantle::OutputPackingLevel> kLevels = {
@@ -761,6 +762,50 @@ void BM_ReferenceCell(benchmark::State& state, const ObjectSet* objects)
         compareImages(gEngine->renderSystem().readPixels(), generatedImage).psnr;
 }
 
+/// glibc's heap settings for a frame: its defaults for large blocks (mapped and unmapped per
+/// allocation, the freed top of the heap trimmed above 128 KiB), or those the tool sets at its
+/// start (docs/Embedding.md), under which llvmpipe's per-frame buffers are reused.
+void useHeapSettings(bool keepFreedMemory)
+{
+    mallopt(M_MMAP_THRESHOLD, keepFreedMemory ? 32 * 1024 * 1024 : 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, keepFreedMemory ? 512 * 1024 * 1024 : 128 * 1024);
+}
+
+/// The generated frame of a reference cell with glibc's default heap settings and with the
+/// tool's, alternating: kept_pair_ratio_median is kept / default (the medians of the frames in
+/// default_ms and kept_ms). The process keeps the tool's settings afterwards.
+void BM_HeapReuse(benchmark::State& state, const ObjectSet* objects)
+{
+    static int cellNumber = 0;
+    const Cell cell{objects, 3, 2, FOG_EXP2};
+    CellScene scene(cell, "Heap" + std::to_string(cellNumber++));
+    scene.renderFrame(true, 0);
+    std::vector<double> ratios, defaultTimes, keptTimes;
+    Real time = 0;
+    bool keptFirst = false;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double frames[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool kept = (turn == 0) == keptFirst;
+            useHeapSettings(kept);
+            scene.renderFrame(true, time); // the first frame after a switch settles the heap
+            frames[kept] = scene.renderFrame(true, time);
+        }
+        keptFirst = !keptFirst;
+        ratios.push_back(frames[1] / frames[0]);
+        defaultTimes.push_back(frames[0]);
+        keptTimes.push_back(frames[1]);
+        state.SetIterationTime(frames[0] + frames[1]);
+    }
+    useHeapSettings(true);
+    state.counters["kept_pair_ratio_median"] = median(ratios);
+    state.counters["default_ms"] = median(defaultTimes) * 1e3;
+    state.counters["kept_ms"] = median(keptTimes) * 1e3;
+}
+
 /// The first frame of 100 materials: each iteration makes the materials anew, so that the
 /// generated path generates, compiles and links their programs (the 100 materials share 15 pairs),
 /// and the fixed-function path loads 100 materials. The driver compiles the fixed-function
@@ -827,6 +872,14 @@ void registerBenchmarks()
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(objects.objects >= 2000 ? 15 : 31);
+    for (const ObjectSet& objects : kReferenceSets)
+        benchmark::RegisterBenchmark(
+            (String("BM_HeapReuse/") + objects.name + ":" + std::to_string(objects.objects))
+                .c_str(),
+            BM_HeapReuse, &objects)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(objects.objects >= 2000 ? 15 : 21);
     for (const ObjectSet& objects : kObjectSets)
         for (int lights : kLightCounts)
             for (int units : kUnitCounts)

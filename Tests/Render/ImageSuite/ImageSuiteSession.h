@@ -56,8 +56,8 @@ suiteSession(const std::string& language = std::string(),
              Vesk::Vantle::OutputPackingLevel packing = Vesk::Vantle::OPL_RELAXED)
 {
     static std::unique_ptr<SuiteSession> session;
-    if (!session || (!language.empty() && (session->getLanguage() != language ||
-                                           session->getPacking() != packing)))
+    if (!session || (!language.empty() &&
+                     (session->getLanguage() != language || session->getPacking() != packing)))
     {
         session.reset(); // one engine at a time
         session = std::make_unique<SuiteSession>(language.empty() ? "glsl" : language, packing);

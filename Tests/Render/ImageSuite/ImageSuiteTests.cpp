@@ -236,8 +236,7 @@ void expectGeneratedProgramsMatch(const std::string& language, OutputPackingLeve
                                   const ImageCase& c)
 {
     SuiteSession& suite = suiteSession(language, packing);
-    const String label =
-        language + (packing == OPL_RELAXED ? "" : "_packed") + "_" + c.name;
+    const String label = language + (packing == OPL_RELAXED ? "" : "_packed") + "_" + c.name;
     ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
     Tools::Session& session = suite.getSession();
 
@@ -290,7 +289,8 @@ void expectGeneratedProgramsMatch(const std::string& language, OutputPackingLeve
     const ImageDifference& measured =
         c.check == ImageCheck::Reference ? result.difference : formula.difference;
     ::testing::Test::RecordProperty("max_error", int(measured.getMaxError()));
-    ::testing::Test::RecordProperty("psnr_db", std::isfinite(measured.psnr) ? std::to_string(measured.psnr) : "inf");
+    ::testing::Test::RecordProperty(
+        "psnr_db", std::isfinite(measured.psnr) ? std::to_string(measured.psnr) : "inf");
     if (passed)
         return;
 
