@@ -20,6 +20,7 @@
 //
 // llvmpipe's thread count is fixed when the context starts: run the program once with
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
+#include "BenchmarkGeneratedEngine.h"
 #include "BenchmarkMain.h"
 #include "HandWrittenReference.h"
 
@@ -285,23 +286,7 @@ public:
                         "MatrixEngine::MatrixEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         generator.setTargetLanguage("glsl");
-        // VANTLE_BENCH_PACKING=moderate, tight or packed: the generated programs pack their vertex
-        // outputs at that level instead of the generator's initial one.
-        if (const char* packing = std::getenv("VANTLE_BENCH_PACKING"))
-        {
-            static const std::map<String, Vantle::OutputPackingLevel> kLevels = {
-                {"relaxed", Vantle::OPL_RELAXED},
-                {"moderate", Vantle::OPL_MODERATE},
-                {"tight", Vantle::OPL_TIGHT},
-                {"packed", Vantle::OPL_PACKED}};
-            const auto level = kLevels.find(packing);
-            if (level == kLevels.end())
-                VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                            String("VANTLE_BENCH_PACKING is '") + packing +
-                                "', not a packing level",
-                            "MatrixEngine::MatrixEngine");
-            generator.setOutputPackingLevel(level->second);
-        }
+        VantleBench::usePackingFromEnvironment("MatrixEngine::MatrixEngine");
         // VANTLE_BENCH_LIGHTING=per_pixel (or normal_map, with a normal map of gentle bumps):
         // the generated path lights per pixel, so that a cell times that stage's library against
         // the fixed-function path's per-vertex lighting (the images then differ where the
