@@ -849,22 +849,22 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("BM_FirstFrame/generated", BM_FirstFrame, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    for (const ObjectSet& objects : kReferenceSets)
-        benchmark::RegisterBenchmark(
-            (String("BM_ReferenceCell/") + objects.name + ":" + std::to_string(objects.objects))
-                .c_str(),
-            BM_ReferenceCell, &objects)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(objects.objects >= 2000 ? 15 : 31);
-    for (const ObjectSet& objects : kReferenceSets)
-        benchmark::RegisterBenchmark(
-            (String("BM_HeapReuse/") + objects.name + ":" + std::to_string(objects.objects))
-                .c_str(),
-            BM_HeapReuse, &objects)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(objects.objects >= 2000 ? 15 : 21);
+    const struct
+    {
+        const char* name;
+        void (*function)(benchmark::State&, const ObjectSet*);
+        int iterations;
+    } referenceBenchmarks[] = {{"BM_ReferenceCell/", BM_ReferenceCell, 31},
+                               {"BM_HeapReuse/", BM_HeapReuse, 21}};
+    for (const auto& reference : referenceBenchmarks)
+        for (const ObjectSet& objects : kReferenceSets)
+            benchmark::RegisterBenchmark(
+                (reference.name + String(objects.name) + ":" + std::to_string(objects.objects))
+                    .c_str(),
+                reference.function, &objects)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(objects.objects >= 2000 ? 15 : reference.iterations);
     for (const ObjectSet& objects : kObjectSets)
         for (int lights : kLightCounts)
             for (int units : kUnitCounts)
