@@ -8,7 +8,9 @@
 // with the fog depth in its free fourth component, and both texture coordinates in one. It draws
 // what the fixed-function path draws (the GL light model with separate specular and a local
 // viewer, GL's spot cut-off and exponent, fog of the interpolated eye depth per fragment), so
-// that its frame time is the time of the same image.
+// that its frame time is the time of the same image. Its shadow-receiving variant (the shadow
+// benchmark's yardstick) reads the scene's three shadow maps through one light-space position in
+// a fourth slot and filters them as the generated receivers do.
 
 #include "VeskCamera.h"
 #include "VeskException.h"
