@@ -99,6 +99,7 @@ const std::map<std::string, Layer> kLayers = {
     {"LightCache", RENDER_STATES},
 
     {"LightingStage", STAGES},
+    {"LightingCore", STAGES},
     {"FFPTransform", STAGES},
     {"FFPColour", STAGES},
     {"FFPLighting", STAGES},
