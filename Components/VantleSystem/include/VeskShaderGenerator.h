@@ -12,7 +12,6 @@
 #include "VeskShaderGenerationContext.h"
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramProcessor.h"
-#include "VeskShaderScriptTranslator.h"
 
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
@@ -34,6 +33,7 @@ class MaterialSerializer;
 
 namespace Vesk::Vantle
 {
+class SGScriptTranslator;
 class SGMaterialSerializerListener;
 
 class ShaderGenerator : public Singleton<ShaderGenerator>,
@@ -508,7 +508,7 @@ private:
     std::unique_ptr<SGMaterialSerializerListener> mMaterialSerializerListener;
     ScriptTranslatorMap mScriptTranslatorsMap;
     /// Registered under "vantle_system".
-    SGScriptTranslator mCoreScriptTranslator;
+    std::unique_ptr<SGScriptTranslator> mCoreScriptTranslator;
     std::unique_ptr<ProgramManager> mProgramManager;
     std::unique_ptr<ProgramWriterManager> mProgramWriterManager;
     std::unique_ptr<FFPRenderStateBuilder> mFFPRenderStateBuilder;

@@ -9,6 +9,7 @@
 #include "VeskShaderProgramWriterManager.h"
 #include "VeskShaderRenderState.h"
 #include "VeskShaderScriptGrammar.h"
+#include "VeskShaderScriptTranslator.h"
 #include "VeskShaderSubRenderState.h"
 
 #include "VeskException.h"
@@ -128,7 +129,9 @@ ShaderGenerator::Scope::~Scope()
         finalize();
 }
 
-ShaderGenerator::ShaderGenerator() : mCoreScriptTranslator(*this), mActiveViewportValid(false)
+ShaderGenerator::ShaderGenerator()
+    : mCoreScriptTranslator(std::make_unique<SGScriptTranslator>(*this)),
+      mActiveViewportValid(false)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
@@ -167,7 +170,7 @@ bool ShaderGenerator::_initialize()
     mScriptTranslatorManager = std::make_unique<SGScriptTranslatorManager>(this);
     ScriptCompilerManager::getSingleton().addTranslatorManager(mScriptTranslatorManager.get());
 
-    addCustomScriptTranslator("vantle_system", &mCoreScriptTranslator);
+    addCustomScriptTranslator("vantle_system", mCoreScriptTranslator.get());
 
     createScheme(DEFAULT_SCHEME_NAME);
 

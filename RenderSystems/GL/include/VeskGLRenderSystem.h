@@ -46,7 +46,6 @@
 // sizes it to its own extent. Viewport rectangles have their origin at the top left.
 
 #include "VeskGLContext.h"
-#include "VeskGLSLProgramPipeline.h"
 #include "VeskGpuProgram.h"
 #include "VeskImage.h"
 #include "VeskRenderSystem.h"
@@ -61,6 +60,7 @@ class GLRenderTexture;
 class GLSamplerBank;
 class GLShadowTexture;
 class GLSLProgram;
+class GLSLProgramPipelineCache;
 class GLTextureFactory;
 
 class GLRenderSystem : public RenderSystem
@@ -113,7 +113,7 @@ public:
     /// Driver strings (vendor, renderer, version) for logs and reports.
     String getDriverDescription() const;
     /// Program pipelines made so far (one per vertex/fragment pair drawn).
-    size_t getPipelineCount() const { return mPipelines.size(); }
+    size_t getPipelineCount() const;
     /// Draw calls since the render system started.
     uint64 getDrawCount() const { return mDrawCount; }
     /// Whether fixed-function draws set only the legacy state that differs from what GL holds
@@ -154,7 +154,7 @@ private:
     std::vector<std::unique_ptr<GLShadowTexture>> mShadowTextures;
     std::unique_ptr<GLShadowTexture> mEmptyShadowTexture;
     bool mInShadowTexture = false;
-    GLSLProgramPipelineCache mPipelines;
+    std::unique_ptr<GLSLProgramPipelineCache> mPipelines;
     /// The pipeline GL has bound (0: none, legacy state draws). Binding the one already bound
     /// again is not free: the driver revalidates every program stage and its textures.
     unsigned int mBoundPipeline = 0;

@@ -10,6 +10,7 @@
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgram.h"
+#include "VeskGLSLProgramPipeline.h"
 #include "VeskGLSPIRVProgram.h"
 #include "VeskGLSamplerState.h"
 #include "VeskGLShadowTexture.h"
@@ -121,7 +122,9 @@ GLContextKind GLRenderSystem::getContextKindForLanguage(const String& language)
     return entry->kind;
 }
 
-GLRenderSystem::GLRenderSystem(GLContextKind kind) : mContext(std::make_shared<GLContext>(kind))
+GLRenderSystem::GLRenderSystem(GLContextKind kind)
+    : mContext(std::make_shared<GLContext>(kind)),
+      mPipelines(std::make_unique<GLSLProgramPipelineCache>())
 {
     // Current already; made current again now that it is shared, so that what is made from
     // here on (programs) knows its context (GLContext::getCurrent).
@@ -167,7 +170,7 @@ GLRenderSystem::GLRenderSystem(GLContextKind kind) : mContext(std::make_shared<G
                 mCapabilities.syntaxes.insert(entry.language);
         }
     mTextureFactory = std::make_unique<GLTextureFactory>(mContext->isES());
-    mPipelines.setValidating(mContext->isES());
+    mPipelines->setValidating(mContext->isES());
     glFrontFace(GL_CCW);
 }
 
@@ -177,7 +180,7 @@ GLRenderSystem::~GLRenderSystem()
         _shutdown();
     mContext->makeCurrent();
     bindPipeline(0);
-    mPipelines.clear();
+    mPipelines->clear();
     mTarget.reset();
     mShadowTextures.clear();
     mEmptyShadowTexture.reset();
@@ -187,6 +190,11 @@ GLRenderSystem::~GLRenderSystem()
 const String& GLRenderSystem::getName() const
 {
     return kName;
+}
+
+size_t GLRenderSystem::getPipelineCount() const
+{
+    return mPipelines->size();
 }
 
 void GLRenderSystem::_initialise()
@@ -213,7 +221,7 @@ void GLRenderSystem::_shutdown()
         if (textures->getTextureFactory() == mTextureFactory.get())
             textures->setTextureFactory(nullptr);
     bindPipeline(0);
-    mPipelines.clear();
+    mPipelines->clear();
     RenderSystem::_shutdown();
 }
 
@@ -548,8 +556,8 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
                     "GLRenderSystem::_setPass");
     const unsigned int pipeline =
         vertex || fragment
-            ? mPipelines.acquire(vertex ? vertex->getSeparableProgram() : nullptr,
-                                 fragment ? fragment->getSeparableProgram() : nullptr)
+            ? mPipelines->acquire(vertex ? vertex->getSeparableProgram() : nullptr,
+                                  fragment ? fragment->getSeparableProgram() : nullptr)
             : 0;
     mCurrentVertex = vertex;
     mCurrentFragment = fragment;
