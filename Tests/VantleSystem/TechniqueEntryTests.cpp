@@ -245,6 +245,28 @@ TEST_F(TechniqueEntryTest, LightCountsComeFromTheSceneUnlessACustomStateFixesThe
     EXPECT_EQ(std::vector<int>(schemeCount, schemeCount + 3), (std::vector<int>{1, 2, 0}));
 }
 
+TEST_F(TechniqueEntryTest, EveryPassReadsTheGeneratorsOneLightCache)
+{
+    createMaterial("First", 2);
+    createMaterial("Second");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("First", kSrcScheme, kDstScheme));
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Second", kSrcScheme, kDstScheme));
+    generator().validateScheme(kDstScheme);
+
+    // The lights of a frame are computed once for all passes: their lighting stages reach the
+    // generator's cache through the target render states they join.
+    std::vector<const LightCache*> caches;
+    for (ShaderGenerator::SGTechnique* technique : scheme()->getTechniqueEntries())
+        for (const auto& pass : technique->getPassList())
+            caches.push_back(pass->getTargetRenderState()->getLightCache());
+    ASSERT_EQ(caches.size(), 3u);
+    EXPECT_NE(caches[0], nullptr);
+    EXPECT_EQ(caches[1], caches[0]);
+    EXPECT_EQ(caches[2], caches[0]);
+    // A render state outside the generator has none; its stages keep their own.
+    EXPECT_EQ(RenderState().getLightCache(), nullptr);
+}
+
 TEST_F(TechniqueEntryTest, OnlyAChangedLightCountOrFogModeMarksTheScheme)
 {
     SceneManager* scene = createScene();

@@ -34,6 +34,7 @@ class MaterialSerializer;
 namespace Vesk::Vantle
 {
 class SGMaterialSerializerListener;
+class LightCache;
 
 class ShaderGenerator : public Singleton<ShaderGenerator>, public GeneralAllocatedObject
 {
@@ -553,6 +554,9 @@ private:
     OwnedSubRenderStateFactoryMap mSubRenderStateExFactories;
     bool mActiveViewportValid;
     OutputPackingLevel mOutputPackingLevel;
+    /// The lights in the spaces of the frame being drawn, shared by the lighting stages of
+    /// every pass (handed to them through the passes' target render states).
+    std::unique_ptr<LightCache> mLightCache;
 };
 
 } // namespace Vesk::Vantle

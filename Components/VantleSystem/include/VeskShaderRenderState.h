@@ -19,6 +19,7 @@ template <class T> class HashedVector;
 namespace Vesk::Vantle
 {
 using SubRenderStateList = std::vector<SubRenderState*>;
+class LightCache;
 
 /// Gives a stage back to the factory that made it (through the generator; without a generator
 /// no factory is reachable and nothing happens).
@@ -58,12 +59,19 @@ public:
     void setLightCountAutoUpdate(bool autoUpdate) { mLightCountAutoUpdate = autoUpdate; }
     bool getLightCountAutoUpdate() const { return mLightCountAutoUpdate; }
 
+    /// The per-frame light cache the lighting stages that join this render state read while
+    /// rendering: the generator's, set on the render states of its passes. Null elsewhere (a
+    /// stage then keeps a cache of its own).
+    void setLightCache(LightCache* lightCache) { mLightCache = lightCache; }
+    LightCache* getLightCache() const { return mLightCache; }
+
 protected:
     SubRenderStateList mSubRenderStateList;
     /// Changes whenever a stage joins or leaves the list.
     uint64 mStageListRevision = 0;
     int mLightCount[3];
     bool mLightCountAutoUpdate;
+    LightCache* mLightCache = nullptr;
 };
 
 class TargetRenderState : public RenderState
