@@ -305,6 +305,41 @@ TEST_F(TechniqueEntryTest, OnlyAChangedLightCountOrFogModeMarksTheScheme)
     EXPECT_FALSE(scheme()->isOutOfDate());
 }
 
+TEST_F(TechniqueEntryTest, ASchemeWithFixedLightSlotsRebuildsNothingWhenLightsSwitch)
+{
+    SceneManager* scene = createScene();
+    addLight(scene, "Point", Light::LT_POINT);
+    createMaterial("Slotted");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Slotted", kSrcScheme, kDstScheme));
+    const int slots[3] = {2, 1, 1};
+    generator().getRenderState(kDstScheme)->setLightSlots(slots);
+    generator().validateScheme(kDstScheme);
+    Technique* generated = generatedTechnique("Slotted");
+    EXPECT_EQ(targetLightCount(generated->getPass(0)), (std::vector<int>{2, 1, 1}));
+    const size_t programs =
+        generator().getVertexShaderCount() + generator().getFragmentShaderCount();
+
+    // Lights switched on and off, within the slots and beyond them: the scheme stays valid and
+    // its technique, programs and counts are the ones built first.
+    for (const char* name : {"Sun", "Spot", "Point2", "Point3"})
+    {
+        addLight(scene, name,
+                 String(name) == "Sun"    ? Light::LT_DIRECTIONAL
+                 : String(name) == "Spot" ? Light::LT_SPOTLIGHT
+                                          : Light::LT_POINT);
+        scene->getLight("Point")->setVisible(!scene->getLight("Point")->isVisible());
+        scheme()->synchronizeWithLightSettings();
+        EXPECT_FALSE(scheme()->isOutOfDate()) << name;
+        generator().validateScheme(kDstScheme);
+        EXPECT_EQ(generatedTechnique("Slotted"), generated) << name;
+    }
+    EXPECT_EQ(generator().getVertexShaderCount() + generator().getFragmentShaderCount(), programs);
+    EXPECT_EQ(targetLightCount(generated->getPass(0)), (std::vector<int>{2, 1, 1}));
+    int schemeCount[3];
+    generator().getRenderState(kDstScheme)->getLightCount(schemeCount);
+    EXPECT_EQ(std::vector<int>(schemeCount, schemeCount + 3), (std::vector<int>{2, 1, 1}));
+}
+
 TEST_F(TechniqueEntryTest, AFailedAcquisitionKeepsTheEntriesMarkedForTheNextValidation)
 {
     createMaterial("Retried");
