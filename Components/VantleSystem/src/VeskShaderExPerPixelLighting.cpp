@@ -13,9 +13,6 @@
 #include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 
-#include <array>
-#include <vector>
-
 namespace Vesk::Vantle
 {
 namespace

@@ -4,6 +4,22 @@
 
 namespace Vesk::Vantle
 {
+UniformParameterPtr& slotField(LightSlot& slot, SlotUniform field)
+{
+    switch (field)
+    {
+    case SlotUniform::Position:
+        return slot.mPosition;
+    case SlotUniform::Direction:
+        return slot.mDirection;
+    case SlotUniform::Attenuation:
+        return slot.mAttenuatParams;
+    case SlotUniform::SpotParams:
+        return slot.mSpotParams;
+    }
+    return slot.mSpotParams;
+}
+
 bool LightTypeEntry::positioned() const
 {
     for (const SlotUniformEntry& entry : uniforms)

@@ -86,6 +86,9 @@ enum class SlotUniform
     SpotParams
 };
 
+/// The slot's uniform of that kind.
+UniformParameterPtr& slotField(LightSlot& slot, SlotUniform field);
+
 /// One uniform of a light type's row: the slot's field it fills, the program it is declared in,
 /// its type, variability and name.
 struct SlotUniformEntry
@@ -216,11 +219,7 @@ bool LightingStage<Slot>::resolveSlots(ProgramSet* programSet, const SlotHooks<S
         for (const SlotUniformEntry& entry : type.uniforms)
         {
             Program* program = entry.program == GPT_VERTEX_PROGRAM ? vsProgram : psProgram;
-            UniformParameterPtr& field = entry.field == SlotUniform::Position    ? slot.mPosition
-                                         : entry.field == SlotUniform::Direction ? slot.mDirection
-                                         : entry.field == SlotUniform::Attenuation
-                                             ? slot.mAttenuatParams
-                                             : slot.mSpotParams;
+            UniformParameterPtr& field = slotField(slot, entry.field);
             field = program->resolveParameter(entry.type, -1, entry.variability, entry.name);
             if (!field || (hooks.afterUniform && !hooks.afterUniform(slot, index, entry.field)))
                 return false;
