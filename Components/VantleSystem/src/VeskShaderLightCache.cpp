@@ -40,19 +40,15 @@ Vector4 attenuationOf(const Light& light)
 
 } // namespace
 
-LightFrame LightCache::viewFrame(const AutoParamDataSource& source)
+void LightCache::observeView(const AutoParamDataSource& source)
 {
-    if (mViewSerial == 0 || source.getCameraRevision() != mCameraRevision)
+    mCameraRevision = source.getCameraRevision();
+    const Matrix4& view = source.getViewMatrix();
+    if (mViewSerial == 0 || !sameBits(mView, view))
     {
-        mCameraRevision = source.getCameraRevision();
-        const Matrix4& view = source.getViewMatrix();
-        if (mViewSerial == 0 || !sameBits(mView, view))
-        {
-            mView = view;
-            mViewSerial = nextFrameSerial();
-        }
+        mView = view;
+        mViewSerial = nextFrameSerial();
     }
-    return {LightSpace::View, mViewSerial, this, &source, nullptr};
 }
 
 VANTLE_SLOT_WRITE const LightCache::Entry& LightCache::of(const Light& light,
@@ -233,9 +229,11 @@ VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, cons
 } // namespace
 
 void writeSlots(const LightSlot* first, size_t stride, size_t count, SlotToWrite from,
-                LightMatcher& matcher, WrittenSlots& written, const LightFrame& frame,
+                LightMatcher& matcher, WrittenSlots& written, const LightFrame& objectFrame,
                 const Pass& pass, const LightingSurface& surface)
 {
+    // A copy the uniform writes cannot alias: the cache and the serial stay in registers.
+    const LightFrame frame = objectFrame;
     const auto* const bytes = reinterpret_cast<const unsigned char*>(first);
     const auto slotAt = [bytes, stride](size_t i) -> const LightSlot&
     { return *reinterpret_cast<const LightSlot*>(bytes + i * stride); };

@@ -87,12 +87,19 @@ public:
     /// The view-space frame under the source's current view: a new serial when its view differs
     /// from the last view observed. Under one camera revision the view is the same, so it is
     /// compared only once.
-    LightFrame viewFrame(const AutoParamDataSource& source);
+    // Inline: it runs for every object and stage, and the view changes once a frame at most.
+    LightFrame viewFrame(const AutoParamDataSource& source)
+    {
+        if (mViewSerial == 0 || source.getCameraRevision() != mCameraRevision)
+            observeView(source);
+        return {LightSpace::View, mViewSerial, this, &source, nullptr};
+    }
 
     /// The light's values in the frame's space, made when the cache does not hold them.
     const Entry& of(const Light& light, const LightFrame& frame);
 
 private:
+    void observeView(const AutoParamDataSource& source);
     static bool holds(const Entry& entry, const Light& light, const LightFrame& frame)
     {
         return entry.light == &light && entry.revision == light.getRevision() &&
