@@ -1,17 +1,30 @@
 // The shader library files: one per library name and language, GLSL files as shader objects of
-// version 1.20 that compile on their own, Cg and HLSL files includable together.
+// version 1.20 that compile on their own (for both stages, but the alpha test's for fragments),
+// Cg and HLSL files includable together.
 
 #include "WriterTestSupport.h"
+
+#include <regex>
 
 namespace WriterTests
 {
 namespace
 {
 const char* const kLibraryNames[] = {
-    "FFPLib_Common", "FFPLib_Transform",        "FFPLib_Lighting",          "FFPLib_Texturing",
-    "FFPLib_Fog",    "SGXLib_PerPixelLighting", "SGXLib_NormalMapLighting", "SGXLib_IntegratedPSSM",
+    "FFPLib_Common",
+    "FFPLib_Transform",
+    "FFPLib_Lighting",
+    "FFPLib_Texturing",
+    "FFPLib_Fog",
+    "SGXLib_PerPixelLighting",
+    "SGXLib_NormalMapLighting",
+    "SGXLib_IntegratedPSSM",
+    "FFPLib_AlphaTest",
 };
-static_assert(std::size(kLibraryNames) == 8);
+static_assert(std::size(kLibraryNames) == 9);
+
+/// The library of fragment programs only: it discards.
+const std::string kFragmentOnlyLibrary = "FFPLib_AlphaTest";
 
 TEST(ShaderLibraryFiles, EveryLibraryHasAFilePerLanguage)
 {
@@ -20,6 +33,28 @@ TEST(ShaderLibraryFiles, EveryLibraryHasAFilePerLanguage)
             EXPECT_TRUE(
                 std::filesystem::is_regular_file(libraryFile(std::string(name) + "." + language)))
                 << name << "." << language;
+}
+
+// One body per formula: a Cg or HLSL file holds only what its language spells differently and
+// includes the functions from the body the two share.
+TEST(ShaderLibraryFiles, CgAndHlslFilesIncludeTheirSharedBody)
+{
+    const std::regex definition(R"(\w+\s+\w+\s*\([^)]*\)\s*\{)");
+    for (const char* name : kLibraryNames)
+    {
+        EXPECT_TRUE(
+            std::regex_search(readTextFile(libraryFile(std::string(name) + ".fxh")), definition))
+            << name << ".fxh";
+        for (const char* language : {"cg", "hlsl"})
+        {
+            const std::string file = std::string(name) + "." + language;
+            const std::string text = readTextFile(libraryFile(file));
+            EXPECT_FALSE(std::regex_search(text, definition)) << file << " defines a function";
+            EXPECT_NE(text.find("\n#include \"" + std::string(name) + ".fxh\"\n"),
+                      std::string::npos)
+                << file;
+        }
+    }
 }
 
 TEST(ShaderLibraryFiles, GlslFilesAreVersion120ObjectsForBothStages)
@@ -33,6 +68,8 @@ TEST(ShaderLibraryFiles, GlslFilesAreVersion120ObjectsForBothStages)
         EXPECT_EQ(text.find("void main"), std::string::npos) << name;
         for (const char* stage : {"vert", "frag"})
         {
+            if (name == kFragmentOnlyLibrary && std::string(stage) == "vert")
+                continue;
             const std::filesystem::path file = folder / (std::string(name) + "." + stage);
             writeTextFile(file, text);
             std::string log;

@@ -1,10 +1,13 @@
 #include "VeskShaderFFPRenderStateBuilder.h"
 
+#include "VeskShaderFFPAlphaTest.h"
 #include "VeskShaderFFPColour.h"
 #include "VeskShaderFFPFog.h"
 #include "VeskShaderFFPLighting.h"
 #include "VeskShaderFFPTexturing.h"
 #include "VeskShaderFFPTransform.h"
+#include "VeskShaderGLSLProfile.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderRenderState.h"
 #include "VeskShaderSubRenderState.h"
 
@@ -44,7 +47,7 @@ SubRenderState* findFirstOfType(const TargetRenderState* renderState, const Stri
 }
 } // namespace
 
-FFPRenderStateBuilder::FFPRenderStateBuilder() = default;
+FFPRenderStateBuilder::FFPRenderStateBuilder(ShaderGenerator& generator) : mGenerator(generator) {}
 
 FFPRenderStateBuilder::~FFPRenderStateBuilder() = default;
 
@@ -56,22 +59,22 @@ bool FFPRenderStateBuilder::initialize()
     {
         SubRenderStateFactory* registered = factory.get();
         mFFPSubRenderStateFactoryList.push_back(std::move(factory));
-        ShaderGenerator::getSingleton().addSubRenderStateFactory(registered);
+        mGenerator.addSubRenderStateFactory(registered);
     };
     add(std::make_unique<FFPTransformFactory>());
     add(std::make_unique<FFPColourFactory>());
     add(std::make_unique<FFPLightingFactory>());
     add(std::make_unique<FFPTexturingFactory>());
     add(std::make_unique<FFPFogFactory>());
+    add(std::make_unique<FFPAlphaTestFactory>());
     return true;
 }
 
 void FFPRenderStateBuilder::finalize()
 {
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
     for (std::unique_ptr<SubRenderStateFactory>& factory : mFFPSubRenderStateFactoryList)
     {
-        generator.removeSubRenderStateFactory(factory.get());
+        mGenerator.removeSubRenderStateFactory(factory.get());
         factory.reset();
     }
     mFFPSubRenderStateFactoryList.clear();
@@ -83,6 +86,9 @@ void FFPRenderStateBuilder::buildRenderState(ShaderGenerator::SGPass* sgPass,
     renderState->reset();
     for (const FFPPosition& position : kFFPPositions)
         buildFFPSubRenderState(position.order, *position.type, sgPass, renderState);
+    // Where the render system has no alpha test, the programs run the pass's.
+    if (needsAlphaTestStage(renderState->getGenerationContext().settings.targetLanguage))
+        buildFFPSubRenderState(kAlphaTestStageOrder, FFPAlphaTest::Type, sgPass, renderState);
     resolveColourStageFlags(sgPass, renderState);
 }
 
@@ -93,8 +99,7 @@ void FFPRenderStateBuilder::buildFFPSubRenderState(int subRenderStateOrder,
 {
     SubRenderStateInstance subRenderState(sgPass->getCustomFFPSubState(subRenderStateOrder));
     if (!subRenderState)
-        subRenderState.reset(
-            ShaderGenerator::getSingleton().createSubRenderState(subRenderStateType));
+        subRenderState.reset(mGenerator.createSubRenderState(subRenderStateType));
 
     // A stage that declines the pass, or throws while joining it, goes back to its factory.
     if (subRenderState->preAddToRenderState(renderState, sgPass->getSrcPass(),
