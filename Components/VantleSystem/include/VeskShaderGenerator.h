@@ -35,6 +35,7 @@ namespace Vesk::Vantle
 {
 class SGScriptTranslator;
 class SGMaterialSerializerListener;
+class LightCache;
 
 class ShaderGenerator : public Singleton<ShaderGenerator>,
                         public GeneralAllocatedObject,
@@ -519,6 +520,9 @@ private:
     SubRenderStateFactoryMap mSubRenderStateFactories;
     OwnedSubRenderStateFactoryMap mSubRenderStateExFactories;
     bool mActiveViewportValid;
+    /// The lights in the spaces of the frame being drawn, shared by the lighting stages of
+    /// every pass (handed to them through the passes' target render states).
+    std::unique_ptr<LightCache> mLightCache;
 };
 
 } // namespace Vesk::Vantle

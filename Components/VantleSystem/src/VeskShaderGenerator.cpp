@@ -4,6 +4,7 @@
 #include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderFFPRenderStateBuilder.h"
 #include "VeskShaderGeneratorHooks.h"
+#include "VeskShaderLightCache.h"
 #include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramWriterManager.h"
@@ -153,6 +154,7 @@ ShaderGenerator::ShaderGenerator()
         "gpu_vp gp4vp vp40 vp30 arbvp1 vs_4_0 vs_3_0 vs_2_x vs_2_a vs_2_0 vs_1_1");
     setFragmentShaderProfiles("ps_4_0 ps_3_x ps_3_0 fp40 fp30 fp20 arbfp1 ps_2_x ps_2_a ps_2_b "
                               "ps_2_0 ps_1_4 ps_1_3 ps_1_2 ps_1_1");
+    mLightCache = std::make_unique<LightCache>();
 }
 
 ShaderGenerator::~ShaderGenerator() = default;
