@@ -10,6 +10,7 @@
 #include "VeskEntity.h"
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskGLSLProgramObject.h"
 #include "VeskImageDifference.h"
 #include "VeskLight.h"
 #include "VeskMaterial.h"
@@ -222,4 +223,26 @@ TEST_F(GeneratedTechniqueRender, ACacheFolderThatCannotBeWrittenStillDraws)
     expectGeneratedDrawsTheReference(kCases[0]);
     EXPECT_EQ(Vantle::ProgramManager::getSingleton().getShaderCacheFailures().size(), 2u);
     std::filesystem::remove(parent);
+}
+
+TEST_F(GeneratedTechniqueRender, EveryGeneratedProgramIsLinkedOnce)
+{
+    // The processor names a program's libraries after the program is loaded: a link made at
+    // load would fail and be made again.
+    keyAndFill(*mScene);
+    MaterialPtr material = MaterialManager::getSingleton().create(
+        "Generated/LinkedOnce", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    kCases[0].pass(*material->createTechnique()->createPass());
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    ASSERT_TRUE(generator.createShaderBasedTechnique(material->getName(),
+                                                     MaterialManager::DEFAULT_SCHEME_NAME,
+                                                     ShaderGenerator::DEFAULT_SCHEME_NAME));
+    mScene->createEntity("Sphere", "sphere")->setMaterialName(material->getName());
+
+    const uint64 linksBefore = GLSLSeparableProgram::getLinkCount();
+    ASSERT_TRUE(generator.validateScheme(ShaderGenerator::DEFAULT_SCHEME_NAME));
+    ASSERT_EQ(generator.getVertexShaderCount() + generator.getFragmentShaderCount(), 2u);
+    EXPECT_EQ(GLSLSeparableProgram::getLinkCount() - linksBefore, 2u);
+    renderWithScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    EXPECT_EQ(GLSLSeparableProgram::getLinkCount() - linksBefore, 2u);
 }

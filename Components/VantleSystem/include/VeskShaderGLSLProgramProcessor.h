@@ -23,6 +23,9 @@ public:
     const String& getTargetLanguage() const override { return TargetLanguage; }
     /// The vertex output compaction of the set's entry functions.
     bool preCreateGpuPrograms(ProgramSet* programSet) override;
+    /// Names the program's library sub-programs (bindSubShaders) before it is loaded, so that
+    /// its first link has them.
+    void preLoadGpuProgram(Program* program, const GpuProgramPtr& gpuProgram) override;
     /// Library sub-programs, then auto-parameters, then samplers, vertex program before fragment
     /// program each time; always true.
     bool postCreateGpuPrograms(ProgramSet* programSet) override;

@@ -81,6 +81,11 @@ bool GLSLProgramProcessor::preCreateGpuPrograms(ProgramSet* programSet)
                             programSet->getCpuFragmentProgram()->getEntryPointFunction());
 }
 
+void GLSLProgramProcessor::preLoadGpuProgram(Program* program, const GpuProgramPtr& gpuProgram)
+{
+    bindSubShaders(program, gpuProgram);
+}
+
 bool GLSLProgramProcessor::postCreateGpuPrograms(ProgramSet* programSet)
 {
     Program* vsCpuProgram = programSet->getCpuVertexProgram();

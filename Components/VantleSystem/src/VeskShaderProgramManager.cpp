@@ -256,16 +256,16 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
     }
 
     GpuProgramPtr vsGpuProgram =
-        createGpuProgram(programSet->getCpuVertexProgram(), programWriter, language,
-                         generator.getVertexShaderProfiles(),
+        createGpuProgram(programSet->getCpuVertexProgram(), programWriter, programProcessor,
+                         language, generator.getVertexShaderProfiles(),
                          generator.getVertexShaderProfilesList(), generator.getShaderCachePath());
     if (!vsGpuProgram)
         return false;
     programSet->setGpuVertexProgram(vsGpuProgram);
 
     GpuProgramPtr psGpuProgram =
-        createGpuProgram(programSet->getCpuFragmentProgram(), programWriter, language,
-                         generator.getFragmentShaderProfiles(),
+        createGpuProgram(programSet->getCpuFragmentProgram(), programWriter, programProcessor,
+                         language, generator.getFragmentShaderProfiles(),
                          generator.getFragmentShaderProfilesList(), generator.getShaderCachePath());
     if (!psGpuProgram)
         return false;
@@ -336,6 +336,7 @@ void ProgramManager::useCacheFile(GpuProgram& program, const String& cachePath,
 }
 
 GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
+                                               ProgramProcessor* programProcessor,
                                                const String& language, const String& profiles,
                                                const StringVector& profilesList,
                                                const String& cachePath)
@@ -392,6 +393,16 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
     }
     gpuProgram->setParameter("profiles", profiles);
 
+    // A program the processor could not prepare must not be found by name either.
+    try
+    {
+        programProcessor->preLoadGpuProgram(shaderProgram, gpuProgram);
+    }
+    catch (...)
+    {
+        highLevelManager.remove(programName);
+        throw;
+    }
     gpuProgram->load();
     if (gpuProgram->hasCompileError())
     {

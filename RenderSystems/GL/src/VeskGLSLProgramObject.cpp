@@ -4,6 +4,7 @@
 #include "VeskGLPrerequisites.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iomanip>
 #include <iterator>
@@ -100,6 +101,7 @@ void writeNumberedSource(std::ostream& os, const String& source)
 }
 
 uint64 gNextProgramSerial = 1;
+std::atomic<uint64> gLinkCount{0};
 
 } // namespace
 
@@ -164,6 +166,7 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
         for (unsigned int location = 0; location < GLSL_ATTRIBUTE_COUNT; ++location)
             glBindAttribLocation(mHandle, location, kAttributeNames[location]);
     glLinkProgram(mHandle);
+    ++gLinkCount;
     GLint status = GL_FALSE, logLength = 0;
     glGetProgramiv(mHandle, GL_LINK_STATUS, &status);
     glGetProgramiv(mHandle, GL_INFO_LOG_LENGTH, &logLength);
@@ -192,6 +195,11 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
     if (type == GPT_VERTEX_PROGRAM)
         findAttributeMask();
     introspect();
+}
+
+uint64 GLSLSeparableProgram::getLinkCount()
+{
+    return gLinkCount.load();
 }
 
 void GLSLSeparableProgram::findAttributeMask()
