@@ -246,3 +246,45 @@ TEST_F(GeneratedTechniqueRender, EveryGeneratedProgramIsLinkedOnce)
     renderWithScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
     EXPECT_EQ(GLSLSeparableProgram::getLinkCount() - linksBefore, 2u);
 }
+
+TEST_F(GeneratedTechniqueRender, APreparedSchemeIsWarmedOnceAPairAndDrawsTheSameImage)
+{
+    // Three materials, two of them alike: two program pairs to warm.
+    keyAndFill(*mScene);
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const RenderCase* cases[] = {&kCases[0], &kCases[2], &kCases[2]};
+    for (int i = 0; i < 3; ++i)
+    {
+        const String name = "Generated/Prepared" + std::to_string(i);
+        MaterialPtr material = MaterialManager::getSingleton().create(
+            name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+        cases[i]->pass(*material->createTechnique()->createPass());
+        ASSERT_TRUE(generator.createShaderBasedTechnique(name, MaterialManager::DEFAULT_SCHEME_NAME,
+                                                         ShaderGenerator::DEFAULT_SCHEME_NAME));
+        Entity* entity = mScene->createEntity("Object" + std::to_string(i), "sphere");
+        entity->setMaterialName(name);
+        entity->setPosition(Real(i - 1) * 1.2f, 0, 0);
+    }
+    const Image reference = renderWithScheme(MaterialManager::DEFAULT_SCHEME_NAME);
+
+    generator.setActiveSceneManager(mScene);
+    std::vector<std::pair<size_t, size_t>> reports;
+    ASSERT_TRUE(generator.prepareScheme(ShaderGenerator::DEFAULT_SCHEME_NAME,
+                                        [&](size_t warmed, size_t total)
+                                        { reports.emplace_back(warmed, total); }));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(size_t(2), size_t(2)));
+    EXPECT_EQ(mRenderSystem->getPipelineCount(), 2u);
+
+    // The first frame makes no program and links nothing.
+    const uint64 links = GLSLSeparableProgram::getLinkCount();
+    const size_t programs = generator.getVertexShaderCount() + generator.getFragmentShaderCount();
+    const Image generated = renderWithScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    EXPECT_EQ(GLSLSeparableProgram::getLinkCount(), links);
+    EXPECT_EQ(generator.getVertexShaderCount() + generator.getFragmentShaderCount(), programs);
+    EXPECT_EQ(mRenderSystem->getPipelineCount(), 2u);
+    const ImageDifference difference = compareImages(reference, generated, 4);
+    EXPECT_LE(difference.getMaxError(), 4);
+
+    EXPECT_FALSE(generator.prepareScheme("NoSuchScheme"));
+}

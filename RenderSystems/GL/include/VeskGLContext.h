@@ -6,6 +6,9 @@
 
 #include "VeskPrerequisites.h"
 
+#include <memory>
+#include <vector>
+
 namespace Vesk
 {
 class GLContext
@@ -31,6 +34,12 @@ public:
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
 
+    /// A context of the same kind that shares this one's objects (programs, shaders, textures,
+    /// buffers; not framebuffers, vertex arrays or pipelines), for work on another thread. It
+    /// is current nowhere; makeCurrent on the thread that uses it. Throws
+    /// RenderingAPIException when the driver refuses.
+    std::unique_ptr<GLContext> createSharedContext() const;
+
     void makeCurrent();
     /// Makes the context current unless it already is (two render systems may coexist).
     void ensureCurrent();
@@ -41,10 +50,17 @@ public:
     static constexpr int RequiredMinor = 5;
 
 private:
+    struct Shared
+    {
+    };
+    explicit GLContext(Shared) {}
     void release();
 
     void* mDisplay = nullptr;
+    void* mConfig = nullptr;
     void* mContext = nullptr;
+    /// What the context was created with, for the contexts that share with it.
+    std::vector<int> mAttributes;
     Info mInfo;
 };
 

@@ -103,10 +103,19 @@ public:
     /// Draws submitted at once because they reached the threshold.
     uint64 getEarlySubmitCount() const { return mEarlySubmitCount; }
 
+    /// Compiles what the passes' "glsl" program pairs still need and draws each pair once off
+    /// screen with its pass's state on worker threads (GLProgramWarmUp), so that llvmpipe has
+    /// built their machine code before the first frame draws them.
+    void warmUpPrograms(const std::vector<const Pass*>& passes,
+                        const ProgramWarmUpProgress& progress) override;
+
+    /// Sets the blending, depth, alpha rejection, colour write, culling, polygon and shading
+    /// state of the pass in the current context.
+    static void applyCommonState(const Pass& pass);
+
 private:
     GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,
                                 const char* stage) const;
-    void applyCommonState(const Pass& pass);
     void bindProgramTextures(const Pass& pass);
     const GLShadowTexture& shadowTextureForUnit(int shadowIndex);
     void drawFixedFunction(GLMeshBuffers& buffers);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace Vesk
@@ -112,6 +113,8 @@ GLContext::GLContext()
              "; Mesa 20 or newer with llvmpipe, libgl1-mesa-dri, provides it)");
     }
     mContext = context;
+    mConfig = config;
+    mAttributes.assign(std::begin(contextAttributes), std::end(contextAttributes));
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
     {
         const EGLint error = eglGetError();
@@ -142,6 +145,25 @@ GLContext::~GLContext()
     release();
 }
 
+std::unique_ptr<GLContext> GLContext::createSharedContext() const
+{
+    static_assert(sizeof(EGLint) == sizeof(int), "the attributes are kept as ints");
+    EGLContext context = eglCreateContext(mDisplay, mConfig, mContext, mAttributes.data());
+    if (context == EGL_NO_CONTEXT)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    "the driver cannot create a context sharing with the render system's (" +
+                        eglErrorText(eglGetError()) + ")",
+                    "GLContext::createSharedContext");
+    std::unique_ptr<GLContext> shared(new GLContext(Shared{}));
+    shared->mDisplay = mDisplay;
+    shared->mConfig = mConfig;
+    shared->mContext = context;
+    shared->mAttributes = mAttributes;
+    shared->mInfo = mInfo;
+    ++gLiveContexts;
+    return shared;
+}
+
 void GLContext::makeCurrent()
 {
     if (!eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext))
@@ -160,7 +182,9 @@ void GLContext::release()
 {
     if (!mDisplay)
         return;
-    eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // A context that shares with another one may go while the other one is current here.
+    if (!mContext || eglGetCurrentContext() == mContext)
+        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (mContext)
         eglDestroyContext(mDisplay, mContext);
     if (--gLiveContexts == 0)

@@ -1,0 +1,201 @@
+#include "VeskGLProgramWarmUp.h"
+
+#include "VeskException.h"
+#include "VeskGLContext.h"
+#include "VeskGLError.h"
+#include "VeskGLMeshBuffers.h"
+#include "VeskGLPrerequisites.h"
+#include "VeskGLRenderSystem.h"
+#include "VeskGLRenderTexture.h"
+#include "VeskGLSamplerState.h"
+#include "VeskGLTexture.h"
+#include "VeskMesh.h"
+#include "VeskPass.h"
+#include "VeskTextureUnitState.h"
+
+#include <EGL/egl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace Vesk
+{
+namespace
+{
+// The pipelines' machine code does not depend on the target's size, only on its formats.
+constexpr uint32 kTargetSize = 4;
+// The stand-in mesh is drawn in place of the passes' meshes. Its vertices must be as many as a
+// scene mesh's: Mesa joins the vertex arrays of one buffer that lie close together into one
+// binding, and the vertex program's machine code depends on that layout, so the arrays of a
+// small mesh would warm code no larger mesh uses (625 vertices keep every two arrays 5 KB apart).
+constexpr unsigned kStandInTessellation = 24;
+
+/// What the workers share: the next job to take, and what the calling thread waits for.
+struct WarmUpQueue
+{
+    explicit WarmUpQueue(const std::vector<GLProgramWarmUpJob>& jobs) : jobs(jobs) {}
+
+    const std::vector<GLProgramWarmUpJob>& jobs;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t warmed = 0;
+    unsigned running = 0;
+    std::exception_ptr failure;
+
+    /// The next job for a worker, or null when none is left (or a worker failed).
+    const GLProgramWarmUpJob* take()
+    {
+        const size_t index = next++;
+        return index < jobs.size() ? &jobs[index] : nullptr;
+    }
+    void noteWarmed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++warmed;
+        changed.notify_one();
+    }
+    void noteStopped(std::exception_ptr error)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (error && !failure)
+        {
+            failure = error;
+            next = jobs.size(); // the others stop after their current draw
+        }
+        --running;
+        changed.notify_one();
+    }
+};
+
+/// Binds the pass's texture units as the render system's draws bind them; shadow units get no
+/// texture (the render system's shadow textures belong to its own context's draws).
+void bindPassTextures(const Pass& pass, GLSamplerBank& samplers, unsigned textureUnits)
+{
+    const Pass::TextureUnitStates& units = pass.getTextureUnitStates();
+    const unsigned count = std::min(unsigned(units.size()), textureUnits);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const bool shadow = units[i]->getContentType() == TextureUnitState::CONTENT_SHADOW;
+        samplers.bind(i, *units[i],
+                      shadow ? nullptr
+                             : dynamic_cast<const GLTexture*>(units[i]->_getTexturePtr().get()));
+    }
+    samplers.unbindFrom(count);
+}
+
+/// One worker thread: takes jobs until none is left, each drawn once with its pass's state.
+void warmJobs(const std::shared_ptr<GLContext>& context, const Mesh& standIn, unsigned textureUnits,
+              WarmUpQueue& queue)
+{
+    std::exception_ptr error;
+    try
+    {
+        context->makeCurrent();
+        GLRenderTexture target(kTargetSize, kTargetSize);
+        target.bind();
+        GLSamplerBank samplers(textureUnits);
+        GLMeshBuffers& buffers = GLMeshBuffers::acquire(standIn, context);
+        GLuint pipeline = 0;
+        glCreateProgramPipelines(1, &pipeline);
+        glBindProgramPipeline(pipeline);
+        while (const GLProgramWarmUpJob* job = queue.take())
+        {
+            GLRenderSystem::applyCommonState(*job->pass);
+            bindPassTextures(*job->pass, samplers, textureUnits);
+            glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, job->vertexProgram);
+            glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, job->fragmentProgram);
+            buffers.bindAttributes(job->attributeMask);
+            // The draw builds the pair's machine code whether or not it covers a pixel. What
+            // fails here fails again at the pass's own draw, which reports it.
+            buffers.drawTriangles();
+            readGLErrors();
+            queue.noteWarmed();
+        }
+        glFinish();
+        glBindProgramPipeline(0);
+        glDeleteProgramPipelines(1, &pipeline);
+        glBindVertexArray(0);
+        // The mesh's buffers and the target belong to this context: they go while it is current.
+        standIn._setRenderData(nullptr);
+    }
+    catch (...)
+    {
+        error = std::current_exception();
+        standIn._setRenderData(nullptr);
+    }
+    eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
+    queue.noteStopped(error);
+}
+} // namespace
+
+unsigned GLProgramWarmUp::getWorkerCount(size_t jobs)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::min<size_t>({cores, kMaxWorkers, jobs}));
+}
+
+void GLProgramWarmUp::run(const GLContext& context, unsigned textureUnits,
+                          const std::vector<GLProgramWarmUpJob>& jobs,
+                          const RenderSystem::ProgramWarmUpProgress& progress)
+{
+    if (jobs.empty())
+        return;
+    // Everything the workers read (linked programs, uniforms, textures) is complete before
+    // another context looks at it.
+    glFinish();
+    const unsigned workerCount = getWorkerCount(jobs.size());
+    std::vector<std::shared_ptr<GLContext>> contexts;
+    std::vector<SharedPtr<Mesh>> standIns;
+    for (unsigned i = 0; i < workerCount; ++i)
+    {
+        contexts.push_back(context.createSharedContext());
+        standIns.push_back(Mesh::createPlane("GLProgramWarmUp", kStandInTessellation));
+    }
+
+    WarmUpQueue queue(jobs);
+    std::vector<std::thread> workers;
+    queue.running = workerCount;
+    for (unsigned i = 0; i < workerCount; ++i)
+        workers.emplace_back(warmJobs, contexts[i], std::cref(*standIns[i]), textureUnits,
+                             std::ref(queue));
+    size_t reported = 0;
+    {
+        std::unique_lock<std::mutex> lock(queue.mutex);
+        while (queue.running > 0)
+        {
+            queue.changed.wait(lock,
+                               [&] { return queue.running == 0 || queue.warmed != reported; });
+            if (queue.warmed == reported)
+                continue;
+            reported = queue.warmed;
+            if (!progress || queue.failure)
+                continue;
+            lock.unlock();
+            try
+            {
+                progress(reported, jobs.size());
+            }
+            catch (...)
+            {
+                // The workers stop after their current draw and are joined all the same.
+                lock.lock();
+                queue.failure = std::current_exception();
+                queue.next = jobs.size();
+                continue;
+            }
+            lock.lock();
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (queue.failure)
+        std::rethrow_exception(queue.failure);
+}
+
+} // namespace Vesk
