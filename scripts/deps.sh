@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
-  glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
+  glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev spirv-tools
   libpng-dev libstb-dev libcli11-dev nlohmann-json3-dev
   chromium
   nvidia-cg-toolkit

@@ -225,8 +225,9 @@ TEST(ToolCommandLine, GenerateReportsTheCompilersFirstErrorInALibraryFile)
         std::string file;
     };
     for (const LibraryCase& c :
-         {LibraryCase{"glsl", "FFPLib_Common.glsl"}, LibraryCase{"hlsl", "FFPLib_Common.hlsl"},
-          LibraryCase{"cg", "FFPLib_Common.cg"}})
+         // Cg and HLSL read the functions from the body their files include.
+         {LibraryCase{"glsl", "FFPLib_Common.glsl"}, LibraryCase{"hlsl", "FFPLib_Common.fxh"},
+          LibraryCase{"cg", "FFPLib_Common.fxh"}})
     {
         const std::filesystem::path folder = scratchFolder("library-" + c.language);
         const std::filesystem::path media = folder / "media";

@@ -191,6 +191,19 @@ TEST(ToolConventions, TheDependencyFileListsEveryFileTheGenerateRead)
     // The shader library the programs call into is read by the compiler.
     EXPECT_NE(depfile.find("/VantleLib/FFPLib_Common.glsl"), std::string::npos) << depfile;
     EXPECT_EQ(depfile.back(), '\n');
+    // A Cg or HLSL library file and the shared body it includes.
+    for (const char* language : {"cg", "hlsl"})
+    {
+        const VeskTest::ToolRun included =
+            runTool({"generate", "-MD", "--lang", language, "-s", scene.string(), "-o",
+                     (folder / language).string(), lit.string()},
+                    folder);
+        ASSERT_EQ(included.status, 0) << included.err;
+        const std::string listed = readText(folder / language / "manifest.json.d");
+        const size_t file = listed.find("/VantleLib/FFPLib_Common." + std::string(language) + " ");
+        EXPECT_NE(file, std::string::npos) << listed;
+        EXPECT_NE(listed.find("/VantleLib/FFPLib_Common.fxh", file), std::string::npos) << listed;
+    }
 
     // -MF names the file (glued or apart), -MT the target; without a scene the default one is
     // read.

@@ -193,7 +193,8 @@ TEST_F(FogTest, CopyingTakesEveryFogSetting)
     EXPECT_TRUE(copy->getPassOverrideParams());
 }
 
-/// The scene's fog comes from the generator's active scene manager.
+/// The scene's fog comes from the active scene manager of the pass's scene context: here the
+/// generator's.
 class SceneFogTest : public VantleTest::GeneratorTest
 {
 protected:
@@ -204,6 +205,7 @@ protected:
         GeneratorTest::SetUp();
         mScene.setFog(FOG_EXP, ColourValue(0.2f, 0.3f, 0.4f, 1), 0.05f, 5, 25);
         generator().setActiveSceneManager(&mScene);
+        mBench.mRenderState.setGenerationContext(generator().getGenerationContext());
     }
 
     void TearDown() override

@@ -196,7 +196,7 @@ public:
     FFPFogFactory mFogFactory;
     Pass mSrcPass;
     Pass mDstPass;
-    RenderState mRenderState;
+    TargetRenderState mRenderState;
     ProgramSet mPrograms;
     std::vector<SubRenderState*> mStages;
 };

@@ -47,7 +47,6 @@ class MergeParametersTest : public PackingTest, public ::testing::WithParamInter
 TEST_P(MergeParametersTest, PacksIntoExpectedSlots)
 {
     const PackingCase& packingCase = GetParam();
-    setPackingLevel(packingCase.level);
 
     ShaderParameterList parameters;
     for (size_t i = 0; i < packingCase.floatCounts.size(); ++i)
@@ -56,6 +55,7 @@ TEST_P(MergeParametersTest, PacksIntoExpectedSlots)
     }
 
     CGProgramProcessor processor;
+    processor.setOutputPackingLevel(packingCase.level);
     ProgramProcessor::TexcoordTable table;
     ProgramProcessor::buildTexcoordTable(parameters, table);
     ProgramProcessor::MergeParameterList slots;

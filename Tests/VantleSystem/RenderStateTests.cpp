@@ -53,7 +53,7 @@ TEST_F(RenderStateTest, LinkSkipsFixedFunctionOrdersAndSortsTheRestIntoPlace)
     TestStageFactory* lightingReplacement = registerFactory("T_PerPixel", 300);
     TestStageFactory* shadow = registerFactory("T_Shadow", 401);
 
-    TargetRenderState target;
+    TargetRenderState target(generator().getGenerationContext());
     instanceOf(fog, target);
     instanceOf(texturing, target);
 
@@ -84,7 +84,7 @@ TEST_F(RenderStateTest, LinkAddsEachTypeOnceAcrossCallsButKeepsDuplicatesOfOneCa
     templateOf(decal, templates);
     templateOf(decal, templates);
 
-    TargetRenderState target;
+    TargetRenderState target(generator().getGenerationContext());
     target.link(templates, nullptr, nullptr);
     target.link(templates, nullptr, nullptr);
 
@@ -99,7 +99,7 @@ TEST_F(RenderStateTest, LinkDestroysAStageThatRefusesToJoin)
     RenderState templates;
     templateOf(picky, templates)->acceptAdd = false;
 
-    TargetRenderState target;
+    TargetRenderState target(generator().getGenerationContext());
     target.link(templates, nullptr, nullptr);
 
     EXPECT_TRUE(target.getTemplateSubRenderStateList().empty());
@@ -306,7 +306,7 @@ TEST_F(RenderStateTest, LinkingATemplateWithoutFactoryThrowsAndAddsNothing)
     templateOf(kept, templates);
     templates.addTemplateSubRenderState(orphanFactory.createInstance());
 
-    TargetRenderState target;
+    TargetRenderState target(generator().getGenerationContext());
     EXPECT_THROW(target.link(templates, nullptr, nullptr), ItemIdentityException);
     EXPECT_TRUE(target.getTemplateSubRenderStateList().empty());
     EXPECT_EQ(kept->getInstances().size(), 1u) << "the copy of T_Kept was not given back";

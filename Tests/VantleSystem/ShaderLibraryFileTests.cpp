@@ -3,6 +3,8 @@
 
 #include "WriterTestSupport.h"
 
+#include <regex>
+
 namespace WriterTests
 {
 namespace
@@ -20,6 +22,28 @@ TEST(ShaderLibraryFiles, EveryLibraryHasAFilePerLanguage)
             EXPECT_TRUE(
                 std::filesystem::is_regular_file(libraryFile(std::string(name) + "." + language)))
                 << name << "." << language;
+}
+
+// One body per formula: a Cg or HLSL file holds only what its language spells differently and
+// includes the functions from the body the two share.
+TEST(ShaderLibraryFiles, CgAndHlslFilesIncludeTheirSharedBody)
+{
+    const std::regex definition(R"(\w+\s+\w+\s*\([^)]*\)\s*\{)");
+    for (const char* name : kLibraryNames)
+    {
+        EXPECT_TRUE(
+            std::regex_search(readTextFile(libraryFile(std::string(name) + ".fxh")), definition))
+            << name << ".fxh";
+        for (const char* language : {"cg", "hlsl"})
+        {
+            const std::string file = std::string(name) + "." + language;
+            const std::string text = readTextFile(libraryFile(file));
+            EXPECT_FALSE(std::regex_search(text, definition)) << file << " defines a function";
+            EXPECT_NE(text.find("\n#include \"" + std::string(name) + ".fxh\"\n"),
+                      std::string::npos)
+                << file;
+        }
+    }
 }
 
 TEST(ShaderLibraryFiles, GlslFilesAreVersion120ObjectsForBothStages)

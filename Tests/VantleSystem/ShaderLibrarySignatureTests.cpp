@@ -363,7 +363,7 @@ std::set<std::string> definedPrototypes(const std::string& libraryName,
                                         const std::string& language = "glsl")
 {
     std::set<std::string> prototypes;
-    const std::string text = readTextFile(libraryFile(libraryName + "." + language));
+    const std::string text = readLibraryText(libraryName + "." + language);
     const std::regex definition(R"(void\s+(\w+)\s*\(([^)]*)\)\s*\{)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
          it != std::sregex_iterator(); ++it)

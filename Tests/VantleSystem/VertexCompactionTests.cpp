@@ -76,8 +76,8 @@ public:
 
     bool compact(OutputPackingLevel level)
     {
-        ShaderGenerator::getSingleton().setOutputPackingLevel(level);
         CGProgramProcessor processor;
+        processor.setOutputPackingLevel(level);
         const bool result = processor.compactVsOutputs(mVsMain, mFsMain);
         mVsMain->sortAtomInstances();
         mFsMain->sortAtomInstances();
@@ -298,10 +298,10 @@ TEST_F(VertexCompaction, EveryLanguageProcessorCompactsItsProgramSetBeforeCreati
     CGProgramProcessor cg;
     HLSLProgramProcessor hlsl;
     GLSLProgramProcessor glsl;
-    ShaderGenerator::getSingleton().setOutputPackingLevel(OPL_MODERATE);
     for (ProgramProcessor* processor : std::initializer_list<ProgramProcessor*>{&cg, &hlsl, &glsl})
     {
         SCOPED_TRACE(processor->getTargetLanguage());
+        processor->setOutputPackingLevel(OPL_MODERATE);
         VaryingPrograms packable;
         packable.addVaryings(GCT_FLOAT2, 2);
         VaryingPrograms tooWide;

@@ -118,6 +118,21 @@ inline std::filesystem::path libraryFile(const std::string& name)
     return std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib" / name;
 }
 
+/// A library file as its compiler reads it: each line #include "NAME" replaced by the library
+/// file NAME (a Cg or HLSL file includes the body the two languages share).
+inline std::string readLibraryText(const std::string& name)
+{
+    const std::string directive = "#include \"";
+    std::istringstream lines(readTextFile(libraryFile(name)));
+    std::string text;
+    for (std::string line; std::getline(lines, line);)
+        text +=
+            line.rfind(directive, 0) == 0
+                ? readLibraryText(line.substr(directive.size(), line.size() - directive.size() - 1))
+                : line + "\n";
+    return text;
+}
+
 /// A fresh folder in the build tree, beside the test program, for compiler input.
 inline std::filesystem::path compilerWorkFolder(const std::string& name)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The fog stage: blends the fog colour into the fragment output colour, with the fog factor
 // computed per vertex or per pixel. The fog settings come from the pass when it overrides the
-// scene's fog, otherwise from the generator's active scene manager; the engine's own fog is
+// scene's fog, otherwise from the active scene of the pass's scene context (the generation
+// context of the target render state it joins); the engine's own fog is
 // switched off on the destination pass. The fog mode is built into the programs when the stage
 // joins a pass; colour and parameters are refreshed for every rendered object.
 
@@ -14,6 +15,8 @@
 
 namespace Vesk::Vantle
 {
+class SceneContext;
+
 class FFPFog : public SubRenderState
 {
 public:
@@ -75,6 +78,8 @@ protected:
     uint64 mWrittenBinding = 0;
     /// The revision of the scene fog written last; 0 (no scene's) after pass fog.
     uint64 mWrittenSceneFogRevision = 0;
+    /// The scene the stage joined a pass for (not owned); null outside a target render state.
+    const SceneContext* mSceneContext = nullptr;
     UniformParameterPtr mWorldViewProjMatrix;
     UniformParameterPtr mFogColour;
     UniformParameterPtr mFogParams;

@@ -21,7 +21,8 @@ namespace Vesk::Vantle
 class FFPRenderStateBuilder : public Singleton<FFPRenderStateBuilder>, public GeneralAllocatedObject
 {
 public:
-    FFPRenderStateBuilder();
+    /// The generator registers the factories and makes the stages of the positions.
+    explicit FFPRenderStateBuilder(ShaderGenerator& generator);
     /// Deletes any factory finalize() did not (without unregistering it).
     ~FFPRenderStateBuilder();
 
@@ -48,6 +49,7 @@ public:
     void resolveColourStageFlags(ShaderGenerator::SGPass* sgPass, TargetRenderState* renderState);
 
 private:
+    ShaderGenerator& mGenerator;
     std::vector<std::unique_ptr<SubRenderStateFactory>> mFFPSubRenderStateFactoryList;
 };
 

@@ -9,6 +9,7 @@
 // an exception of the engine's family; look-ups and removals of missing items report false or
 // null instead.
 
+#include "VeskShaderGenerationContext.h"
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramProcessor.h"
 #include "VeskShaderScriptTranslator.h"
@@ -36,7 +37,9 @@ namespace Vesk::Vantle
 {
 class SGMaterialSerializerListener;
 
-class ShaderGenerator : public Singleton<ShaderGenerator>, public GeneralAllocatedObject
+class ShaderGenerator : public Singleton<ShaderGenerator>,
+                        public GeneralAllocatedObject,
+                        public SubRenderStateFactoryRegistry
 {
 public:
     // Scheme, material, technique and pass entries are the per-material bookkeeping.
@@ -102,17 +105,20 @@ public:
     /// every technique is rebuilt at its scheme's next validation. Throws for a language no
     /// writer factory writes.
     void setTargetLanguage(const String& shaderLanguage);
-    const String& getTargetLanguage() const { return mShaderLanguage; }
+    const String& getTargetLanguage() const { return mSettings.targetLanguage; }
 
     /// Profile lists, split on tabs, newlines and blanks; read when programs are next created.
     void setVertexShaderProfiles(const String& vertexShaderProfiles);
-    const String& getVertexShaderProfiles() const { return mVertexShaderProfiles; }
-    const StringVector& getVertexShaderProfilesList() const { return mVertexShaderProfilesList; }
+    const String& getVertexShaderProfiles() const { return mSettings.vertexShaderProfiles; }
+    const StringVector& getVertexShaderProfilesList() const
+    {
+        return mSettings.vertexShaderProfilesList;
+    }
     void setFragmentShaderProfiles(const String& fragmentShaderProfiles);
-    const String& getFragmentShaderProfiles() const { return mFragmentShaderProfiles; }
+    const String& getFragmentShaderProfiles() const { return mSettings.fragmentShaderProfiles; }
     const StringVector& getFragmentShaderProfilesList() const
     {
-        return mFragmentShaderProfilesList;
+        return mSettings.fragmentShaderProfilesList;
     }
 
     /// Folder for generated source files, registered as a location of the cache resource
@@ -121,11 +127,19 @@ public:
     /// be written is a warning in the log: the programs keep their source in memory and work
     /// (ProgramManager::getShaderCacheFailures lists the files not written).
     void setShaderCachePath(const String& cachePath);
-    const String& getShaderCachePath() const { return mShaderCachePath; }
+    const String& getShaderCachePath() const { return mSettings.shaderCachePath; }
 
     /// How tightly the processors pack vertex outputs; OPL_RELAXED initially.
-    void setOutputPackingLevel(OutputPackingLevel level) { mOutputPackingLevel = level; }
-    OutputPackingLevel getOutputPackingLevel() const { return mOutputPackingLevel; }
+    void setOutputPackingLevel(OutputPackingLevel level);
+    OutputPackingLevel getOutputPackingLevel() const { return mSettings.outputPackingLevel; }
+
+    /// The settings above as one value: what programs generated now are made with.
+    const GenerationSettings& getGenerationSettings() const { return mSettings; }
+    /// The live scene the stages read (its active scene manager is this generator's).
+    const SceneContext& getSceneContext() const { return mSceneContext; }
+    /// What a pass built now is generated with: the settings, the scene context and this
+    /// generator's stage factories. A scheme makes one when it validates.
+    GenerationContext getGenerationContext();
 
     /// Hooks the generator's listeners into a scene manager; a second scene manager of the same
     /// name is ignored. The first one added becomes the active one.
@@ -134,9 +148,12 @@ public:
     void removeSceneManager(SceneManager* sceneMgr);
     /// The scene manager whose scene is being prepared (not owned), or null. The fog stage reads
     /// the scene's fog from it.
-    SceneManager* getActiveSceneManager() const { return mActiveSceneMgr; }
+    SceneManager* getActiveSceneManager() const { return mSceneContext.getActiveSceneManager(); }
     /// Made active by the scene-manager listener before a viewport is prepared.
-    void setActiveSceneManager(SceneManager* sceneManager) { mActiveSceneMgr = sceneManager; }
+    void setActiveSceneManager(SceneManager* sceneManager)
+    {
+        mSceneContext.setActiveSceneManager(sceneManager);
+    }
 
     /// Registers under factory->getType(); throws when that type is taken.
     void addSubRenderStateFactory(SubRenderStateFactory* factory);
@@ -144,7 +161,7 @@ public:
     void removeSubRenderStateFactory(SubRenderStateFactory* factory);
     size_t getNumSubRenderStateFactories() const { return mSubRenderStateFactories.size(); }
     /// The factory registered for a type, or null.
-    SubRenderStateFactory* getSubRenderStateFactory(const String& type);
+    SubRenderStateFactory* getSubRenderStateFactory(const String& type) override;
 
     /// A new stage from the factory of that type; throws when no factory has it.
     SubRenderState* createSubRenderState(const String& type);
@@ -356,7 +373,9 @@ public:
         const SGPassEntryList& getPassList() const { return mPassEntries; }
 
         /// Replaces the destination technique by a fresh copy of the source technique in the
-        /// destination scheme, with one pass entry (and target render state) per pass.
+        /// destination scheme, with one pass entry (and target render state) per pass, built
+        /// with the context (the generator's current one without).
+        void buildTargetRenderState(const GenerationContext& context);
         void buildTargetRenderState();
         void acquirePrograms();
         /// Removes the destination technique, releases every pass's programs and destroys the
@@ -427,9 +446,12 @@ public:
         RenderState* getCustomRenderState() const { return mCustomRenderState; }
         TargetRenderState* getTargetRenderState() const { return mTargetRenderState.get(); }
 
-        /// A new target render state with the pass's light counts, the fixed-function stages and
-        /// the linked stages of the custom render state, then of the scheme's render state.
+        /// A new target render state with the context (the generator's current one without),
+        /// the pass's light counts, the fixed-function stages and the linked stages of the
+        /// custom render state, then of the scheme's render state.
+        void buildTargetRenderState(const GenerationContext& context);
         void buildTargetRenderState();
+        /// Creates the programs with the settings the target render state was built with.
         void acquirePrograms();
         void releasePrograms();
 
@@ -453,68 +475,11 @@ public:
     };
 
 private:
-    class SGRenderObjectListener : public RenderObjectListener, public GeneralAllocatedObject
-    {
-    public:
-        explicit SGRenderObjectListener(ShaderGenerator* owner) : mOwner(owner) {}
-        void notifyRenderSingleObject(Renderable* rend, const Pass* pass,
-                                      const AutoParamDataSource* source,
-                                      const LightList* pLightList,
-                                      bool suppressRenderStateChanges) override;
-
-    private:
-        ShaderGenerator* mOwner;
-    };
-
-    class SGSceneManagerListener : public SceneManager::Listener, public GeneralAllocatedObject
-    {
-    public:
-        explicit SGSceneManagerListener(ShaderGenerator* owner) : mOwner(owner) {}
-        void preFindVisibleObjects(SceneManager* source, SceneManager::IlluminationRenderStage irs,
-                                   Viewport* v) override;
-        void postFindVisibleObjects(SceneManager*, SceneManager::IlluminationRenderStage,
-                                    Viewport*) override
-        {
-        }
-        void shadowTexturesUpdated(size_t) override {}
-        void shadowTextureCasterPreViewProj(Light*, Camera*, size_t) override {}
-        void shadowTextureReceiverPreViewProj(Light*, Frustum*) override {}
-        /// A scene manager destroyed while hooked (with the Root, say) is forgotten.
-        void sceneManagerDestroyed(SceneManager* source) override;
-
-    private:
-        ShaderGenerator* mOwner;
-    };
-
-    class SGMaterialManagerListener : public MaterialManager::Listener,
-                                      public GeneralAllocatedObject
-    {
-    public:
-        explicit SGMaterialManagerListener(ShaderGenerator* owner) : mOwner(owner) {}
-        Technique* handleSchemeNotFound(const String& schemeName, const Material& material,
-                                        const Renderable*) override
-        {
-            return mOwner->handleSchemeNotFound(schemeName, material);
-        }
-
-    private:
-        ShaderGenerator* mOwner;
-    };
-
-    /// Answers the engine's script compiler with the generator's translators.
-    class SGScriptTranslatorManager : public ScriptTranslatorManager, public GeneralAllocatedObject
-    {
-    public:
-        explicit SGScriptTranslatorManager(ShaderGenerator* owner) : mOwner(owner) {}
-        size_t getNumTranslators() const override { return mOwner->getNumTranslators(); }
-        ScriptTranslator* getTranslator(const AbstractNodePtr& node) override
-        {
-            return mOwner->getTranslator(node);
-        }
-
-    private:
-        ShaderGenerator* mOwner;
-    };
+    // The hooks the engine calls back through (VeskShaderGeneratorHooks.h).
+    class SGRenderObjectListener;
+    class SGSceneManagerListener;
+    class SGMaterialManagerListener;
+    class SGScriptTranslatorManager;
 
     // Only initialize() and finalize() create and destroy the instance.
     friend struct std::default_delete<ShaderGenerator>;
@@ -526,12 +491,20 @@ private:
 
     /// Throws when an engine manager the generator works through does not exist.
     static void requireEngine();
+    /// The operations that refuse with false say why in the log, naming the material and
+    /// scheme: an application sees a material drawn without programs and has nothing else to
+    /// go on.
+    static void logRefusal(const String& operation, const String& reason);
     void unhookSceneManager(SceneManagerMap::iterator entry);
     void forgetSceneManager(SceneManager* sceneMgr);
+    /// The program manager creates with the settings of calls that pass none: these.
+    void settingsChanged();
     void createSubRenderStateExFactories();
     void destroySubRenderStateExFactories();
 
-    SceneManager* mActiveSceneMgr;
+    /// The programs' settings, handed to the program manager and to every pass built.
+    GenerationSettings mSettings;
+    SceneContext mSceneContext;
     SceneManagerMap mSceneManagerMap;
     std::unique_ptr<SGRenderObjectListener> mRenderObjectListener;
     std::unique_ptr<SGSceneManagerListener> mSceneManagerListener;
@@ -545,12 +518,6 @@ private:
     ScriptTranslatorMap mScriptTranslatorsMap;
     /// Registered under "vantle_system".
     SGScriptTranslator mCoreScriptTranslator;
-    String mShaderLanguage;
-    String mVertexShaderProfiles;
-    StringVector mVertexShaderProfilesList;
-    String mFragmentShaderProfiles;
-    StringVector mFragmentShaderProfilesList;
-    String mShaderCachePath;
     std::unique_ptr<ProgramManager> mProgramManager;
     std::unique_ptr<ProgramWriterManager> mProgramWriterManager;
     std::unique_ptr<FFPRenderStateBuilder> mFFPRenderStateBuilder;
@@ -561,7 +528,6 @@ private:
     SubRenderStateFactoryMap mSubRenderStateFactories;
     OwnedSubRenderStateFactoryMap mSubRenderStateExFactories;
     bool mActiveViewportValid;
-    OutputPackingLevel mOutputPackingLevel;
 };
 
 } // namespace Vesk::Vantle

@@ -22,7 +22,8 @@ class SGMaterialSerializerListener : public MaterialSerializer::Listener,
                                      public GeneralAllocatedObject
 {
 public:
-    SGMaterialSerializerListener() = default;
+    /// The generator writes the sections of the pass entries.
+    explicit SGMaterialSerializerListener(ShaderGenerator& generator) : mGenerator(generator) {}
     ~SGMaterialSerializerListener() override = default;
 
     SGMaterialSerializerListener(const SGMaterialSerializerListener&) = delete;
@@ -42,6 +43,7 @@ protected:
     ShaderGenerator::SGPass* getShaderGeneratedPass(const Pass* srcPass);
 
 private:
+    ShaderGenerator& mGenerator;
     /// The material being exported; null outside an export.
     Material* mSourceMaterial = nullptr;
     ShaderGenerator::SGPassList mSGPassList;

@@ -76,7 +76,7 @@ public:
     bool hasFlatColours() const { return mFlatColours; }
 
 private:
-    friend class ProgramManager;
+    friend class CpuProgramPool;
     /// Makes the program a new, empty one of this type. The program manager reuses the programs
     /// of released passes: their functions, lists and indexes keep their room, so modelling
     /// the next pass allocates little.

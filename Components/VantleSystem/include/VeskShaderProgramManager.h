@@ -9,7 +9,12 @@
 // found by that name is used only when it holds the same source: a different source under the
 // same name (the hash collides, or the cache file was changed) gets its own program or a
 // rewritten file, with a line in the log.
+//
+// Everything a creation depends on comes with it as GenerationSettings (language, profiles,
+// packing level, cache folder): one manager creates programs of different languages side by
+// side. The settings given at construction, or set later, serve the calls that pass none.
 
+#include "VeskShaderGenerationContext.h"
 #include "VeskShaderPrerequisites.h"
 
 #include "VeskGpuProgramParams.h"
@@ -18,11 +23,11 @@
 
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace Vesk::Vantle
 {
+class CpuProgramPool;
 class TargetRenderState;
 
 class ProgramManager : public Singleton<ProgramManager>, public GeneralAllocatedObject
@@ -31,8 +36,9 @@ public:
     using GpuProgramsMap = std::map<String, GpuProgramPtr>;
 
     /// Creates and registers the default processors and writer factories; the program writer
-    /// manager must exist.
+    /// manager must exist. The settings serve the acquisitions that pass none.
     ProgramManager();
+    explicit ProgramManager(const GenerationSettings& settings);
     /// Flushes both GPU program caches and deletes the defaults, the writers and the programs
     /// kept for reuse. Programs still out belong to their program sets, which delete them.
     ~ProgramManager();
@@ -40,7 +46,13 @@ public:
     /// Builds the target render state's programs, creates or reuses their GPU programs and
     /// binds them to the pass. Throws when the CPU or the GPU programs cannot be made; the pass
     /// then keeps its previous programs.
-    void acquirePrograms(Pass* pass, TargetRenderState* targetRenderState);
+    void acquirePrograms(Pass* pass, TargetRenderState* targetRenderState,
+                         const GenerationSettings& settings);
+    /// The same with the manager's own settings.
+    void acquirePrograms(Pass* pass, TargetRenderState* targetRenderState)
+    {
+        acquirePrograms(pass, targetRenderState, mSettings);
+    }
     /// Unbinds the pass's programs, destroys the program set, and removes a cached GPU program
     /// from the engine once no other pass uses it. A null pass (of a destroyed material) is
     /// not unbound.
@@ -49,12 +61,16 @@ public:
     /// Removes every cached GPU program from the engine, in use or not.
     void flushGpuProgramsCache();
 
+    /// The settings of the acquisitions that pass none.
+    void setGenerationSettings(const GenerationSettings& settings) { mSettings = settings; }
+    const GenerationSettings& getGenerationSettings() const { return mSettings; }
+
     /// A new, empty program: one given back earlier, made empty, or a new one.
     Program* createCpuProgram(GpuProgramType type);
     /// Takes back a CPU program this manager created (it is kept for reuse or deleted); any
     /// other pointer is ignored.
     void destroyCpuProgram(Program* program);
-    bool isCpuProgram(Program* program) const { return mCpuProgramsList.count(program) > 0; }
+    bool isCpuProgram(Program* program) const;
 
     /// Throws when a processor for the processor's language is already registered.
     void addProgramProcessor(ProgramProcessor* processor);
@@ -83,7 +99,7 @@ public:
 protected:
     void flushGpuProgramsCache(GpuProgramsMap& gpuProgramsMap);
 
-    bool createGpuPrograms(ProgramSet* programSet);
+    bool createGpuPrograms(ProgramSet* programSet, const GenerationSettings& settings);
     GpuProgramPtr createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
                                    ProgramProcessor* programProcessor, const String& language,
                                    const String& profiles, const StringVector& profilesList,
@@ -120,10 +136,9 @@ private:
     /// Why the processor refused the last program creation, when it said why.
     String mCreationRefusal;
 
-    /// The programs this manager made that are out, in use.
-    std::unordered_set<const Program*> mCpuProgramsList;
-    /// Programs given back, kept for reuse.
-    std::vector<std::unique_ptr<Program>> mSpareCpuPrograms;
+    GenerationSettings mSettings;
+    /// The CPU programs this manager made, shared with the program sets holding them.
+    std::shared_ptr<CpuProgramPool> mCpuPrograms;
     std::map<String, std::unique_ptr<ProgramWriter>> mProgramWritersMap;
     std::map<String, ProgramProcessor*> mProgramProcessorsMap;
     std::vector<std::unique_ptr<ProgramWriterFactory>> mProgramWriterFactories;

@@ -20,7 +20,8 @@
 namespace Vesk::Vantle
 {
 /// How tightly the vertex program's texture-coordinate outputs are packed. The shader generator
-/// holds the level (initially OPL_RELAXED); the processors only read it.
+/// holds the level (initially OPL_RELAXED); the program manager gives each processor the level
+/// of the programs it creates.
 enum OutputPackingLevel
 {
     /// Pack only when the outputs need more than the 8 interpolator slots; parameters the
@@ -33,8 +34,8 @@ enum OutputPackingLevel
     OPL_TIGHT = 2
 };
 
-/// The level the processors pack with: the shader generator's setting, or OPL_RELAXED while no
-/// generator exists.
+/// The shader generator's setting, or OPL_RELAXED while no generator exists (defined with the
+/// generator, which holds the level).
 OutputPackingLevel getCurrentOutputPackingLevel();
 
 class ProgramProcessor
@@ -122,6 +123,10 @@ public:
     /// by its name is loaded already and does not come here. The base version does nothing.
     virtual void preLoadGpuProgram(Program* program, const GpuProgramPtr& gpuProgram) {}
 
+    /// The level compactVsOutputs packs with; OPL_RELAXED until set.
+    void setOutputPackingLevel(OutputPackingLevel level) { mOutputPackingLevel = level; }
+    OutputPackingLevel getOutputPackingLevel() const { return mOutputPackingLevel; }
+
     /// Packs the vertex texture-coordinate outputs and the matching fragment inputs into shared
     /// slots when the packing level asks for it, rewriting both entry functions in place. False
     /// only when the outputs exceed the 32 interpolator floats, saying so in takeRefusal().
@@ -203,5 +208,6 @@ protected:
     int mMaxTexCoordFloats;
     /// The reason of the last refusal, until taken.
     String mRefusal;
+    OutputPackingLevel mOutputPackingLevel = OPL_RELAXED;
 };
 } // namespace Vesk::Vantle

@@ -1,5 +1,6 @@
 #pragma once
-// The vertex and fragment program models of one pass, with the GPU programs created from them.
+// The vertex and fragment program models of one pass, with the GPU programs created from them,
+// and the generation context the stages build them with.
 
 #include "VeskShaderPrerequisites.h"
 
@@ -9,18 +10,24 @@
 
 namespace Vesk::Vantle
 {
+class CpuProgramPool;
+struct GenerationContext;
+
 class ProgramSet : public AllocatedObject<MEMCATEGORY_GENERAL>
 {
 public:
     ProgramSet();
+    /// CPU programs of the pool go back to it; the context (not owned) is what the stages read
+    /// while they build, and may be null.
+    ProgramSet(std::shared_ptr<CpuProgramPool> pool, const GenerationContext* context);
     /// Destroys both CPU programs, then releases the GPU programs.
     ~ProgramSet();
 
     ProgramSet(const ProgramSet&) = delete;
     ProgramSet& operator=(const ProgramSet&) = delete;
 
-    /// Takes ownership; a different program set before is destroyed (given back to the program
-    /// manager that created it), so replacing a program never leaks the old one.
+    /// Takes ownership; a different program set before is destroyed (given back to the pool
+    /// that created it), so replacing a program never leaks the old one.
     void setCpuVertexProgram(Program* vsCpuProgram);
     Program* getCpuVertexProgram() const { return mVSCpuProgram.get(); }
     /// Takes ownership; a different program set before is destroyed, as for the vertex program.
@@ -35,10 +42,15 @@ public:
     void setGpuFragmentProgram(GpuProgramPtr psGpuProgram) { mPSGpuProgram = psGpuProgram; }
     const GpuProgramPtr& getGpuFragmentProgram() const { return mPSGpuProgram; }
 
+    /// The context of the pass being built, or null for a set made outside a target render state.
+    const GenerationContext* getGenerationContext() const { return mContext; }
+
 private:
-    /// Gives a program back to the program manager that made it, or deletes one it did not.
+    /// Gives a program back to the pool that made it, or deletes one it did not. The pool is
+    /// shared: it outlives the program manager while a set still holds its programs.
     struct CpuProgramRelease
     {
+        std::shared_ptr<CpuProgramPool> pool;
         void operator()(Program* program) const;
     };
     using CpuProgramPtr = std::unique_ptr<Program, CpuProgramRelease>;
@@ -50,5 +62,6 @@ private:
     CpuProgramPtr mPSCpuProgram;
     GpuProgramPtr mVSGpuProgram;
     GpuProgramPtr mPSGpuProgram;
+    const GenerationContext* mContext = nullptr;
 };
 } // namespace Vesk::Vantle

@@ -2,8 +2,10 @@
 // Render states. A RenderState is an ordered list of template stages plus per-light-type light
 // counts: one per scheme and any number per pass, filled by applications and material scripts.
 // A TargetRenderState is the per-pass list of stage instances that actually generate the pass's
-// programs; it owns the resulting ProgramSet and forwards per-object updates to its stages.
+// programs; it owns the resulting ProgramSet and forwards per-object updates to its stages. It
+// carries the generation context of its pass: its stages read it as they join and build.
 
+#include "VeskShaderGenerationContext.h"
 #include "VeskShaderPrerequisites.h"
 
 #include "VeskMemoryAllocatorConfig.h"
@@ -18,10 +20,11 @@ template <class T> class HashedVector;
 
 namespace Vesk::Vantle
 {
+class CpuProgramPool;
+
 using SubRenderStateList = std::vector<SubRenderState*>;
 
-/// Gives a stage back to the factory that made it (through the generator; without a generator
-/// no factory is reachable and nothing happens).
+/// Gives a stage back to the factory that made it; nothing happens once that factory is gone.
 struct SubRenderStateDeleter
 {
     void operator()(SubRenderState* subRenderState) const;
@@ -34,7 +37,7 @@ class RenderState : public GeneralAllocatedObject
 {
 public:
     RenderState();
-    /// Destroys every held stage through the shader generator.
+    /// Gives every held stage back to its factory.
     virtual ~RenderState();
 
     RenderState(const RenderState&) = delete;
@@ -69,12 +72,22 @@ protected:
 class TargetRenderState : public RenderState
 {
 public:
+    /// With a default context: no scene, no stage registry (link throws for any template).
     TargetRenderState();
+    explicit TargetRenderState(const GenerationContext& context);
     /// Destroys the program set first, then (as a RenderState) the stage instances.
     ~TargetRenderState() override;
 
+    /// What the pass is generated with; set before stages join.
+    void setGenerationContext(const GenerationContext& context) { mContext = context; }
+    const GenerationContext& getGenerationContext() const { return mContext; }
+    /// The context of a target render state, or null for any other render state (a stage is
+    /// offered plain render states in tests of one stage).
+    static const GenerationContext* getGenerationContext(const RenderState* renderState);
+
     /// Adds copies of the templates' stages that are neither fixed-function positions nor of a
-    /// type this render state already holds, each accepted by its preAddToRenderState.
+    /// type this render state already holds, each accepted by its preAddToRenderState. The copies
+    /// come from the context's stage registry; a template of a type it has no factory for throws.
     void link(const RenderState& templates, Pass* srcPass, Pass* dstPass);
 
     void addSubRenderStateInstance(SubRenderState* subRenderState);
@@ -82,13 +95,17 @@ public:
 
     /// Builds the vertex and fragment CPU programs with their "main" entry functions and lets
     /// every stage, in execution order, add its part. False when a stage fails (logged, and
-    /// named with its reason in getCreationFailure()).
-    bool createCpuPrograms();
+    /// named with its reason in getCreationFailure()). The programs come from the pool and go
+    /// back to it with the program set; without a pool they are the program set's own.
+    bool createCpuPrograms(const std::shared_ptr<CpuProgramPool>& pool);
+    bool createCpuPrograms() { return createCpuPrograms(nullptr); }
     /// The stage that failed the last createCpuPrograms and its reason, when it gave one.
     const String& getCreationFailure() const { return mCreationFailure; }
 
-    /// Replaces any existing program set with a new empty one.
-    ProgramSet* createProgramSet();
+    /// Replaces any existing program set with a new empty one, which gives its CPU programs
+    /// back to the pool (when there is one).
+    ProgramSet* createProgramSet(const std::shared_ptr<CpuProgramPool>& pool);
+    ProgramSet* createProgramSet() { return createProgramSet(nullptr); }
     void destroyProgramSet();
     ProgramSet* getProgramSet() { return mProgramSet.get(); }
 
@@ -115,6 +132,7 @@ private:
     uint64 mPerObjectStageListRevision = 0;
     /// What getCreationFailure() answers.
     String mCreationFailure;
+    GenerationContext mContext;
 };
 
 } // namespace Vesk::Vantle

@@ -30,10 +30,16 @@ namespace Vesk::Vantle
 class SGScriptTranslator : public ScriptTranslator
 {
 public:
+    /// The generator the sections register their materials and stages with.
+    explicit SGScriptTranslator(ShaderGenerator& generator) : mGenerator(generator) {}
+
     void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 
 protected:
     /// The section of a pass: its parent object's context holds the Pass*.
     void translatePass(ScriptCompiler* compiler, const AbstractNodePtr& node);
+
+private:
+    ShaderGenerator& mGenerator;
 };
 } // namespace Vesk::Vantle

@@ -88,6 +88,10 @@ public:
     SubRenderStateAccessorPtr getAccessor();
     SubRenderStateAccessorPtr getAccessor() const;
 
+    /// The factory that made this stage, while it exists; null for a stage made otherwise. A
+    /// render state gives its stages back to it.
+    SubRenderStateFactory* getFactory() const { return mFactory; }
+
 protected:
     virtual bool resolveParameters(ProgramSet* programSet);
     virtual bool resolveDependencies(ProgramSet* programSet);
@@ -101,7 +105,10 @@ protected:
     }
 
 private:
+    friend class SubRenderStateFactory;
+
     String mRefusal;
+    SubRenderStateFactory* mFactory = nullptr;
     /// Mutable so that a const template can hand out (and lazily create) its accessor.
     mutable SubRenderStateAccessorPtr mThisAccessor;
     SubRenderStateAccessorPtr mOtherAccessor;
@@ -132,7 +139,7 @@ private:
 };
 
 /// Creates and destroys the stages of one type and keeps the ones it created and has not yet
-/// destroyed. Deleting a factory does not delete the instances it still records.
+/// destroyed. Deleting a factory does not delete the instances it still records; they forget it.
 class SubRenderStateFactory : public GeneralAllocatedObject
 {
 public:

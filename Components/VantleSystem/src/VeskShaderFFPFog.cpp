@@ -3,11 +3,11 @@
 #include "VeskPass.h"
 #include "VeskSceneManager.h"
 #include "VeskShaderFunction.h"
-#include "VeskShaderGenerator.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderInvocationOrder.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
+#include "VeskShaderRenderState.h"
 #include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
 
@@ -15,13 +15,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-/// The active scene manager of the generator, or null.
-SceneManager* activeSceneManager()
-{
-    ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
-    return generator != nullptr ? generator->getActiveSceneManager() : nullptr;
-}
-
 bool sameFog(const FogState& a, const FogState& b)
 {
     return a.mode == b.mode && a.colour == b.colour && a.density == b.density &&
@@ -94,6 +87,7 @@ void FFPFog::copyFrom(const SubRenderState& rhs)
     mFogColourValue = other.mFogColourValue;
     mFogParamsValue = other.mFogParamsValue;
     mPassOverrideParams = other.mPassOverrideParams;
+    mSceneContext = other.mSceneContext;
 }
 
 void FFPFog::setFogProperties(FogMode fogMode, const ColourValue& fogColour, float fogStart,
@@ -104,8 +98,10 @@ void FFPFog::setFogProperties(FogMode fogMode, const ColourValue& fogColour, flo
     mFogParamsValue = fogParameters(fogStart, fogEnd, fogDensity);
 }
 
-bool FFPFog::preAddToRenderState(RenderState*, Pass* srcPass, Pass* dstPass)
+bool FFPFog::preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass)
 {
+    const GenerationContext* context = TargetRenderState::getGenerationContext(renderState);
+    mSceneContext = context ? context->scene : nullptr;
     FogState fog;
     if (srcPass->getFogOverride())
     {
@@ -114,8 +110,8 @@ bool FFPFog::preAddToRenderState(RenderState*, Pass* srcPass, Pass* dstPass)
     }
     else
     {
-        if (const SceneManager* sceneManager = activeSceneManager())
-            fog = sceneManager->getFogState();
+        if (mSceneContext)
+            fog = mSceneContext->getFog();
         mPassOverrideParams = false;
     }
     setFogProperties(fog.mode, fog.colour, fog.start, fog.end, fog.density);
@@ -246,7 +242,8 @@ void FFPFog::updateGpuProgramsParams(Renderable*, Pass* pass, const AutoParamDat
     else
     {
         // Without a scene to read, the values written last stay in the programs.
-        const SceneManager* sceneManager = activeSceneManager();
+        const SceneManager* sceneManager =
+            mSceneContext ? mSceneContext->getActiveSceneManager() : nullptr;
         if (sceneManager == nullptr)
             return;
         // The scene's fog changes between frames at most: objects after the first of a frame

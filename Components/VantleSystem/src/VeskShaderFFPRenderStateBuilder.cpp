@@ -44,7 +44,7 @@ SubRenderState* findFirstOfType(const TargetRenderState* renderState, const Stri
 }
 } // namespace
 
-FFPRenderStateBuilder::FFPRenderStateBuilder() = default;
+FFPRenderStateBuilder::FFPRenderStateBuilder(ShaderGenerator& generator) : mGenerator(generator) {}
 
 FFPRenderStateBuilder::~FFPRenderStateBuilder() = default;
 
@@ -56,7 +56,7 @@ bool FFPRenderStateBuilder::initialize()
     {
         SubRenderStateFactory* registered = factory.get();
         mFFPSubRenderStateFactoryList.push_back(std::move(factory));
-        ShaderGenerator::getSingleton().addSubRenderStateFactory(registered);
+        mGenerator.addSubRenderStateFactory(registered);
     };
     add(std::make_unique<FFPTransformFactory>());
     add(std::make_unique<FFPColourFactory>());
@@ -68,10 +68,9 @@ bool FFPRenderStateBuilder::initialize()
 
 void FFPRenderStateBuilder::finalize()
 {
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
     for (std::unique_ptr<SubRenderStateFactory>& factory : mFFPSubRenderStateFactoryList)
     {
-        generator.removeSubRenderStateFactory(factory.get());
+        mGenerator.removeSubRenderStateFactory(factory.get());
         factory.reset();
     }
     mFFPSubRenderStateFactoryList.clear();
@@ -93,8 +92,7 @@ void FFPRenderStateBuilder::buildFFPSubRenderState(int subRenderStateOrder,
 {
     SubRenderStateInstance subRenderState(sgPass->getCustomFFPSubState(subRenderStateOrder));
     if (!subRenderState)
-        subRenderState.reset(
-            ShaderGenerator::getSingleton().createSubRenderState(subRenderStateType));
+        subRenderState.reset(mGenerator.createSubRenderState(subRenderStateType));
 
     // A stage that declines the pass, or throws while joining it, goes back to its factory.
     if (subRenderState->preAddToRenderState(renderState, sgPass->getSrcPass(),

@@ -1,9 +1,9 @@
 #include "VeskShaderGenerator.h"
-
 #include "VeskShaderExIntegratedPSSM3.h"
 #include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderFFPRenderStateBuilder.h"
+#include "VeskShaderGeneratorHooks.h"
 #include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramWriterManager.h"
@@ -14,15 +14,12 @@
 #include "VeskException.h"
 #include "VeskGpuProgramManager.h"
 #include "VeskHighLevelGpuProgramManager.h"
-#include "VeskLight.h"
 #include "VeskLogManager.h"
 #include "VeskMaterialManager.h"
 #include "VeskPass.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskScriptCompiler.h"
-#include "VeskStringUtil.h"
 #include "VeskTechnique.h"
-#include "VeskViewport.h"
 
 #include <algorithm>
 
@@ -30,13 +27,6 @@ namespace Vesk::Vantle
 {
 namespace
 {
-/// The operations that refuse with false say why in the log, naming the material and scheme: an
-/// application sees a material drawn without programs and has nothing else to go on.
-void logRefusal(const String& operation, const String& reason)
-{
-    LogManager::getSingleton().logMessage("ShaderGenerator::" + operation + ": " + reason);
-}
-
 /// Why the material offers no technique of the scheme to generate from.
 String describeMissingSourceTechnique(const Material& material, const String& schemeName)
 {
@@ -60,10 +50,19 @@ template <class OwningMap> void destroyInOrder(OwningMap& entries)
 }
 } // namespace
 
+OutputPackingLevel getCurrentOutputPackingLevel()
+{
+    const ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
+    return generator != nullptr ? generator->getOutputPackingLevel() : OPL_RELAXED;
+}
+
 const String ShaderGenerator::DEFAULT_SCHEME_NAME = "ShaderGeneratorDefaultScheme";
 const String ShaderGenerator::CACHE_RESOURCE_GROUP_NAME = "ShaderGeneratorResourceGroup";
-const String ShaderGenerator::SGTechnique::UserKey = "SGTechnique";
-const String ShaderGenerator::SGPass::UserKey = "SGPass";
+
+void ShaderGenerator::logRefusal(const String& operation, const String& reason)
+{
+    LogManager::getSingleton().logMessage("ShaderGenerator::" + operation + ": " + reason);
+}
 
 bool ShaderGenerator::initialize()
 {
@@ -129,20 +128,19 @@ ShaderGenerator::Scope::~Scope()
         finalize();
 }
 
-ShaderGenerator::ShaderGenerator()
-    : mActiveSceneMgr(nullptr), mActiveViewportValid(false), mOutputPackingLevel(OPL_RELAXED)
+ShaderGenerator::ShaderGenerator() : mCoreScriptTranslator(*this), mActiveViewportValid(false)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
     static_assert(std::size(preferredLanguages) == 3);
-    mShaderLanguage = "cg";
+    mSettings.targetLanguage = "cg";
     if (HighLevelGpuProgramManager* programManager = HighLevelGpuProgramManager::getSingletonPtr())
     {
         for (const char* language : preferredLanguages)
         {
             if (programManager->isLanguageSupported(language))
             {
-                mShaderLanguage = language;
+                mSettings.targetLanguage = language;
                 break;
             }
         }
@@ -159,8 +157,8 @@ ShaderGenerator::~ShaderGenerator() = default;
 bool ShaderGenerator::_initialize()
 {
     mProgramWriterManager = std::make_unique<ProgramWriterManager>();
-    mProgramManager = std::make_unique<ProgramManager>();
-    mFFPRenderStateBuilder = std::make_unique<FFPRenderStateBuilder>();
+    mProgramManager = std::make_unique<ProgramManager>(mSettings);
+    mFFPRenderStateBuilder = std::make_unique<FFPRenderStateBuilder>(*this);
     if (!mFFPRenderStateBuilder->initialize())
         return false;
 
@@ -252,76 +250,58 @@ void ShaderGenerator::setTargetLanguage(const String& shaderLanguage)
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
                     "The language " + shaderLanguage + " is not supported !!",
                     "ShaderGenerator::setShaderLanguage");
-    if (shaderLanguage == mShaderLanguage)
+    if (shaderLanguage == mSettings.targetLanguage)
         return;
 
-    mShaderLanguage = shaderLanguage;
+    mSettings.targetLanguage = shaderLanguage;
+    settingsChanged();
     flushShaderCache();
 }
 
 void ShaderGenerator::setVertexShaderProfiles(const String& vertexShaderProfiles)
 {
-    mVertexShaderProfiles = vertexShaderProfiles;
-    mVertexShaderProfilesList = StringUtil::split(vertexShaderProfiles, "\t\n ");
+    mSettings.setVertexShaderProfiles(vertexShaderProfiles);
+    settingsChanged();
 }
 
 void ShaderGenerator::setFragmentShaderProfiles(const String& fragmentShaderProfiles)
 {
-    mFragmentShaderProfiles = fragmentShaderProfiles;
-    mFragmentShaderProfilesList = StringUtil::split(fragmentShaderProfiles, "\t\n ");
+    mSettings.setFragmentShaderProfiles(fragmentShaderProfiles);
+    settingsChanged();
 }
 
 void ShaderGenerator::setShaderCachePath(const String& cachePath)
 {
-    if (cachePath == mShaderCachePath)
+    if (cachePath == mSettings.shaderCachePath)
         return;
 
     ResourceGroupManager& resourceGroupManager = ResourceGroupManager::getSingleton();
-    if (!mShaderCachePath.empty())
-        resourceGroupManager.removeResourceLocation(mShaderCachePath, CACHE_RESOURCE_GROUP_NAME);
+    if (!mSettings.shaderCachePath.empty())
+        resourceGroupManager.removeResourceLocation(mSettings.shaderCachePath,
+                                                    CACHE_RESOURCE_GROUP_NAME);
 
-    mShaderCachePath = cachePath;
-    if (!mShaderCachePath.empty())
-        resourceGroupManager.addResourceLocation(mShaderCachePath, "FileSystem",
+    mSettings.shaderCachePath = cachePath;
+    if (!mSettings.shaderCachePath.empty())
+        resourceGroupManager.addResourceLocation(mSettings.shaderCachePath, "FileSystem",
                                                  CACHE_RESOURCE_GROUP_NAME, false);
+    settingsChanged();
 }
 
-void ShaderGenerator::addSceneManager(SceneManager* sceneMgr)
+void ShaderGenerator::setOutputPackingLevel(OutputPackingLevel level)
 {
-    if (mSceneManagerMap.count(sceneMgr->getName()) > 0)
-        return;
-
-    // One pair of listeners serves every scene manager.
-    if (!mRenderObjectListener)
-        mRenderObjectListener = std::make_unique<SGRenderObjectListener>(this);
-    if (!mSceneManagerListener)
-        mSceneManagerListener = std::make_unique<SGSceneManagerListener>(this);
-
-    sceneMgr->addRenderObjectListener(mRenderObjectListener.get());
-    sceneMgr->addListener(mSceneManagerListener.get());
-    mSceneManagerMap[sceneMgr->getName()] = sceneMgr;
-
-    if (!mActiveSceneMgr)
-        mActiveSceneMgr = sceneMgr;
+    mSettings.outputPackingLevel = level;
+    settingsChanged();
 }
 
-void ShaderGenerator::removeSceneManager(SceneManager* sceneMgr)
+void ShaderGenerator::settingsChanged()
 {
-    auto it = mSceneManagerMap.find(sceneMgr->getName());
-    if (it != mSceneManagerMap.end())
-        unhookSceneManager(it);
+    if (mProgramManager)
+        mProgramManager->setGenerationSettings(mSettings);
 }
 
-void ShaderGenerator::unhookSceneManager(SceneManagerMap::iterator entry)
+GenerationContext ShaderGenerator::getGenerationContext()
 {
-    // The registered scene manager is unhooked; another one of the same name was never hooked.
-    SceneManager* registered = entry->second;
-    registered->removeRenderObjectListener(mRenderObjectListener.get());
-    registered->removeListener(mSceneManagerListener.get());
-    mSceneManagerMap.erase(entry);
-
-    if (mActiveSceneMgr == registered)
-        mActiveSceneMgr = nullptr;
+    return GenerationContext{mSettings, &mSceneContext, this};
 }
 
 void ShaderGenerator::addSubRenderStateFactory(SubRenderStateFactory* factory)
@@ -635,7 +615,7 @@ ScriptTranslator* ShaderGenerator::getTranslator(const AbstractNodePtr& node)
 SGMaterialSerializerListener* ShaderGenerator::getMaterialSerializerListener()
 {
     if (!mMaterialSerializerListener)
-        mMaterialSerializerListener = std::make_unique<SGMaterialSerializerListener>();
+        mMaterialSerializerListener = std::make_unique<SGMaterialSerializerListener>(*this);
     return mMaterialSerializerListener.get();
 }
 
@@ -667,523 +647,6 @@ void ShaderGenerator::serializePassAttributes(MaterialSerializer* ser, SGPass* p
         }
     }
     ser->writeValue("\n\t\t\t}");
-}
-
-void ShaderGenerator::preFindVisibleObjects(SceneManager* source,
-                                            SceneManager::IlluminationRenderStage, Viewport* v)
-{
-    mActiveSceneMgr = source;
-
-    auto it = mSchemeEntriesMap.find(v->getMaterialScheme());
-    if (it == mSchemeEntriesMap.end())
-    {
-        mActiveViewportValid = false;
-        return;
-    }
-    // Techniques are rebuilt and their programs acquired before anything of the viewport is
-    // drawn.
-    it->second->validate();
-    mActiveViewportValid = true;
-}
-
-void ShaderGenerator::notifyRenderSingleObject(Renderable* rend, const Pass* pass,
-                                               const AutoParamDataSource* source,
-                                               const LightList* pLightList,
-                                               bool suppressRenderStateChanges)
-{
-    if (!mActiveViewportValid)
-        return;
-    // Only generated destination passes carry a pass entry.
-    const Any& passEntry = pass->getUserObjectBindings().getUserAny(SGPass::UserKey);
-    if (passEntry.isEmpty())
-        return;
-    any_cast<SGPass*>(passEntry)->notifyRenderSingleObject(rend, source, pLightList,
-                                                           suppressRenderStateChanges);
-}
-
-Technique* ShaderGenerator::handleSchemeNotFound(const String& schemeName, const Material& material)
-{
-    auto materialEntry = mMaterialEntriesMap.find(material.getName());
-    if (materialEntry == mMaterialEntriesMap.end())
-        return nullptr;
-    const SGTechniqueList& techniques = materialEntry->second->getTechniqueList();
-    const auto warn = [&](const String& what)
-    {
-        LogManager::getSingleton().logMessage(
-            "ShaderGenerator: material '" + material.getName() + "' is drawn in scheme '" +
-                schemeName + "' with its technique of scheme '" +
-                MaterialManager::DEFAULT_SCHEME_NAME + "': " + what,
-            LML_CRITICAL);
-    };
-
-    for (const SGTechnique* techEntry : techniques)
-    {
-        if (techEntry->getDestinationTechniqueSchemeName() != schemeName)
-            continue;
-        // Registered for this scheme, but nothing validated it before the draw: every material
-        // of the scheme has the same cause, so the scheme is named once.
-        const SGScheme* scheme = getSchemeEntry(schemeName);
-        if (scheme && scheme->isOutOfDate() && mWarnedUnvalidatedSchemes.insert(schemeName).second)
-            warn("the scheme was not validated before it was drawn. " +
-                 String(mSceneManagerMap.empty()
-                            ? "No scene manager is hooked: "
-                            : "The scene manager that draws it is not hooked: ") +
-                 "call ShaderGenerator::addSceneManager with it, or validateScheme('" + schemeName +
-                 "') before drawing (further materials of the scheme are not named)");
-        return nullptr;
-    }
-
-    if (!mWarnedMaterialSchemes.emplace(material.getName(), schemeName).second)
-        return nullptr;
-    String generatedSchemes;
-    for (const SGTechnique* techEntry : techniques)
-        generatedSchemes += (generatedSchemes.empty() ? "'" : ", '") +
-                            techEntry->getDestinationTechniqueSchemeName() + "'";
-    warn("its techniques are generated for scheme " + generatedSchemes + " only. Name the scheme " +
-         "in its vantle_system section ('vantle_system " + schemeName +
-         "'), or register it with createShaderBasedTechnique for destination scheme '" +
-         schemeName + "'");
-    return nullptr;
-}
-
-void ShaderGenerator::SGRenderObjectListener::notifyRenderSingleObject(
-    Renderable* rend, const Pass* pass, const AutoParamDataSource* source,
-    const LightList* pLightList, bool suppressRenderStateChanges)
-{
-    mOwner->notifyRenderSingleObject(rend, pass, source, pLightList, suppressRenderStateChanges);
-}
-
-void ShaderGenerator::SGSceneManagerListener::preFindVisibleObjects(
-    SceneManager* source, SceneManager::IlluminationRenderStage irs, Viewport* v)
-{
-    mOwner->preFindVisibleObjects(source, irs, v);
-}
-
-void ShaderGenerator::SGSceneManagerListener::sceneManagerDestroyed(SceneManager* source)
-{
-    mOwner->forgetSceneManager(source);
-}
-
-void ShaderGenerator::forgetSceneManager(SceneManager* sceneMgr)
-{
-    // The scene manager's listener lists die with it: nothing is unregistered from them.
-    for (auto it = mSceneManagerMap.begin(); it != mSceneManagerMap.end(); ++it)
-    {
-        if (it->second == sceneMgr)
-        {
-            mSceneManagerMap.erase(it);
-            break;
-        }
-    }
-    if (mActiveSceneMgr == sceneMgr)
-        mActiveSceneMgr = nullptr;
-}
-
-ShaderGenerator::SGScheme::SGScheme(const String& schemeName)
-    : mName(schemeName), mOutOfDate(true), mFogMode(0)
-{
-}
-
-ShaderGenerator::SGScheme::~SGScheme() = default;
-
-RenderState* ShaderGenerator::SGScheme::getRenderState()
-{
-    if (!mRenderState)
-        mRenderState = std::make_unique<RenderState>();
-    return mRenderState.get();
-}
-
-void ShaderGenerator::SGScheme::addTechniqueEntry(SGTechnique* techEntry)
-{
-    mTechniqueEntries.push_back(techEntry);
-    mMaterialTechniqueEntries[techEntry->getParent()->getMaterialName()].push_back(techEntry);
-    mOutOfDate = true;
-}
-
-void ShaderGenerator::SGScheme::removeTechniqueEntry(SGTechnique* techEntry)
-{
-    auto it = std::find(mTechniqueEntries.begin(), mTechniqueEntries.end(), techEntry);
-    if (it == mTechniqueEntries.end())
-        return;
-    mTechniqueEntries.erase(it);
-
-    auto material = mMaterialTechniqueEntries.find(techEntry->getParent()->getMaterialName());
-    SGTechniqueList& materialEntries = material->second;
-    materialEntries.erase(std::find(materialEntries.begin(), materialEntries.end(), techEntry));
-    if (materialEntries.empty())
-        mMaterialTechniqueEntries.erase(material);
-}
-
-const ShaderGenerator::SGTechniqueList*
-ShaderGenerator::SGScheme::findMaterialEntries(const String& materialName) const
-{
-    auto found = mMaterialTechniqueEntries.find(materialName);
-    return found == mMaterialTechniqueEntries.end() ? nullptr : &found->second;
-}
-
-RenderState* ShaderGenerator::SGScheme::getRenderState(const String& materialName,
-                                                       unsigned short passIndex)
-{
-    const SGTechniqueList* materialEntries = findMaterialEntries(materialName);
-    return materialEntries ? materialEntries->front()->getRenderState(passIndex) : nullptr;
-}
-
-void ShaderGenerator::SGScheme::validate()
-{
-    synchronizeWithLightSettings();
-    synchronizeWithFogSettings();
-    if (!mOutOfDate)
-        return;
-
-    // Every build finishes before the first acquisition.
-    for (SGTechnique* techEntry : mTechniqueEntries)
-    {
-        if (techEntry->getBuildDestinationTechnique())
-            techEntry->buildTargetRenderState();
-    }
-    for (SGTechnique* techEntry : mTechniqueEntries)
-    {
-        if (techEntry->getBuildDestinationTechnique())
-            techEntry->acquirePrograms();
-    }
-
-    for (SGTechnique* techEntry : mTechniqueEntries)
-        techEntry->setBuildDestinationTechnique(false);
-    mOutOfDate = false;
-}
-
-bool ShaderGenerator::SGScheme::validate(const String& materialName)
-{
-    synchronizeWithLightSettings();
-    synchronizeWithFogSettings();
-
-    const SGTechniqueList* materialEntries = findMaterialEntries(materialName);
-    if (!materialEntries)
-        return false;
-    for (SGTechnique* techEntry : *materialEntries)
-    {
-        if (techEntry->getBuildDestinationTechnique())
-        {
-            techEntry->buildTargetRenderState();
-            techEntry->acquirePrograms();
-            techEntry->setBuildDestinationTechnique(false);
-            return true;
-        }
-    }
-    return false;
-}
-
-void ShaderGenerator::SGScheme::invalidate()
-{
-    for (SGTechnique* techEntry : mTechniqueEntries)
-        techEntry->setBuildDestinationTechnique(true);
-    mOutOfDate = true;
-}
-
-void ShaderGenerator::SGScheme::invalidate(const String& materialName)
-{
-    if (const SGTechniqueList* materialEntries = findMaterialEntries(materialName))
-        materialEntries->front()->setBuildDestinationTechnique(true);
-    mOutOfDate = true;
-}
-
-void ShaderGenerator::SGScheme::synchronizeWithLightSettings()
-{
-    SceneManager* sceneManager = ShaderGenerator::getSingleton().getActiveSceneManager();
-    if (!sceneManager)
-        return;
-
-    const LightList& lights = sceneManager->_getLightsAffectingFrustum();
-    RenderState* renderState = getRenderState();
-
-    int sceneLightCount[3] = {0, 0, 0};
-    for (const Light* light : lights)
-        ++sceneLightCount[light->getType()];
-
-    int currentLightCount[3] = {0, 0, 0};
-    if (renderState->getLightCountAutoUpdate())
-        renderState->getLightCount(currentLightCount);
-
-    if (std::equal(sceneLightCount, sceneLightCount + 3, currentLightCount))
-        return;
-
-    renderState->setLightCount(sceneLightCount);
-    invalidate();
-}
-
-void ShaderGenerator::SGScheme::synchronizeWithFogSettings()
-{
-    SceneManager* sceneManager = ShaderGenerator::getSingleton().getActiveSceneManager();
-    if (!sceneManager || static_cast<int>(sceneManager->getFogMode()) == mFogMode)
-        return;
-    mFogMode = static_cast<int>(sceneManager->getFogMode());
-    invalidate();
-}
-
-ShaderGenerator::SGTechnique::SGTechnique(SGMaterial* parent, Technique* srcTechnique,
-                                          const String& dstTechniqueSchemeName)
-    : mParent(parent), mSrcTechnique(srcTechnique), mDstTechnique(nullptr),
-      mBuildDstTechnique(true), mDstTechniqueSchemeName(dstTechniqueSchemeName),
-      mSrcTechniqueSchemeName(srcTechnique->getSchemeName()),
-      mMaterialHandle(srcTechnique->getParent()->getHandle())
-{
-}
-
-ShaderGenerator::SGTechnique::~SGTechnique()
-{
-    // The material may be gone already (destroyed by the engine, or replaced by another one of
-    // the same name): then its techniques and passes are freed and only the entry's own objects
-    // are released.
-    MaterialPtr holder;
-    Material* material = findMaterial(holder);
-    const bool passesValid = detachDestinationTechnique(material, true);
-    releasePassEntries(passesValid);
-    // The custom render states go after the pass entries that point at them.
-    mCustomRenderStates.clear();
-}
-
-Material* ShaderGenerator::SGTechnique::findMaterial(MaterialPtr& holder) const
-{
-    MaterialManager* materials = MaterialManager::getSingletonPtr();
-    if (!materials)
-        return nullptr;
-    // Handles are never reused, so a material created anew under the same name (perhaps at the
-    // same address) is not taken for this one.
-    holder = materials->getByName(mParent->getMaterialName());
-    if (!holder || holder->getHandle() != mMaterialHandle)
-        return nullptr;
-    return holder.get();
-}
-
-bool ShaderGenerator::SGTechnique::holdsSourceTechnique(const Material& material) const
-{
-    const Material::Techniques& techniques = material.getTechniques();
-    return std::find(techniques.begin(), techniques.end(), mSrcTechnique) != techniques.end();
-}
-
-bool ShaderGenerator::SGTechnique::isDestinationTechnique(const Technique* technique,
-                                                          const Technique* dstTechnique) const
-{
-    // A technique the application removed may have been freed and its address reused; only
-    // the one carrying this entry is the destination technique.
-    if (technique != dstTechnique)
-        return false;
-    const Any& owner = technique->getUserObjectBindings().getUserAny(UserKey);
-    const auto* entry = any_cast<SGTechnique*>(&owner);
-    return entry && *entry == this;
-}
-
-bool ShaderGenerator::SGTechnique::detachDestinationTechnique(Material* material,
-                                                              bool unloadAndTouch)
-{
-    Technique* dstTechnique = mDstTechnique;
-    mDstTechnique = nullptr;
-    if (!material || !dstTechnique)
-        return false;
-
-    for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
-    {
-        if (!isDestinationTechnique(material->getTechnique(i), dstTechnique))
-            continue;
-        if (unloadAndTouch)
-            dstTechnique->_unload();
-        // The material keeps the removed technique's passes until its technique list changes
-        // again, so they can still be unbound below.
-        material->removeTechnique(i);
-        if (unloadAndTouch)
-            material->touch();
-        return true;
-    }
-    return false;
-}
-
-void ShaderGenerator::SGTechnique::releasePassEntries(bool passesValid)
-{
-    ProgramManager* programManager = ProgramManager::getSingletonPtr();
-    for (const std::unique_ptr<SGPass>& passEntry : mPassEntries)
-    {
-        // Without valid passes only the program set and the cached programs are released.
-        if (programManager && passEntry->getTargetRenderState())
-            programManager->releasePrograms(passesValid ? passEntry->getDstPass() : nullptr,
-                                            passEntry->getTargetRenderState());
-    }
-    destroySGPasses();
-}
-
-void ShaderGenerator::SGTechnique::buildTargetRenderState()
-{
-    MaterialPtr holder;
-    Material* material = findMaterial(holder);
-
-    // The previous destination technique goes; its programs are not released here (a rebuild
-    // usually generates the same programs again).
-    if (mDstTechnique)
-    {
-        Technique* previous = mDstTechnique;
-        mDstTechnique = nullptr;
-        if (material)
-        {
-            for (unsigned short i = 0; i < material->getNumTechniques(); ++i)
-            {
-                if (isDestinationTechnique(material->getTechnique(i), previous))
-                {
-                    material->removeTechnique(i);
-                    break;
-                }
-            }
-        }
-    }
-    destroySGPasses();
-
-    // A destroyed material, or one that no longer holds the source technique, has nothing
-    // left to copy.
-    if (!material || !holdsSourceTechnique(*material))
-        return;
-
-    mDstTechnique = material->createTechnique();
-    mDstTechnique->getUserObjectBindings().setUserAny(UserKey, Any(this));
-    *mDstTechnique = *mSrcTechnique;
-    mDstTechnique->setSchemeName(mDstTechniqueSchemeName);
-
-    createSGPasses();
-    for (const std::unique_ptr<SGPass>& passEntry : mPassEntries)
-        passEntry->buildTargetRenderState();
-}
-
-void ShaderGenerator::SGTechnique::acquirePrograms()
-{
-    for (const std::unique_ptr<SGPass>& passEntry : mPassEntries)
-        passEntry->acquirePrograms();
-}
-
-void ShaderGenerator::SGTechnique::releasePrograms()
-{
-    MaterialPtr holder;
-    Material* material = findMaterial(holder);
-    const bool passesValid = detachDestinationTechnique(material, false);
-    releasePassEntries(passesValid);
-}
-
-RenderState* ShaderGenerator::SGTechnique::getRenderState(unsigned short passIndex)
-{
-    if (mCustomRenderStates.size() < static_cast<size_t>(passIndex) + 1)
-        mCustomRenderStates.resize(static_cast<size_t>(passIndex) + 1);
-    std::unique_ptr<RenderState>& renderState = mCustomRenderStates[passIndex];
-    if (!renderState)
-        renderState = std::make_unique<RenderState>();
-    return renderState.get();
-}
-
-void ShaderGenerator::SGTechnique::createSGPasses()
-{
-    for (unsigned short i = 0; i < mSrcTechnique->getNumPasses(); ++i)
-    {
-        RenderState* customRenderState =
-            i < mCustomRenderStates.size() ? mCustomRenderStates[i].get() : nullptr;
-        mPassEntries.push_back(std::make_unique<SGPass>(
-            this, mSrcTechnique->getPass(i), mDstTechnique->getPass(i), customRenderState));
-    }
-}
-
-void ShaderGenerator::SGTechnique::destroySGPasses()
-{
-    // In creation order, as the list was always emptied.
-    for (std::unique_ptr<SGPass>& passEntry : mPassEntries)
-        passEntry.reset();
-    mPassEntries.clear();
-}
-
-ShaderGenerator::SGPass::SGPass(SGTechnique* parent, Pass* srcPass, Pass* dstPass,
-                                RenderState* customRenderState)
-    : mParent(parent), mSrcPass(srcPass), mDstPass(dstPass), mCustomRenderState(customRenderState)
-{
-    mDstPass->getUserObjectBindings().setUserAny(UserKey, Any(this));
-}
-
-ShaderGenerator::SGPass::~SGPass() = default;
-
-void ShaderGenerator::SGPass::buildTargetRenderState()
-{
-    RenderState* schemeRenderState = ShaderGenerator::getSingleton().getRenderState(
-        mParent->getDestinationTechniqueSchemeName());
-
-    // The previous one goes first: its stages leave their templates' instance sets before the
-    // new ones join.
-    mTargetRenderState.reset();
-    mTargetRenderState = std::make_unique<TargetRenderState>();
-
-    // A custom render state that does not follow the scene imposes its own light counts.
-    int lightCount[3] = {0, 0, 0};
-    if (mCustomRenderState && !mCustomRenderState->getLightCountAutoUpdate())
-        mCustomRenderState->getLightCount(lightCount);
-    else if (schemeRenderState)
-        schemeRenderState->getLightCount(lightCount);
-    mTargetRenderState->setLightCount(lightCount);
-
-    FFPRenderStateBuilder::getSingleton().buildRenderState(this, mTargetRenderState.get());
-
-    // The custom render state is linked first, so its stages win over the scheme's of a type.
-    if (mCustomRenderState)
-        mTargetRenderState->link(*mCustomRenderState, mSrcPass, mDstPass);
-    if (schemeRenderState)
-        mTargetRenderState->link(*schemeRenderState, mSrcPass, mDstPass);
-}
-
-void ShaderGenerator::SGPass::acquirePrograms()
-{
-    try
-    {
-        ProgramManager::getSingleton().acquirePrograms(mDstPass, mTargetRenderState.get());
-    }
-    catch (const Exception& e)
-    {
-        // The exception names the render state only; the log says whose pass it was.
-        logRefusal("validateScheme",
-                   "pass " + std::to_string(mSrcPass->getIndex()) + " of material '" +
-                       mParent->getParent()->getMaterialName() + "' in scheme '" +
-                       mParent->getDestinationTechniqueSchemeName() + "': " + e.getDescription());
-        throw;
-    }
-}
-
-void ShaderGenerator::SGPass::releasePrograms()
-{
-    ProgramManager::getSingleton().releasePrograms(mDstPass, mTargetRenderState.get());
-}
-
-void ShaderGenerator::SGPass::notifyRenderSingleObject(Renderable* rend,
-                                                       const AutoParamDataSource* source,
-                                                       const LightList* pLightList,
-                                                       bool suppressRenderStateChanges)
-{
-    if (mTargetRenderState && !suppressRenderStateChanges)
-        mTargetRenderState->updateGpuProgramsParams(rend, mDstPass, source, pLightList);
-}
-
-SubRenderState* ShaderGenerator::SGPass::getCustomFFPSubState(int subStateOrder)
-{
-    if (SubRenderState* custom = getCustomFFPSubState(subStateOrder, mCustomRenderState))
-        return custom;
-    return getCustomFFPSubState(subStateOrder, ShaderGenerator::getSingleton().getRenderState(
-                                                   mParent->getDestinationTechniqueSchemeName()));
-}
-
-SubRenderState* ShaderGenerator::SGPass::getCustomFFPSubState(int subStateOrder,
-                                                              const RenderState* renderState)
-{
-    if (!renderState)
-        return nullptr;
-    for (SubRenderState* templateSubRenderState : renderState->getTemplateSubRenderStateList())
-    {
-        if (templateSubRenderState->getExecutionOrder() != subStateOrder)
-            continue;
-        // A copy that throws (a factory making another type than its own) goes back to it.
-        SubRenderStateInstance instance(ShaderGenerator::getSingleton().createSubRenderState(
-            templateSubRenderState->getType()));
-        *instance = *templateSubRenderState;
-        return instance.release();
-    }
-    return nullptr;
 }
 
 } // namespace Vesk::Vantle

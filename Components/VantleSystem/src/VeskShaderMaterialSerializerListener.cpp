@@ -53,7 +53,7 @@ void SGMaterialSerializerListener::passEventRaised(MaterialSerializer* ser,
     if (event != MaterialSerializer::MSE_WRITE_END)
         return;
     if (ShaderGenerator::SGPass* passEntry = getShaderGeneratedPass(pass))
-        ShaderGenerator::getSingleton().serializePassAttributes(ser, passEntry);
+        mGenerator.serializePassAttributes(ser, passEntry);
 }
 
 void SGMaterialSerializerListener::createSGPassList(Material* mat,

@@ -2,10 +2,10 @@
 
 #include "VeskShaderCGProgramProcessor.h"
 #include "VeskShaderCGProgramWriter.h"
+#include "VeskShaderCpuProgramPool.h"
 #include "VeskShaderFunction.h"
 #include "VeskShaderGLSLProgramProcessor.h"
 #include "VeskShaderGLSLProgramWriter.h"
-#include "VeskShaderGenerator.h"
 #include "VeskShaderHLSLProgramProcessor.h"
 #include "VeskShaderHLSLProgramWriter.h"
 #include "VeskShaderParameter.h"
@@ -53,7 +53,10 @@ const char* programSuffix(GpuProgramType type)
 constexpr std::size_t kCacheFileSlack = 64 * 1024;
 } // namespace
 
-ProgramManager::ProgramManager()
+ProgramManager::ProgramManager() : ProgramManager(GenerationSettings()) {}
+
+ProgramManager::ProgramManager(const GenerationSettings& settings)
+    : mSettings(settings), mCpuPrograms(std::make_shared<CpuProgramPool>())
 {
     createDefaultProgramProcessors();
     createDefaultProgramWriterFactories();
@@ -68,7 +71,8 @@ ProgramManager::~ProgramManager()
     destroyProgramWriters();
 }
 
-void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRenderState)
+void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRenderState,
+                                     const GenerationSettings& settings)
 {
     // The fixed text first; a reason follows it in parentheses, one that a stage or processor
     // gave with the pass it refused.
@@ -77,7 +81,7 @@ void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRender
         return reason.empty() ? String()
                               : "(pass " + std::to_string(pass->getIndex()) + ": " + reason + ")";
     };
-    if (!targetRenderState->createCpuPrograms())
+    if (!targetRenderState->createCpuPrograms(mCpuPrograms))
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                     "Could not apply render state " +
                         refusal(targetRenderState->getCreationFailure()),
@@ -85,10 +89,9 @@ void ProgramManager::acquirePrograms(Pass* pass, TargetRenderState* targetRender
 
     ProgramSet* programSet = targetRenderState->getProgramSet();
     mCreationRefusal.clear();
-    if (!createGpuPrograms(programSet))
+    if (!createGpuPrograms(programSet, settings))
         VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
-                    "Could not create gpu programs from render state " +
-                        refusal(mCreationRefusal),
+                    "Could not create gpu programs from render state " + refusal(mCreationRefusal),
                     "ProgramManager::acquireGpuPrograms");
 
     pass->setVertexProgram(programSet->getGpuVertexProgram()->getName(), true);
@@ -157,33 +160,17 @@ void ProgramManager::flushGpuProgramsCache(GpuProgramsMap& gpuProgramsMap)
 
 Program* ProgramManager::createCpuProgram(GpuProgramType type)
 {
-    std::unique_ptr<Program> program;
-    if (mSpareCpuPrograms.empty())
-    {
-        program = std::make_unique<Program>(type);
-    }
-    else
-    {
-        program = std::move(mSpareCpuPrograms.back());
-        mSpareCpuPrograms.pop_back();
-        program->reset(type);
-    }
-    mCpuProgramsList.insert(program.get());
-    return program.release();
+    return mCpuPrograms->create(type);
 }
 
 void ProgramManager::destroyCpuProgram(Program* program)
 {
-    auto it = mCpuProgramsList.find(program);
-    if (it == mCpuProgramsList.end())
-        return;
-    mCpuProgramsList.erase(it);
-    std::unique_ptr<Program> given(program);
-    // A pass needs two programs at a time; a few more cover passes rebuilt one after the other.
-    // Beyond that a program is deleted, so the kept ones never outgrow a handful.
-    constexpr size_t kSparePrograms = 8;
-    if (mSpareCpuPrograms.size() < kSparePrograms)
-        mSpareCpuPrograms.push_back(std::move(given));
+    mCpuPrograms->giveBack(program);
+}
+
+bool ProgramManager::isCpuProgram(Program* program) const
+{
+    return mCpuPrograms->isOut(program);
 }
 
 void ProgramManager::addProgramProcessor(ProgramProcessor* processor)
@@ -223,14 +210,13 @@ String ProgramManager::generateCollisionProgramName(const String& source, GpuPro
     return std::to_string(hashSource(source)) + "_" + std::to_string(attempt) + programSuffix(type);
 }
 
-bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
+bool ProgramManager::createGpuPrograms(ProgramSet* programSet, const GenerationSettings& settings)
 {
     // Must run before any processor or writer sees the programs.
     if (GpuProgramManager::getSingleton().isSyntaxSupported("vs_4_0"))
         synchronizePixelnToBeVertexOut(programSet);
 
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
-    const String& language = generator.getTargetLanguage();
+    const String& language = settings.targetLanguage;
 
     auto writerIt = mProgramWritersMap.find(language);
     if (writerIt == mProgramWritersMap.end())
@@ -249,6 +235,7 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
                     "ProgramManager::createGpuPrograms");
     ProgramProcessor* programProcessor = processorIt->second;
 
+    programProcessor->setOutputPackingLevel(settings.outputPackingLevel);
     if (!programProcessor->preCreateGpuPrograms(programSet))
     {
         mCreationRefusal = programProcessor->takeRefusal();
@@ -257,16 +244,16 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet)
 
     GpuProgramPtr vsGpuProgram =
         createGpuProgram(programSet->getCpuVertexProgram(), programWriter, programProcessor,
-                         language, generator.getVertexShaderProfiles(),
-                         generator.getVertexShaderProfilesList(), generator.getShaderCachePath());
+                         language, settings.vertexShaderProfiles,
+                         settings.vertexShaderProfilesList, settings.shaderCachePath);
     if (!vsGpuProgram)
         return false;
     programSet->setGpuVertexProgram(vsGpuProgram);
 
     GpuProgramPtr psGpuProgram =
         createGpuProgram(programSet->getCpuFragmentProgram(), programWriter, programProcessor,
-                         language, generator.getFragmentShaderProfiles(),
-                         generator.getFragmentShaderProfilesList(), generator.getShaderCachePath());
+                         language, settings.fragmentShaderProfiles,
+                         settings.fragmentShaderProfilesList, settings.shaderCachePath);
     if (!psGpuProgram)
         return false;
     programSet->setGpuFragmentProgram(psGpuProgram);

@@ -3,7 +3,6 @@
 #include "VeskException.h"
 #include "VeskGpuProgram.h"
 #include "VeskShaderFunction.h"
-#include "VeskShaderGenerator.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderInvocationOrder.h"
 #include "VeskShaderParameterFactory.h"
@@ -63,12 +62,6 @@ void applyRecipeRepeatedly(const ProgramProcessor::MergeCombination& combination
 
 const String kAssignFunction = "FFP_Assign";
 } // namespace
-
-OutputPackingLevel getCurrentOutputPackingLevel()
-{
-    const ShaderGenerator* generator = ShaderGenerator::getSingletonPtr();
-    return generator != nullptr ? generator->getOutputPackingLevel() : OPL_RELAXED;
-}
 
 // ---------------------------------------------------------------------------------------------
 // MergeCombination and MergeParameter
@@ -336,7 +329,7 @@ void ProgramProcessor::mergeParametersByPredefinedCombinations(TexcoordTable& pa
         applyRecipeRepeatedly(combination, paramsTable, mergedParams);
     }
 
-    const OutputPackingLevel packingLevel = getCurrentOutputPackingLevel();
+    const OutputPackingLevel packingLevel = mOutputPackingLevel;
     if (packingLevel != OPL_RELAXED && packingLevel != OPL_MODERATE)
     {
         return;
@@ -529,7 +522,7 @@ bool ProgramProcessor::compactVsOutputs(Function* vsMain, Function* fsMain)
     {
         return true;
     }
-    if (getCurrentOutputPackingLevel() == OPL_RELAXED && outTexCoordSlots <= mMaxTexCoordSlots)
+    if (mOutputPackingLevel == OPL_RELAXED && outTexCoordSlots <= mMaxTexCoordSlots)
     {
         return true;
     }

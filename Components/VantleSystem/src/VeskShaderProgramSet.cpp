@@ -1,18 +1,15 @@
 #include "VeskShaderProgramSet.h"
 
+#include "VeskShaderCpuProgramPool.h"
 #include "VeskShaderProgram.h"
-#include "VeskShaderProgramManager.h"
 
 namespace Vesk::Vantle
 {
-// The one place a program set gives its CPU programs back: to the program manager, which made
-// them and reuses them. A program the manager did not make belongs to the set alone.
+// The one place a program set gives its CPU programs back: to the pool, which made them and
+// reuses them. A program the pool did not make belongs to the set alone.
 void ProgramSet::CpuProgramRelease::operator()(Program* program) const
 {
-    ProgramManager* programManager = ProgramManager::getSingletonPtr();
-    if (programManager && programManager->isCpuProgram(program))
-        programManager->destroyCpuProgram(program);
-    else
+    if (!pool || !pool->giveBack(program))
         delete program;
 }
 
@@ -24,6 +21,12 @@ void ProgramSet::replaceCpuProgram(CpuProgramPtr& slot, Program* program)
 }
 
 ProgramSet::ProgramSet() = default;
+
+ProgramSet::ProgramSet(std::shared_ptr<CpuProgramPool> pool, const GenerationContext* context)
+    : mVSCpuProgram(nullptr, CpuProgramRelease{pool}),
+      mPSCpuProgram(nullptr, CpuProgramRelease{std::move(pool)}), mContext(context)
+{
+}
 
 void ProgramSet::setCpuVertexProgram(Program* vsCpuProgram)
 {

@@ -1,12 +1,12 @@
 #include "VeskShaderRenderState.h"
 
+#include "VeskShaderCpuProgramPool.h"
 #include "VeskShaderFunction.h"
-#include "VeskShaderGenerator.h"
 #include "VeskShaderProgram.h"
-#include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderSubRenderState.h"
 
+#include "VeskException.h"
 #include "VeskLogManager.h"
 
 #include <algorithm>
@@ -16,17 +16,27 @@ namespace Vesk::Vantle
 {
 namespace
 {
-/// Stages go back to the factory that made them; without a generator no factory is reachable.
-void destroyThroughGenerator(SubRenderState* subRenderState)
+/// Stages go back to the factory that made them; once it is gone nothing is reachable.
+void destroyThroughFactory(SubRenderState* subRenderState)
 {
-    if (ShaderGenerator* generator = ShaderGenerator::getSingletonPtr())
-        generator->destroySubRenderState(subRenderState);
+    if (SubRenderStateFactory* factory = subRenderState->getFactory())
+        factory->destroyInstance(subRenderState);
+}
+
+/// A new stage of the type from the registry's factory; throws when it has none.
+SubRenderState* createFromRegistry(SubRenderStateFactoryRegistry* stages, const String& type)
+{
+    SubRenderStateFactory* factory = stages ? stages->getSubRenderStateFactory(type) : nullptr;
+    if (!factory)
+        VESK_EXCEPT(Exception::ERR_ITEM_NOT_FOUND,
+                    "A factory of type '" + type + "' doesn't exists.", "TargetRenderState::link");
+    return factory->createInstance();
 }
 } // namespace
 
 void SubRenderStateDeleter::operator()(SubRenderState* subRenderState) const
 {
-    destroyThroughGenerator(subRenderState);
+    destroyThroughFactory(subRenderState);
 }
 
 RenderState::RenderState() : mLightCount{0, 0, 0}, mLightCountAutoUpdate(true) {}
@@ -39,7 +49,7 @@ RenderState::~RenderState()
 void RenderState::reset()
 {
     for (SubRenderState* subRenderState : mSubRenderStateList)
-        destroyThroughGenerator(subRenderState);
+        destroyThroughFactory(subRenderState);
     mSubRenderStateList.clear();
     ++mStageListRevision;
 }
@@ -55,7 +65,7 @@ void RenderState::removeTemplateSubRenderState(SubRenderState* subRenderState)
     auto it = std::find(mSubRenderStateList.begin(), mSubRenderStateList.end(), subRenderState);
     if (it == mSubRenderStateList.end())
         return;
-    destroyThroughGenerator(*it);
+    destroyThroughFactory(*it);
     mSubRenderStateList.erase(it);
     ++mStageListRevision;
 }
@@ -71,6 +81,17 @@ void RenderState::getLightCount(int lightCount[3]) const
 }
 
 TargetRenderState::TargetRenderState() : mSubRenderStateSortValid(false) {}
+
+TargetRenderState::TargetRenderState(const GenerationContext& context)
+    : mSubRenderStateSortValid(false), mContext(context)
+{
+}
+
+const GenerationContext* TargetRenderState::getGenerationContext(const RenderState* renderState)
+{
+    const auto* target = dynamic_cast<const TargetRenderState*>(renderState);
+    return target ? &target->mContext : nullptr;
+}
 
 TargetRenderState::~TargetRenderState()
 {
@@ -100,7 +121,7 @@ void TargetRenderState::link(const RenderState& templates, Pass* srcPass, Pass* 
 
         // A template whose factory is gone throws: the copies made so far go back, nothing
         // joins.
-        SubRenderStateInstance instance(ShaderGenerator::getSingleton().createSubRenderState(type));
+        SubRenderStateInstance instance(createFromRegistry(mContext.stages, type));
         *instance = *templateSubRenderState;
         newInstances.push_back(std::move(instance));
     }
@@ -123,20 +144,20 @@ void TargetRenderState::removeSubRenderStateInstance(SubRenderState* subRenderSt
     auto it = std::find(mSubRenderStateList.begin(), mSubRenderStateList.end(), subRenderState);
     if (it == mSubRenderStateList.end())
         return;
-    destroyThroughGenerator(*it);
+    destroyThroughFactory(*it);
     mSubRenderStateList.erase(it);
     ++mStageListRevision;
 }
 
-bool TargetRenderState::createCpuPrograms()
+bool TargetRenderState::createCpuPrograms(const std::shared_ptr<CpuProgramPool>& pool)
 {
     sortSubRenderStates();
     mPerObjectStagesBuilt = false;
 
-    ProgramSet* programSet = createProgramSet();
-    ProgramManager& programManager = ProgramManager::getSingleton();
-    Program* vsProgram = programManager.createCpuProgram(GPT_VERTEX_PROGRAM);
-    Program* psProgram = programManager.createCpuProgram(GPT_FRAGMENT_PROGRAM);
+    ProgramSet* programSet = createProgramSet(pool);
+    Program* vsProgram = pool ? pool->create(GPT_VERTEX_PROGRAM) : new Program(GPT_VERTEX_PROGRAM);
+    Program* psProgram =
+        pool ? pool->create(GPT_FRAGMENT_PROGRAM) : new Program(GPT_FRAGMENT_PROGRAM);
     programSet->setCpuVertexProgram(vsProgram);
     programSet->setCpuFragmentProgram(psProgram);
 
@@ -172,11 +193,11 @@ bool TargetRenderState::createCpuPrograms()
     return true;
 }
 
-ProgramSet* TargetRenderState::createProgramSet()
+ProgramSet* TargetRenderState::createProgramSet(const std::shared_ptr<CpuProgramPool>& pool)
 {
     // The old set hands its programs back before the new one exists.
     destroyProgramSet();
-    mProgramSet = std::make_unique<ProgramSet>();
+    mProgramSet = std::make_unique<ProgramSet>(pool, &mContext);
     return mProgramSet.get();
 }
 

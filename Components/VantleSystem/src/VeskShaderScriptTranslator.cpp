@@ -50,9 +50,8 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
     const String dstScheme =
         section.name().empty() ? ShaderGenerator::DEFAULT_SCHEME_NAME : String(section.name());
 
-    ShaderGenerator& generator = ShaderGenerator::getSingleton();
     takeScriptedScheme(section.parent().asObject(), *technique);
-    if (!generator.createShaderBasedTechnique(materialName, technique->getSchemeName(), dstScheme))
+    if (!mGenerator.createShaderBasedTechnique(materialName, technique->getSchemeName(), dstScheme))
         return;
 
     // The registration above put the material's technique entry into the scheme, so the pass's
@@ -60,8 +59,8 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
     const unsigned short passIndex = pass->getIndex();
     auto customRenderState = [&]
     {
-        generator.createScheme(dstScheme);
-        return generator.getRenderState(dstScheme, materialName, passIndex);
+        mGenerator.createScheme(dstScheme);
+        return mGenerator.getRenderState(dstScheme, materialName, passIndex);
     };
 
     for (const AbstractNode& child : section.children())
@@ -94,14 +93,15 @@ void SGScriptTranslator::translatePass(ScriptCompiler* compiler, const AbstractN
         // A stage no render state takes goes back to its factory. A line no factory took and
         // none reported is reported here: nothing of the section passes without a word.
         const size_t errorsBefore = compiler->getErrorCount();
-        SubRenderStateInstance subRenderState(generator.createSubRenderState(compiler, prop, pass));
+        SubRenderStateInstance subRenderState(
+            mGenerator.createSubRenderState(compiler, prop, pass));
         if (!subRenderState)
         {
             if (compiler->getErrorCount() == errorsBefore)
                 ScriptGrammar::reportUnclaimed(
                     compiler, *prop,
                     [&](const String& type)
-                    { return generator.getSubRenderStateFactory(type) != nullptr; });
+                    { return mGenerator.getSubRenderStateFactory(type) != nullptr; });
             continue;
         }
         if (RenderState* renderState = customRenderState())

@@ -93,12 +93,17 @@ SubRenderStateAccessorPtr SubRenderState::getAccessor() const
     return mThisAccessor;
 }
 
-SubRenderStateFactory::~SubRenderStateFactory() = default;
+SubRenderStateFactory::~SubRenderStateFactory()
+{
+    for (SubRenderState* subRenderState : mSubRenderStateList)
+        subRenderState->mFactory = nullptr;
+}
 
 SubRenderState* SubRenderStateFactory::createInstance()
 {
     SubRenderState* subRenderState = createInstanceImpl();
     mSubRenderStateList.insert(subRenderState);
+    subRenderState->mFactory = this;
     return subRenderState;
 }
 

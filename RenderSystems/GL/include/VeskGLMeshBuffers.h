@@ -7,7 +7,7 @@
 // GLSLAttributeLocation) point into that buffer; a draw enables exactly the attributes the bound
 // program reads, changing only those that differ from the previous draw of the mesh. The
 // fixed-function path reads the same buffer through the legacy arrays of the default vertex
-// array object.
+// array object (compatibility contexts only).
 
 #include "VeskGLSLProgramObject.h"
 #include "VeskMesh.h"
@@ -51,8 +51,21 @@ public:
     /// Bits of the attributes currently enabled in the mesh's vertex array object.
     uint32 getEnabledAttributes() const { return mEnabled; }
 
+    /// One vertex array of the mesh: where it starts and how long it is (no data: none).
+    struct ArraySource
+    {
+        unsigned int location;
+        const void* data;
+        size_t bytes;
+    };
+    using VertexArrays = std::array<ArraySource, GLSL_ATTRIBUTE_COUNT>;
+
 private:
     GLMeshBuffers(const Mesh& mesh, const std::shared_ptr<GLContext>& context);
+    /// The buffers and the vertex array object of `arrays` (one per location), `total` bytes
+    /// of vertices: desktop GL by direct state access, ES by binding.
+    void createByDirectAccess(const Mesh& mesh, const VertexArrays& arrays, size_t total);
+    void createByBinding(const Mesh& mesh, const VertexArrays& arrays, size_t total);
 
     // The context that owns the buffers; expired once the render system is gone (which
     // deleted them with the context).

@@ -20,6 +20,7 @@
 namespace Vesk
 {
 class GLContext;
+class GLRenderSystem;
 
 /// One pair to warm.
 struct GLProgramWarmUpJob
@@ -41,12 +42,14 @@ public:
     /// The workers a warm-up of `jobs` pairs starts on this machine.
     static unsigned getWorkerCount(size_t jobs);
 
-    /// Draws every job on worker contexts sharing with `context` (current on this thread),
-    /// binding at most `textureUnits` units; `progress` (may be empty) runs on this thread.
+    /// Draws every job with `renderSystem`'s pass state on worker contexts of the kind of
+    /// `context` (the render system's, current on this thread and current again afterwards)
+    /// that share its objects, binding at most `textureUnits` units; `progress` (may be empty)
+    /// runs on this thread.
     /// Raises RenderingAPIException when a worker context cannot be made, and what `progress`
     /// raises, each after every worker has stopped. A draw that fails is left for the pass's
     /// own draw to report.
-    static void run(const GLContext& context, unsigned textureUnits,
+    static void run(const GLRenderSystem& renderSystem, GLContext& context, unsigned textureUnits,
                     const std::vector<GLProgramWarmUpJob>& jobs,
                     const RenderSystem::ProgramWarmUpProgress& progress);
 };

@@ -1,22 +1,40 @@
 #pragma once
-// The headless OpenGL render system: Mesa's llvmpipe through EGL's surfaceless platform, an
-// OpenGL 4.5 compatibility profile, drawing into an off-screen RGBA8 + depth 24 target that
-// tests and the tool read back as an Image.
+// The headless OpenGL render system: Mesa's llvmpipe through EGL's surfaceless platform,
+// drawing into an off-screen RGBA8 + depth 24 target that tests and the tool read back as an
+// Image.
 //
-// Creating it opens the context; when EGL, Mesa or GL 4.5 is missing the constructor raises
-// RenderingAPIException with one message saying what is missing.
+// Creating it opens a context of one kind (GLContextKind), which decides the languages it runs:
+//   GLRenderSystem reference;                        // compatibility: fixed function, "glsl",
+//                                                    // "hlsl", "cg" (the reference images)
+//   GLRenderSystem core(GLContextKind::Core);        // 4.5 core: "glsl330", "spirv"
+//   GLRenderSystem es(GLContextKind::ES);            // ES 3.2: "glsles300", "glsles100"
+//   GLRenderSystem target(GLRenderSystem::getContextKindForLanguage(language));
+// Root's library loader (veskCreateRenderSystem) makes the compatibility kind. When EGL, Mesa
+// or the kind's version is missing the constructor raises RenderingAPIException with one
+// message saying what is missing. Two render systems may live side by side (the reference and
+// a target); each makes its context current when it draws. Programs compile in the context
+// current when they load: call makeContextCurrent() before creating and loading the programs a
+// render system will draw (the high-level program manager is shared between them, and each
+// language registers with the first render system that runs it).
 //
-// Capabilities: the syntax "glsl" (no "vs_4_0", no assembly syntaxes), the fixed-function
-// texture unit count of the driver (at most 16) and its light count (at most 8).
+// Capabilities: compatibility: the syntax "glsl" (no "vs_4_0", no assembly syntaxes), the
+// fixed-function texture unit count of the driver (at most 16) and its light count (at most
+// 8). Core and ES: the syntaxes of their languages, the driver's image units (at most 16) and 8
+// lights.
 //
 // Drawing: a pass without programs is drawn by GLFixedFunctionState (the reference path); a
-// pass with "glsl" programs through a program pipeline of its vertex and fragment separable
+// pass with programs through a program pipeline of its vertex and fragment separable
 // programs (cached per pair), with the parameters that changed uploaded at every draw. Both
 // paths read a mesh from its buffer objects (GLMeshBuffers), made at its first draw; a
 // programmable draw enables only the attributes the vertex program reads and allocates
 // nothing. A pass
 // with only one program runs the fixed-function stage for the other. Programs of another
 // language, or that did not compile, make _setPass raise RenderingAPIException naming the pass.
+// Core and ES contexts have no fixed-function pipeline and make no legacy call: a pass there
+// needs both programs (_setPass raises naming the pass otherwise), alpha rejection and flat
+// shading are the programs' own, and ES draws filled polygons only (points and wireframe are
+// refused). Vertex arrays are generic attributes at the GLSLAttributeLocation of their
+// semantic in every kind.
 // Large draws are submitted at once (setSubmitThreshold), the others at the end of each
 // viewport, so that the rasteriser works on a frame while its later draws are still being sent.
 //
@@ -27,6 +45,7 @@
 // The render target: setRenderTargetSize chooses its size; without a call the first viewport
 // sizes it to its own extent. Viewport rectangles have their origin at the top left.
 
+#include "VeskGLContext.h"
 #include "VeskGLSLProgramPipeline.h"
 #include "VeskGpuProgram.h"
 #include "VeskImage.h"
@@ -36,7 +55,6 @@
 
 namespace Vesk
 {
-class GLContext;
 class GLFixedFunctionState;
 class GLMeshBuffers;
 class GLRenderTexture;
@@ -51,8 +69,15 @@ public:
     /// Triangles of a draw that is submitted at once (see setSubmitThreshold).
     static constexpr uint32 DEFAULT_SUBMIT_THRESHOLD = 32768;
 
-    GLRenderSystem();
+    explicit GLRenderSystem(GLContextKind kind = GLContextKind::Compatibility);
     ~GLRenderSystem() override;
+
+    /// The kind of context that runs `language` ("glsl" -> compatibility, "glsl330" -> core,
+    /// "glsles300" -> ES, ...). Raises InvalidParametersException for a language it does not run.
+    static GLContextKind getContextKindForLanguage(const String& language);
+    GLContextKind getContextKind() const { return mContext->getKind(); }
+    /// Makes this render system's context current (before its programs are created and loaded).
+    void makeContextCurrent() { mContext->ensureCurrent(); }
 
     const String& getName() const override;
     const RenderSystemCapabilities& getCapabilities() const override { return mCapabilities; }
@@ -67,7 +92,8 @@ public:
     void _render(const Mesh& mesh) override;
     void _beginShadowTexture(size_t index, const ShadowTextureConfig& config) override;
     void _endShadowTexture(size_t index) override;
-    /// "glsl" programs; the vertex program draws the light's view upside down (see the source).
+    /// Programs in the language of the context kind ("glsl", "glsl330", "glsles300"); the
+    /// vertex program draws the light's view upside down (see the source).
     ShadowCasterPrograms getShadowCasterPrograms() const override;
 
     /// The depth of shadow texture `index` (row 0 = v 0), or empty when it was never rendered.
@@ -110,8 +136,9 @@ public:
                         const ProgramWarmUpProgress& progress) override;
 
     /// Sets the blending, depth, alpha rejection, colour write, culling, polygon and shading
-    /// state of the pass in the current context.
-    static void applyCommonState(const Pass& pass);
+    /// state of the pass in the current context (the render system's, or a context of its kind
+    /// that shares with it: the warm-up's workers set it in theirs).
+    void applyCommonState(const Pass& pass) const;
 
 private:
     GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,
@@ -127,9 +154,10 @@ private:
     std::shared_ptr<GLContext> mContext;
     std::unique_ptr<GLRenderTexture> mTarget;
     std::unique_ptr<GLSamplerBank> mSamplers;
+    /// Null in core and ES contexts, which have no fixed-function pipeline.
     std::unique_ptr<GLFixedFunctionState> mFixedFunction;
-    /// One factory per language the renderer runs: "glsl", and "hlsl" and "cg" translated
-    /// to GLSL.
+    /// One factory per language the context runs: "glsl", and "hlsl" and "cg" translated to
+    /// GLSL (compatibility); "glsl330" and "spirv" (core); "glsles300" and "glsles100" (ES).
     std::vector<std::unique_ptr<HighLevelGpuProgramFactory>> mProgramFactories;
     std::vector<HighLevelGpuProgramFactory*> mRegisteredFactories;
     std::unique_ptr<GLTextureFactory> mTextureFactory;

@@ -1,6 +1,7 @@
 #pragma once
 // An off-screen render target: a framebuffer object with an RGBA8 colour and a 24-bit depth
 // renderbuffer, of any size the driver allows, read back into an Image (top row first).
+// Desktop contexts make it by direct state access; OpenGL ES, which has none, by binding.
 
 #include "VeskImage.h"
 #include "VeskPrerequisites.h"
@@ -12,7 +13,8 @@ class GLRenderTexture
 public:
     /// Needs a current GLContext. Throws InvalidParametersException for a zero size or one
     /// beyond GL_MAX_RENDERBUFFER_SIZE, RenderingAPIException if the framebuffer is incomplete.
-    GLRenderTexture(uint32 width, uint32 height);
+    /// `es`: the current context is OpenGL ES.
+    GLRenderTexture(uint32 width, uint32 height, bool es = false);
     ~GLRenderTexture();
     GLRenderTexture(const GLRenderTexture&) = delete;
     GLRenderTexture& operator=(const GLRenderTexture&) = delete;

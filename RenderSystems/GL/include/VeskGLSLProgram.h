@@ -47,6 +47,13 @@ protected:
     /// translation fails.
     virtual bool prepareGlslSource(String& glslSource, String& log);
 
+    /// The compiled shader object of the GLSL text, or null with the log when it does not
+    /// compile. Compiles the text; SPIR-V programs make a module of it first.
+    virtual std::unique_ptr<GLSLShaderObject> createShaderObject(const String& glslSource,
+                                                                 String& log);
+    /// True where a stage is one shader object (OpenGL ES, SPIR-V): no library is attached.
+    virtual bool linksOneObjectPerStage() const;
+
     /// Where the translated GLSL keeps the source's uniforms (empty for "glsl" programs).
     GLSLUniformNaming mUniformNaming;
 

@@ -4,6 +4,7 @@
 // Named constants come from GL's active-uniform introspection of the linked program; every
 // draw uploads only the values that changed since the previous upload.
 
+#include "VeskGLContext.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskPrerequisites.h"
 
@@ -40,6 +41,10 @@ public:
     /// Compiles `source` as a vertex or fragment shader object (needs a current context). A
     /// failed compile is kept: hasCompileError() and getLog() tell what went wrong.
     GLSLShaderObject(GpuProgramType type, const String& name, const String& source);
+    /// Hands a SPIR-V module to GL (glShaderBinary, then glSpecializeShader at "main");
+    /// `source` is the text it was compiled from, for the log of a failure.
+    GLSLShaderObject(GpuProgramType type, const String& name, const std::vector<uint32>& spirv,
+                     const String& source);
     ~GLSLShaderObject();
     GLSLShaderObject(const GLSLShaderObject&) = delete;
     GLSLShaderObject& operator=(const GLSLShaderObject&) = delete;
@@ -53,11 +58,24 @@ public:
     const String& getLog() const { return mLog; }
 
 private:
+    /// Reads the compile status and log of mHandle.
+    void finish(const String& source);
+
+    GLObjectOwner mOwner;
     GpuProgramType mType;
     String mName;
     unsigned int mHandle = 0;
     bool mCompileError = false;
     String mLog;
+};
+
+/// A uniform that the program's own reflection names (SPIR-V: GL names none).
+struct GLSLReflectedUniform
+{
+    String name;
+    GpuConstantType type;
+    int location;
+    size_t arraySize;
 };
 
 /// How a program translated to GLSL from another language (Cg, HLSL) keeps its uniforms: the
@@ -77,6 +95,12 @@ struct GLSLUniformNaming
     /// false when the translated code multiplies as the source language did with the rows laid
     /// out as columns (HLSL through SPIR-V), so matrices go up as they are.
     bool transposeMatrices = true;
+    /// True when the uniforms and vertex inputs below are the program's (a SPIR-V module's
+    /// reflection) and GL is not asked for them.
+    bool reflected = false;
+    std::vector<GLSLReflectedUniform> reflectedUniforms;
+    /// Bit n for a vertex input at location n.
+    uint32 reflectedInputs = 0;
 };
 
 class GLSLSeparableProgram
@@ -99,6 +123,10 @@ public:
     uint64 getSerial() const { return mSerial; }
     bool hasLinkError() const { return mLinkError; }
     const String& getLog() const { return mLog; }
+    /// True when the program's own reflection (a SPIR-V module's) describes its interface.
+    bool isReflected() const { return mNaming.reflected; }
+    /// False when the program was linked in a context that shares no objects with `context`.
+    bool isUsableIn(const GLContext& context) const { return mOwner.isUsableIn(context); }
     /// Bit n set when the linked vertex program reads the generic attribute at location n;
     /// draws enable only these.
     uint32 getAttributeMask() const { return mAttributeMask; }
@@ -134,9 +162,12 @@ private:
     };
 
     void introspect();
+    /// GL's introspection of the linked program's uniforms (not of SPIR-V programs).
+    std::vector<GLSLReflectedUniform> queryActiveUniforms() const;
     void findAttributeMask();
     void sendUniform(const Uniform& uniform, const float* floats, const int* ints);
 
+    GLObjectOwner mOwner;
     GpuProgramType mType;
     String mName;
     GLSLUniformNaming mNaming;

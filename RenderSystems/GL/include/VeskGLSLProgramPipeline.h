@@ -27,10 +27,14 @@ public:
     /// RenderingAPIException when the vertex outputs and fragment inputs are not the same set.
     unsigned int acquire(const GLSLSeparableProgram* vertex, const GLSLSeparableProgram* fragment);
     size_t size() const { return mPipelines.size(); }
+    /// Validates each new pipeline (OpenGL ES: its interfaces must match exactly, precision
+    /// included, or draws fail) and refuses one GL does not accept.
+    void setValidating(bool validating) { mValidating = validating; }
     void clear();
 
 private:
     std::map<std::pair<uint64, uint64>, unsigned int> mPipelines;
+    bool mValidating = false;
 };
 
 } // namespace Vesk

@@ -16,8 +16,10 @@ class GLTexture;
 class GLSamplerBank
 {
 public:
-    /// Creates one sampler object per unit (needs a current context).
-    explicit GLSamplerBank(unsigned int unitCount);
+    /// Creates one sampler object per unit (needs a current context; `es`: an OpenGL ES one,
+    /// which has no direct state access and no mipmap bias in samplers, so there the bias is
+    /// not applied).
+    explicit GLSamplerBank(unsigned int unitCount, bool es = false);
     ~GLSamplerBank();
     GLSamplerBank(const GLSamplerBank&) = delete;
     GLSamplerBank& operator=(const GLSamplerBank&) = delete;
@@ -65,6 +67,7 @@ private:
 
     std::vector<unsigned int> mSamplers;
     std::vector<UnitState> mUnits;
+    bool mES;
     float mMaxAnisotropy = 1;
     unsigned int mLastBindCalls = 0;
 };

@@ -11,8 +11,9 @@ namespace Vesk
 class GLShadowTexture
 {
 public:
-    /// Needs a current context. Raises RenderingAPIException if the framebuffer is incomplete.
-    explicit GLShadowTexture(const ShadowTextureConfig& config);
+    /// Needs a current context (`es`: an OpenGL ES one, which has no direct state access).
+    /// Raises RenderingAPIException if the framebuffer is incomplete.
+    explicit GLShadowTexture(const ShadowTextureConfig& config, bool es = false);
     ~GLShadowTexture();
     GLShadowTexture(const GLShadowTexture&) = delete;
     GLShadowTexture& operator=(const GLShadowTexture&) = delete;
@@ -22,11 +23,13 @@ public:
 
     /// Makes it the draw framebuffer with a viewport over all of it and clears the depth to 1.
     void bindAndClear();
-    /// Reads the depth back as floats, row 0 = the top of the picture (v = 0).
+    /// Reads the depth back as floats, row 0 = the top of the picture (v = 0). ES reads it
+    /// through GL_NV_read_depth (RenderingAPIException without it).
     std::vector<float> readDepth() const;
 
 private:
     ShadowTextureConfig mConfig;
+    bool mES;
     unsigned int mTexture = 0;
     unsigned int mFramebuffer = 0;
 };

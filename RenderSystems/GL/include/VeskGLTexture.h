@@ -12,7 +12,10 @@
 // Mipmaps are generated down to the requested count (the manager's default for MIP_DEFAULT).
 // Sampling state (filters, addressing, ...) is not part of the texture: the render system sets
 // it per texture unit when it binds the unit (GLSamplerState).
+// In an OpenGL ES context (no direct state access) the texture is made by binding it to the
+// active unit, whose texture is put back afterwards; ES has no 1D textures, which are refused.
 
+#include "VeskGLContext.h"
 #include "VeskImage.h"
 #include "VeskTexture.h"
 #include "VeskTextureManager.h"
@@ -24,8 +27,9 @@ namespace Vesk
 class GLTexture : public Texture
 {
 public:
+    /// `es`: the textures are made in an OpenGL ES context.
     GLTexture(ResourceManager* creator, const String& name, ResourceHandle handle,
-              const String& group, bool isManual);
+              const String& group, bool isManual, bool es = false);
     ~GLTexture() override;
 
     /// GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP.
@@ -36,6 +40,9 @@ public:
     /// so a unit can tell that it still holds this very texture.
     uint64 getGLSerial() const { return mSerial; }
 
+    /// False when the texture object was made in a context that shares no objects with
+    /// `context` (another render system's).
+    bool isUsableIn(const GLContext& context) const { return mOwner.isUsableIn(context); }
     /// File names of the six faces of a cube map named `name`, in GL face order.
     static std::array<String, 6> getCubeFaceNames(const String& name);
 
@@ -52,7 +59,16 @@ protected:
 
 private:
     Image readImage(const String& name) const;
+    /// Make mHandle and its image levels: desktop GL by direct state access, ES by binding.
+    void storeByDirectAccess(const std::vector<Image>& faces, int mipmaps, uint32 width,
+                             uint32 height);
+    void storeByBinding(const std::vector<Image>& faces, int mipmaps, uint32 width, uint32 height);
 
+    /// Deletes mHandle (in the context that made it) and forgets it.
+    void deleteHandle();
+
+    bool mES;
+    GLObjectOwner mOwner;
     unsigned int mHandle = 0;
     uint64 mSerial = 0;
 };
@@ -60,8 +76,13 @@ private:
 class GLTextureFactory : public TextureFactory
 {
 public:
+    /// `es`: the render system's context is OpenGL ES.
+    explicit GLTextureFactory(bool es = false) : mES(es) {}
     Texture* create(ResourceManager* creator, const String& name, ResourceHandle handle,
                     const String& group, bool isManual) override;
+
+private:
+    bool mES;
 };
 
 } // namespace Vesk

@@ -42,15 +42,57 @@ String eglErrorText(EGLint error)
 // EGL keeps one display per platform and process; it is terminated when its last context goes.
 int gLiveContexts = 0;
 
+// What makeCurrent last made current on this thread (EGL's current context is per thread too).
+thread_local std::weak_ptr<GLContext> gCurrent;
+
 const char* safeString(const GLubyte* text)
 {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
+struct ContextKindEntry
+{
+    const char* name;
+    EGLenum api;
+    const char* apiName;
+    EGLint renderableBit;
+    EGLint major;
+    EGLint minor;
+    /// EGL_CONTEXT_OPENGL_PROFILE_MASK's value; 0 for ES, which has no profiles.
+    EGLint profileBit;
+    const char* description;
+};
+
+// Indexed by GLContextKind.
+const ContextKindEntry kContextKinds[] = {
+    {"compatibility", EGL_OPENGL_API, "desktop OpenGL", EGL_OPENGL_BIT, GLContext::RequiredMajor,
+     GLContext::RequiredMinor, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+     "an OpenGL 4.5 compatibility profile"},
+    {"core", EGL_OPENGL_API, "desktop OpenGL", EGL_OPENGL_BIT, GLContext::RequiredMajor,
+     GLContext::RequiredMinor, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, "an OpenGL 4.5 core profile"},
+    {"es", EGL_OPENGL_ES_API, "OpenGL ES", EGL_OPENGL_ES3_BIT, 3, 2, 0, "an OpenGL ES 3.2"},
+};
+static_assert(std::size(kContextKinds) == std::size_t(GLContextKind::ES) + 1,
+              "one entry per context kind");
+
 } // namespace
 
-GLContext::GLContext()
+const char* getGLContextKindName(GLContextKind kind)
 {
+    return kContextKinds[std::size_t(kind)].name;
+}
+
+GLContext::GLContext(GLContextKind kind, const GLContext* shareWith)
+{
+    const ContextKindEntry& wanted = kContextKinds[std::size_t(kind)];
+    mInfo.kind = kind;
+    if (shareWith)
+        mShareGroup = shareWith->mShareGroup;
+    if (shareWith && shareWith->getKind() != kind)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    String("a ") + wanted.name + " context cannot share the objects of a " +
+                        kContextKinds[std::size_t(shareWith->getKind())].name + " context",
+                    "GLContext::GLContext");
     // llvmpipe unless the caller chose otherwise: reference images must not depend on the GPU.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
 
@@ -75,46 +117,47 @@ GLContext::GLContext()
     mInfo.eglVendor = eglQueryString(display, EGL_VENDOR);
     mInfo.eglVersion = eglQueryString(display, EGL_VERSION);
 
-    if (!eglBindAPI(EGL_OPENGL_API))
+    if (!eglBindAPI(wanted.api))
     {
         release();
-        fail("EGL cannot bind desktop OpenGL (" + eglErrorText(eglGetError()) + ")");
+        fail(String("EGL cannot bind ") + wanted.apiName + " (" + eglErrorText(eglGetError()) +
+             ")");
     }
 
     const char* displayExtensions = eglQueryString(display, EGL_EXTENSIONS);
     EGLConfig config = nullptr;
     if (!hasExtension(displayExtensions, "EGL_KHR_no_config_context"))
     {
-        const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                           EGL_NONE};
+        const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE,
+                                           wanted.renderableBit, EGL_NONE};
         EGLint count = 0;
         if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0)
         {
             release();
-            fail("EGL offers no configuration for desktop OpenGL");
+            fail(String("EGL offers no configuration for ") + wanted.apiName);
         }
     }
 
+    // ES contexts have no profile; the attribute list ends before it.
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                        RequiredMajor,
+                                        wanted.major,
                                         EGL_CONTEXT_MINOR_VERSION,
-                                        RequiredMinor,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                        EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                        wanted.minor,
+                                        wanted.profileBit ? EGL_CONTEXT_OPENGL_PROFILE_MASK
+                                                          : EGL_NONE,
+                                        wanted.profileBit,
                                         EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext context = eglCreateContext(
+        display, config, shareWith ? shareWith->mContext : EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT)
     {
         const EGLint error = eglGetError();
         release();
-        fail("the driver cannot create an OpenGL " + std::to_string(RequiredMajor) + "." +
-             std::to_string(RequiredMinor) + " compatibility profile context (" +
+        fail(String("the driver cannot create ") + wanted.description + " context (" +
              eglErrorText(error) +
              "; Mesa 20 or newer with llvmpipe, libgl1-mesa-dri, provides it)");
     }
     mContext = context;
-    mConfig = config;
-    mAttributes.assign(std::begin(contextAttributes), std::end(contextAttributes));
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
     {
         const EGLint error = eglGetError();
@@ -125,18 +168,25 @@ GLContext::GLContext()
     mInfo.glVendor = safeString(glGetString(GL_VENDOR));
     mInfo.glRenderer = safeString(glGetString(GL_RENDERER));
     mInfo.glVersion = safeString(glGetString(GL_VERSION));
+    mInfo.shadingLanguageVersion = safeString(glGetString(GL_SHADING_LANGUAGE_VERSION));
     glGetIntegerv(GL_MAJOR_VERSION, &mInfo.major);
     glGetIntegerv(GL_MINOR_VERSION, &mInfo.minor);
     GLint profile = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    if (wanted.profileBit)
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     mInfo.compatibilityProfile = (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) != 0;
-    if (mInfo.major * 10 + mInfo.minor < RequiredMajor * 10 + RequiredMinor ||
-        !mInfo.compatibilityProfile)
+    GLint extensionCount = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
+    for (GLint i = 0; i < extensionCount && !mInfo.spirv; ++i)
+        mInfo.spirv =
+            std::strcmp(safeString(glGetStringi(GL_EXTENSIONS, GLuint(i))), "GL_ARB_gl_spirv") == 0;
+    const bool isES = mInfo.glVersion.compare(0, 9, "OpenGL ES") == 0;
+    const bool rightProfile = wanted.profileBit ? (profile & wanted.profileBit) != 0 : isES;
+    if (mInfo.major * 10 + mInfo.minor < wanted.major * 10 + wanted.minor || !rightProfile)
     {
         const String version = mInfo.glVersion;
         release();
-        fail("OpenGL " + std::to_string(RequiredMajor) + "." + std::to_string(RequiredMinor) +
-             " compatibility profile is required, the driver gives '" + version + "'");
+        fail(String(wanted.description) + " is required, the driver gives '" + version + "'");
     }
 }
 
@@ -145,44 +195,55 @@ GLContext::~GLContext()
     release();
 }
 
-std::unique_ptr<GLContext> GLContext::createSharedContext() const
-{
-    static_assert(sizeof(EGLint) == sizeof(int), "the attributes are kept as ints");
-    EGLContext context = eglCreateContext(mDisplay, mConfig, mContext, mAttributes.data());
-    if (context == EGL_NO_CONTEXT)
-        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
-                    "the driver cannot create a context sharing with the render system's (" +
-                        eglErrorText(eglGetError()) + ")",
-                    "GLContext::createSharedContext");
-    std::unique_ptr<GLContext> shared(new GLContext(Shared{}));
-    shared->mDisplay = mDisplay;
-    shared->mConfig = mConfig;
-    shared->mContext = context;
-    shared->mAttributes = mAttributes;
-    shared->mInfo = mInfo;
-    ++gLiveContexts;
-    return shared;
-}
-
 void GLContext::makeCurrent()
 {
     if (!eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext))
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     "making the context current failed (" + eglErrorText(eglGetError()) + ")",
                     "GLContext::makeCurrent");
+    gCurrent = weak_from_this();
 }
 
 void GLContext::ensureCurrent()
 {
     if (eglGetCurrentContext() != mContext)
         makeCurrent();
+    else if (gCurrent.lock().get() != this)
+        gCurrent = weak_from_this();
+}
+
+std::shared_ptr<GLContext> GLContext::getCurrent()
+{
+    std::shared_ptr<GLContext> current = gCurrent.lock();
+    // Current in EGL still (a context made current behind our back is not ours to name).
+    if (current && eglGetCurrentContext() != current->mContext)
+        return nullptr;
+    return current;
+}
+
+GLContextScope::GLContextScope(GLContext& context)
+    : mPreviousDisplay(eglGetCurrentDisplay()), mPreviousContext(eglGetCurrentContext()),
+      mPreviousOwner(gCurrent)
+{
+    context.ensureCurrent();
+}
+
+GLContextScope::~GLContextScope()
+{
+    if (mPreviousContext == eglGetCurrentContext())
+        return;
+    if (mPreviousContext != EGL_NO_CONTEXT)
+        eglMakeCurrent(mPreviousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mPreviousContext);
+    else
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    gCurrent = mPreviousOwner;
 }
 
 void GLContext::release()
 {
     if (!mDisplay)
         return;
-    // A context that shares with another one may go while the other one is current here.
+    // Another context current on this thread stays current.
     if (!mContext || eglGetCurrentContext() == mContext)
         eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (mContext)
@@ -191,6 +252,12 @@ void GLContext::release()
         eglTerminate(mDisplay);
     mContext = nullptr;
     mDisplay = nullptr;
+}
+
+GLObjectOwner::GLObjectOwner() : mContext(GLContext::getCurrent())
+{
+    if (const std::shared_ptr<GLContext> context = mContext.lock())
+        mShareGroup = context->getShareGroup();
 }
 
 } // namespace Vesk

@@ -10,12 +10,8 @@ namespace Vesk
 {
 namespace
 {
-struct ArraySource
-{
-    unsigned int location;
-    const void* data;
-    size_t bytes;
-};
+
+using ArraySource = GLMeshBuffers::ArraySource;
 
 template <typename T>
 ArraySource arrayOf(unsigned int location, const std::vector<T>& values, size_t vertexCount)
@@ -47,14 +43,14 @@ GLMeshBuffers::GLMeshBuffers(const Mesh& mesh, const std::shared_ptr<GLContext>&
     : mContext(context), mRevision(mesh.getRevision()), mIndexCount(GLsizei(mesh.indices.size()))
 {
     const size_t vertices = mesh.getVertexCount();
-    ArraySource arrays[GLSL_ATTRIBUTE_COUNT] = {
+    VertexArrays arrays = {{
         arrayOf(GLSL_ATTRIBUTE_VERTEX, mesh.positions, vertices),
         arrayOf(GLSL_ATTRIBUTE_NORMAL, mesh.normals, vertices),
         arrayOf(GLSL_ATTRIBUTE_COLOUR, mesh.diffuseColours, vertices),
         arrayOf(GLSL_ATTRIBUTE_SECONDARY_COLOUR, mesh.specularColours, vertices),
         arrayOf(GLSL_ATTRIBUTE_TANGENT, mesh.tangents, vertices),
         arrayOf(GLSL_ATTRIBUTE_BINORMAL, mesh.binormals, vertices),
-    };
+    }};
     for (unsigned int set = 0; set < Mesh::MAX_TEXTURE_COORD_SETS; ++set)
         arrays[GLSL_ATTRIBUTE_UV0 + set] =
             arrayOf(GLSL_ATTRIBUTE_UV0 + set, mesh.textureCoords[set], vertices);
@@ -67,6 +63,14 @@ GLMeshBuffers::GLMeshBuffers(const Mesh& mesh, const std::shared_ptr<GLContext>&
         if (array.data)
             mAvailable |= 1u << array.location;
     }
+    if (context->isES())
+        createByBinding(mesh, arrays, total);
+    else
+        createByDirectAccess(mesh, arrays, total);
+}
+
+void GLMeshBuffers::createByDirectAccess(const Mesh& mesh, const VertexArrays& arrays, size_t total)
+{
     glCreateBuffers(1, &mVertexBuffer);
     glNamedBufferStorage(mVertexBuffer, GLsizeiptr(total), nullptr, GL_DYNAMIC_STORAGE_BIT);
     for (const ArraySource& array : arrays)
@@ -94,12 +98,43 @@ GLMeshBuffers::GLMeshBuffers(const Mesh& mesh, const std::shared_ptr<GLContext>&
     }
 }
 
+void GLMeshBuffers::createByBinding(const Mesh& mesh, const VertexArrays& arrays, size_t total)
+{
+    // ES has no direct state access: the same objects, made by binding them.
+    glGenBuffers(1, &mVertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
+    for (const ArraySource& array : arrays)
+        if (array.data)
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(mOffsets[array.location]),
+                            GLsizeiptr(array.bytes), array.data);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glGenVertexArrays(1, &mVertexArray);
+    glBindVertexArray(mVertexArray);
+    glGenBuffers(1, &mIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    for (const ArraySource& array : arrays)
+    {
+        if (!array.data)
+            continue;
+        const GLuint location = array.location;
+        glBindVertexBuffer(location, mVertexBuffer, GLintptr(mOffsets[location]),
+                           GLsizei(kComponents[location] * sizeof(float)));
+        glVertexAttribFormat(location, kComponents[location], GL_FLOAT, GL_FALSE, 0);
+        glVertexAttribBinding(location, location);
+    }
+    glBindVertexArray(0);
+}
+
 GLMeshBuffers::~GLMeshBuffers()
 {
     const std::shared_ptr<GLContext> context = mContext.lock();
     if (!context)
         return;
-    context->ensureCurrent();
+    // Deleted in their own context; the one current (maybe another render system's) stays.
+    GLContextScope scope(*context);
     glDeleteVertexArrays(1, &mVertexArray);
     glDeleteBuffers(1, &mIndexBuffer);
     glDeleteBuffers(1, &mVertexBuffer);
@@ -112,10 +147,11 @@ void GLMeshBuffers::bindAttributes(uint32 attributeMask)
     for (uint32 changed = wanted ^ mEnabled; changed != 0; changed &= changed - 1)
     {
         const GLuint location = GLuint(__builtin_ctz(changed));
+        // The array is bound: these work in ES too, which has no direct state access.
         if ((wanted >> location) & 1u)
-            glEnableVertexArrayAttrib(mVertexArray, location);
+            glEnableVertexAttribArray(location);
         else
-            glDisableVertexArrayAttrib(mVertexArray, location);
+            glDisableVertexAttribArray(location);
     }
     mEnabled = wanted;
 }

@@ -89,23 +89,24 @@ void bindPassTextures(const Pass& pass, GLSamplerBank& samplers, unsigned textur
 }
 
 /// One worker thread: takes jobs until none is left, each drawn once with its pass's state.
-void warmJobs(const std::shared_ptr<GLContext>& context, const Mesh& standIn, unsigned textureUnits,
-              WarmUpQueue& queue)
+void warmJobs(const GLRenderSystem& renderSystem, const std::shared_ptr<GLContext>& context,
+              const Mesh& standIn, unsigned textureUnits, WarmUpQueue& queue)
 {
     std::exception_ptr error;
     try
     {
         context->makeCurrent();
-        GLRenderTexture target(kTargetSize, kTargetSize);
+        GLRenderTexture target(kTargetSize, kTargetSize, context->isES());
         target.bind();
-        GLSamplerBank samplers(textureUnits);
+        GLSamplerBank samplers(textureUnits, context->isES());
         GLMeshBuffers& buffers = GLMeshBuffers::acquire(standIn, context);
+        // Generated, then made by binding it: ES has no glCreateProgramPipelines.
         GLuint pipeline = 0;
-        glCreateProgramPipelines(1, &pipeline);
+        glGenProgramPipelines(1, &pipeline);
         glBindProgramPipeline(pipeline);
         while (const GLProgramWarmUpJob* job = queue.take())
         {
-            GLRenderSystem::applyCommonState(*job->pass);
+            renderSystem.applyCommonState(*job->pass);
             bindPassTextures(*job->pass, samplers, textureUnits);
             glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, job->vertexProgram);
             glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, job->fragmentProgram);
@@ -140,8 +141,8 @@ unsigned GLProgramWarmUp::getWorkerCount(size_t jobs)
     return unsigned(std::min<size_t>({cores, kMaxWorkers, jobs}));
 }
 
-void GLProgramWarmUp::run(const GLContext& context, unsigned textureUnits,
-                          const std::vector<GLProgramWarmUpJob>& jobs,
+void GLProgramWarmUp::run(const GLRenderSystem& renderSystem, GLContext& context,
+                          unsigned textureUnits, const std::vector<GLProgramWarmUpJob>& jobs,
                           const RenderSystem::ProgramWarmUpProgress& progress)
 {
     if (jobs.empty())
@@ -152,18 +153,29 @@ void GLProgramWarmUp::run(const GLContext& context, unsigned textureUnits,
     const unsigned workerCount = getWorkerCount(jobs.size());
     std::vector<std::shared_ptr<GLContext>> contexts;
     std::vector<SharedPtr<Mesh>> standIns;
-    for (unsigned i = 0; i < workerCount; ++i)
+    try
     {
-        contexts.push_back(context.createSharedContext());
-        standIns.push_back(Mesh::createPlane("GLProgramWarmUp", kStandInTessellation));
+        for (unsigned i = 0; i < workerCount; ++i)
+        {
+            // Made here, one after another (EGL's display is counted without a lock); each is
+            // current on this thread until the next one is made.
+            contexts.push_back(std::make_shared<GLContext>(context.getKind(), &context));
+            standIns.push_back(Mesh::createPlane("GLProgramWarmUp", kStandInTessellation));
+        }
     }
+    catch (...)
+    {
+        context.makeCurrent();
+        throw;
+    }
+    context.makeCurrent();
 
     WarmUpQueue queue(jobs);
     std::vector<std::thread> workers;
     queue.running = workerCount;
     for (unsigned i = 0; i < workerCount; ++i)
-        workers.emplace_back(warmJobs, contexts[i], std::cref(*standIns[i]), textureUnits,
-                             std::ref(queue));
+        workers.emplace_back(warmJobs, std::cref(renderSystem), contexts[i],
+                             std::cref(*standIns[i]), textureUnits, std::ref(queue));
     size_t reported = 0;
     {
         std::unique_lock<std::mutex> lock(queue.mutex);

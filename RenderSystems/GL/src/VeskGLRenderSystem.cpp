@@ -11,6 +11,7 @@
 #include "VeskGLPrerequisites.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgram.h"
+#include "VeskGLSPIRVProgram.h"
 #include "VeskGLSamplerState.h"
 #include "VeskGLShadowTexture.h"
 #include "VeskGLTexture.h"
@@ -56,6 +57,10 @@ const GLenum kCompareFunctions[] = {GL_NEVER, GL_ALWAYS,   GL_LESS,   GL_LEQUAL,
 static_assert(std::size(kCompareFunctions) == CMPF_GREATER + 1,
               "one GL function per compare function");
 
+// Indexed by PolygonMode (which starts at 1).
+const GLenum kPolygonModes[] = {GL_FILL, GL_POINT, GL_LINE, GL_FILL};
+static_assert(std::size(kPolygonModes) == PM_SOLID + 1, "one GL mode per polygon mode");
+
 const String kName = "GL";
 
 /// A legacy array's pointer argument: its offset in the bound vertex buffer.
@@ -64,31 +69,105 @@ const void* bufferOffset(size_t offset)
     return reinterpret_cast<const void*>(offset);
 }
 
+// The languages the render system runs, and the kind of context each needs.
+struct LanguageEntry
+{
+    const char* language;
+    GLContextKind kind;
+    std::unique_ptr<HighLevelGpuProgramFactory> (*makeFactory)(const char* language);
+    /// Registered only where the driver takes SPIR-V modules (GL_ARB_gl_spirv).
+    bool needsSpirv = false;
+};
+
+template <class Program>
+std::unique_ptr<HighLevelGpuProgramFactory> makeFactory(const char* language)
+{
+    return std::make_unique<GLProgramFactory<Program>>(language);
+}
+
+const LanguageEntry kLanguages[] = {
+    {"glsl", GLContextKind::Compatibility, makeFactory<GLSLProgram>},
+    {"hlsl", GLContextKind::Compatibility, makeFactory<HLSLProgram>},
+    {"cg", GLContextKind::Compatibility, makeFactory<CgProgram>},
+    {"glsl330", GLContextKind::Core, makeFactory<GLSLProgram>},
+    {"spirv", GLContextKind::Core, makeFactory<SPIRVProgram>, true},
+    {"glsles300", GLContextKind::ES, makeFactory<GLSLProgram>},
+    {"glsles100", GLContextKind::ES, makeFactory<GLSLProgram>},
+};
+
+const LanguageEntry* findLanguage(const String& language)
+{
+    for (const LanguageEntry& entry : kLanguages)
+        if (language == entry.language)
+            return &entry;
+    return nullptr;
+}
+
+/// "pass 2 'name'": how errors name a pass.
+String describePass(const Pass& pass)
+{
+    return "pass " + std::to_string(pass.getIndex()) +
+           (pass.getName().empty() ? String() : " '" + pass.getName() + "'");
+}
+
 } // namespace
 
-GLRenderSystem::GLRenderSystem() : mContext(std::make_shared<GLContext>())
+GLContextKind GLRenderSystem::getContextKindForLanguage(const String& language)
 {
+    const LanguageEntry* entry = findLanguage(language);
+    if (!entry)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "the GL render system runs no language '" + language + "'",
+                    "GLRenderSystem::getContextKindForLanguage");
+    return entry->kind;
+}
+
+GLRenderSystem::GLRenderSystem(GLContextKind kind) : mContext(std::make_shared<GLContext>(kind))
+{
+    // Current already; made current again now that it is shared, so that what is made from
+    // here on (programs) knows its context (GLContext::getCurrent).
+    mContext->makeCurrent();
+    const bool fixedFunction = kind == GLContextKind::Compatibility;
     GLint textureUnits = 0, imageUnits = 0, lights = 0, vertexConstants = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
-    glGetIntegerv(GL_MAX_LIGHTS, &lights);
     glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vertexConstants);
+    if (fixedFunction)
+    {
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
+        glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    }
+    else
+    {
+        // No fixed-function units or lights: programs sample every image unit and take the
+        // lights as uniforms, as many as the reference draws.
+        textureUnits = imageUnits;
+        lights = GLFixedFunctionState::kMaxLights;
+    }
     if (vertexConstants > 0)
         mCapabilities.maxVertexProgramConstants = static_cast<unsigned int>(vertexConstants);
-    mCapabilities.syntaxes = {"glsl"};
     mCapabilities.numTextureUnits =
         static_cast<unsigned short>(std::clamp<GLint>(textureUnits, 1, kMaxTextureUnits));
     mCapabilities.numProgramTextureUnits = static_cast<unsigned short>(
         std::clamp<GLint>(imageUnits, mCapabilities.numTextureUnits, kMaxProgramTextureUnits));
     mCapabilities.maxLights =
         static_cast<unsigned short>(std::clamp<GLint>(lights, 1, GLFixedFunctionState::kMaxLights));
-    mSamplers = std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits);
-    mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
-                                                            mCapabilities.numTextureUnits);
-    mProgramFactories.push_back(std::make_unique<GLProgramFactory<GLSLProgram>>("glsl"));
-    mProgramFactories.push_back(std::make_unique<GLProgramFactory<HLSLProgram>>("hlsl"));
-    mProgramFactories.push_back(std::make_unique<GLProgramFactory<CgProgram>>("cg"));
-    mTextureFactory = std::make_unique<GLTextureFactory>();
+    mSamplers =
+        std::make_unique<GLSamplerBank>(mCapabilities.numProgramTextureUnits, mContext->isES());
+    if (fixedFunction)
+    {
+        mCapabilities.syntaxes = {"glsl"};
+        mFixedFunction = std::make_unique<GLFixedFunctionState>(mCapabilities.maxLights,
+                                                                mCapabilities.numTextureUnits);
+    }
+    for (const LanguageEntry& entry : kLanguages)
+        if (entry.kind == kind && (!entry.needsSpirv || mContext->getInfo().spirv))
+        {
+            mProgramFactories.push_back(entry.makeFactory(entry.language));
+            if (!fixedFunction)
+                mCapabilities.syntaxes.insert(entry.language);
+        }
+    mTextureFactory = std::make_unique<GLTextureFactory>(mContext->isES());
+    mPipelines.setValidating(mContext->isES());
     glFrontFace(GL_CCW);
 }
 
@@ -147,7 +226,7 @@ void GLRenderSystem::setRenderTargetSize(uint32 width, uint32 height)
 {
     mContext->ensureCurrent();
     mTarget.reset();
-    mTarget = std::make_unique<GLRenderTexture>(width, height);
+    mTarget = std::make_unique<GLRenderTexture>(width, height, mContext->isES());
     mTarget->bind();
 }
 
@@ -205,7 +284,7 @@ void GLRenderSystem::_beginViewport(Viewport* viewport)
         glScissor(left, bottom, width, height);
         const ColourValue& background = viewport->getBackgroundColour();
         glClearColor(background.r, background.g, background.b, background.a);
-        glClearDepth(1.0);
+        glClearDepthf(1.0f);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -231,18 +310,27 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
     auto* glsl = dynamic_cast<GLSLProgram*>(program.get());
     // Built only for an error: a draw allocates nothing.
     const auto where = [&]
-    {
-        return String(stage) + " program '" + program->getName() + "' of pass " +
-               std::to_string(pass.getIndex()) +
-               (pass.getName().empty() ? String() : " '" + pass.getName() + "'");
-    };
-    if (!glsl)
+    { return String(stage) + " program '" + program->getName() + "' of " + describePass(pass); };
+    const LanguageEntry* language = findLanguage(program->getLanguage());
+    if (!glsl || !language)
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     where() + " is in language '" + program->getLanguage() +
                         "', which the GL render system does not run",
                     "GLRenderSystem::_setPass");
+    if (language->kind != mContext->getKind())
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    where() + " is in language '" + program->getLanguage() + "', which runs in " +
+                        getGLContextKindName(language->kind) + " contexts, not in this one (" +
+                        getGLContextKindName(mContext->getKind()) + ")",
+                    "GLRenderSystem::_setPass");
     if (!glsl->isLoaded() && !glsl->hasCompileError())
         glsl->load();
+    if (glsl->getSeparableProgram() && !glsl->getSeparableProgram()->isUsableIn(*mContext))
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    where() + " was loaded while another render system's context was current "
+                              "(call makeContextCurrent() on this one before loading its "
+                              "programs)",
+                    "GLRenderSystem::_setPass");
     if (glsl->hasCompileError() || !glsl->getSeparableProgram())
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     where() + " cannot be used: " +
@@ -253,7 +341,7 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
     return glsl;
 }
 
-void GLRenderSystem::applyCommonState(const Pass& pass)
+void GLRenderSystem::applyCommonState(const Pass& pass) const
 {
     const SceneBlendFactor source = pass.getSourceBlendFactor();
     const SceneBlendFactor destination = pass.getDestBlendFactor();
@@ -279,9 +367,10 @@ void GLRenderSystem::applyCommonState(const Pass& pass)
     }
     else
         glDisable(GL_POLYGON_OFFSET_FILL);
-    if (pass.getAlphaRejectFunction() == CMPF_ALWAYS_PASS)
+    // Without the fixed-function pipeline the programs reject alpha themselves.
+    if (mFixedFunction && pass.getAlphaRejectFunction() == CMPF_ALWAYS_PASS)
         glDisable(GL_ALPHA_TEST);
-    else
+    else if (mFixedFunction)
     {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(kCompareFunctions[pass.getAlphaRejectFunction()],
@@ -305,19 +394,12 @@ void GLRenderSystem::applyCommonState(const Pass& pass)
         glCullFace(GL_FRONT);
         break;
     }
-    switch (pass.getPolygonMode())
-    {
-    case PM_POINTS:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-        break;
-    case PM_WIREFRAME:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        break;
-    case PM_SOLID:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        break;
-    }
-    glShadeModel(pass.getShadingMode() == SO_FLAT ? GL_FLAT : GL_SMOOTH);
+    // OpenGL ES fills polygons only (_setPass refuses the other modes there).
+    if (!mContext->isES())
+        glPolygonMode(GL_FRONT_AND_BACK, kPolygonModes[pass.getPolygonMode()]);
+    // Programs shade flat through their "flat" varyings where there is no fixed function.
+    if (mFixedFunction)
+        glShadeModel(pass.getShadingMode() == SO_FLAT ? GL_FLAT : GL_SMOOTH);
 }
 
 const GLShadowTexture& GLRenderSystem::shadowTextureForUnit(int shadowIndex)
@@ -327,7 +409,8 @@ const GLShadowTexture& GLRenderSystem::shadowTextureForUnit(int shadowIndex)
     if (!mEmptyShadowTexture)
     {
         // Depth 1 everywhere: a receiver of a shadow that was never rendered stays lit.
-        mEmptyShadowTexture = std::make_unique<GLShadowTexture>(ShadowTextureConfig{1});
+        mEmptyShadowTexture =
+            std::make_unique<GLShadowTexture>(ShadowTextureConfig{1}, mContext->isES());
         mEmptyShadowTexture->bindAndClear();
         if (mTarget)
             mTarget->bind();
@@ -366,7 +449,7 @@ void GLRenderSystem::_beginShadowTexture(size_t index, const ShadowTextureConfig
     if (!texture || !(texture->getConfig() == config))
     {
         texture.reset();
-        texture = std::make_unique<GLShadowTexture>(config);
+        texture = std::make_unique<GLShadowTexture>(config, mContext->isES());
     }
     texture->bindAndClear();
     mInShadowTexture = true;
@@ -386,23 +469,39 @@ RenderSystem::ShadowCasterPrograms GLRenderSystem::getShadowCasterPrograms() con
     // row 0 at the bottom of the picture: the caster draws the light's view upside down. The
     // depth offset moves the caster away from the light by the share of the depth range the
     // scene asks for (the light cameras are orthographic, so a clip-space z offset is the same
-    // distance everywhere).
-    static const char* const vertexSource = "#version 120\n"
-                                            "uniform mat4 worldViewProj;\n"
-                                            "uniform float depthOffset;\n"
-                                            "attribute vec4 vertex;\n"
-                                            "void main()\n"
-                                            "{\n"
-                                            "    gl_Position = worldViewProj * vertex;\n"
-                                            "    gl_Position.y = -gl_Position.y;\n"
-                                            "    gl_Position.z += depthOffset * gl_Position.w;\n"
-                                            "}\n";
+    // distance everywhere). One body for every kind of context; only the declarations differ.
+    static const char* const vertexUniforms = "uniform mat4 worldViewProj;\n"
+                                              "uniform float depthOffset;\n";
+    static const char* const vertexMain = "void main()\n"
+                                          "{\n"
+                                          "    gl_Position = worldViewProj * vertex;\n"
+                                          "    gl_Position.y = -gl_Position.y;\n"
+                                          "    gl_Position.z += depthOffset * gl_Position.w;\n"
+                                          "}\n";
     // Depth only: nothing to write but the depth the rasteriser produces.
-    static const char* const fragmentSource = "#version 120\n"
-                                              "void main()\n"
-                                              "{\n"
-                                              "}\n";
-    return ShadowCasterPrograms{"glsl", vertexSource, fragmentSource};
+    static const char* const fragmentBody = "void main()\n"
+                                            "{\n"
+                                            "}\n";
+    struct CasterLanguage
+    {
+        const char* language;
+        const char* versionLine;
+        const char* vertexInput;
+    };
+    // Indexed by GLContextKind.
+    static const CasterLanguage kCasterLanguages[] = {
+        {"glsl", "#version 120\n", "attribute vec4 vertex;\n"},
+        {"glsl330", "#version 330 core\n", "layout(location = 0) in vec4 vertex;\n"},
+        {"glsles300", "#version 300 es\n", "layout(location = 0) in vec4 vertex;\n"},
+    };
+    static_assert(std::size(kCasterLanguages) == std::size_t(GLContextKind::ES) + 1,
+                  "one caster language per context kind");
+    static_assert(GLSL_ATTRIBUTE_VERTEX == 0, "the caster reads the position at location 0");
+    const CasterLanguage& caster = kCasterLanguages[std::size_t(mContext->getKind())];
+    return ShadowCasterPrograms{caster.language,
+                                String(caster.versionLine) + vertexUniforms + caster.vertexInput +
+                                    vertexMain,
+                                String(caster.versionLine) + fragmentBody};
 }
 
 std::vector<float> GLRenderSystem::readShadowTexture(size_t index)
@@ -425,8 +524,28 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     // A pass that cannot be drawn leaves no half-set pass behind for _render.
     mCurrentPass = nullptr;
     checkTextureUnitBudget(pass, pass.hasVertexProgram() || pass.hasFragmentProgram());
+    for (const TextureUnitState* unit : pass.getTextureUnitStates())
+        if (const auto* texture = dynamic_cast<const GLTexture*>(unit->_getTexturePtr().get());
+            texture && texture->getGLHandle() && !texture->isUsableIn(*mContext))
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                        describePass(pass) + " samples texture '" + texture->getName() +
+                            "', which was loaded while another render system's context was "
+                            "current",
+                        "GLRenderSystem::_setPass");
     GLSLProgram* vertex = requireProgram(pass.getVertexProgram(), pass, "vertex");
     GLSLProgram* fragment = requireProgram(pass.getFragmentProgram(), pass, "fragment");
+    if (!mFixedFunction && (!vertex || !fragment))
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    describePass(pass) + " has no " + (vertex ? "fragment" : "vertex") +
+                        " program: a " + getGLContextKindName(mContext->getKind()) +
+                        " context has no fixed-function pipeline to draw it",
+                    "GLRenderSystem::_setPass");
+    if (mContext->isES() && pass.getPolygonMode() != PM_SOLID)
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                    describePass(pass) + " draws " +
+                        (pass.getPolygonMode() == PM_POINTS ? "points" : "wireframe") +
+                        ", which OpenGL ES cannot (it fills polygons only)",
+                    "GLRenderSystem::_setPass");
     const unsigned int pipeline =
         vertex || fragment
             ? mPipelines.acquire(vertex ? vertex->getSeparableProgram() : nullptr,
@@ -443,9 +562,9 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
         mCurrentPass = &pass;
         return;
     }
-    if (mCurrentVertex && mCurrentFragment)
+    if (mFixedFunction && mCurrentVertex && mCurrentFragment)
         mFixedFunction->disable();
-    else
+    else if (mFixedFunction)
         mFixedFunction->apply(state, *mSamplers);
     bindProgramTextures(pass);
     bindPipeline(pipeline);
@@ -496,12 +615,13 @@ void GLRenderSystem::warmUpPrograms(const std::vector<const Pass*>& passes,
         jobs.push_back({pass, vertexProgram->getHandle(), fragmentProgram->getHandle(),
                         vertexProgram->getAttributeMask()});
     }
-    GLProgramWarmUp::run(*mContext, mCapabilities.numProgramTextureUnits, jobs, progress);
+    GLProgramWarmUp::run(*this, *mContext, mCapabilities.numProgramTextureUnits, jobs, progress);
 }
 
 void GLRenderSystem::setFixedFunctionStateFiltering(bool enabled)
 {
-    mFixedFunction->setStateFiltering(enabled);
+    if (mFixedFunction)
+        mFixedFunction->setStateFiltering(enabled);
 }
 
 void GLRenderSystem::bindPipeline(unsigned int pipeline)

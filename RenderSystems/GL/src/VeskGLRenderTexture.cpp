@@ -5,7 +5,8 @@
 
 namespace Vesk
 {
-GLRenderTexture::GLRenderTexture(uint32 width, uint32 height) : mWidth(width), mHeight(height)
+GLRenderTexture::GLRenderTexture(uint32 width, uint32 height, bool es)
+    : mWidth(width), mHeight(height)
 {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -15,14 +16,36 @@ GLRenderTexture::GLRenderTexture(uint32 width, uint32 height) : mWidth(width), m
                         " is outside 1.." + std::to_string(maxSize),
                     "GLRenderTexture::GLRenderTexture");
 
-    glCreateRenderbuffers(1, &mColour);
-    glNamedRenderbufferStorage(mColour, GL_RGBA8, GLsizei(width), GLsizei(height));
-    glCreateRenderbuffers(1, &mDepth);
-    glNamedRenderbufferStorage(mDepth, GL_DEPTH_COMPONENT24, GLsizei(width), GLsizei(height));
-    glCreateFramebuffers(1, &mFramebuffer);
-    glNamedFramebufferRenderbuffer(mFramebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mColour);
-    glNamedFramebufferRenderbuffer(mFramebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
-    const GLenum status = glCheckNamedFramebufferStatus(mFramebuffer, GL_FRAMEBUFFER);
+    GLenum status = 0;
+    if (es)
+    {
+        // The framebuffer stays bound: bind() follows.
+        glGenRenderbuffers(1, &mColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, mColour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(width), GLsizei(height));
+        glGenRenderbuffers(1, &mDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, mDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GLsizei(width),
+                              GLsizei(height));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenFramebuffers(1, &mFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mColour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    else
+    {
+        glCreateRenderbuffers(1, &mColour);
+        glNamedRenderbufferStorage(mColour, GL_RGBA8, GLsizei(width), GLsizei(height));
+        glCreateRenderbuffers(1, &mDepth);
+        glNamedRenderbufferStorage(mDepth, GL_DEPTH_COMPONENT24, GLsizei(width), GLsizei(height));
+        glCreateFramebuffers(1, &mFramebuffer);
+        glNamedFramebufferRenderbuffer(mFramebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                       mColour);
+        glNamedFramebufferRenderbuffer(mFramebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
+        status = glCheckNamedFramebufferStatus(mFramebuffer, GL_FRAMEBUFFER);
+    }
     if (status != GL_FRAMEBUFFER_COMPLETE)
     {
         glDeleteFramebuffers(1, &mFramebuffer);
@@ -45,7 +68,9 @@ GLRenderTexture::~GLRenderTexture()
 void GLRenderTexture::bind()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    // glDrawBuffers: ES has no glDrawBuffer.
+    const GLenum colour = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &colour);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glViewport(0, 0, GLsizei(mWidth), GLsizei(mHeight));
 }
@@ -57,10 +82,12 @@ Image GLRenderTexture::readPixels()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glNamedFramebufferReadBuffer(mFramebuffer, GL_COLOR_ATTACHMENT0);
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, mFramebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // RGBA and unsigned bytes are the one read format ES guarantees for a normalised RGBA8
+    // buffer, and the one the desktop kinds read too.
     glReadPixels(0, 0, GLsizei(mWidth), GLsizei(mHeight), GL_RGBA, GL_UNSIGNED_BYTE,
                  image.getData());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));

@@ -63,15 +63,26 @@ bool GLSLProgram::compileImpl(String& log)
     if (!prepareGlslSource(glslSource, log))
         return false;
     mGlslSource = glslSource;
-    mShader = std::make_unique<GLSLShaderObject>(mType, mName, glslSource);
-    if (mShader->hasCompileError())
-    {
-        log = mShader->getLog();
-        mShader.reset();
+    mShader = createShaderObject(glslSource, log);
+    if (!mShader)
         return false;
-    }
     mLinkable = definesMain(glslSource);
     return !mLinkable || link(log);
+}
+
+std::unique_ptr<GLSLShaderObject> GLSLProgram::createShaderObject(const String& glslSource,
+                                                                  String& log)
+{
+    auto shader = std::make_unique<GLSLShaderObject>(mType, mName, glslSource);
+    if (!shader->hasCompileError())
+        return shader;
+    log = shader->getLog();
+    return nullptr;
+}
+
+bool GLSLProgram::linksOneObjectPerStage() const
+{
+    return getLanguage() == "glsles300" || getLanguage() == "glsles100";
 }
 
 bool GLSLProgram::link(String& log)
@@ -80,7 +91,16 @@ bool GLSLProgram::link(String& log)
     mPendingLinkLog.clear();
     std::vector<const GLSLShaderObject*> shaders{mShader.get()};
     HighLevelGpuProgramManager* manager = HighLevelGpuProgramManager::getSingletonPtr();
-    for (const String& attachName : StringUtil::split(mAttach, " \t\n"))
+    const std::vector<String> attachNames = StringUtil::split(mAttach, " \t\n");
+    // Programs of these languages carry their library functions themselves.
+    if (!attachNames.empty() && linksOneObjectPerStage())
+    {
+        log = "linking program '" + mName + "' failed: a " + getLanguage() +
+              " program cannot attach '" + attachNames.front() +
+              "' (its stage is one shader object)";
+        return false;
+    }
+    for (const String& attachName : attachNames)
     {
         HighLevelGpuProgramPtr attached = manager ? manager->getByName(attachName) : nullptr;
         auto* library = dynamic_cast<GLSLProgram*>(attached.get());

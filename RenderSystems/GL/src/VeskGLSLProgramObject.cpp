@@ -3,6 +3,8 @@
 #include "VeskException.h"
 #include "VeskGLPrerequisites.h"
 
+#include <EGL/egl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -130,6 +132,26 @@ GLSLShaderObject::GLSLShaderObject(GpuProgramType type, const String& name, cons
     const GLint length = GLint(source.size());
     glShaderSource(mHandle, 1, &text, &length);
     glCompileShader(mHandle);
+    finish(source);
+}
+
+GLSLShaderObject::GLSLShaderObject(GpuProgramType type, const String& name,
+                                   const std::vector<uint32>& spirv, const String& source)
+    : mType(type), mName(name)
+{
+    mHandle = glCreateShader(toShaderStage(type));
+    glShaderBinary(1, &mHandle, GL_SHADER_BINARY_FORMAT_SPIR_V, spirv.data(),
+                   GLsizei(spirv.size() * sizeof(uint32)));
+    // GL 4.6 (GL_ARB_gl_spirv in 4.5): libOpenGL exports no such entry point, the driver has it.
+    static const auto specializeShader =
+        reinterpret_cast<PFNGLSPECIALIZESHADERPROC>(eglGetProcAddress("glSpecializeShader"));
+    if (specializeShader)
+        specializeShader(mHandle, "main", 0, nullptr, nullptr);
+    finish(source);
+}
+
+void GLSLShaderObject::finish(const String& source)
+{
     GLint status = GL_FALSE, logLength = 0;
     glGetShaderiv(mHandle, GL_COMPILE_STATUS, &status);
     glGetShaderiv(mHandle, GL_INFO_LOG_LENGTH, &logLength);
@@ -142,12 +164,12 @@ GLSLShaderObject::GLSLShaderObject(GpuProgramType type, const String& name, cons
         mLog = compilerLog;
         return;
     }
-    mLog = describeCompileFailure(type, name, compilerLog, source);
+    mLog = describeCompileFailure(mType, mName, compilerLog, source);
 }
 
 GLSLShaderObject::~GLSLShaderObject()
 {
-    glDeleteShader(mHandle);
+    mOwner.destroy([&] { glDeleteShader(mHandle); });
 }
 
 GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& name,
@@ -192,7 +214,9 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
         return;
     }
     mLog = linkerLog;
-    if (type == GPT_VERTEX_PROGRAM)
+    if (type == GPT_VERTEX_PROGRAM && naming.reflected)
+        mAttributeMask = naming.reflectedInputs;
+    else if (type == GPT_VERTEX_PROGRAM)
         findAttributeMask();
     introspect();
 }
@@ -221,16 +245,16 @@ void GLSLSeparableProgram::findAttributeMask()
 
 GLSLSeparableProgram::~GLSLSeparableProgram()
 {
-    glDeleteProgram(mHandle);
+    mOwner.destroy([&] { glDeleteProgram(mHandle); });
 }
 
-void GLSLSeparableProgram::introspect()
+std::vector<GLSLReflectedUniform> GLSLSeparableProgram::queryActiveUniforms() const
 {
     GLint count = 0, maxNameLength = 0;
     glGetProgramiv(mHandle, GL_ACTIVE_UNIFORMS, &count);
     glGetProgramiv(mHandle, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxNameLength);
     std::vector<char> nameBuffer(std::size_t(std::max(maxNameLength, 1)) + 1);
-    std::vector<Uniform> found;
+    std::vector<GLSLReflectedUniform> active;
     for (GLint i = 0; i < count; ++i)
     {
         GLint arraySize = 0;
@@ -247,25 +271,38 @@ void GLSLSeparableProgram::introspect()
         const String::size_type bracket = uniformName.find('[');
         if (bracket != String::npos)
             uniformName.resize(bracket);
+        active.push_back(
+            {uniformName, toConstantType(glType), location, std::size_t(std::max(arraySize, 1))});
+    }
+    return active;
+}
+
+void GLSLSeparableProgram::introspect()
+{
+    std::vector<Uniform> found;
+    for (const GLSLReflectedUniform& active :
+         mNaming.reflected ? mNaming.reflectedUniforms : queryActiveUniforms())
+    {
+        String uniformName = active.name;
         if (const auto named = mNaming.sourceNames.find(uniformName);
             named != mNaming.sourceNames.end())
             uniformName = named->second;
         if (const auto fixed = mNaming.fixedSamplerUnits.find(uniformName);
             fixed != mNaming.fixedSamplerUnits.end())
         {
-            glProgramUniform1i(mHandle, location, fixed->second);
+            glProgramUniform1i(mHandle, active.location, fixed->second);
             continue;
         }
-        const GpuConstantType type = toConstantType(glType);
+        const GpuConstantType type = active.type;
         if (type == GCT_UNKNOWN)
             continue;
         Uniform uniform;
         uniform.name = uniformName;
         uniform.type = type;
-        uniform.location = location;
+        uniform.location = active.location;
         uniform.physicalIndex = 0;
         uniform.elementSize = GpuConstantDefinition::getElementSize(type, false);
-        uniform.arraySize = std::size_t(std::max(arraySize, 1));
+        uniform.arraySize = active.arraySize;
         uniform.isFloat = GpuConstantDefinition::isFloat(type);
         found.push_back(uniform);
     }

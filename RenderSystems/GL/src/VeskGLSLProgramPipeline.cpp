@@ -80,7 +80,9 @@ unsigned int GLSLProgramPipelineCache::acquire(const GLSLSeparableProgram* verte
     const auto found = mPipelines.find(key);
     if (found != mPipelines.end())
         return found->second;
-    if (vertex && fragment)
+    // GL's introspection of SPIR-V programs has no names and its own idea of their types;
+    // their varyings meet by the locations the modules carry.
+    if (vertex && fragment && !vertex->isReflected() && !fragment->isReflected())
     {
         // Separable programs meet by name only when both sides declare the same varyings;
         // otherwise GL leaves the fragment inputs undefined (see interfacesMatch).
@@ -101,11 +103,36 @@ unsigned int GLSLProgramPipelineCache::acquire(const GLSLSeparableProgram* verte
         }
     }
     GLuint pipeline = 0;
-    glCreateProgramPipelines(1, &pipeline);
+    // ES has no glCreateProgramPipelines; validation is asked for there alone.
+    if (mValidating)
+        glGenProgramPipelines(1, &pipeline);
+    else
+        glCreateProgramPipelines(1, &pipeline);
     if (vertex)
         glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex->getHandle());
     if (fragment)
         glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, fragment->getHandle());
+    if (mValidating)
+    {
+        GLint valid = GL_FALSE, logLength = 0;
+        glValidateProgramPipeline(pipeline);
+        glGetProgramPipelineiv(pipeline, GL_VALIDATE_STATUS, &valid);
+        if (!valid)
+        {
+            glGetProgramPipelineiv(pipeline, GL_INFO_LOG_LENGTH, &logLength);
+            std::vector<char> log(std::size_t(logLength > 0 ? logLength : 1), '\0');
+            glGetProgramPipelineInfoLog(pipeline, GLsizei(log.size()), nullptr, log.data());
+            glDeleteProgramPipelines(1, &pipeline);
+            VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
+                        "the pipeline of vertex program '" +
+                            (vertex ? vertex->getName() : String()) + "' and fragment program '" +
+                            (fragment ? fragment->getName() : String()) +
+                            "' does not validate (their varyings must match exactly, precision "
+                            "qualifiers included)" +
+                            (log[0] ? String(": ") + log.data() : String()),
+                        "GLSLProgramPipelineCache::acquire");
+        }
+    }
     mPipelines.emplace(key, pipeline);
     return pipeline;
 }

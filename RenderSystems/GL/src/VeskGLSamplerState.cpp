@@ -22,9 +22,13 @@ static_assert(std::size(kAddressingModes) == TextureUnitState::TAM_BORDER + 1,
               "one GL wrap mode per addressing mode");
 } // namespace
 
-GLSamplerBank::GLSamplerBank(unsigned int unitCount) : mSamplers(unitCount, 0), mUnits(unitCount)
+GLSamplerBank::GLSamplerBank(unsigned int unitCount, bool es)
+    : mSamplers(unitCount, 0), mUnits(unitCount), mES(es)
 {
-    glCreateSamplers(GLsizei(unitCount), mSamplers.data());
+    if (es)
+        glGenSamplers(GLsizei(unitCount), mSamplers.data());
+    else
+        glCreateSamplers(GLsizei(unitCount), mSamplers.data());
     GLfloat maxAnisotropy = 1;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &maxAnisotropy);
     if (glGetError() == GL_NO_ERROR && maxAnisotropy >= 1)
@@ -126,7 +130,7 @@ void GLSamplerBank::bindUnit(unsigned int unit, const TextureUnitState& state, u
         glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
         ++mLastBindCalls;
     }
-    if (differs(held.mipmapBias, float(state.getTextureMipmapBias())))
+    if (!mES && differs(held.mipmapBias, float(state.getTextureMipmapBias())))
     {
         glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, held.mipmapBias);
         ++mLastBindCalls;
@@ -161,8 +165,18 @@ void GLSamplerBank::bindUnit(unsigned int unit, const TextureUnitState& state, u
     held.target = target;
     if (differs(held.texture, identity) || identity == kUnknownTexture)
     {
-        glBindTextureUnit(unit, handle);
-        ++mLastBindCalls;
+        if (!mES)
+        {
+            glBindTextureUnit(unit, handle);
+            ++mLastBindCalls;
+        }
+        else if (target)
+        {
+            // ES has no glBindTextureUnit. A unit left without a texture was unbound above.
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(target, handle);
+            mLastBindCalls += 2;
+        }
     }
     if (!held.samplerBound)
     {

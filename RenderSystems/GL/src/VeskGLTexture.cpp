@@ -25,15 +25,21 @@ int fullChainLevels(uint32 width, uint32 height)
 } // namespace
 
 GLTexture::GLTexture(ResourceManager* creator, const String& name, ResourceHandle handle,
-                     const String& group, bool isManual)
-    : Texture(creator, name, handle, group, isManual)
+                     const String& group, bool isManual, bool es)
+    : Texture(creator, name, handle, group, isManual), mES(es)
 {
 }
 
 GLTexture::~GLTexture()
 {
+    deleteHandle();
+}
+
+void GLTexture::deleteHandle()
+{
     if (mHandle)
-        glDeleteTextures(1, &mHandle);
+        mOwner.destroy([&] { glDeleteTextures(1, &mHandle); });
+    mHandle = 0;
 }
 
 unsigned int GLTexture::getGLTarget() const
@@ -87,6 +93,12 @@ void GLTexture::loadImpl()
     switch (mTextureType)
     {
     case TEX_TYPE_1D:
+        if (mES)
+            VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                        "texture '" + mName + "': OpenGL ES has no 1D textures",
+                        "GLTexture::loadImpl");
+        faces.push_back(readImage(mName));
+        break;
     case TEX_TYPE_2D:
         faces.push_back(readImage(mName));
         break;
@@ -125,27 +137,55 @@ void GLTexture::upload(const std::vector<Image>& faces)
                         : MIP_UNLIMITED;
     const int mipmaps = std::clamp(requested, 0, fullChainLevels(width, height));
 
-    if (mHandle)
-        glDeleteTextures(1, &mHandle);
-    mHandle = 0;
-    glCreateTextures(getGLTarget(), 1, &mHandle);
+    deleteHandle();
+    mOwner = GLObjectOwner();
     static uint64 nextSerial = 1;
     mSerial = nextSerial++;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (mES)
+        storeByBinding(faces, mipmaps, width, height);
+    else
+        storeByDirectAccess(faces, mipmaps, width, height);
+    try
+    {
+        checkGLErrors("uploading texture '" + mName + "' (" + std::to_string(width) + "x" +
+                          std::to_string(height) + ")",
+                      "GLTexture::upload");
+    }
+    catch (const RenderingAPIException&)
+    {
+        deleteHandle();
+        throw;
+    }
+
+    mWidth = width;
+    mHeight = height;
+    mDepth = 1;
+    mNumMipmaps = mipmaps;
+    mHasAlpha = false;
+    for (const Image& face : faces)
+        for (std::size_t i = 3; i < face.getSize() && !mHasAlpha; i += 4)
+            mHasAlpha = face.getData()[i] != 255;
+}
+
+void GLTexture::storeByDirectAccess(const std::vector<Image>& faces, int mipmaps, uint32 width,
+                                    uint32 height)
+{
+    glCreateTextures(getGLTarget(), 1, &mHandle);
     // Rows go up in image order: GL's row 0 (t = 0) is the image's top row.
     switch (mTextureType)
     {
     case TEX_TYPE_1D:
         glTextureStorage1D(mHandle, mipmaps + 1, GL_RGBA8, GLsizei(width));
         glTextureSubImage1D(mHandle, 0, 0, GLsizei(width), GL_RGBA, GL_UNSIGNED_BYTE,
-                            first.getData());
+                            faces.front().getData());
         break;
     case TEX_TYPE_2D:
         glTextureStorage2D(mHandle, mipmaps + 1, GL_RGBA8, GLsizei(width), GLsizei(height));
         glTextureSubImage2D(mHandle, 0, 0, 0, GLsizei(width), GLsizei(height), GL_RGBA,
-                            GL_UNSIGNED_BYTE, first.getData());
+                            GL_UNSIGNED_BYTE, faces.front().getData());
         break;
     case TEX_TYPE_CUBE_MAP:
         glTextureStorage2D(mHandle, mipmaps + 1, GL_RGBA8, GLsizei(width), GLsizei(height));
@@ -160,40 +200,42 @@ void GLTexture::upload(const std::vector<Image>& faces)
     glTextureParameteri(mHandle, GL_TEXTURE_MAX_LEVEL, mipmaps);
     if (mipmaps > 0)
         glGenerateTextureMipmap(mHandle);
-    try
-    {
-        checkGLErrors("uploading texture '" + mName + "' (" + std::to_string(width) + "x" +
-                          std::to_string(height) + ")",
-                      "GLTexture::upload");
-    }
-    catch (const RenderingAPIException&)
-    {
-        glDeleteTextures(1, &mHandle);
-        mHandle = 0;
-        throw;
-    }
+}
 
-    mWidth = width;
-    mHeight = height;
-    mDepth = 1;
-    mNumMipmaps = mipmaps;
-    mHasAlpha = false;
-    for (const Image& face : faces)
-        for (std::size_t i = 3; i < face.getSize() && !mHasAlpha; i += 4)
-            mHasAlpha = face.getData()[i] != 255;
+void GLTexture::storeByBinding(const std::vector<Image>& faces, int mipmaps, uint32 width,
+                               uint32 height)
+{
+    // Rows go up in image order as above. The active unit gets its texture back: the sampler bank
+    // remembers what each unit holds.
+    const GLenum target = getGLTarget();
+    GLint previous = 0;
+    glGetIntegerv(target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP
+                                                : GL_TEXTURE_BINDING_2D,
+                  &previous);
+    glGenTextures(1, &mHandle);
+    glBindTexture(target, mHandle);
+    glTexStorage2D(target, mipmaps + 1, GL_RGBA8, GLsizei(width), GLsizei(height));
+    for (std::size_t face = 0; face < faces.size(); ++face)
+        glTexSubImage2D(
+            target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target,
+            0, 0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE,
+            faces[face].getData());
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipmaps);
+    if (mipmaps > 0)
+        glGenerateMipmap(target);
+    glBindTexture(target, GLuint(previous));
 }
 
 void GLTexture::unloadImpl()
 {
-    if (mHandle)
-        glDeleteTextures(1, &mHandle);
-    mHandle = 0;
+    deleteHandle();
 }
 
 Texture* GLTextureFactory::create(ResourceManager* creator, const String& name,
                                   ResourceHandle handle, const String& group, bool isManual)
 {
-    return new GLTexture(creator, name, handle, group, isManual);
+    return new GLTexture(creator, name, handle, group, isManual, mES);
 }
 
 } // namespace Vesk

@@ -1,6 +1,7 @@
 #pragma once
-// A render system without a GPU, for tests: it answers capabilities, provides "glsl", "cg" and
-// "hlsl" programs (VeskNullGpuProgram.h) and records every draw instead of drawing.
+// A render system without a GPU, for tests: it answers capabilities, provides programs of
+// every language the generator writes ("glsl", "glsl330", "glsles300", "glsles100", "spirv",
+// "cg", "hlsl"; VeskNullGpuProgram.h) and records every draw instead of drawing.
 //
 // Engine values: supported syntaxes "glsl", "vs_2_0", "vs_3_0", "ps_2_0", "ps_3_0" (not
 // "vs_4_0" unless a test adds it), 8 texture units (16 with programs), 8 lights, no textures

@@ -162,9 +162,16 @@ void addDeclarators(const String& declarators, GpuConstantType type,
 }
 } // namespace
 
+bool NullGpuProgram::isGlslFamily(const String& language)
+{
+    // GLSL text of every version; "spirv" programs are GLSL 4.50 text too.
+    return language == "glsl" || language == "glsl330" || language == "glsles300" ||
+           language == "glsles100" || language == "spirv";
+}
+
 GpuConstantType NullGpuProgram::typeFromWord(const String& word, const String& language)
 {
-    if (language == "glsl")
+    if (isGlslFamily(language))
     {
         for (const TypeWord& t : GlslTypeWords)
             if (word == t.word)
@@ -181,9 +188,14 @@ std::vector<NullGpuProgram::UniformDeclaration>
 NullGpuProgram::parseUniforms(const String& source, const String& language)
 {
     std::vector<UniformDeclaration> uniforms;
-    const bool glsl = language == "glsl";
-    for (const String& statement : globalStatements(source))
+    const bool glsl = isGlslFamily(language);
+    for (String statement : globalStatements(source))
     {
+        // layout(binding = 2) uniform sampler2D ...: the qualifier's parentheses go first.
+        const String::size_type start = statement.find_first_not_of(" \t\r\n");
+        if (glsl && start != String::npos && statement.compare(start, 6, "layout") == 0 &&
+            statement.find(')', start) != String::npos)
+            statement.erase(0, statement.find(')', start) + 1);
         if (statement.find('(') != String::npos && statement.find("register") == String::npos)
             continue; // a prototype, or a GLSL layout qualifier we do not read
         StringVector words = StringUtil::split(statement, "\t\n\r ");

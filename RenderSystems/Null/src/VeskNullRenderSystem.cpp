@@ -13,9 +13,10 @@ namespace Vesk
 {
 namespace
 {
-const char* const ProgramLanguages[] = {"glsl", "cg", "hlsl"};
-static_assert(sizeof(ProgramLanguages) / sizeof(ProgramLanguages[0]) == 3,
-              "the three languages the generator writes");
+const char* const ProgramLanguages[] = {"glsl",      "cg",        "hlsl", "glsl330",
+                                        "glsles300", "glsles100", "spirv"};
+static_assert(sizeof(ProgramLanguages) / sizeof(ProgramLanguages[0]) == 7,
+              "the languages the generator writes");
 
 /// Every named constant of a parameter block, as floats.
 std::map<String, std::vector<float>> snapshot(const GpuProgramParametersSharedPtr& params)

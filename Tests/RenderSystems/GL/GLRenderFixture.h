@@ -41,7 +41,7 @@ protected:
         mTextures = std::make_unique<Vesk::TextureManager>();
         try
         {
-            mRenderSystem = std::make_unique<Vesk::GLRenderSystem>();
+            mRenderSystem = std::make_unique<Vesk::GLRenderSystem>(mContextKind);
         }
         catch (const Vesk::RenderingAPIException& e)
         {
@@ -140,6 +140,8 @@ protected:
         return folder;
     }
 
+    /// The kind of context the render system is made for (a derived fixture sets it first).
+    Vesk::GLContextKind mContextKind = Vesk::GLContextKind::Compatibility;
     std::unique_ptr<Vesk::LogManager> mLog;
     std::unique_ptr<Vesk::ResourceGroupManager> mResources;
     std::unique_ptr<Vesk::ControllerManager> mClock;

@@ -89,6 +89,13 @@ TEST(NullGpuProgram, UniformsAreTheGlobalDeclarationsOfTheSource)
          {{"worldviewproj_matrix", GCT_MATRIX_4X4, 1},
           {"light_position_view_space0", GCT_FLOAT4, 1},
           {"gTextureSampler0", GCT_SAMPLER2D, 1}}},
+        {"glsles300",
+         "#version 300 es\n"
+         "precision highp float;\n"
+         "layout(binding = 1) uniform sampler2D gMap;\n"
+         "uniform highp vec4 tint;\n"
+         "layout(location = 0) in vec4 vertex;\n",
+         {{"gMap", GCT_SAMPLER2D, 1}, {"tint", GCT_FLOAT4, 1}}},
         {"hlsl",
          "uniform float3x4 bones[24];\nint4 flags;\nfloat2x3 odd;\nhalf4 unknownType;\n",
          {{"bones", GCT_MATRIX_3X4, 24}, {"flags", GCT_INT4, 1}, {"odd", GCT_MATRIX_2X3, 1}}},
@@ -127,7 +134,8 @@ TEST_F(NullTest, ProgramsLoadWithTheirDeclaredConstantsUnlessACompileErrorIsInje
 TEST_F(NullTest, LanguagesAndSyntaxesFollowTheRenderSystem)
 {
     HighLevelGpuProgramManager& programs = HighLevelGpuProgramManager::getSingleton();
-    for (const char* language : {"glsl", "cg", "hlsl"})
+    for (const char* language :
+         {"glsl", "cg", "hlsl", "glsl330", "glsles300", "glsles100", "spirv"})
         EXPECT_TRUE(programs.isLanguageSupported(language)) << language;
     GpuProgramManager& syntaxes = GpuProgramManager::getSingleton();
     EXPECT_TRUE(syntaxes.isSyntaxSupported("glsl"));

@@ -138,13 +138,29 @@ StringVector filesRead(const GenerateOptions& options, const Session& session,
     const fs::path media(session.getSettings().mediaFolder);
     add(options.sceneFile.empty() ? (media / "Scenes" / "Default.scene").string()
                                   : options.sceneFile);
-    for (const String& library : libraries)
+    // A Cg or HLSL library file includes the body its language shares with the other: the
+    // compiler reads both, found by name in the library folder as the resource groups find them.
+    const fs::path libraryFolder = media / "VantleLib";
+    auto addLibraryFile = [&](auto&& self, const fs::path& file) -> void
     {
-        const fs::path file = media / "VantleLib" / (library + "." + options.language);
         std::error_code error;
-        if (fs::is_regular_file(file, error))
-            add(file.string());
-    }
+        if (!fs::is_regular_file(file, error) ||
+            std::find(files.begin(), files.end(), file.string()) != files.end())
+            return;
+        add(file.string());
+        std::ifstream text(file);
+        const String directive = "#include \"";
+        for (String line; std::getline(text, line);)
+            if (line.rfind(directive, 0) == 0 && line.find('"', directive.size()) != String::npos)
+            {
+                const String name = line.substr(directive.size(), line.find('"', directive.size()) -
+                                                                      directive.size());
+                if (name.find('/') == String::npos)
+                    self(self, libraryFolder / name);
+            }
+    };
+    for (const String& library : libraries)
+        addLibraryFile(addLibraryFile, libraryFolder / (library + "." + options.language));
     return files;
 }
 } // namespace

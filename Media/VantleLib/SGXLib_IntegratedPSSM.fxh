@@ -1,0 +1,68 @@
+// SGXLib_IntegratedPSSM.fxh
+// Integrated shadows from three parallel-split shadow maps.
+// The functions of SGXLib_IntegratedPSSM.cg and SGXLib_IntegratedPSSM.hlsl, in the words Cg and
+// HLSL share: each of those files includes this one after the few macros that spell what its
+// language says differently.
+//
+// A shadow map holds the light camera's window depth (0 near .. 1 far) in its first channel.
+// The light-space positions come from the texture view-projection of each map: x and y are
+// texture coordinates, z is the light camera's clip-space depth (-1..1), w is 1.
+
+// The depth bias is the casters' (slope-scaled and a share of a texel in world units, put
+// on when the shadow maps are drawn): the receiver compares its own depth as it is, so how
+// deep a light camera's range reaches does not move a shadow.
+
+// 1 where the receiver is not behind the depth stored at a texel's centre, else 0.
+float SGX_ShadowTexelLit(in sampler2D shadowMap, in float2 texelCentre, in float receiverDepth)
+{
+    return receiverDepth <= SGX_ShadowSample(shadowMap, texelCentre).r ? 1.0 : 0.0;
+}
+
+// Percentage-closer filtering over the 2 x 2 texels around the position, weighted by the
+// position's place between their centres: each test reads one texel's own depth (never a
+// depth blended across a caster's silhouette), so the penumbra reaches at most one texel from
+// where the caster's outline falls in the map.
+float SGX_ShadowPCF2x2(in sampler2D shadowMap, in float4 lightPosition, in float4 invShadowMapSize)
+{
+    float2 texels = lightPosition.xy / lightPosition.w / invShadowMapSize.xy - 0.5;
+    float2 first = floor(texels);
+    float2 weight = texels - first;
+    float2 centre = (first + 0.5) * invShadowMapSize.xy;
+    // Beyond the light camera's far plane nothing was drawn: count as lit.
+    float receiverDepth = min((lightPosition.z / lightPosition.w) * 0.5 + 0.5, 1.0);
+    float lit00 = SGX_ShadowTexelLit(shadowMap, centre, receiverDepth);
+    float lit10 = SGX_ShadowTexelLit(shadowMap, centre + float2(invShadowMapSize.x, 0.0), receiverDepth);
+    float lit01 = SGX_ShadowTexelLit(shadowMap, centre + float2(0.0, invShadowMapSize.y), receiverDepth);
+    float lit11 = SGX_ShadowTexelLit(shadowMap, centre + invShadowMapSize.xy, receiverDepth);
+    return lerp(lerp(lit00, lit10, weight.x), lerp(lit01, lit11, weight.x), weight.y);
+}
+
+// The split is chosen by the projected depth: up to vSplitPoints.x the first map, up to
+// vSplitPoints.y the second, beyond the third.
+void SGX_ComputeShadowFactor_PSSM3(in float fDepth, in float4 vSplitPoints,
+                                   in float4 lightPosition0, in float4 lightPosition1,
+                                   in float4 lightPosition2, in sampler2D shadowMap0,
+                                   in sampler2D shadowMap1, in sampler2D shadowMap2,
+                                   in float4 invShadowMapSize0, in float4 invShadowMapSize1,
+                                   in float4 invShadowMapSize2, out float oShadowFactor)
+{
+    if (fDepth <= vSplitPoints.x)
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap0, lightPosition0, invShadowMapSize0);
+    else if (fDepth <= vSplitPoints.y)
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap1, lightPosition1, invShadowMapSize1);
+    else
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap2, lightPosition2, invShadowMapSize2);
+}
+
+// Shadow takes away the lights' share of the diffuse colour, down to the scene colour (ambient
+// and emissive); alpha stays. A factor of 1 leaves the colour exactly as it was.
+void SGX_ApplyShadowFactor_Diffuse(in float4 ambient, in float4 diffuse, in float fShadowFactor,
+                                   out float4 oDiffuse)
+{
+    oDiffuse = float4(lerp(ambient.rgb, diffuse.rgb, fShadowFactor), diffuse.a);
+}
+
+void SGX_ModulateScalar(in float vIn0, in float4 vIn1, out float4 vOut)
+{
+    vOut = vIn0 * vIn1;
+}
