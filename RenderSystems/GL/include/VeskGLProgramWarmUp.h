@@ -7,6 +7,10 @@
 // parallel; Mesa's shader cache (on unless the environment turns it off) then hands what they
 // built to the render system's context at its first draw of each pair.
 //
+// Each context builds a program's code again unless the shader cache holds it already, so no
+// two workers draw pairs that share a program at the same time: a worker takes the first pair
+// whose programs no draw in flight uses, and the others find that code in the cache.
+//
 // Workers: as many as the machine has cores, at most kMaxWorkers and never more than there are
 // pairs. All of them are joined before run() returns; nothing runs between warm-ups. The
 // programs must be linked and their uniforms (sampler units above all) uploaded, and the pass

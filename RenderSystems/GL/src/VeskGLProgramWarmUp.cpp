@@ -16,10 +16,10 @@
 #include <EGL/egl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace Vesk
@@ -34,39 +34,77 @@ constexpr uint32 kTargetSize = 4;
 // small mesh would warm code no larger mesh uses (625 vertices keep every two arrays 5 KB apart).
 constexpr unsigned kStandInTessellation = 24;
 
-/// What the workers share: the next job to take, and what the calling thread waits for.
+/// What the workers share: the jobs left, the programs being drawn, and what the calling thread
+/// waits for.
 struct WarmUpQueue
 {
-    explicit WarmUpQueue(const std::vector<GLProgramWarmUpJob>& jobs) : jobs(jobs) {}
+    explicit WarmUpQueue(const std::vector<GLProgramWarmUpJob>& jobs)
+        : jobs(jobs), taken(jobs.size(), false), left(jobs.size())
+    {
+    }
 
     const std::vector<GLProgramWarmUpJob>& jobs;
-    std::atomic<size_t> next{0};
     std::mutex mutex;
+    /// The calling thread waits on it for progress and for the workers to stop.
     std::condition_variable changed;
+    /// Workers wait on it for a program to leave the flight.
+    std::condition_variable landed;
+    std::vector<bool> taken;
+    size_t left;
+    /// Programs a worker is drawing now.
+    std::set<unsigned> inFlight;
+    bool stopping = false;
     size_t warmed = 0;
     unsigned running = 0;
     std::exception_ptr failure;
 
-    /// The next job for a worker, or null when none is left (or a worker failed).
+    /// The first job left whose programs no other worker is drawing, or null when none is left
+    /// or the warm-up stops. Each context builds a program's code again unless Mesa's shader
+    /// cache has it, which it has once a draw with it finished: a job that shares a program
+    /// with a draw in flight waits for that draw rather than build the same code beside it.
     const GLProgramWarmUpJob* take()
     {
-        const size_t index = next++;
-        return index < jobs.size() ? &jobs[index] : nullptr;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;)
+        {
+            if (stopping || left == 0)
+                return nullptr;
+            for (size_t i = 0; i < jobs.size(); ++i)
+            {
+                const GLProgramWarmUpJob& job = jobs[i];
+                if (taken[i] || inFlight.count(job.vertexProgram) ||
+                    inFlight.count(job.fragmentProgram))
+                    continue;
+                taken[i] = true;
+                --left;
+                inFlight.insert({job.vertexProgram, job.fragmentProgram});
+                return &job;
+            }
+            landed.wait(lock);
+        }
     }
-    void noteWarmed()
+    void noteWarmed(const GLProgramWarmUpJob& job)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        inFlight.erase(job.vertexProgram);
+        inFlight.erase(job.fragmentProgram);
         ++warmed;
         changed.notify_one();
+        landed.notify_all();
+    }
+    /// The workers stop after their current draw. Call with the mutex held.
+    void stop(std::exception_ptr error)
+    {
+        if (!failure)
+            failure = error;
+        stopping = true;
+        landed.notify_all();
     }
     void noteStopped(std::exception_ptr error)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (error && !failure)
-        {
-            failure = error;
-            next = jobs.size(); // the others stop after their current draw
-        }
+        if (error)
+            stop(error);
         --running;
         changed.notify_one();
     }
@@ -115,7 +153,7 @@ void warmJobs(const GLRenderSystem& renderSystem, const std::shared_ptr<GLContex
             // fails here fails again at the pass's own draw, which reports it.
             buffers.drawTriangles();
             readGLErrors();
-            queue.noteWarmed();
+            queue.noteWarmed(*job);
         }
         glFinish();
         glBindProgramPipeline(0);
@@ -197,8 +235,7 @@ void GLProgramWarmUp::run(const GLRenderSystem& renderSystem, GLContext& context
             {
                 // The workers stop after their current draw and are joined all the same.
                 lock.lock();
-                queue.failure = std::current_exception();
-                queue.next = jobs.size();
+                queue.stop(std::current_exception());
                 continue;
             }
             lock.lock();
