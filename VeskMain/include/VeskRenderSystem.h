@@ -193,7 +193,8 @@ public:
     /// The base version has none.
     virtual ShadowCasterPrograms getShadowCasterPrograms() const { return {}; }
 
-    /// Called on the thread of a warm-up as it goes on: passes warmed so far, of how many.
+    /// Called on the thread of a warm-up as it goes on: the pieces warmed so far, of how many (the
+    /// render system says what it counts; GL counts distinct program pairs).
     using ProgramWarmUpProgress = std::function<void(size_t warmed, size_t total)>;
     /// Prepares the programs of these passes ahead of their first draw, so that the first frame
     /// does not wait for the driver to build them (see "Warm-up" above). The call returns once

@@ -208,8 +208,9 @@ public:
     /// generated techniques to the render system's warm-up (RenderSystem::warmUpPrograms; the GL
     /// render system builds their pipelines on worker threads it joins before returning), so
     /// that the first frame drawing the scheme does not wait for the driver. `progress` (may be
-    /// empty) hears of the passes warmed. Make the scene manager that will draw the active one
-    /// first: its lights and fog decide the programs. False for an unregistered scheme.
+    /// empty) hears how far the warm-up is. Make the scene manager that will draw the active
+    /// one first: its lights and fog decide the programs. False for an unregistered scheme;
+    /// raises what validateScheme and the warm-up raise.
     bool prepareScheme(const String& schemeName,
                        const RenderSystem::ProgramWarmUpProgress& progress = {});
     /// Marks every technique of the scheme for rebuild; unregistered schemes are ignored.

@@ -129,9 +129,11 @@ public:
     /// Draws submitted at once because they reached the threshold.
     uint64 getEarlySubmitCount() const { return mEarlySubmitCount; }
 
-    /// Compiles what the passes' "glsl" program pairs still need and draws each pair once off
-    /// screen with its pass's state on worker threads (GLProgramWarmUp), so that llvmpipe has
-    /// built their machine code before the first frame draws them.
+    /// Links what the passes' program pairs still need in this context, then draws each
+    /// distinct pair once off screen with its pass's state on worker threads (GLProgramWarmUp),
+    /// so that llvmpipe has built their machine code before the first frame draws them;
+    /// `progress` counts the pairs. Raises RenderingAPIException when the worker contexts
+    /// cannot be made (the first frame then builds the pipelines itself, as without a warm-up).
     void warmUpPrograms(const std::vector<const Pass*>& passes,
                         const ProgramWarmUpProgress& progress) override;
 

@@ -155,7 +155,7 @@ public:
     /// Makes the generated programs of the materials (and of the scene's own) for the scene's
     /// lights and fog and warms them (ShaderGenerator::prepareScheme) before the first of them
     /// is drawn, so that the driver builds their pipelines in parallel instead of at one first
-    /// draw after another. `progress` (may be empty) hears of the passes warmed. Whatever fails
+    /// draw after another. `progress` (may be empty) hears how far the warm-up is. Whatever fails
     /// here is left for the material's own compare or render to report.
     void warmUp(const StringVector& materialNames, const SceneDefinition& scene,
                 const RenderSystem::ProgramWarmUpProgress& progress);
