@@ -212,8 +212,19 @@ void GLProgramWarmUp::run(const GLRenderSystem& renderSystem, GLContext& context
     std::vector<std::thread> workers;
     queue.running = workerCount;
     for (unsigned i = 0; i < workerCount; ++i)
-        workers.emplace_back(warmJobs, std::cref(renderSystem), contexts[i],
-                             std::cref(*standIns[i]), textureUnits, std::ref(queue));
+        try
+        {
+            workers.emplace_back(warmJobs, std::cref(renderSystem), contexts[i],
+                                 std::cref(*standIns[i]), textureUnits, std::ref(queue));
+        }
+        catch (...)
+        {
+            // The workers that started stop and are joined before the failure is raised.
+            std::lock_guard<std::mutex> lock(queue.mutex);
+            queue.running -= workerCount - i;
+            queue.stop(std::current_exception());
+            break;
+        }
     size_t reported = 0;
     {
         std::unique_lock<std::mutex> lock(queue.mutex);
