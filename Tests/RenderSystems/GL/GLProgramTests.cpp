@@ -153,8 +153,8 @@ TEST_F(GLPrograms, AWarmUpStoppedByItsCallbackJoinsItsWorkersAndLeavesTheRendere
     createProgram("Broken_FS", GPT_FRAGMENT_PROGRAM, "#version 120\nvoid main() { x; }\n");
     Pass& broken = programPass("Broken_FS");
     const std::vector<const Pass*> passes{&plain, &broken, &pass};
-    EXPECT_THROW(mRenderSystem->warmUpPrograms(
-                     passes, [](size_t, size_t) { throw std::runtime_error("cancelled"); }),
+    EXPECT_THROW(mRenderSystem->warmUpPrograms(passes, [](size_t, size_t)
+                                               { throw std::runtime_error("cancelled"); }),
                  std::runtime_error);
     const Image image = renderPlane(pass);
     expectPixel(image, 16, 16, ColourValue(1, 1, 1));
