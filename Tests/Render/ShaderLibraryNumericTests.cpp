@@ -48,6 +48,9 @@ using VantleRenderTests::renderLanguages;
 const std::vector<std::string> kLibraries = {
     "FFPLib_Common", "FFPLib_Transform",        "FFPLib_Lighting",      "FFPLib_Texturing",
     "FFPLib_Fog",    "SGXLib_PerPixelLighting", "SGXLib_IntegratedPSSM"};
+// Libraries of fragment programs only (discard): created for the programs of the stages, never
+// attached to the probes.
+const std::vector<std::string> kFragmentLibraries = {"FFPLib_AlphaTest"};
 
 // ---- the formulas on the CPU ----
 
@@ -247,7 +250,12 @@ protected:
     void createLibraryPrograms()
     {
         for (GpuProgramType type : {GPT_VERTEX_PROGRAM, GPT_FRAGMENT_PROGRAM})
-            for (const std::string& library : mWriter->getLibraries())
+        {
+            std::vector<std::string> libraries = mWriter->getLibraries();
+            if (type == GPT_FRAGMENT_PROGRAM)
+                libraries.insert(libraries.end(), kFragmentLibraries.begin(),
+                                 kFragmentLibraries.end());
+            for (const std::string& library : libraries)
             {
                 HighLevelGpuProgramPtr program =
                     HighLevelGpuProgramManager::getSingleton().createProgram(
@@ -258,6 +266,7 @@ protected:
                 EXPECT_FALSE(program->hasCompileError()) << program->getName() << "\n"
                                                          << program->getCompileLog();
             }
+        }
     }
 
     /// The names of the library programs a probe program of this type attaches.
@@ -745,8 +754,7 @@ TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
     const Vec3 eye = normalize(scale(scene.viewPosition(), -1));
     const double eyeDotN = dot(eye, scene.viewNormal());
     ASSERT_GT(eyeDotN, 0.3);
-    const Vec3 grazing =
-        normalize(add(scale(scene.viewNormal(), eyeDotN - 0.05), scale(eye, -1)));
+    const Vec3 grazing = normalize(add(scale(scene.viewNormal(), eyeDotN - 0.05), scale(eye, -1)));
     const auto spot = [&](double inner, double outer, double falloff)
     {
         const Vec3 params{std::cos(inner * M_PI / 360), std::cos(outer * M_PI / 360), falloff};

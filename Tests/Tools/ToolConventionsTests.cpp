@@ -121,7 +121,7 @@ TEST(ToolConventions, MistakesAreAnsweredInTheToolsWords)
          "--lang: unknown language 'glsk'; did you mean 'glsl'? (the languages: glsl, cg, hlsl)"},
         {{"render", "--packing", "tigth", lit},
          "--packing: unknown packing level 'tigth'; did you mean 'tight'? (the packing levels: "
-         "relaxed, moderate, tight)"},
+         "relaxed, moderate, tight, packed)"},
         {{"compare", "--max-error", "256", lit},
          "--max-error: expected a channel error from 0 to 255, got '256'"},
         {{"compare", "--min-psnr=-3", lit},

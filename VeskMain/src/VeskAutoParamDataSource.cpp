@@ -94,8 +94,11 @@ void AutoParamDataSource::setFog(FogMode mode, const ColourValue& colour, Real d
 
 void AutoParamDataSource::setTextureProjector(const Frustum* projector, size_t index)
 {
+    // The rendering thread alone sets projectors.
+    static uint64 revisions = 0;
     if (index < MAX_SHADOW_TEXTURES)
         mProjectors[index] = projector;
+    mProjectorRevision = ++revisions;
 }
 
 void AutoParamDataSource::setShadowTextureSize(size_t index, unsigned width, unsigned height)
@@ -295,12 +298,6 @@ Vector4 AutoParamDataSource::getLightPositionObjectSpace(size_t index) const
 Vector4 AutoParamDataSource::getLightPositionViewSpace(size_t index) const
 {
     return getViewMatrix() * getLightAs4DVector(index);
-}
-
-Vector3 AutoParamDataSource::getLightPosition(size_t index) const
-{
-    const Light& l = getLight(index);
-    return l.getType() == Light::LT_DIRECTIONAL ? Vector3::ZERO : l.getDerivedPosition();
 }
 
 Vector4 AutoParamDataSource::getLightDirection(size_t index) const

@@ -74,20 +74,30 @@ private:
     String mPendingLinkLog;
 };
 
-/// Creates the programs of one language the GL render system runs ("glsl", "hlsl", "cg").
+/// Creates the programs of one language the GL render system runs ("glsl", "hlsl", "cg", ...),
+/// each with the syntax the context lists for it: "glsl" in the compatibility context, where Cg
+/// and HLSL arrive as GLSL; the language itself in a core or ES context, which lists its
+/// languages and not "glsl" (a program of "glsl330" claiming "glsl" would count as unsupported
+/// there, and its technique would be passed over).
 template <class Program> class GLProgramFactory : public HighLevelGpuProgramFactory
 {
 public:
-    explicit GLProgramFactory(String language) : mLanguage(std::move(language)) {}
+    GLProgramFactory(String language, String syntax)
+        : mLanguage(std::move(language)), mSyntax(std::move(syntax))
+    {
+    }
     const String& getLanguage() const override { return mLanguage; }
     HighLevelGpuProgram* create(ResourceManager* creator, const String& name, ResourceHandle handle,
                                 const String& group, bool isManual) override
     {
-        return new Program(creator, name, handle, group, isManual);
+        auto* program = new Program(creator, name, handle, group, isManual);
+        program->setSyntaxCode(mSyntax);
+        return program;
     }
 
 private:
     String mLanguage;
+    String mSyntax;
 };
 
 } // namespace Vesk

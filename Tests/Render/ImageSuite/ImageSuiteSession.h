@@ -17,12 +17,15 @@ namespace VantleImageSuite
 class SuiteSession
 {
 public:
-    explicit SuiteSession(const std::string& language) : mLanguage(language)
+    explicit SuiteSession(const std::string& language,
+                          Vesk::Vantle::OutputPackingLevel packing = Vesk::Vantle::OPL_RELAXED)
+        : mLanguage(language), mPacking(packing)
     {
         try
         {
             Vesk::Vantle::Tools::SessionSettings settings;
             settings.language = language;
+            settings.packing = packing;
             mComparer = std::make_unique<Vesk::Vantle::Tools::Comparer>(settings);
         }
         catch (const std::exception& e)
@@ -32,6 +35,7 @@ public:
     }
 
     const std::string& getLanguage() const { return mLanguage; }
+    Vesk::Vantle::OutputPackingLevel getPacking() const { return mPacking; }
     bool isAvailable() const { return mComparer != nullptr; }
     const std::string& getProblem() const { return mProblem; }
     Vesk::Vantle::Tools::Comparer& getComparer() { return *mComparer; }
@@ -39,20 +43,24 @@ public:
 
 private:
     std::string mLanguage;
+    Vesk::Vantle::OutputPackingLevel mPacking;
     std::unique_ptr<Vesk::Vantle::Tools::Comparer> mComparer;
     std::string mProblem;
 };
 
 using VantleRenderTests::renderLanguages;
 
-/// The session of the language (by default the one running).
-inline SuiteSession& suiteSession(const std::string& language = std::string())
+/// The session of the language and packing level (by default the one running).
+inline SuiteSession&
+suiteSession(const std::string& language = std::string(),
+             Vesk::Vantle::OutputPackingLevel packing = Vesk::Vantle::OPL_RELAXED)
 {
     static std::unique_ptr<SuiteSession> session;
-    if (!session || (!language.empty() && session->getLanguage() != language))
+    if (!session || (!language.empty() &&
+                     (session->getLanguage() != language || session->getPacking() != packing)))
     {
         session.reset(); // one engine at a time
-        session = std::make_unique<SuiteSession>(language.empty() ? "glsl" : language);
+        session = std::make_unique<SuiteSession>(language.empty() ? "glsl" : language, packing);
     }
     return *session;
 }

@@ -213,11 +213,30 @@ class ImageSuite : public ::testing::TestWithParam<std::tuple<std::string, Image
 {
 };
 
+/// The same at the packing level of hand-written programs (OPL_PACKED): moving varyings
+/// into free components must not change an image.
+class PackedImageSuite : public ImageSuite
+{
+};
+
+void expectGeneratedProgramsMatch(const std::string& language, OutputPackingLevel packing,
+                                  const ImageCase& c);
+
 TEST_P(ImageSuite, GeneratedProgramsMatch)
 {
-    const ImageCase& c = std::get<1>(GetParam());
-    SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
-    const String label = std::get<0>(GetParam()) + "_" + c.name;
+    expectGeneratedProgramsMatch(std::get<0>(GetParam()), OPL_RELAXED, std::get<1>(GetParam()));
+}
+
+TEST_P(PackedImageSuite, GeneratedProgramsMatch)
+{
+    expectGeneratedProgramsMatch(std::get<0>(GetParam()), OPL_PACKED, std::get<1>(GetParam()));
+}
+
+void expectGeneratedProgramsMatch(const std::string& language, OutputPackingLevel packing,
+                                  const ImageCase& c)
+{
+    SuiteSession& suite = suiteSession(language, packing);
+    const String label = language + (packing == OPL_RELAXED ? "" : "_packed") + "_" + c.name;
     ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
     Tools::Session& session = suite.getSession();
 
@@ -254,7 +273,7 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
         if (c.check == ImageCheck::Formula && result.error.empty())
         {
             formula = checkFormula(c, scene, materialName, result.generated, thresholds);
-            RecordProperty("sampled_pixels", int(formula.samples));
+            ::testing::Test::RecordProperty("sampled_pixels", int(formula.samples));
         }
     }
     catch (const std::exception& e)
@@ -269,8 +288,9 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     // The case's figures in the test report (--gtest_output), for per-language summaries.
     const ImageDifference& measured =
         c.check == ImageCheck::Reference ? result.difference : formula.difference;
-    RecordProperty("max_error", int(measured.getMaxError()));
-    RecordProperty("psnr_db", std::isfinite(measured.psnr) ? std::to_string(measured.psnr) : "inf");
+    ::testing::Test::RecordProperty("max_error", int(measured.getMaxError()));
+    ::testing::Test::RecordProperty(
+        "psnr_db", std::isfinite(measured.psnr) ? std::to_string(measured.psnr) : "inf");
     if (passed)
         return;
 
@@ -306,6 +326,11 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageSuite,
+                         ::testing::Combine(::testing::ValuesIn(renderLanguages()),
+                                            ::testing::ValuesIn(imageCases())),
+                         [](const ::testing::TestParamInfo<ImageSuite::ParamType>& info)
+                         { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PackedImageSuite,
                          ::testing::Combine(::testing::ValuesIn(renderLanguages()),
                                             ::testing::ValuesIn(imageCases())),
                          [](const ::testing::TestParamInfo<ImageSuite::ParamType>& info)

@@ -26,6 +26,8 @@ OutputPackingLevel packingLevel(const String& word)
         return OPL_MODERATE;
     if (word == "tight")
         return OPL_TIGHT;
+    if (word == "packed")
+        return OPL_PACKED;
     throw InputError("", 0, "unknown packing level '" + word + "'");
 }
 
