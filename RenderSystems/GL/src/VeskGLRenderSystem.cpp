@@ -610,7 +610,7 @@ void GLRenderSystem::warmUpPrograms(const std::vector<const Pass*>& passes,
         // pass's draw to report.
         try
         {
-            mPipelines.acquire(vertexProgram, fragmentProgram);
+            mPipelines->acquire(vertexProgram, fragmentProgram);
         }
         catch (const RenderingAPIException&)
         {
