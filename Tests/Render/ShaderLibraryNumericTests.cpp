@@ -208,7 +208,7 @@ protected:
     {
         try
         {
-            mRoot = std::make_unique<Root>("GL");
+            mRoot = std::make_unique<Root>(VantleRenderTests::createRenderSystemFor(GetParam()));
         }
         catch (const RenderingAPIException& e)
         {
@@ -218,7 +218,14 @@ protected:
             (std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib").string(), "FileSystem");
         ASSERT_TRUE(HighLevelGpuProgramManager::getSingleton().isLanguageSupported(GetParam()))
             << "the GL render system does not run \"" << GetParam() << "\" programs";
-        mWriter = ProbeWriter::create(GetParam(), kLibraries);
+        try
+        {
+            mWriter = ProbeWriter::create(GetParam(), kLibraries);
+        }
+        catch (const InvalidParametersException& e)
+        {
+            GTEST_SKIP() << e.getDescription();
+        }
         if (mWriter->attachesLibraries())
             createLibraryPrograms();
     }
@@ -745,8 +752,7 @@ TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
     const Vec3 eye = normalize(scale(scene.viewPosition(), -1));
     const double eyeDotN = dot(eye, scene.viewNormal());
     ASSERT_GT(eyeDotN, 0.3);
-    const Vec3 grazing =
-        normalize(add(scale(scene.viewNormal(), eyeDotN - 0.05), scale(eye, -1)));
+    const Vec3 grazing = normalize(add(scale(scene.viewNormal(), eyeDotN - 0.05), scale(eye, -1)));
     const auto spot = [&](double inner, double outer, double falloff)
     {
         const Vec3 params{std::cos(inner * M_PI / 360), std::cos(outer * M_PI / 360), falloff};

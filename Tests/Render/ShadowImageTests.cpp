@@ -174,7 +174,8 @@ protected:
     {
         try
         {
-            mRoot = std::make_unique<Root>("GL");
+            mRoot = std::make_unique<Root>(
+                VantleRenderTests::createRenderSystemFor(std::get<1>(GetParam())));
         }
         catch (const RenderingAPIException& e)
         {
@@ -186,9 +187,10 @@ protected:
         ResourceGroupManager::getSingleton().addResourceLocation(
             (std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib").string(), "FileSystem");
         const std::string& language = std::get<1>(GetParam());
-        if (!HighLevelGpuProgramManager::getSingleton().isLanguageSupported(language))
-            GTEST_SKIP() << "the GL render system does not run \"" << language << "\" programs";
         ASSERT_TRUE(ShaderGenerator::initialize());
+        if (const std::string missing = VantleRenderTests::missingPieces(language);
+            !missing.empty())
+            GTEST_SKIP() << missing;
         ShaderGenerator::getSingleton().setTargetLanguage(language);
 
         mScene = mRoot->createSceneManager("Shadowed");

@@ -218,23 +218,39 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     const ImageCase& c = std::get<1>(GetParam());
     SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
     const String label = std::get<0>(GetParam()) + "_" + c.name;
-    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
-    Tools::Session& session = suite.getSession();
-
+    VANTLE_REQUIRE_SUITE_SESSION(suite);
     ComparisonThresholds thresholds;
-    std::unique_ptr<Frustum> projector;
     ComparisonResult result;
     String source;
     FormulaVerdict formula;
+    // Read into each session that draws (the reference's first where the target has a context
+    // of its own); what the case sets up goes with the materials.
     StringVector names;
-    try
+    std::unique_ptr<CaseSetupScope> setup;
+    std::unique_ptr<Frustum> projector;
+    SceneDefinition scene;
+    auto load = [&](Tools::Session& session)
     {
         names = session.loadMaterialScript(c.material, c.name + ".material");
+        scene = session.loadSceneScript(c.scene, c.name + ".scene");
+        setup = std::make_unique<CaseSetupScope>(c, names.front());
+        projector = setup->takeProjector();
+        Tools::ComparisonInputs inputs;
+        inputs.materials = {names.front()};
+        inputs.scene = scene;
+        inputs.release = [&, &session = session]
+        {
+            setup.reset();
+            for (const String& name : std::exchange(names, {}))
+                session.unloadMaterial(name);
+            projector.reset();
+        };
+        return inputs;
+    };
+    try
+    {
+        result = suite.getComparer().compareAll(load, c.size, c.size, thresholds).front();
         const String& materialName = names.front();
-        const SceneDefinition scene = session.loadSceneScript(c.scene, c.name + ".scene");
-        CaseSetupScope setup(c, materialName);
-        projector = setup.takeProjector();
-        result = suite.getComparer().compare(materialName, scene, c.size, c.size, thresholds);
         source = generatedSource(materialName);
         if (c.setup == CaseSetup::Projector)
         {
@@ -261,8 +277,7 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     {
         result.error = e.what();
     }
-    for (const String& name : names)
-        session.unloadMaterial(name);
+    suite.getComparer().releaseInputs();
 
     const bool passed =
         c.check == ImageCheck::Reference ? result.passed : result.error.empty() && formula.passed;
@@ -325,9 +340,26 @@ struct Snapshot
 
 Snapshot snapshot(const String& materialName, const SceneDefinition& scene, unsigned size)
 {
-    const ComparisonResult result =
-        suiteSession().getComparer().compare(materialName, scene, size, size);
-    Snapshot shot{result.error, {}, result.reference, result.generated};
+    Tools::Comparer& comparer = suiteSession().getComparer();
+    Snapshot shot;
+    if (comparer.drawsReferencesApart())
+    {
+        // The reference is the fixed-function path of the compatibility context, the same for
+        // every target: the cases of "glsl" show that it survives the export.
+        try
+        {
+            shot.generated = comparer.renderGenerated(materialName, scene, size, size);
+        }
+        catch (const Exception& e)
+        {
+            shot.error = e.getDescription();
+        }
+    }
+    else
+    {
+        const ComparisonResult result = comparer.compare(materialName, scene, size, size);
+        shot = Snapshot{result.error, {}, result.reference, result.generated};
+    }
     for (const GpuProgramPtr& program : generatedPrograms(materialName))
         shot.sources.push_back(program->getName() + "\n" + program->getSource());
     return shot;
@@ -392,17 +424,17 @@ void expectRoundTrip(const std::function<StringVector()>& load, const SceneDefin
         session.unloadMaterial(name);
 }
 
-class ImageSuiteRoundTrip : public ::testing::TestWithParam<ImageCase>
+class ImageSuiteRoundTrip : public ::testing::TestWithParam<std::tuple<std::string, ImageCase>>
 {
 };
 
 TEST_P(ImageSuiteRoundTrip, ExportReadsBackToTheSamePrograms)
 {
-    const ImageCase& c = GetParam();
+    const ImageCase& c = std::get<1>(GetParam());
     if (c.setup == CaseSetup::Projector)
         GTEST_SKIP() << "projective texturing is set up in code and has no script form";
-    SuiteSession& suite = suiteSession();
-    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
+    VANTLE_REQUIRE_SUITE_SESSION(suite);
     Tools::Session& session = suite.getSession();
     const SceneDefinition scene = session.loadSceneScript(c.scene, c.name + ".scene");
     std::unique_ptr<CaseSetupScope> setup;
@@ -416,14 +448,16 @@ TEST_P(ImageSuiteRoundTrip, ExportReadsBackToTheSamePrograms)
         scene, c.size, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImageSuiteRoundTrip, ::testing::ValuesIn(imageCases()),
-                         [](const ::testing::TestParamInfo<ImageCase>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ImageSuiteRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(renderLanguages()),
+                                            ::testing::ValuesIn(imageCases())),
+                         [](const ::testing::TestParamInfo<ImageSuiteRoundTrip::ParamType>& info)
+                         { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
 TEST(SectionRoundTrip, EverySettingOfTheSectionComesBackToTheSamePrograms)
 {
     SuiteSession& suite = suiteSession();
-    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    VANTLE_REQUIRE_SUITE_SESSION(suite);
     Tools::Session& session = suite.getSession();
     const SceneDefinition scene = session.loadDefaultScene();
     // Light counts other than the scene's and every normal-map value shape the programs: an
@@ -454,24 +488,29 @@ std::vector<String> mediaMaterialFiles()
     return files;
 }
 
-class MediaMaterialRoundTrip : public ::testing::TestWithParam<String>
+class MediaMaterialRoundTrip : public ::testing::TestWithParam<std::tuple<std::string, String>>
 {
 };
 
 TEST_P(MediaMaterialRoundTrip, ExportReadsBackToTheSamePrograms)
 {
-    SuiteSession& suite = suiteSession();
-    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
+    VANTLE_REQUIRE_SUITE_SESSION(suite);
     Tools::Session& session = suite.getSession();
     const SceneDefinition scene = session.loadDefaultScene();
-    const String path = Tools::defaultMediaFolder() + "/Materials/" + GetParam();
-    expectRoundTrip([&] { return session.loadMaterialFile(path); }, scene, 64, GetParam());
+    const String& file = std::get<1>(GetParam());
+    const String path = Tools::defaultMediaFolder() + "/Materials/" + file;
+    expectRoundTrip([&] { return session.loadMaterialFile(path); }, scene, 64, file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MediaMaterialRoundTrip, ::testing::ValuesIn(mediaMaterialFiles()),
-                         [](const ::testing::TestParamInfo<String>& info)
+INSTANTIATE_TEST_SUITE_P(Files, MediaMaterialRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(renderLanguages()),
+                                            ::testing::ValuesIn(mediaMaterialFiles())),
+                         [](const ::testing::TestParamInfo<MediaMaterialRoundTrip::ParamType>& info)
                          {
-                             String name = info.param.substr(0, info.param.find('.'));
+                             const String& file = std::get<1>(info.param);
+                             String name =
+                                 std::get<0>(info.param) + "_" + file.substr(0, file.find('.'));
                              std::replace_if(
                                  name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
                                  '_');
@@ -531,7 +570,7 @@ TEST_P(FormulaCalibration, FormulaReproducesTheReference)
 {
     const ImageCase& c = GetParam();
     SuiteSession& suite = suiteSession();
-    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    VANTLE_REQUIRE_SUITE_SESSION(suite);
     Tools::Session& session = suite.getSession();
     const StringVector names = session.loadMaterialScript(c.material, c.name + ".material");
     const SceneDefinition scene = session.loadSceneScript(c.scene, c.name + ".scene");
