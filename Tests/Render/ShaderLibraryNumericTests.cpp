@@ -48,6 +48,9 @@ using VantleRenderTests::renderLanguages;
 const std::vector<std::string> kLibraries = {
     "FFPLib_Common", "FFPLib_Transform",        "FFPLib_Lighting",      "FFPLib_Texturing",
     "FFPLib_Fog",    "SGXLib_PerPixelLighting", "SGXLib_IntegratedPSSM"};
+// Libraries of fragment programs only (discard): created for the programs of the stages, never
+// attached to the probes.
+const std::vector<std::string> kFragmentLibraries = {"FFPLib_AlphaTest"};
 
 // ---- the formulas on the CPU ----
 
@@ -254,7 +257,12 @@ protected:
     void createLibraryPrograms()
     {
         for (GpuProgramType type : {GPT_VERTEX_PROGRAM, GPT_FRAGMENT_PROGRAM})
-            for (const std::string& library : mWriter->getLibraries())
+        {
+            std::vector<std::string> libraries = mWriter->getLibraries();
+            if (type == GPT_FRAGMENT_PROGRAM)
+                libraries.insert(libraries.end(), kFragmentLibraries.begin(),
+                                 kFragmentLibraries.end());
+            for (const std::string& library : libraries)
             {
                 HighLevelGpuProgramPtr program =
                     HighLevelGpuProgramManager::getSingleton().createProgram(
@@ -265,6 +273,7 @@ protected:
                 EXPECT_FALSE(program->hasCompileError()) << program->getName() << "\n"
                                                          << program->getCompileLog();
             }
+        }
     }
 
     /// The names of the library programs a probe program of this type attaches.

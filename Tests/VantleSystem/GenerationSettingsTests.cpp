@@ -95,9 +95,9 @@ protected:
     }
 
     /// Vertex and fragment source of the pass's programs, and their engine language.
-    static std::pair<String, String> programsOf(const TargetRenderState& target)
+    static std::pair<String, String> programsOf(TargetRenderState& target)
     {
-        const ProgramSet* programs = const_cast<TargetRenderState&>(target).getProgramSet();
+        const ProgramSet* programs = target.getProgramSet();
         const auto& vs = static_cast<const HighLevelGpuProgram&>(*programs->getGpuVertexProgram());
         const auto& fs =
             static_cast<const HighLevelGpuProgram&>(*programs->getGpuFragmentProgram());

@@ -1,5 +1,6 @@
 // The shader library files: one per library name and language, GLSL files as shader objects of
-// version 1.20 that compile on their own, Cg and HLSL files includable together.
+// version 1.20 that compile on their own (for both stages, but the alpha test's for fragments),
+// Cg and HLSL files includable together.
 
 #include "WriterTestSupport.h"
 
@@ -10,10 +11,20 @@ namespace WriterTests
 namespace
 {
 const char* const kLibraryNames[] = {
-    "FFPLib_Common", "FFPLib_Transform",        "FFPLib_Lighting",          "FFPLib_Texturing",
-    "FFPLib_Fog",    "SGXLib_PerPixelLighting", "SGXLib_NormalMapLighting", "SGXLib_IntegratedPSSM",
+    "FFPLib_Common",
+    "FFPLib_Transform",
+    "FFPLib_Lighting",
+    "FFPLib_Texturing",
+    "FFPLib_Fog",
+    "SGXLib_PerPixelLighting",
+    "SGXLib_NormalMapLighting",
+    "SGXLib_IntegratedPSSM",
+    "FFPLib_AlphaTest",
 };
-static_assert(std::size(kLibraryNames) == 8);
+static_assert(std::size(kLibraryNames) == 9);
+
+/// The library of fragment programs only: it discards.
+const std::string kFragmentOnlyLibrary = "FFPLib_AlphaTest";
 
 TEST(ShaderLibraryFiles, EveryLibraryHasAFilePerLanguage)
 {
@@ -57,6 +68,8 @@ TEST(ShaderLibraryFiles, GlslFilesAreVersion120ObjectsForBothStages)
         EXPECT_EQ(text.find("void main"), std::string::npos) << name;
         for (const char* stage : {"vert", "frag"})
         {
+            if (name == kFragmentOnlyLibrary && std::string(stage) == "vert")
+                continue;
             const std::filesystem::path file = folder / (std::string(name) + "." + stage);
             writeTextFile(file, text);
             std::string log;

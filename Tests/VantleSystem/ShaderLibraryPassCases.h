@@ -2,14 +2,16 @@
 // Passes that call on every fixed-function stage feature whose programs reach the shader library:
 // lighting of each light type with and without highlights and colour tracking, texture types,
 // texture matrices, environment maps, projective units, every blend operation with colour and
-// alpha together and apart, manual sources, and fog per vertex and per pixel. The library tests
-// generate their programs with the real stages and check them against the library files.
+// alpha together and apart, manual sources, fog per vertex and per pixel, and the alpha test. The
+// library tests generate their programs with the real stages and check them against the library
+// files.
 
 #include "FFPStageTestSupport.h"
 
 #include "VeskFrustum.h"
 #include "VeskMaterial.h"
 #include "VeskShaderExIntegratedPSSM3.h"
+#include "VeskShaderFFPAlphaTest.h"
 #include "VeskTechnique.h"
 #include "VeskTextureUnitState.h"
 
@@ -71,6 +73,20 @@ inline void addIntegratedShadows(FFPTests::StageBench& bench)
     if (stage->preAddToRenderState(&bench.mRenderState, receiver, &bench.mDstPass))
         bench.mStages.push_back(stage);
     else
+        factory.destroyInstance(stage);
+}
+
+/// The alpha test stage on the bench's pass, as the builder adds it where the render system has
+/// no alpha test.
+inline void addAlphaTest(FFPTests::StageBench& bench)
+{
+    struct OwningFactory : FFPAlphaTestFactory
+    {
+        ~OwningFactory() override { destroyAllInstances(); }
+    };
+    static OwningFactory factory;
+    SubRenderState* stage = factory.createInstance();
+    if (!bench.add(stage))
         factory.destroyInstance(stage);
 }
 
@@ -180,6 +196,13 @@ inline const std::vector<PassCase>& passCases()
              addUnit(b.mSrcPass, TEX_TYPE_2D);
          },
          addIntegratedShadows},
+        {"AlphaTest",
+         [](FFPTests::StageBench& b)
+         {
+             b.mSrcPass.setAlphaRejectSettings(CMPF_GREATER_EQUAL, 128);
+             addUnit(b.mSrcPass, TEX_TYPE_2D);
+         },
+         addAlphaTest},
     };
     return cases;
 }

@@ -102,6 +102,62 @@ TEST_F(AutoParamTest, MatricesAgainstHandComputedValues)
     expectMatrixNear(source.getInverseWorldViewProjMatrix() * source.getWorldViewProjMatrix(),
                      Matrix4::IDENTITY);
 
+    // Every derived form of every matrix is the plain one inverted, transposed or both.
+    using Getter = const Matrix4& (AutoParamDataSource::*)() const;
+    enum Form
+    {
+        INVERSE,
+        TRANSPOSE,
+        INVERSE_TRANSPOSE
+    };
+    const struct
+    {
+        const char* name;
+        Getter derived;
+        Getter plain;
+        Form form;
+    } forms[] = {
+        {"inverse transpose world", &AutoParamDataSource::getInverseTransposeWorldMatrix,
+         &AutoParamDataSource::getWorldMatrix, INVERSE_TRANSPOSE},
+        {"inverse view", &AutoParamDataSource::getInverseViewMatrix,
+         &AutoParamDataSource::getViewMatrix, INVERSE},
+        {"transpose view", &AutoParamDataSource::getTransposeViewMatrix,
+         &AutoParamDataSource::getViewMatrix, TRANSPOSE},
+        {"inverse transpose view", &AutoParamDataSource::getInverseTransposeViewMatrix,
+         &AutoParamDataSource::getViewMatrix, INVERSE_TRANSPOSE},
+        {"inverse projection", &AutoParamDataSource::getInverseProjectionMatrix,
+         &AutoParamDataSource::getProjectionMatrix, INVERSE},
+        {"transpose projection", &AutoParamDataSource::getTransposeProjectionMatrix,
+         &AutoParamDataSource::getProjectionMatrix, TRANSPOSE},
+        {"inverse transpose projection", &AutoParamDataSource::getInverseTransposeProjectionMatrix,
+         &AutoParamDataSource::getProjectionMatrix, INVERSE_TRANSPOSE},
+        {"inverse view projection", &AutoParamDataSource::getInverseViewProjMatrix,
+         &AutoParamDataSource::getViewProjectionMatrix, INVERSE},
+        {"transpose view projection", &AutoParamDataSource::getTransposeViewProjMatrix,
+         &AutoParamDataSource::getViewProjectionMatrix, TRANSPOSE},
+        {"inverse transpose view projection",
+         &AutoParamDataSource::getInverseTransposeViewProjMatrix,
+         &AutoParamDataSource::getViewProjectionMatrix, INVERSE_TRANSPOSE},
+        {"inverse world view", &AutoParamDataSource::getInverseWorldViewMatrix,
+         &AutoParamDataSource::getWorldViewMatrix, INVERSE},
+        {"transpose world view", &AutoParamDataSource::getTransposeWorldViewMatrix,
+         &AutoParamDataSource::getWorldViewMatrix, TRANSPOSE},
+        {"transpose world view projection", &AutoParamDataSource::getTransposeWorldViewProjMatrix,
+         &AutoParamDataSource::getWorldViewProjMatrix, TRANSPOSE},
+        {"inverse transpose world view projection",
+         &AutoParamDataSource::getInverseTransposeWorldViewProjMatrix,
+         &AutoParamDataSource::getWorldViewProjMatrix, INVERSE_TRANSPOSE},
+    };
+    for (const auto& f : forms)
+    {
+        SCOPED_TRACE(f.name);
+        const Matrix4& plain = (source.*f.plain)();
+        const Matrix4 expected = f.form == INVERSE     ? plain.inverse()
+                                 : f.form == TRANSPOSE ? plain.transpose()
+                                                       : plain.inverse().transpose();
+        expectMatrixNear((source.*f.derived)(), expected);
+    }
+
     // Moving the object refreshes what depends on it, and only that.
     entity->setPosition(0, 0, 0);
     source.setCurrentRenderable(entity);

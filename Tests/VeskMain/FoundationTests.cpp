@@ -1,4 +1,5 @@
 #include "VeskAny.h"
+#include "VeskControllerManager.h"
 #include "VeskGpuProgramParams.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
@@ -45,6 +46,14 @@ TEST(Any, CastMismatchRaisesInvalidParameters)
     EXPECT_TRUE(bindings.getUserAny("missing").isEmpty());
     EXPECT_THROW(any_cast<float*>(bindings.getUserAny("key")), InvalidParametersException);
     EXPECT_THROW(any_cast<int*>(bindings.getUserAny("missing")), InvalidParametersException);
+
+    Any held(&value);
+    held.reset();
+    EXPECT_TRUE(held.isEmpty());
+    bindings.setUserAny("other", Any(&value));
+    bindings.clear();
+    EXPECT_TRUE(bindings.getUserAny("key").isEmpty());
+    EXPECT_TRUE(bindings.getUserAny("other").isEmpty());
 }
 
 TEST(StringUtil, SplitDropsEmptyWords)
@@ -89,22 +98,24 @@ TEST(Matrix4, InverseAndProducts)
     EXPECT_EQ(p, Vector3(1, 2, 3));
 }
 
+namespace
+{
+GpuConstantDefinition constantAt(GpuConstantType type, size_t physicalIndex, size_t elementSize)
+{
+    GpuConstantDefinition definition;
+    definition.constType = type;
+    definition.physicalIndex = physicalIndex;
+    definition.elementSize = elementSize;
+    return definition;
+}
+} // namespace
+
 TEST(GpuProgramParameters, NamedConstantsAndRawWrites)
 {
     auto named = std::make_shared<GpuNamedConstants>();
-    GpuConstantDefinition colour;
-    colour.constType = GCT_FLOAT4;
-    colour.physicalIndex = 0;
-    colour.elementSize = 4;
-    GpuConstantDefinition matrix;
-    matrix.constType = GCT_MATRIX_4X4;
-    matrix.physicalIndex = 4;
-    matrix.elementSize = 16;
-    GpuConstantDefinition sampler;
-    sampler.constType = GCT_SAMPLER2D;
-    sampler.physicalIndex = 0;
-    sampler.elementSize = 1;
-    named->map = {{"gColour", colour}, {"worldviewproj_matrix", matrix}, {"gSampler2D_0", sampler}};
+    named->map = {{"gColour", constantAt(GCT_FLOAT4, 0, 4)},
+                  {"worldviewproj_matrix", constantAt(GCT_MATRIX_4X4, 4, 16)},
+                  {"gSampler2D_0", constantAt(GCT_SAMPLER2D, 0, 1)}};
     named->floatBufferSize = 20;
     named->intBufferSize = 1;
 
@@ -128,6 +139,55 @@ TEST(GpuProgramParameters, NamedConstantsAndRawWrites)
     EXPECT_EQ(params.getAutoConstantList()[0].physicalIndex, 4u);
     EXPECT_THROW(params.setNamedAutoConstant("nope", GpuProgramParameters::ACT_TIME),
                  InvalidParametersException);
+}
+
+// The named writes of the other value shapes, missing names under both settings, and clearing
+// auto-constants by name and all at once (a sampler sharing a float's physical index leaves the
+// float's auto-constant alone: the two buffers are separate).
+TEST(GpuProgramParameters, NamedWritesMissingNamesAndClearedAutoConstants)
+{
+    auto named = std::make_shared<GpuNamedConstants>();
+    named->map = {{"lightPos", constantAt(GCT_FLOAT3, 0, 3)},
+                  {"time", constantAt(GCT_FLOAT1, 4, 1)},
+                  {"counts", constantAt(GCT_INT3, 0, 3)}};
+    named->floatBufferSize = 8;
+    named->intBufferSize = 3;
+    GpuProgramParameters params;
+    params._setNamedConstants(named);
+
+    params.setNamedConstant("lightPos", Vector3(1, 2, 3));
+    const int values[3] = {7, 8, 9};
+    params.setNamedConstant("counts", values, 3);
+    EXPECT_EQ(std::vector<float>(params.getFloatConstantList().begin(),
+                                 params.getFloatConstantList().begin() + 3),
+              (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(params.getIntConstantList(), (std::vector<int>{7, 8, 9}));
+
+    EXPECT_FALSE(params.getIgnoreMissingParams());
+    EXPECT_THROW(params.setNamedConstant("absent", Vector3::ZERO), InvalidParametersException);
+    params.setIgnoreMissingParams(true);
+    params.setNamedConstant("absent", Vector3::ZERO);
+    params.setNamedConstant("absent", values, 3);
+
+    params.setNamedAutoConstant("lightPos", GpuProgramParameters::ACT_LIGHT_POSITION);
+    params.setNamedAutoConstant("time", GpuProgramParameters::ACT_TIME);
+    ASSERT_NE(params.findFloatAutoConstantEntry(0), nullptr);
+    EXPECT_EQ(params.findFloatAutoConstantEntry(0)->paramType,
+              GpuProgramParameters::ACT_LIGHT_POSITION);
+    EXPECT_EQ(params.findFloatAutoConstantEntry(1), nullptr) << "inside an entry, not at one";
+    const uint16 both = params.getAutoConstantVariability();
+
+    params.clearNamedAutoConstant("counts"); // an int at float index 0: not an auto-constant
+    EXPECT_EQ(params.getAutoConstantList().size(), 2u);
+    params.clearNamedAutoConstant("absent");
+    params.clearNamedAutoConstant("lightPos");
+    ASSERT_EQ(params.getAutoConstantList().size(), 1u);
+    EXPECT_EQ(params.findFloatAutoConstantEntry(0), nullptr);
+    EXPECT_EQ(params.getAutoConstantList()[0].paramType, GpuProgramParameters::ACT_TIME);
+    EXPECT_NE(params.getAutoConstantVariability(), both) << "the light's variability goes with it";
+    params.clearAutoConstants();
+    EXPECT_TRUE(params.getAutoConstantList().empty());
+    EXPECT_EQ(params.getAutoConstantVariability(), 0);
 }
 
 // The batch writer of per-object updates: one version step for any number of changed values,
@@ -168,4 +228,24 @@ TEST(GpuProgramParameters, AutoConstantDictionaryIsInTypeOrder)
         GpuProgramParameters::getAutoConstantDefinition(GpuProgramParameters::ACT_TEXTURE_MATRIX)
             ->name,
         "texture_matrix");
+    // By name, the way scripts refer to them.
+    const auto* byName = GpuProgramParameters::getAutoConstantDefinition("texture_matrix");
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->acType, GpuProgramParameters::ACT_TEXTURE_MATRIX);
+    EXPECT_EQ(GpuProgramParameters::getAutoConstantDefinition("no_such_constant"), nullptr);
+}
+
+// The application's clock: frames add up, the last one is remembered, and the running engine's
+// time is what was set last.
+TEST(ControllerManager, AdvancingTheClockAddsFramesAndKeepsTheLast)
+{
+    EXPECT_EQ(ControllerManager::currentTime(), 0) << "no engine clock";
+    ControllerManager clock;
+    EXPECT_EQ(clock.getFrameTime(), 0);
+    clock.advanceTime(0.25f);
+    clock.advanceTime(0.5f);
+    EXPECT_FLOAT_EQ(clock.getElapsedTime(), 0.75f);
+    EXPECT_FLOAT_EQ(clock.getFrameTime(), 0.5f);
+    clock.setElapsedTime(10);
+    EXPECT_FLOAT_EQ(ControllerManager::currentTime(), 10);
 }

@@ -67,6 +67,12 @@ TEST_F(GpuProgramTest, StringParameters)
     EXPECT_EQ(program->getParameter("optimisation"), "");
     EXPECT_EQ(program->getParameterNames(),
               (StringVector{"entry_point", "target", "profiles", "attach"}));
+
+    EXPECT_TRUE(program->hasParameter("profiles"));
+    EXPECT_FALSE(program->hasParameter("optimisation"));
+    program->setParameterList({{"entry_point", "vs_main"}, {"optimisation", "on"}});
+    EXPECT_EQ(program->getEntryPoint(), "vs_main"); // an unknown name in the list is skipped
+    EXPECT_FALSE(program->hasParameter("optimisation"));
 }
 
 TEST_F(GpuProgramTest, LoadingDeclaresNamedConstantsAndDefaultParameters)
@@ -262,5 +268,60 @@ TEST_F(GpuProgramTest, PassProgramReferencesAndTheirParameters)
     EXPECT_EQ(pass->getVertexProgramParameters(), nullptr);
     EXPECT_EQ(pass->getVertexProgramName(), "");
     EXPECT_THROW(pass->setVertexProgramParameters(params), InvalidStateException);
+}
+
+// The three program slots of a pass behave alike: set by name, named, given a parameter block,
+// and refuse a block while empty (the error names the slot's own setter).
+TEST_F(GpuProgramTest, EveryProgramSlotOfAPassIsSetNamedAndGivenParameters)
+{
+    struct Slot
+    {
+        void (Pass::*set)(const String&, bool);
+        const GpuProgramPtr& (Pass::*program)() const;
+        const String& (Pass::*name)() const;
+        GpuProgramParametersSharedPtr (Pass::*params)() const;
+        void (Pass::*setParams)(const GpuProgramParametersSharedPtr&);
+        const char* paramsSource;
+    };
+    const Slot slots[] = {
+        {&Pass::setVertexProgram, &Pass::getVertexProgram, &Pass::getVertexProgramName,
+         &Pass::getVertexProgramParameters, &Pass::setVertexProgramParameters,
+         "Pass::setVertexProgramParameters"},
+        {&Pass::setFragmentProgram, &Pass::getFragmentProgram, &Pass::getFragmentProgramName,
+         &Pass::getFragmentProgramParameters, &Pass::setFragmentProgramParameters,
+         "Pass::setFragmentProgramParameters"},
+        {&Pass::setGeometryProgram, &Pass::getGeometryProgram, &Pass::getGeometryProgramName,
+         &Pass::getGeometryProgramParameters, &Pass::setGeometryProgramParameters,
+         "Pass::setGeometryProgramParameters"},
+    };
+    makeProgram("slot_program", "uniform float4 tint\n")->load();
+    MaterialPtr material = materials->create("Slots", "General");
+    for (const Slot& slot : slots)
+    {
+        SCOPED_TRACE(slot.paramsSource);
+        Pass* pass = material->createTechnique()->createPass();
+        EXPECT_FALSE(pass->isProgrammable());
+        try
+        {
+            (pass->*slot.setParams)(std::make_shared<GpuProgramParameters>());
+            FAIL() << "no exception";
+        }
+        catch (const InvalidStateException& e)
+        {
+            EXPECT_EQ(e.getSource(), slot.paramsSource);
+        }
+
+        (pass->*slot.set)("slot_program", true);
+        EXPECT_TRUE(pass->isProgrammable());
+        EXPECT_EQ((pass->*slot.name)(), "slot_program");
+        EXPECT_EQ((pass->*slot.program)(), programs->getByName("slot_program"));
+        auto replacement = std::make_shared<GpuProgramParameters>();
+        (pass->*slot.setParams)(replacement);
+        EXPECT_EQ((pass->*slot.params)(), replacement);
+
+        (pass->*slot.set)("", true);
+        EXPECT_FALSE(pass->isProgrammable());
+        EXPECT_EQ((pass->*slot.name)(), "");
+    }
 }
 } // namespace VeskTest

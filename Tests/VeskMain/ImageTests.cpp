@@ -186,6 +186,7 @@ TEST(ImageDifference, MetricsOfAKnownDifference)
     EXPECT_DOUBLE_EQ(d.meanError[2], 0.5);
     EXPECT_DOUBLE_EQ(d.meanError[3], 0.0);
     EXPECT_EQ(d.getMaxError(), 40);
+    EXPECT_DOUBLE_EQ(d.getMeanError(), 10.0); // the worst channel's mean
     EXPECT_DOUBLE_EQ(d.overThresholdShare, 0.25);
     // MSE over 16 channel values: (1600 + 16 + 4) / 16.
     EXPECT_NEAR(d.psnr, 10 * std::log10(255.0 * 255.0 / (1620.0 / 16.0)), 1e-9);

@@ -308,6 +308,8 @@ TEST_F(MaterialTest, PassDefaultsAndTextureUnitLists)
     EXPECT_EQ(pass->getDiffuse(), ColourValue::White);
     EXPECT_EQ(pass->getSpecular(), ColourValue::Black);
     EXPECT_EQ(pass->getEmissive(), ColourValue::Black);
+    pass->setEmissive(ColourValue(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(pass->getEmissive(), ColourValue(0.25f, 0.5f, 0.75f));
     EXPECT_EQ(pass->getShininess(), 0);
     EXPECT_EQ(pass->getVertexColourTracking(), TVC_NONE);
     EXPECT_TRUE(pass->getLightingEnabled());
@@ -347,5 +349,32 @@ TEST_F(MaterialTest, PassDefaultsAndTextureUnitLists)
     technique->removePass(0);
     EXPECT_EQ(technique->getPass(0)->getIndex(), 0);
     EXPECT_EQ(technique->getPass(1)->getIndex(), 1);
+}
+
+// An application's look-ups and hand-made units: a pass by name, the technique's transparency
+// (its first pass decides), and a texture unit made outside and handed to a pass.
+TEST_F(MaterialTest, PassesByNameTransparencyAndAdoptedTextureUnits)
+{
+    MaterialPtr material = materials->create("Glass", "General");
+    Technique* technique = material->createTechnique();
+    EXPECT_FALSE(technique->isTransparent()) << "no pass";
+    Pass* base = technique->createPass();
+    Pass* glow = technique->createPass();
+    glow->setName("glow");
+    EXPECT_EQ(technique->getPass("glow"), glow);
+    EXPECT_EQ(technique->getPass("nothing"), nullptr);
+
+    glow->setSceneBlending(SBT_ADD);
+    EXPECT_FALSE(technique->isTransparent()) << "only the first pass counts";
+    base->setSceneBlending(SBT_TRANSPARENT_ALPHA);
+    EXPECT_TRUE(technique->isTransparent());
+
+    auto* unit = new TextureUnitState(nullptr);
+    base->addTextureUnitState(unit);
+    EXPECT_EQ(unit->getParent(), base);
+    EXPECT_EQ(base->getTextureUnitState(0), unit);
+    EXPECT_THROW(glow->addTextureUnitState(unit), InvalidParametersException);
+    EXPECT_THROW(glow->addTextureUnitState(nullptr), InvalidParametersException);
+    EXPECT_EQ(glow->getNumTextureUnitStates(), 0);
 }
 } // namespace VeskTest

@@ -293,4 +293,43 @@ TEST_F(ResourceManagerTest, TheResourceSystemKeepsAFixedNumberOfReferences)
     materials->remove("Counted");
     EXPECT_EQ(holder.use_count(), 1);
 }
+
+// Removing by handle, unloading everything (the resources stay registered), destroying a
+// resource group (the default group is emptied, never removed), and the log registry.
+TEST_F(ResourceManagerTest, RemovalByHandleUnloadingGroupsAndLogs)
+{
+    makeProgram("kept_VS", "")->load();
+    HighLevelGpuProgramPtr dropped = makeProgram("dropped_VS", "");
+    programs->remove(dropped->getHandle());
+    EXPECT_FALSE(programs->resourceExists("dropped_VS"));
+    programs->remove(dropped->getHandle()); // a stale handle is harmless
+    EXPECT_EQ(programs->getResources().size(), 1u);
+    EXPECT_EQ(programs->getResourceType(), "HighLevelGpuProgram");
+    programs->unloadAll();
+    ASSERT_TRUE(programs->resourceExists("kept_VS"));
+    EXPECT_FALSE(programs->getByName("kept_VS")->isLoaded());
+
+    const String folder = scratch.string();
+    groups->addResourceLocation(folder, "FileSystem", "Levels");
+    groups->addResourceLocation(folder, "FileSystem",
+                                ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    groups->destroyResourceGroup("Levels");
+    EXPECT_FALSE(groups->resourceGroupExists("Levels"));
+    groups->destroyResourceGroup(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    EXPECT_TRUE(groups->resourceGroupExists(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME));
+    EXPECT_TRUE(
+        groups->getResourceLocations(ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME).empty());
+    groups->destroyResourceGroup("never made"); // harmless
+
+    Log* first = log->getLog("EngineCoreTest.log");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName(), "EngineCoreTest.log");
+    Log* second = log->createLog("Second.log");
+    EXPECT_EQ(log->getLog("Second.log"), second);
+    EXPECT_EQ(log->getLog("None.log"), nullptr);
+    log->destroyLog("EngineCoreTest.log");
+    EXPECT_EQ(log->getLog("EngineCoreTest.log"), nullptr);
+    EXPECT_EQ(log->getDefaultLog(), second) << "the default passes to a remaining log";
+    log->destroyLog("None.log");
+}
 } // namespace VeskTest

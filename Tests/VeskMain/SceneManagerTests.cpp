@@ -258,6 +258,14 @@ TEST_F(SceneManagerTest, NamesAreUniqueAndMissingOnesRaise)
     EXPECT_THROW(scene->createLight("l"), ItemIdentityException);
     EXPECT_THROW(scene->getLight("nope"), ItemIdentityException);
     EXPECT_THROW(scene->createEntity("e", "teapot"), ItemIdentityException);
+    Camera* eye = scene->createCamera("eye");
+    EXPECT_THROW(scene->createCamera("eye"), ItemIdentityException);
+    EXPECT_TRUE(scene->hasCamera("eye"));
+    EXPECT_EQ(scene->getCamera("eye"), eye);
+    scene->destroyCamera("eye");
+    EXPECT_FALSE(scene->hasCamera("eye"));
+    EXPECT_THROW(scene->getCamera("eye"), ItemIdentityException);
+    scene->destroyCamera("eye"); // destroying a missing camera is harmless
     EXPECT_FALSE(scene->hasEntity("e"));
     EXPECT_THROW(root->createSceneManager("scene"), ItemIdentityException);
     EXPECT_EQ(root->getSceneManager("scene"), scene);

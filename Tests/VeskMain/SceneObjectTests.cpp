@@ -70,6 +70,8 @@ TEST(Camera, LookAtBuildsRightHandedViewMatrix)
     camera.setPosition(0, 0, 5);
     camera.setDirection(0, 0, -1);
     expectMatrixNear(camera.getViewMatrix(), Matrix4::getTrans(Vector3(0, 0, -5)));
+    camera.move(Vector3(1, 0, -2)); // a step in world space, the direction unchanged
+    expectMatrixNear(camera.getViewMatrix(), Matrix4::getTrans(Vector3(-1, 0, -3)));
 }
 
 TEST(Camera, LookingStraightDownKeepsAnOrthonormalBasis)
@@ -156,6 +158,13 @@ TEST(Viewport, RefusesEmptySizeAndDefaultsToTheDefaultScheme)
     EXPECT_EQ(viewport.getBackgroundColour(), ColourValue::Black);
     EXPECT_THROW(viewport.setDimensions(0, 0, 0, 10), InvalidParametersException);
     EXPECT_EQ(viewport.getActualWidth(), 64);
+
+    Camera other("other");
+    viewport.setCamera(&other);
+    EXPECT_EQ(viewport.getCamera(), &other);
+    EXPECT_TRUE(viewport.getClearEveryFrame());
+    viewport.setClearEveryFrame(false);
+    EXPECT_FALSE(viewport.getClearEveryFrame());
 }
 
 TEST(Mesh, ProceduralShapesAreConsistent)

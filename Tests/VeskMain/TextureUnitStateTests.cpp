@@ -62,8 +62,26 @@ TEST_F(TextureUnitTest, TextureTransformAtTheEngineTime)
          0,
          {0.5f, 0.5f},
          {0.75f, 0.0f}},
+        {"static scroll set per axis",
+         [](TextureUnitState& t)
+         {
+             t.setTextureUScroll(0.25f);
+             t.setTextureVScroll(-0.5f);
+         },
+         0,
+         {0.5f, 0.5f},
+         {0.75f, 0.0f}},
         {"static scale about the centre",
          [](TextureUnitState& t) { t.setTextureScale(2, 4); },
+         0,
+         {1, 1},
+         {0.75f, 0.625f}},
+        {"static scale set per axis",
+         [](TextureUnitState& t)
+         {
+             t.setTextureUScale(2);
+             t.setTextureVScale(4);
+         },
          0,
          {1, 1},
          {0.75f, 0.625f}},
@@ -252,11 +270,15 @@ TEST_F(TextureUnitTest, FilteringShorthands)
 TEST_F(TextureUnitTest, TexturesLoadThroughTheManagerOnFirstUse)
 {
     TextureUnitState* unit = pass->createTextureUnitState();
+    EXPECT_TRUE(unit->isBlank());
     EXPECT_EQ(unit->_getTexturePtr(), nullptr); // no name
+    textures->setDefaultNumMipmaps(2);
     unit->setTextureName("sky.png", TEX_TYPE_CUBE_MAP);
+    EXPECT_FALSE(unit->isBlank());
     const TexturePtr& texture = unit->_getTexturePtr();
     ASSERT_NE(texture, nullptr);
     EXPECT_TRUE(texture->isLoaded());
+    EXPECT_EQ(texture->getNumMipmaps(), 2) << "the manager's default";
     EXPECT_EQ(texture->getTextureType(), TEX_TYPE_CUBE_MAP);
     EXPECT_EQ(texture->getGroup(), "General");
     EXPECT_EQ(textures->getByName("sky.png"), texture);

@@ -166,8 +166,6 @@ public:
     Vector4 getLightAs4DVector(size_t index) const;
     Vector4 getLightPositionObjectSpace(size_t index) const;
     Vector4 getLightPositionViewSpace(size_t index) const;
-    /// World-space position; for a directional light the origin.
-    Vector3 getLightPosition(size_t index) const;
     /// Unit direction in world, object and view space (w = 0).
     Vector4 getLightDirection(size_t index) const;
     Vector4 getLightDirectionObjectSpace(size_t index) const;

@@ -24,8 +24,6 @@ public:
     {
         return mSyntaxCodes.count(syntaxCode) > 0;
     }
-    const SyntaxCodes& getSupportedSyntax() const { return mSyntaxCodes; }
-    void _setSupportedSyntax(const SyntaxCodes& codes) { mSyntaxCodes = codes; }
     void _addSupportedSyntax(const String& code) { mSyntaxCodes.insert(code); }
     void _removeSupportedSyntax(const String& code) { mSyntaxCodes.erase(code); }
 

@@ -415,7 +415,6 @@ public:
     void clearAutoConstants();
     const AutoConstantList& getAutoConstantList() const { return mAutoConstants; }
     const AutoConstantEntry* findFloatAutoConstantEntry(size_t physicalIndex) const;
-    const AutoConstantEntry* findIntAutoConstantEntry(size_t physicalIndex) const;
     /// Union of the variability of every auto-constant entry.
     uint16 getAutoConstantVariability() const { return mCombinedVariability; }
     /// Refreshes the auto-constants whose variability intersects the mask from the source.

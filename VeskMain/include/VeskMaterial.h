@@ -37,8 +37,6 @@ public:
     void removeTechnique(unsigned short index);
     void removeAllTechniques();
     const Techniques& getTechniques() const { return mTechniques; }
-    /// Supported techniques, in creation order.
-    Techniques getSupportedTechniques() const;
 
     /// The best technique for the active scheme (see above), or null. Before falling back to
     /// the default scheme, the material manager's listeners are asked (handleSchemeNotFound).

@@ -60,10 +60,6 @@ inline Real Abs(Real v)
 {
     return std::fabs(v);
 }
-inline Real Sin(const Radian& r)
-{
-    return std::sin(r.valueRadians());
-}
 inline Real Cos(const Radian& r)
 {
     return std::cos(r.valueRadians());
@@ -71,18 +67,6 @@ inline Real Cos(const Radian& r)
 inline Real Tan(const Radian& r)
 {
     return std::tan(r.valueRadians());
-}
-inline Radian ACos(Real v)
-{
-    return Radian(std::acos(v < -1 ? -1 : (v > 1 ? 1 : v)));
-}
-inline bool RealEqual(Real a, Real b, Real tolerance = 1e-6f)
-{
-    return std::fabs(b - a) <= tolerance;
-}
-inline bool isNaN(Real v)
-{
-    return v != v;
 }
 } // namespace Math
 } // namespace Vesk

@@ -33,9 +33,7 @@ public:
     Matrix4 inverse() const;
     Matrix4 inverseAffine() const;
     bool isAffine() const { return m[3][0] == 0 && m[3][1] == 0 && m[3][2] == 0 && m[3][3] == 1; }
-    Real determinant() const;
     Matrix3 linear() const;
-    void extract3x3Matrix(Matrix3& m3) const { m3 = linear(); }
     Vector3 getTrans() const { return {m[0][3], m[1][3], m[2][3]}; }
     void setTrans(const Vector3& v)
     {
@@ -43,7 +41,6 @@ public:
         m[1][3] = v.y;
         m[2][3] = v.z;
     }
-    void makeTrans(const Vector3& v);
     static Matrix4 getTrans(const Vector3& v);
     static Matrix4 getScale(const Vector3& v);
     /// scale, then rotate, then translate.

@@ -50,9 +50,6 @@ public:
     ResourceManager* getCreator() const { return mCreator; }
     /// Size in bytes of what the resource holds while loaded (an estimate).
     size_t getSize() const { return mSize; }
-    /// The file or script the resource was defined in, if any.
-    const String& getOrigin() const { return mOrigin; }
-    void _notifyOrigin(const String& origin) { mOrigin = origin; }
 
 protected:
     virtual void loadImpl() = 0;
@@ -66,7 +63,6 @@ protected:
     LoadingState mLoadingState = LOADSTATE_UNLOADED;
     bool mIsManual;
     size_t mSize = 0;
-    String mOrigin;
 };
 using ResourcePtr = SharedPtr<Resource>;
 } // namespace Vesk

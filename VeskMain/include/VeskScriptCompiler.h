@@ -132,8 +132,6 @@ public:
     /// Managers added later are asked first. Not owned.
     void addTranslatorManager(ScriptTranslatorManager* manager);
     void removeTranslatorManager(ScriptTranslatorManager* manager);
-    /// Removes every added manager; the built-in one stays.
-    void clearTranslatorManagers();
     /// The translator of the first manager, newest first, that answers for the node; null if
     /// none does.
     ScriptTranslator* getTranslator(const AbstractNodePtr& node) const;

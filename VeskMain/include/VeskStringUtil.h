@@ -14,10 +14,7 @@ public:
     /// otherwise the rest of the text after maxSplits splits is the last word.
     static StringVector split(const String& text, const String& delims = "\t\n ",
                               unsigned maxSplits = 0);
-    static void trim(String& text, bool left = true, bool right = true);
     static void toLowerCase(String& text);
-    static bool startsWith(const String& text, const String& prefix, bool lowerCase = true);
-    static bool endsWith(const String& text, const String& suffix, bool lowerCase = true);
 
     /// The candidate closest to a mistyped word, for "did you mean" hints: the one with the
     /// fewest single-character edits (insert, delete, replace, swap of neighbours), when that

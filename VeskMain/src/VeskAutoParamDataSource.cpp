@@ -297,12 +297,6 @@ Vector4 AutoParamDataSource::getLightPositionViewSpace(size_t index) const
     return getViewMatrix() * getLightAs4DVector(index);
 }
 
-Vector3 AutoParamDataSource::getLightPosition(size_t index) const
-{
-    const Light& l = getLight(index);
-    return l.getType() == Light::LT_DIRECTIONAL ? Vector3::ZERO : l.getDerivedPosition();
-}
-
 Vector4 AutoParamDataSource::getLightDirection(size_t index) const
 {
     return Vector4(getLight(index).getDerivedDirection(), 0);

@@ -436,8 +436,9 @@ void GPP::setNamedAutoConstantReal(const String& name, AutoConstantType type, Re
 
 void GPP::clearNamedAutoConstant(const String& name)
 {
+    // Auto-constants live in the float buffer; an int of the same physical index is another slot.
     const GpuConstantDefinition* def = _findNamedConstantDefinition(name, false);
-    if (!def)
+    if (!def || !def->isFloat())
         return;
     mAutoConstants.erase(std::remove_if(mAutoConstants.begin(), mAutoConstants.end(),
                                         [&](const AutoConstantEntry& e)
@@ -460,11 +461,6 @@ const GPP::AutoConstantEntry* GPP::findFloatAutoConstantEntry(size_t physicalInd
         if (e.physicalIndex == physicalIndex &&
             getAutoConstantDefinition(e.paramType)->elementCount > 0)
             return &e;
-    return nullptr;
-}
-
-const GPP::AutoConstantEntry* GPP::findIntAutoConstantEntry(size_t) const
-{
     return nullptr;
 }
 } // namespace Vesk

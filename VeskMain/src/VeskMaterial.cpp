@@ -70,15 +70,6 @@ void Material::freeRemovedTechniques()
     mRemovedTechniques.clear();
 }
 
-Material::Techniques Material::getSupportedTechniques() const
-{
-    Techniques supported;
-    for (Technique* technique : mTechniques)
-        if (technique->isSupported())
-            supported.push_back(technique);
-    return supported;
-}
-
 Technique* Material::getBestTechnique(unsigned short /*lodIndex*/, const Renderable* rend) const
 {
     const MaterialManager* materials = MaterialManager::getSingletonPtr();

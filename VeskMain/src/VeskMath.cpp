@@ -179,18 +179,6 @@ Matrix3 Matrix4::linear() const
     return Matrix3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
 }
 
-Real Matrix4::determinant() const
-{
-    const Real* a = &m[0][0];
-    Real s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2];
-    Real s2 = a[0] * a[7] - a[4] * a[3], s3 = a[1] * a[6] - a[5] * a[2];
-    Real s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
-    Real c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11];
-    Real c3 = a[9] * a[14] - a[13] * a[10], c2 = a[8] * a[15] - a[12] * a[11];
-    Real c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
-    return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
-}
-
 Matrix4 Matrix4::inverse() const
 {
     // Cofactor expansion in double precision: the generator's inverse matrices feed image
@@ -230,12 +218,6 @@ Matrix4 Matrix4::inverseAffine() const
     Matrix4 r(invLinear);
     r.setTrans(-t);
     return r;
-}
-
-void Matrix4::makeTrans(const Vector3& v)
-{
-    *this = IDENTITY;
-    setTrans(v);
 }
 
 Matrix4 Matrix4::getTrans(const Vector3& v)

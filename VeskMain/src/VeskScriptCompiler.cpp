@@ -258,11 +258,6 @@ void ScriptCompilerManager::removeTranslatorManager(ScriptTranslatorManager* man
         mManagers.erase(std::remove(mManagers.begin(), mManagers.end(), manager), mManagers.end());
 }
 
-void ScriptCompilerManager::clearTranslatorManagers()
-{
-    mManagers.clear();
-}
-
 ScriptTranslator* ScriptCompilerManager::getTranslator(const AbstractNodePtr& node) const
 {
     for (auto manager = mManagers.rbegin(); manager != mManagers.rend(); ++manager)

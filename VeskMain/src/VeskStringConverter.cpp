@@ -79,41 +79,6 @@ String StringConverter::toString(long value, unsigned short width, char fill,
     return integerText(value, width, fill, flags);
 }
 
-String StringConverter::toString(bool value, bool yesNo)
-{
-    if (yesNo)
-        return value ? "yes" : "no";
-    return value ? "true" : "false";
-}
-
-String StringConverter::toString(const Vector2& v)
-{
-    return toString(v.x) + " " + toString(v.y);
-}
-
-String StringConverter::toString(const Vector3& v)
-{
-    return toString(v.x) + " " + toString(v.y) + " " + toString(v.z);
-}
-
-String StringConverter::toString(const Vector4& v)
-{
-    return toString(v.x) + " " + toString(v.y) + " " + toString(v.z) + " " + toString(v.w);
-}
-
-String StringConverter::toString(const ColourValue& c)
-{
-    return toString(c.r) + " " + toString(c.g) + " " + toString(c.b) + " " + toString(c.a);
-}
-
-String StringConverter::toString(const Matrix4& m)
-{
-    String text;
-    for (size_t i = 0; i < 16; ++i)
-        text += (i ? " " : "") + toString(m.ptr()[i]);
-    return text;
-}
-
 bool StringConverter::parse(const String& text, Real& value)
 {
     return parseWhole(text, value);
@@ -142,35 +107,5 @@ bool StringConverter::parse(const String& text, bool& value)
         if (text == word)
             return value = false, true;
     return false;
-}
-
-Real StringConverter::parseReal(const String& text, Real defaultValue)
-{
-    Real v = defaultValue;
-    return parse(text, v) ? v : defaultValue;
-}
-
-int StringConverter::parseInt(const String& text, int defaultValue)
-{
-    int v = defaultValue;
-    return parse(text, v) ? v : defaultValue;
-}
-
-unsigned int StringConverter::parseUnsignedInt(const String& text, unsigned int defaultValue)
-{
-    unsigned int v = defaultValue;
-    return parse(text, v) ? v : defaultValue;
-}
-
-bool StringConverter::parseBool(const String& text, bool defaultValue)
-{
-    bool v = defaultValue;
-    return parse(text, v) ? v : defaultValue;
-}
-
-bool StringConverter::isNumber(const String& text)
-{
-    Real v;
-    return parse(text, v);
 }
 } // namespace Vesk

@@ -1,10 +1,14 @@
 #pragma once
-// The program processor of the target language "glsl". Generated GLSL programs carry only
-// prototypes of the shader library functions they call; every library file a program depends on
-// is created once as a GLSL program of the same program type (a library sub-program named after
-// the file with "_VS" or "_FS") and attached to the generated program through its "attach"
-// parameter. Sampler uniforms get their texture units here too.
+// The program processor of one GLSL target language (VeskShaderGLSLProfile.h). "glsl" programs
+// carry only prototypes of the shader library functions they call; every library file a program
+// depends on is created once as a GLSL program of the same program type (a library sub-program
+// named after the file with "_VS" or "_FS") and attached to the generated program through its
+// "attach" parameter. The other targets carry their library functions and attach nothing; the
+// processor refuses the passes that ask for what their version cannot do (flat shading without
+// `flat`, 1D or 3D textures where the version has none), naming the feature. Sampler uniforms
+// get their texture units here too.
 
+#include "VeskShaderGLSLProfile.h"
 #include "VeskShaderProgramProcessor.h"
 
 namespace Vesk::Vantle
@@ -15,13 +19,17 @@ public:
     /// "glsl"
     static const String TargetLanguage;
 
-    GLSLProgramProcessor() = default;
+    /// The processor of "glsl".
+    GLSLProgramProcessor();
+    /// The processor of the profile's language; the profile outlives the processor.
+    explicit GLSLProgramProcessor(const GLSLProfile& profile);
     /// Removes every library sub-program this processor created from the engine, also those that
     /// other programs still attach.
     ~GLSLProgramProcessor() override;
 
-    const String& getTargetLanguage() const override { return TargetLanguage; }
-    /// The vertex output compaction of the set's entry functions.
+    const String& getTargetLanguage() const override { return mLanguage; }
+    /// The refusals of the profile, then the vertex output compaction of the set's entry
+    /// functions.
     bool preCreateGpuPrograms(ProgramSet* programSet) override;
     /// Library sub-programs, then auto-parameters, then samplers, vertex program before fragment
     /// program each time; always true.
@@ -44,6 +52,11 @@ private:
     void createLibraryProgram(const String& subProgramName, const String& libraryName,
                               GpuProgramType type);
 
+    /// What the profile's version cannot do that the program asks for, or empty.
+    String findMissingFeature(const Program& program) const;
+
+    const GLSLProfile* mProfile;
+    String mLanguage;
     StringVector mLibraryPrograms;
 };
 } // namespace Vesk::Vantle

@@ -13,6 +13,8 @@
 
 #include "VeskCommon.h"
 
+#include <memory>
+
 namespace Vesk
 {
 class SceneManager;
@@ -20,6 +22,8 @@ class SceneManager;
 
 namespace Vesk::Vantle
 {
+class CpuProgramPool;
+
 /// How programs are generated: a value, copied into whatever keeps it.
 struct GenerationSettings
 {
@@ -68,8 +72,9 @@ protected:
     ~SubRenderStateFactoryRegistry() = default;
 };
 
-/// Everything a target render state builds with. A default context has no scene, no registry
-/// and empty settings: enough for stages that read neither, as in tests of one stage.
+/// Everything a target render state builds with. A default context has no scene, no registry,
+/// no program pool and empty settings: enough for stages that read neither, as in tests of one
+/// stage.
 struct GenerationContext
 {
     GenerationSettings settings;
@@ -77,6 +82,9 @@ struct GenerationContext
     const SceneContext* scene = nullptr;
     /// Not owned; the copies of linked templates come from its factories.
     SubRenderStateFactoryRegistry* stages = nullptr;
+    /// Where the CPU programs come from and go back to (the program manager's, which reuses
+    /// them); without one every build makes new programs.
+    std::shared_ptr<CpuProgramPool> cpuPrograms;
 };
 
 } // namespace Vesk::Vantle

@@ -39,8 +39,9 @@ public:
     /// manager must exist. The settings serve the acquisitions that pass none.
     ProgramManager();
     explicit ProgramManager(const GenerationSettings& settings);
-    /// Flushes both GPU program caches and deletes the defaults, the writers and the programs
-    /// kept for reuse. Programs still out belong to their program sets, which delete them.
+    /// Flushes both GPU program caches and deletes the defaults and the writers. Programs still
+    /// out stay with their program sets, which give them back to the pool they share with the
+    /// manager; the last of them deletes the pool and the programs it keeps for reuse.
     ~ProgramManager();
 
     /// Builds the target render state's programs, creates or reuses their GPU programs and
@@ -71,6 +72,8 @@ public:
     /// other pointer is ignored.
     void destroyCpuProgram(Program* program);
     bool isCpuProgram(Program* program) const;
+    /// The pool those programs come from, for the generation contexts of the passes.
+    const std::shared_ptr<CpuProgramPool>& getCpuProgramPool() const { return mCpuPrograms; }
 
     /// Throws when a processor for the processor's language is already registered.
     void addProgramProcessor(ProgramProcessor* processor);
@@ -119,17 +122,10 @@ protected:
     void destroyProgramWriters();
 
 private:
-    /// Gives the program its source through the cache folder: a cache file that holds exactly
-    /// the source is used as it is, anything else standing under its name is written again.
-    /// The cache is an optimisation: when it cannot be written, the program keeps its source in
-    /// memory and the failure is a warning in the log (and in getShaderCacheFailures).
+    /// Gives the program its source through the cache folder (VeskShaderProgramCache.h); a
+    /// file that cannot be written is a warning in the log and in getShaderCacheFailures.
     void useCacheFile(GpuProgram& program, const String& cachePath, const String& fileName,
                       const String& source);
-    /// Creates the cache folder when it is missing and writes the source through
-    /// FileSystem::writeFileAtomically, so that no run ever finds a truncated cache file.
-    /// The reason (naming the file or folder) when that fails, empty otherwise.
-    static String writeCacheFile(const String& cachePath, const String& fullFileName,
-                                 const String& source);
 
     StringVector mShaderCacheFailures;
     /// Why the processor refused the last program creation, when it said why.

@@ -98,7 +98,8 @@ public:
     /// named with its reason in getCreationFailure()). The programs come from the pool and go
     /// back to it with the program set; without a pool they are the program set's own.
     bool createCpuPrograms(const std::shared_ptr<CpuProgramPool>& pool);
-    bool createCpuPrograms() { return createCpuPrograms(nullptr); }
+    /// The same with the context's pool.
+    bool createCpuPrograms() { return createCpuPrograms(mContext.cpuPrograms); }
     /// The stage that failed the last createCpuPrograms and its reason, when it gave one.
     const String& getCreationFailure() const { return mCreationFailure; }
 

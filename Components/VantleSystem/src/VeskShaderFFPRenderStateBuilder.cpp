@@ -1,10 +1,13 @@
 #include "VeskShaderFFPRenderStateBuilder.h"
 
+#include "VeskShaderFFPAlphaTest.h"
 #include "VeskShaderFFPColour.h"
 #include "VeskShaderFFPFog.h"
 #include "VeskShaderFFPLighting.h"
 #include "VeskShaderFFPTexturing.h"
 #include "VeskShaderFFPTransform.h"
+#include "VeskShaderGLSLProfile.h"
+#include "VeskShaderInvocationOrder.h"
 #include "VeskShaderRenderState.h"
 #include "VeskShaderSubRenderState.h"
 
@@ -63,6 +66,7 @@ bool FFPRenderStateBuilder::initialize()
     add(std::make_unique<FFPLightingFactory>());
     add(std::make_unique<FFPTexturingFactory>());
     add(std::make_unique<FFPFogFactory>());
+    add(std::make_unique<FFPAlphaTestFactory>());
     return true;
 }
 
@@ -82,6 +86,9 @@ void FFPRenderStateBuilder::buildRenderState(ShaderGenerator::SGPass* sgPass,
     renderState->reset();
     for (const FFPPosition& position : kFFPPositions)
         buildFFPSubRenderState(position.order, *position.type, sgPass, renderState);
+    // Where the render system has no alpha test, the programs run the pass's.
+    if (needsAlphaTestStage(renderState->getGenerationContext().settings.targetLanguage))
+        buildFFPSubRenderState(kAlphaTestStageOrder, FFPAlphaTest::Type, sgPass, renderState);
     resolveColourStageFlags(sgPass, renderState);
 }
 

@@ -29,6 +29,13 @@ const char* subProgramSuffix(GpuProgramType type)
 
 const String GLSLProgramProcessor::TargetLanguage = "glsl";
 
+GLSLProgramProcessor::GLSLProgramProcessor() : GLSLProgramProcessor(*glslProfilesBegin()) {}
+
+GLSLProgramProcessor::GLSLProgramProcessor(const GLSLProfile& profile)
+    : mProfile(&profile), mLanguage(profile.language)
+{
+}
+
 void GLSLProgramProcessor::createLibraryProgram(const String& subProgramName,
                                                 const String& libraryName, GpuProgramType type)
 {
@@ -75,8 +82,32 @@ GLSLProgramProcessor::~GLSLProgramProcessor()
     mLibraryPrograms.clear();
 }
 
+String GLSLProgramProcessor::findMissingFeature(const Program& program) const
+{
+    if (program.hasFlatColours() && !mProfile->flat)
+        return "flat shading: " + mLanguage + " has no flat interpolation";
+    for (const UniformParameterPtr& uniform : program.getParameters())
+    {
+        if (uniform->getType() == GCT_SAMPLER1D && !mProfile->textures1D)
+            return "1D texture <" + uniform->getName() + ">: " + mLanguage + " has no 1D textures";
+        if (uniform->getType() == GCT_SAMPLER3D && !mProfile->textures3D)
+            return "3D texture <" + uniform->getName() + ">: " + mLanguage + " has no 3D textures";
+    }
+    return String();
+}
+
 bool GLSLProgramProcessor::preCreateGpuPrograms(ProgramSet* programSet)
 {
+    for (const Program* program :
+         {programSet->getCpuVertexProgram(), programSet->getCpuFragmentProgram()})
+    {
+        String missing = findMissingFeature(*program);
+        if (!missing.empty())
+        {
+            mRefusal = std::move(missing);
+            return false;
+        }
+    }
     return compactVsOutputs(programSet->getCpuVertexProgram()->getEntryPointFunction(),
                             programSet->getCpuFragmentProgram()->getEntryPointFunction());
 }
@@ -88,8 +119,11 @@ bool GLSLProgramProcessor::postCreateGpuPrograms(ProgramSet* programSet)
     const GpuProgramPtr& vsGpuProgram = programSet->getGpuVertexProgram();
     const GpuProgramPtr& fsGpuProgram = programSet->getGpuFragmentProgram();
 
-    bindSubShaders(vsCpuProgram, vsGpuProgram);
-    bindSubShaders(fsCpuProgram, fsGpuProgram);
+    if (mProfile->separateLibrary)
+    {
+        bindSubShaders(vsCpuProgram, vsGpuProgram);
+        bindSubShaders(fsCpuProgram, fsGpuProgram);
+    }
 
     bindAutoParameters(vsCpuProgram, vsGpuProgram);
     bindAutoParameters(fsCpuProgram, fsGpuProgram);

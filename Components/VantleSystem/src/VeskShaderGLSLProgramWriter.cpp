@@ -1,12 +1,15 @@
 #include "VeskShaderGLSLProgramWriter.h"
 
 #include "VeskException.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskShaderFunction.h"
+#include "VeskShaderGLSLLibrarySource.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderSourceText.h"
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace Vesk
 {
@@ -39,6 +42,8 @@ struct VertexAttribute
 {
     Parameter::Content content;
     const char* name;
+    /// The generic attribute the GL render system binds the semantic to.
+    int location;
 };
 
 constexpr Parameter::Content textureCoordinateContent(int set)
@@ -46,35 +51,67 @@ constexpr Parameter::Content textureCoordinateContent(int set)
     return static_cast<Parameter::Content>(Parameter::CONTENT_TEXTURE_COORDINATE0 + set);
 }
 
-// The vertex attributes the render system binds by name.
+// The vertex attributes the render system binds by name ("glsl", "glsles100") or location.
 constexpr VertexAttribute kVertexAttributes[] = {
-    {Parameter::CONTENT_POSITION_OBJECT_SPACE, "vertex"},
-    {Parameter::CONTENT_NORMAL_OBJECT_SPACE, "normal"},
-    {Parameter::CONTENT_TANGENT_OBJECT_SPACE, "tangent"},
-    {Parameter::CONTENT_BINORMAL_OBJECT_SPACE, "binormal"},
-    {textureCoordinateContent(0), "uv0"},
-    {textureCoordinateContent(1), "uv1"},
-    {textureCoordinateContent(2), "uv2"},
-    {textureCoordinateContent(3), "uv3"},
-    {textureCoordinateContent(4), "uv4"},
-    {textureCoordinateContent(5), "uv5"},
-    {textureCoordinateContent(6), "uv6"},
-    {textureCoordinateContent(7), "uv7"},
-    {Parameter::CONTENT_COLOR_DIFFUSE, "colour"},
-    {Parameter::CONTENT_COLOR_SPECULAR, "secondary_colour"},
+    {Parameter::CONTENT_POSITION_OBJECT_SPACE, "vertex", 0},
+    {Parameter::CONTENT_NORMAL_OBJECT_SPACE, "normal", 1},
+    {Parameter::CONTENT_TANGENT_OBJECT_SPACE, "tangent", 4},
+    {Parameter::CONTENT_BINORMAL_OBJECT_SPACE, "binormal", 5},
+    {textureCoordinateContent(0), "uv0", 6},
+    {textureCoordinateContent(1), "uv1", 7},
+    {textureCoordinateContent(2), "uv2", 8},
+    {textureCoordinateContent(3), "uv3", 9},
+    {textureCoordinateContent(4), "uv4", 10},
+    {textureCoordinateContent(5), "uv5", 11},
+    {textureCoordinateContent(6), "uv6", 12},
+    {textureCoordinateContent(7), "uv7", 13},
+    {Parameter::CONTENT_COLOR_DIFFUSE, "colour", 2},
+    {Parameter::CONTENT_COLOR_SPECULAR, "secondary_colour", 3},
 };
 static_assert(std::size(kVertexAttributes) == 14,
               "position, normal, tangent, binormal, eight coordinate sets, two colours");
 
 /// The attribute that carries the content, or null.
-const char* vertexAttribute(Parameter::Content content)
+const VertexAttribute* vertexAttribute(Parameter::Content content)
 {
     for (const VertexAttribute& entry : kVertexAttributes)
     {
         if (entry.content == content)
-            return entry.name;
+            return &entry;
     }
     return nullptr;
+}
+
+/// The location of a varying in an explicit layout, the same on both sides of the interface:
+/// colour n at n, texture-coordinate slot n at 2 + n. Throws for a varying of another semantic.
+int varyingLocation(const Parameter& varying)
+{
+    switch (varying.getSemantic())
+    {
+    case Parameter::SEMANTIC_COLOR:
+        return varying.getIndex();
+    case Parameter::SEMANTIC_TEXTURE_COORDINATES:
+        return 2 + varying.getIndex();
+    case Parameter::SEMANTIC_NONE:
+    case Parameter::SEMANTIC_POSITION:
+    case Parameter::SEMANTIC_BLEND_WEIGHTS:
+    case Parameter::SEMANTIC_BLEND_INDICES:
+    case Parameter::SEMANTIC_NORMAL:
+    case Parameter::SEMANTIC_BINORMAL:
+    case Parameter::SEMANTIC_TANGENT:
+        break;
+    }
+    VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR,
+                "Varying <" + varying.getName() +
+                    "> is neither a colour nor a texture coordinate and has no location",
+                "GLSLProgramWriter::writeSourceCode");
+}
+
+void appendLocation(String& out, int location)
+{
+    out += "layout(location = ";
+    SourceText::appendInteger(out, location);
+    out += ") ";
 }
 
 bool isTextureCoordinateContent(Parameter::Content content)
@@ -133,7 +170,13 @@ String localName(std::string_view name)
 
 const String GLSLProgramWriter::TargetLanguage = "glsl";
 
-GLSLProgramWriter::GLSLProgramWriter() : mGLSLVersion(120) {}
+GLSLProgramWriter::GLSLProgramWriter() : GLSLProgramWriter(*glslProfilesBegin()) {}
+
+GLSLProgramWriter::GLSLProgramWriter(const GLSLProfile& profile)
+    : mProfile(&profile), mLanguage(profile.language),
+      mLibrary(std::make_unique<GLSLLibrarySource>(GLSLLibrarySource::forTarget(mLanguage)))
+{
+}
 
 GLSLProgramWriter::~GLSLProgramWriter() = default;
 
@@ -158,25 +201,39 @@ void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
                     "GLSLProgramWriter::writeSourceCode");
 
     mFragInputParams.clear();
+    mProgramType = programType;
+    if (programType == GPT_VERTEX_PROGRAM)
+        mVertexUniformLocations.clear();
+    mNextUniformLocation = programType == GPT_VERTEX_PROGRAM ? 0 : mVertexUniformEnd;
 
-    out += "#version ";
-    SourceText::appendInteger(out, mGLSLVersion);
-    out += '\n';
-    // GLSL 1.20 interpolates every varying; the flat qualifier comes with EXT_gpu_shader4.
+    const GLSLProfile& profile = *mProfile;
     mFlatColours = program->hasFlatColours();
-    if (mFlatColours)
-        out += "#extension GL_EXT_gpu_shader4 : require\n";
+    if (mFlatColours && !profile.flat)
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    "Flat shading: " + mLanguage + " has no flat interpolation",
+                    "GLSLProgramWriter::writeSourceCode");
+    append(out, mLibrary->getVersionLine(), "\n");
+    // GLSL 1.20 interpolates every varying; the flat qualifier comes with EXT_gpu_shader4.
+    if (mFlatColours && profile.flatExtension != nullptr)
+        append(out, "#extension ", profile.flatExtension, " : require\n");
+    out += mLibrary->getPrologue();
     writeProgramTitle(out, program);
     out += '\n';
 
-    writeForwardDeclarations(out, program);
+    if (profile.separateLibrary)
+        writeForwardDeclarations(out, program);
+    else
+        writeLibraryFunctions(out, program);
     out += '\n';
 
     writeUniformParametersTitle(out, program);
     out += '\n';
     for (const UniformParameterPtr& uniform : program->getParameters())
-        append(out, "uniform\t", getTypeWord(uniform->getType(), *uniform, "writeSourceCode"), "\t",
+    {
+        appendUniformQualifiers(out, *uniform);
+        append(out, getTypeWord(uniform->getType(), *uniform, "writeSourceCode"), "\t",
                uniform->getName(), ";\n");
+    }
     out += '\n';
 
     for (const std::unique_ptr<Function>& owned : program->getFunctions())
@@ -215,6 +272,14 @@ void GLSLProgramWriter::appendSourceCode(String& out, Program* program)
         out += "}\n";
     }
     out += '\n';
+
+    if (programType == GPT_VERTEX_PROGRAM)
+        mVertexUniformEnd = mNextUniformLocation;
+    else
+    {
+        mVertexUniformLocations.clear();
+        mVertexUniformEnd = 0;
+    }
 }
 
 const String& GLSLProgramWriter::getPrototype(const FunctionInvocation& invocation)
@@ -292,6 +357,69 @@ void GLSLProgramWriter::writeForwardDeclarations(String& out, Program* program)
     }
 }
 
+void GLSLProgramWriter::writeLibraryFunctions(String& out, Program* program)
+{
+    writeSeparator(out);
+    out += "//                         LIBRARY FUNCTIONS\n";
+    writeSeparator(out);
+
+    std::set<String> called;
+    for (const std::unique_ptr<Function>& function : program->getFunctions())
+    {
+        for (const std::unique_ptr<FunctionAtom>& atom : function->getAtomInstances())
+        {
+            if (const FunctionInvocation* invocation = asFunctionInvocation(atom.get()))
+                called.insert(invocation->getFunctionName());
+        }
+    }
+    if (called.empty())
+        return;
+    StringVector libraries;
+    for (unsigned int i = 0; i < program->getDependencyCount(); ++i)
+        libraries.push_back(program->getDependency(i));
+    out += mLibrary->definitionsFor(libraries, called,
+                                    ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+}
+
+void GLSLProgramWriter::appendVaryingQualifiers(String& out, const Parameter& varying,
+                                                bool isOutput) const
+{
+    if (mProfile->explicitLayout)
+        appendLocation(out, varyingLocation(varying));
+    if (mFlatColours && varying.getSemantic() == Parameter::SEMANTIC_COLOR)
+        out += "flat ";
+    if (!mProfile->inOut)
+        out += "varying\t";
+    else
+        out += isOutput ? "out\t" : "in\t";
+}
+
+void GLSLProgramWriter::appendUniformQualifiers(String& out, const Parameter& uniform)
+{
+    if (mProfile->explicitLayout)
+    {
+        if (uniform.getType() >= GCT_SAMPLER1D && uniform.getType() <= GCT_SAMPLER2DSHADOW)
+        {
+            // The texture unit, as the processor sets it on the other targets.
+            out += "layout(binding = ";
+            SourceText::appendInteger(out, uniform.getIndex());
+            out += ") ";
+        }
+        else if (mProgramType == GPT_VERTEX_PROGRAM)
+        {
+            mVertexUniformLocations.emplace(uniform.getName(), mNextUniformLocation);
+            appendLocation(out, mNextUniformLocation++);
+        }
+        else
+        {
+            auto shared = mVertexUniformLocations.find(uniform.getName());
+            appendLocation(out, shared != mVertexUniformLocations.end() ? shared->second
+                                                                        : mNextUniformLocation++);
+        }
+    }
+    out += "uniform\t";
+}
+
 void GLSLProgramWriter::writeInputParameters(String& out, Function* function,
                                              GpuProgramType programType)
 {
@@ -305,33 +433,40 @@ void GLSLProgramWriter::writeInputParameters(String& out, Function* function,
             mFragInputParams.insert(name);
             const String& varying =
                 mInputToGLStatesMap.insert_or_assign(name, varyingName(name)).first->second;
-            if (mFlatColours && input->getSemantic() == Parameter::SEMANTIC_COLOR)
-                out += "flat ";
-            append(out, "varying\t", getTypeWord(input->getType(), *input, "writeInputParameters"),
-                   "\t", varying, ";\n");
+            appendVaryingQualifiers(out, *input, false);
+            append(out, getTypeWord(input->getType(), *input, "writeInputParameters"), "\t",
+                   varying, ";\n");
             continue;
         }
 
-        const char* attribute = vertexAttribute(content);
+        const VertexAttribute* attribute = vertexAttribute(content);
         if (programType == GPT_VERTEX_PROGRAM && attribute != nullptr)
         {
-            mInputToGLStatesMap.insert_or_assign(name, attribute);
-            append(out, "attribute\t",
+            mInputToGLStatesMap.insert_or_assign(name, attribute->name);
+            if (mProfile->interfaceLocations)
+                appendLocation(out, attribute->location);
+            append(out, mProfile->inOut ? "in\t" : "attribute\t",
                    isTextureCoordinateContent(content)
                        ? "vec4"
                        : getTypeWord(input->getType(), *input, "writeInputParameters"),
-                   "\t", attribute, ";\n");
+                   "\t", attribute->name, ";\n");
             continue;
         }
 
-        append(out, "uniform \t ", getTypeWord(input->getType(), *input, "writeInputParameters"),
-               "\t", name, ";\n");
+        // An input no attribute carries: the program reads it as a uniform.
+        if (mProfile->separateLibrary)
+            out += "uniform \t ";
+        else
+            appendUniformQualifiers(out, *input);
+        append(out, getTypeWord(input->getType(), *input, "writeInputParameters"), "\t", name,
+               ";\n");
     }
 }
 
 void GLSLProgramWriter::writeOutParameters(String& out, Function* function,
                                            GpuProgramType programType)
 {
+    bool declaredFragmentOutput = false;
     for (const ParameterPtr& output : function->getOutputParameters())
     {
         if (programType == GPT_VERTEX_PROGRAM)
@@ -340,17 +475,23 @@ void GLSLProgramWriter::writeOutParameters(String& out, Function* function,
                 mInputToGLStatesMap.insert_or_assign(output->getName(), "gl_Position");
             else
             {
-                if (mFlatColours && output->getSemantic() == Parameter::SEMANTIC_COLOR)
-                    out += "flat ";
-                append(out, "varying\t",
-                       getTypeWord(output->getType(), *output, "writeOutParameters"), "\t",
+                appendVaryingQualifiers(out, *output, true);
+                append(out, getTypeWord(output->getType(), *output, "writeOutParameters"), "\t",
                        output->getName(), ";\n");
             }
         }
         else if (programType == GPT_FRAGMENT_PROGRAM &&
                  output->getSemantic() == Parameter::SEMANTIC_COLOR)
         {
-            mInputToGLStatesMap.insert_or_assign(output->getName(), "gl_FragColor");
+            // Every colour output writes the one fragment colour, declared with the first.
+            if (!mProfile->fragmentOutputIsBuiltIn && !declaredFragmentOutput)
+            {
+                if (mProfile->interfaceLocations)
+                    appendLocation(out, 0);
+                append(out, "out\tvec4\t", mProfile->fragmentOutput, ";\n");
+                declaredFragmentOutput = true;
+            }
+            mInputToGLStatesMap.insert_or_assign(output->getName(), mProfile->fragmentOutput);
         }
     }
 }
@@ -429,11 +570,19 @@ void GLSLProgramWriter::writeFunctionInvocation(String& out, const FunctionInvoc
     out += mCall;
 }
 
-ShaderProgramWriterGLSLFactory::ShaderProgramWriterGLSLFactory() : mLanguage("glsl") {}
+ShaderProgramWriterGLSLFactory::ShaderProgramWriterGLSLFactory()
+    : ShaderProgramWriterGLSLFactory(*glslProfilesBegin())
+{
+}
+
+ShaderProgramWriterGLSLFactory::ShaderProgramWriterGLSLFactory(const GLSLProfile& profile)
+    : mProfile(&profile), mLanguage(profile.language)
+{
+}
 
 ProgramWriter* ShaderProgramWriterGLSLFactory::create()
 {
-    return new GLSLProgramWriter();
+    return new GLSLProgramWriter(*mProfile);
 }
 
 } // namespace Vantle

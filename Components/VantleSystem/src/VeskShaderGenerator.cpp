@@ -301,7 +301,8 @@ void ShaderGenerator::settingsChanged()
 
 GenerationContext ShaderGenerator::getGenerationContext()
 {
-    return GenerationContext{mSettings, &mSceneContext, this};
+    return GenerationContext{mSettings, &mSceneContext, this,
+                             mProgramManager ? mProgramManager->getCpuProgramPool() : nullptr};
 }
 
 void ShaderGenerator::addSubRenderStateFactory(SubRenderStateFactory* factory)

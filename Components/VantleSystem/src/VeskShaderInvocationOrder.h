@@ -33,7 +33,11 @@ constexpr int kShadow = 102;   ///< the integrated PSSM stage
 constexpr int kTexturing = 200;
 constexpr int kColourEnd = 300;
 constexpr int kFog = 400;
+constexpr int kAlphaTest = 500;
 } // namespace FragmentGroup
+
+/// Execution order of the alpha test stage: after every stage that writes the fragment colour.
+constexpr int kAlphaTestStageOrder = 600;
 
 /// Execution order of the integrated PSSM stage: added beside the fixed-function stages,
 /// directly after texturing.
@@ -62,6 +66,10 @@ static_assert(FragmentGroup::kTexturing < FragmentGroup::kColourEnd,
               "the colour stage adds specular after texturing");
 static_assert(FragmentGroup::kColourEnd < FragmentGroup::kFog,
               "fog blends into the finished colour");
+static_assert(FragmentGroup::kFog < FragmentGroup::kAlphaTest,
+              "the alpha test reads the final colour, after fog as GL tests it (fog keeps alpha)");
+static_assert(FSO_FOG < kAlphaTestStageOrder,
+              "the alpha test stage runs after the last fixed-function stage");
 
 static_assert(FSO_TEXTURING < kIntegratedPSSM3StageOrder && kIntegratedPSSM3StageOrder < FSO_FOG,
               "the shadow stage runs after texturing and before fog");

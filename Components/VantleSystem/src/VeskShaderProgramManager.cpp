@@ -10,6 +10,9 @@
 #include "VeskShaderHLSLProgramWriter.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
+#include "VeskShaderProgramCache.h"
+#include "VeskShaderProgramCompile.h"
+#include "VeskShaderProgramNaming.h"
 #include "VeskShaderProgramProcessor.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderProgramWriter.h"
@@ -17,7 +20,6 @@
 #include "VeskShaderRenderState.h"
 
 #include "VeskException.h"
-#include "VeskFileSystem.h"
 #include "VeskGpuProgramManager.h"
 #include "VeskHighLevelGpuProgram.h"
 #include "VeskHighLevelGpuProgramManager.h"
@@ -26,33 +28,8 @@
 #include "VeskResourceGroupManager.h"
 #include "VeskStringUtil.h"
 
-#include <filesystem>
-
 namespace Vesk::Vantle
 {
-namespace
-{
-/// "_VS" or "_FS"; the generator makes vertex and fragment programs only, and no suffix is
-/// defined for other types.
-const char* programSuffix(GpuProgramType type)
-{
-    switch (type)
-    {
-    case GPT_VERTEX_PROGRAM:
-        return "_VS";
-    case GPT_FRAGMENT_PROGRAM:
-        return "_FS";
-    case GPT_GEOMETRY_PROGRAM:
-        return "";
-    }
-    return "";
-}
-
-/// A cache file that is this much larger than its source cannot hold it: reading stops there,
-/// so a huge file planted under a program's name is never read whole.
-constexpr std::size_t kCacheFileSlack = 64 * 1024;
-} // namespace
-
 ProgramManager::ProgramManager() : ProgramManager(GenerationSettings()) {}
 
 ProgramManager::ProgramManager(const GenerationSettings& settings)
@@ -188,28 +165,6 @@ void ProgramManager::removeProgramProcessor(ProgramProcessor* processor)
     mProgramProcessorsMap.erase(processor->getTargetLanguage());
 }
 
-uint32 ProgramManager::hashSource(const String& source)
-{
-    uint32 hash = 2166136261u;
-    for (unsigned char byte : source)
-    {
-        hash ^= byte;
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-String ProgramManager::generateGpuProgramName(const String& source, GpuProgramType type)
-{
-    return std::to_string(hashSource(source)) + programSuffix(type);
-}
-
-String ProgramManager::generateCollisionProgramName(const String& source, GpuProgramType type,
-                                                    unsigned int attempt)
-{
-    return std::to_string(hashSource(source)) + "_" + std::to_string(attempt) + programSuffix(type);
-}
-
 bool ProgramManager::createGpuPrograms(ProgramSet* programSet, const GenerationSettings& settings)
 {
     // Must run before any processor or writer sees the programs.
@@ -260,65 +215,18 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet, const GenerationS
     return programProcessor->postCreateGpuPrograms(programSet);
 }
 
-String ProgramManager::writeCacheFile(const String& cachePath, const String& fullFileName,
-                                      const String& source)
-{
-    std::error_code error;
-    std::filesystem::create_directories(cachePath, error);
-    if (error)
-        return "cannot create the cache folder '" + cachePath + "': " + error.message();
-    try
-    {
-        FileSystem::writeFileAtomically(fullFileName, source);
-        return String();
-    }
-    catch (const IOException& e)
-    {
-        return e.getDescription();
-    }
-}
-
 void ProgramManager::useCacheFile(GpuProgram& program, const String& cachePath,
                                   const String& fileName, const String& source)
 {
-    const String fullFileName = FileSystem::joinPath(cachePath, fileName);
-    LogManager& log = LogManager::getSingleton();
-    // Only a regular file inside the folder is read, without blocking and never past the size
-    // a file holding this source can have; whatever else stands under the name (a pipe, a
-    // link to a device or out of the folder, a huge file) is replaced, never followed.
-    try
-    {
-        if (FileSystem::readRegularFileInside(cachePath, fullFileName,
-                                              source.size() + kCacheFileSlack) == source)
-        {
-            program._setSourceFromFile(fullFileName, source);
-            return;
-        }
-        log.logMessage("ProgramManager: cache file '" + fullFileName +
-                       "' does not hold the source of program '" + program.getName() +
-                       "'; it is written again");
-    }
-    catch (const FileNotFoundException&)
-    {
-    }
-    catch (const IOException& e)
-    {
-        log.logMessage("ProgramManager: the shader cache: " + e.getDescription() +
-                       "; it is written again");
-    }
-
-    const String failure = writeCacheFile(cachePath, fullFileName, source);
+    const String failure = giveSourceThroughCache(program, cachePath, fileName, source);
     if (failure.empty())
-    {
-        program._setSourceFromFile(fullFileName, source);
         return;
-    }
     // One warning a run reaches the console; the rest go to the log only.
-    log.logMessage("ProgramManager: the shader cache is not written, program '" +
-                       program.getName() + "' keeps its source in memory: " + failure,
-                   mShaderCacheFailures.empty() ? LML_CRITICAL : LML_NORMAL);
+    LogManager::getSingleton().logMessage(
+        "ProgramManager: the shader cache is not written, program '" + program.getName() +
+            "' keeps its source in memory: " + failure,
+        mShaderCacheFailures.empty() ? LML_CRITICAL : LML_NORMAL);
     mShaderCacheFailures.push_back(failure);
-    program.setSource(source);
 }
 
 GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
@@ -328,68 +236,25 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
 {
     // The writer's buffer holds the text until it writes the next program, after this one is made.
     const String& source = programWriter->writeSourceCode(shaderProgram);
+    const ProgramName named = claimProgramName(source, shaderProgram->getType());
+    if (named.existing)
+        return named.existing;
 
-    // A program found by its name is shared only when it was made from the same source: a 32-bit
-    // hash names different sources alike now and then, and sharing would draw with the wrong
-    // program. Such a source gets the first free "<hash>_<n>" name instead.
-    HighLevelGpuProgramManager& highLevelManager = HighLevelGpuProgramManager::getSingleton();
-    String programName = generateGpuProgramName(source, shaderProgram->getType());
-    for (unsigned int attempt = 2;; ++attempt)
-    {
-        HighLevelGpuProgramPtr existing = highLevelManager.getByName(
-            programName, ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
-        if (!existing)
-            break;
-        if (existing->getSource() == source)
-            return existing;
-        const String next = generateCollisionProgramName(source, shaderProgram->getType(), attempt);
-        LogManager::getSingleton().logMessage(
-            "ProgramManager: program '" + programName +
-            "' exists with a different source (the source hashes collide); this program is " +
-            "created as '" + next + "'");
-        programName = next;
-    }
-
-    HighLevelGpuProgramPtr gpuProgram = highLevelManager.createProgram(
-        programName, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, language,
+    HighLevelGpuProgramPtr gpuProgram = HighLevelGpuProgramManager::getSingleton().createProgram(
+        named.name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, language,
         shaderProgram->getType());
-
     if (cachePath.empty())
-    {
         gpuProgram->setSource(source);
-    }
     else
-    {
-        useCacheFile(*gpuProgram, cachePath, programName + "." + language, source);
-    }
+        useCacheFile(*gpuProgram, cachePath, named.name + "." + language, source);
 
-    gpuProgram->setParameter("entry_point", shaderProgram->getEntryPointFunction()->getName());
-    if (language == "hlsl")
-    {
-        GpuProgramManager& gpuProgramManager = GpuProgramManager::getSingleton();
-        for (const String& profile : profilesList)
-        {
-            if (gpuProgramManager.isSyntaxSupported(profile))
-            {
-                gpuProgram->setParameter("target", profile);
-                break;
-            }
-        }
-    }
-    gpuProgram->setParameter("profiles", profiles);
-
-    gpuProgram->load();
-    if (gpuProgram->hasCompileError())
-    {
-        // A broken program must not be found by name and returned as valid on the next request.
-        highLevelManager.remove(programName);
+    if (!compileProgram(*gpuProgram, shaderProgram->getEntryPointFunction()->getName(), profiles,
+                        profilesList))
         return GpuProgramPtr();
-    }
 
-    if (gpuProgram->getType() == GPT_FRAGMENT_PROGRAM)
-        mFragmentShaderMap[programName] = gpuProgram;
-    else
-        mVertexShaderMap[programName] = gpuProgram;
+    GpuProgramsMap& programs =
+        gpuProgram->getType() == GPT_FRAGMENT_PROGRAM ? mFragmentShaderMap : mVertexShaderMap;
+    programs[named.name] = gpuProgram;
     return gpuProgram;
 }
 
@@ -445,7 +310,8 @@ void ProgramManager::synchronizePixelnToBeVertexOut(ProgramSet* programSet)
 void ProgramManager::createDefaultProgramProcessors()
 {
     mDefaultProgramProcessors.push_back(std::make_unique<CGProgramProcessor>());
-    mDefaultProgramProcessors.push_back(std::make_unique<GLSLProgramProcessor>());
+    for (const GLSLProfile* profile = glslProfilesBegin(); profile != glslProfilesEnd(); ++profile)
+        mDefaultProgramProcessors.push_back(std::make_unique<GLSLProgramProcessor>(*profile));
     mDefaultProgramProcessors.push_back(std::make_unique<HLSLProgramProcessor>());
     for (const std::unique_ptr<ProgramProcessor>& processor : mDefaultProgramProcessors)
         addProgramProcessor(processor.get());
@@ -461,7 +327,9 @@ void ProgramManager::destroyDefaultProgramProcessors()
 void ProgramManager::createDefaultProgramWriterFactories()
 {
     mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterCGFactory>());
-    mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterGLSLFactory>());
+    for (const GLSLProfile* profile = glslProfilesBegin(); profile != glslProfilesEnd(); ++profile)
+        mProgramWriterFactories.push_back(
+            std::make_unique<ShaderProgramWriterGLSLFactory>(*profile));
     mProgramWriterFactories.push_back(std::make_unique<ShaderProgramWriterHLSLFactory>());
     for (const std::unique_ptr<ProgramWriterFactory>& factory : mProgramWriterFactories)
         ProgramWriterManager::getSingleton().addFactory(factory.get());

@@ -41,6 +41,10 @@ struct SPIRVModule
 bool compileGLSLToSPIRV(GpuProgramType type, const String& name, const String& source,
                         SPIRVModule& module, String& log);
 
+/// glslang keeps process-wide tables: set up once, for the life of the process, before any
+/// glslang compile (the "hlsl" programs' too).
+void initialiseGlslang();
+
 /// spirv-val's rules for OpenGL 4.5 modules: empty when `words` is valid, the message otherwise.
 String validateSPIRV(const std::vector<uint32>& words);
 

@@ -1,6 +1,7 @@
 #include "VeskGLHLSLProgram.h"
 
 #include "VeskException.h"
+#include "VeskGLSPIRVCompiler.h"
 #include "VeskResourceGroupManager.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -114,13 +115,6 @@ private:
     std::list<String> mTexts; // stable addresses while glslang reads them
     std::ostringstream mProblems;
 };
-
-/// glslang keeps process-wide tables; set up once, for the life of the process.
-void initialiseGlslang()
-{
-    static const bool initialised = glslang::InitializeProcess();
-    (void)initialised;
-}
 
 /// HLSL source -> SPIR-V words; false with glslang's log.
 bool compileToSpirv(GpuProgramType type, const String& name, const String& source,

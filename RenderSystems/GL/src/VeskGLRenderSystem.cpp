@@ -318,10 +318,8 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
     if (language->kind != mContext->getKind())
         VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR,
                     where() + " is in language '" + program->getLanguage() + "', which runs in " +
-                        getGLContextKindName(language->kind) +
-                        " contexts, not in this render "
-                        "system's " +
-                        getGLContextKindName(mContext->getKind()) + " context",
+                        getGLContextKindName(language->kind) + " contexts, not in this one (" +
+                        getGLContextKindName(mContext->getKind()) + ")",
                     "GLRenderSystem::_setPass");
     if (!glsl->isLoaded() && !glsl->hasCompileError())
         glsl->load();

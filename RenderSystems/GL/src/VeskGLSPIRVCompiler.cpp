@@ -15,9 +15,7 @@ namespace
 bool compileToWords(GpuProgramType type, const String& name, const String& source,
                     std::vector<uint32>& words, String& log)
 {
-    // glslang keeps process-wide tables; set up once, for the life of the process.
-    static const bool initialised = glslang::InitializeProcess();
-    (void)initialised;
+    initialiseGlslang();
     const EShLanguage stage = type == GPT_FRAGMENT_PROGRAM ? EShLangFragment : EShLangVertex;
     glslang::TShader shader(stage);
     const char* text = source.c_str();
@@ -127,6 +125,12 @@ void reflect(GpuProgramType type, SPIRVModule& module)
     }
 }
 } // namespace
+
+void initialiseGlslang()
+{
+    static const bool initialised = glslang::InitializeProcess();
+    (void)initialised;
+}
 
 String validateSPIRV(const std::vector<uint32>& words)
 {

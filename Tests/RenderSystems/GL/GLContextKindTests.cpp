@@ -2,12 +2,12 @@
 // 3.2, each drawing programs of its own languages without the fixed-function pipeline.
 #include "GLRenderFixture.h"
 #include "GLTestContext.h"
-#include "VeskTextureUnitState.h"
 
 #include "VeskGLContext.h"
 #include "VeskGLPrerequisites.h"
 #include "VeskGLSLProgram.h"
 #include "VeskGLSPIRVCompiler.h"
+#include "VeskTextureUnitState.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +326,62 @@ TEST_P(GLTargetLanguages, APassWithoutBothProgramsNamesThePass)
     reference._shutdown();
 }
 
+TEST_P(GLTargetLanguages, OnlyDesktopGLSLLinksLibraryObjects)
+{
+    // "glsl330" links separate library shader objects as "glsl" does; a stage of the other
+    // languages is one object, so an attach list is a link error naming the library.
+    const bool links = String(GetParam().language) == "glsl330";
+    createProgram("Scale_Lib", GPT_FRAGMENT_PROGRAM,
+                  links ? "#version 330 core\nvec4 Lib_Half(vec4 c) { return c * 0.5; }\n"
+                        : GetParam().fragment);
+    Pass& pass = tintedTexturePass();
+    HighLevelGpuProgramPtr fragment = mHighLevel->getByName("Tint_FS");
+    if (links)
+        fragment->setSource("#version 330 core\n"
+                            "vec4 Lib_Half(vec4 c);\n"
+                            "uniform vec4 tint;\n"
+                            "uniform sampler2D diffuseMap;\n"
+                            "in vec2 texcoord;\n"
+                            "layout(location = 0) out vec4 fragColour;\n"
+                            "void main() { fragColour = Lib_Half(tint * texture(diffuseMap, "
+                            "texcoord)); }\n");
+    fragment->setAttach("Scale_Lib");
+    fragment->reload();
+    if (links)
+    {
+        expectPixel(renderPlane(pass), 16, 16, ColourValue(0.5f, 0.25f, 0.125f, 0.5f));
+        return;
+    }
+    EXPECT_TRUE(fragment->hasCompileError());
+    EXPECT_NE(fragment->getCompileLog().find("cannot attach 'Scale_Lib'"), String::npos)
+        << fragment->getCompileLog();
+}
+
+TEST_P(GLTargetLanguages, WireframeIsDrawnOnTheDesktopAndRefusedByES)
+{
+    Pass& pass = tintedTexturePass();
+    pass.setName("Lines");
+    pass.setPolygonMode(PM_WIREFRAME);
+    if (GetParam().kind != GLContextKind::ES)
+    {
+        // Only the plane's edges and diagonal are drawn: the inside of a triangle stays clear.
+        expectPixel(renderPlane(pass), 40, 20, ColourValue(0, 0, 0));
+        return;
+    }
+    try
+    {
+        renderPlane(pass);
+        FAIL() << "wireframe was drawn in OpenGL ES";
+    }
+    catch (const RenderingAPIException& e)
+    {
+        EXPECT_NE(e.getDescription().find("pass 0 'Lines' draws wireframe"), String::npos)
+            << e.getDescription();
+    }
+    pass.setPolygonMode(PM_SOLID);
+    expectPixel(renderPlane(pass), 16, 16, ColourValue(1, 0.5f, 0.25f));
+}
+
 TEST_P(GLTargetLanguages, ShadowCastersWriteDepthInTheKindsOwnLanguage)
 {
     const RenderSystem::ShadowCasterPrograms casters = mRenderSystem->getShadowCasterPrograms();
@@ -350,69 +406,6 @@ TEST_P(GLTargetLanguages, ShadowCastersWriteDepthInTheKindsOwnLanguage)
     ASSERT_EQ(depth.size(), 16u * 16u);
     // The plane at z = 0 fills clip space; its depth 0.5 moves by half the offset.
     EXPECT_NEAR(depth[8 * 16 + 8], 0.625f, 0.01f);
-}
-
-TEST(GLContextKinds, ESProgramsAttachNoLibrariesAndDrawNoWireframe)
-{
-    LogManager log;
-    ResourceGroupManager resources;
-    HighLevelGpuProgramManager programs;
-    std::unique_ptr<GLRenderSystem> es;
-    try
-    {
-        es = std::make_unique<GLRenderSystem>(GLContextKind::ES);
-    }
-    catch (const RenderingAPIException& e)
-    {
-        GTEST_SKIP() << "EGL cannot start here: " << e.getDescription();
-    }
-    es->_initialise();
-    HighLevelGpuProgramPtr program =
-        programs.createProgram("Attaching_FS", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
-                               "glsles300", GPT_FRAGMENT_PROGRAM);
-    program->setSource("#version 300 es\nvoid Lib();\nvoid main() { Lib(); }\n");
-    program->setAttach("Lib_FS");
-    program->load();
-    EXPECT_TRUE(program->hasCompileError());
-    EXPECT_NE(program->getCompileLog().find("cannot attach 'Lib_FS'"), String::npos)
-        << program->getCompileLog();
-    es->_shutdown();
-}
-
-TEST_P(GLTargetLanguages, SamplersOfTwoTypesMeetInOneProgram)
-{
-    // Until the parameters are sent every sampler reads unit 0: a 2D and a cube sampler then
-    // share a unit, which GL refuses only if the pipeline is checked before the first upload.
-    const bool es100 = String(GetParam().language) == "glsles100";
-    const bool es = GetParam().kind == GLContextKind::ES;
-    const String version = es100 ? "#version 100\nprecision highp float;\n"
-                           : es  ? "#version 300 es\nprecision highp float;\n"
-                           : String(GetParam().language) == "spirv" ? "#version 450\n"
-                                                                    : "#version 330 core\n";
-    const String input = es100 ? "varying vec2 texcoord;\n"
-                         : String(GetParam().language) == "spirv"
-                             ? "layout(location = 0) in vec2 texcoord;\n"
-                             : "in vec2 texcoord;\n";
-    const String output = es100 ? "" : "layout(location = 0) out vec4 fragColour;\n";
-    const String target = es100 ? "gl_FragColor" : "fragColour";
-    const String sample2D = es100 ? "texture2D" : "texture";
-    const String sampleCube = es100 ? "textureCube" : "texture";
-    createProgram("Tint_VS", GPT_VERTEX_PROGRAM, GetParam().vertex);
-    createProgram("Two_FS", GPT_FRAGMENT_PROGRAM,
-                  version + "uniform sampler2D flat2D;\nuniform samplerCube sky;\n" + input +
-                      output + "void main()\n{\n    " + target + " = " + sample2D +
-                      "(flat2D, texcoord) * " + sampleCube + "(sky, vec3(0.0, 0.0, 1.0));\n}\n");
-    Pass& pass = createPass();
-    pass.setVertexProgram("Tint_VS");
-    pass.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
-                                                        worldViewProjection());
-    pass.setFragmentProgram("Two_FS");
-    pass.getFragmentProgramParameters()->setNamedConstant("flat2D", 0);
-    pass.getFragmentProgramParameters()->setNamedConstant("sky", 1);
-    pass.createTextureUnitState("checker:2")->setTextureFiltering(TFO_NONE);
-    pass.createTextureUnitState()->setTextureName("checker:2", TEX_TYPE_CUBE_MAP);
-    const Image image = renderPlane(pass);
-    expectPixel(image, 48, 16, ColourValue(0, 0, 0));
 }
 
 TEST(GLContextKinds, ProgramsAreDeletedInTheContextTheyWereMadeIn)

@@ -102,4 +102,10 @@ TEST(GLScene, RootLoadsTheRenderSystemByNameAndTheSceneDrawsBothPaths)
     EXPECT_NEAR(programPixel[0], 89, 2);
     EXPECT_NEAR(programPixel[1], 51, 2);
     EXPECT_NEAR(programPixel[2], 51, 2);
+
+    // What an application logs and counts: one draw per plane, and the driver it ran on.
+    EXPECT_EQ(renderSystem->getDrawCount(), 2u);
+    const String driver = renderSystem->getDriverDescription();
+    EXPECT_NE(driver.find(", OpenGL "), String::npos) << driver;
+    EXPECT_NE(driver.find(", EGL "), String::npos) << driver;
 }
