@@ -74,20 +74,29 @@ private:
     String mPendingLinkLog;
 };
 
-/// Creates the programs of one language the GL render system runs ("glsl", "hlsl", "cg").
+/// Creates the programs of one language the GL render system runs ("glsl", "hlsl", "cg",
+/// "glsl330", ...), of the syntax its capabilities list for them: "glsl" in the compatibility
+/// context (Cg and HLSL are translated to it), the language itself in core and ES contexts, so a
+/// technique of those programs is supported where they run (Technique::isSupported).
 template <class Program> class GLProgramFactory : public HighLevelGpuProgramFactory
 {
 public:
-    explicit GLProgramFactory(String language) : mLanguage(std::move(language)) {}
+    GLProgramFactory(String language, String syntax)
+        : mLanguage(std::move(language)), mSyntax(std::move(syntax))
+    {
+    }
     const String& getLanguage() const override { return mLanguage; }
     HighLevelGpuProgram* create(ResourceManager* creator, const String& name, ResourceHandle handle,
                                 const String& group, bool isManual) override
     {
-        return new Program(creator, name, handle, group, isManual);
+        auto* program = new Program(creator, name, handle, group, isManual);
+        program->setSyntaxCode(mSyntax);
+        return program;
     }
 
 private:
     String mLanguage;
+    String mSyntax;
 };
 
 } // namespace Vesk

@@ -72,15 +72,16 @@ struct LanguageEntry
 {
     const char* language;
     GLContextKind kind;
-    std::unique_ptr<HighLevelGpuProgramFactory> (*makeFactory)(const char* language);
+    std::unique_ptr<HighLevelGpuProgramFactory> (*makeFactory)(const char* language,
+                                                               const char* syntax);
     /// Registered only where the driver takes SPIR-V modules (GL_ARB_gl_spirv).
     bool needsSpirv = false;
 };
 
 template <class Program>
-std::unique_ptr<HighLevelGpuProgramFactory> makeFactory(const char* language)
+std::unique_ptr<HighLevelGpuProgramFactory> makeFactory(const char* language, const char* syntax)
 {
-    return std::make_unique<GLProgramFactory<Program>>(language);
+    return std::make_unique<GLProgramFactory<Program>>(language, syntax);
 }
 
 const LanguageEntry kLanguages[] = {
@@ -160,7 +161,8 @@ GLRenderSystem::GLRenderSystem(GLContextKind kind) : mContext(std::make_shared<G
     for (const LanguageEntry& entry : kLanguages)
         if (entry.kind == kind && (!entry.needsSpirv || mContext->getInfo().spirv))
         {
-            mProgramFactories.push_back(entry.makeFactory(entry.language));
+            mProgramFactories.push_back(
+                entry.makeFactory(entry.language, fixedFunction ? "glsl" : entry.language));
             if (!fixedFunction)
                 mCapabilities.syntaxes.insert(entry.language);
         }
