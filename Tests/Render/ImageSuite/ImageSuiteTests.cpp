@@ -208,6 +208,29 @@ private:
     SubRenderState* mFog = nullptr;
 };
 
+/// What a target cannot do, by the material words that ask for it: the generator refuses such a
+/// pass naming the feature and the target, and the material keeps its fixed-function technique.
+struct TargetRefusal
+{
+    const char* language;
+    const char* materialWords;
+    const char* feature;
+};
+
+const TargetRefusal kTargetRefusals[] = {
+    // GLSL ES 1.00 has no flat interpolation.
+    {"glsles100", "shading flat", "flat shading: glsles100"},
+};
+
+/// The refusal the case meets in the language, or null.
+const TargetRefusal* findRefusal(const std::string& language, const ImageCase& c)
+{
+    for (const TargetRefusal& refusal : kTargetRefusals)
+        if (language == refusal.language && c.material.find(refusal.materialWords) != String::npos)
+            return &refusal;
+    return nullptr;
+}
+
 /// Every case in every language, at the same thresholds.
 class ImageSuite : public ::testing::TestWithParam<std::tuple<std::string, ImageCase>>
 {
@@ -219,6 +242,7 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
     const String label = std::get<0>(GetParam()) + "_" + c.name;
     VANTLE_REQUIRE_SUITE_SESSION(suite);
+    const TargetRefusal* refusal = findRefusal(std::get<0>(GetParam()), c);
     ComparisonThresholds thresholds;
     ComparisonResult result;
     String source;
@@ -256,8 +280,8 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
         {
             EXPECT_NE(source.find("FFP_GenerateTexCoord_Projection"), String::npos) << source;
         }
-        if (c.setup == CaseSetup::SchemeFogPerPixel ||
-            c.material.find("fog_stage ffp per_pixel") != String::npos)
+        if (!refusal && (c.setup == CaseSetup::SchemeFogPerPixel ||
+                         c.material.find("fog_stage ffp per_pixel") != String::npos))
         {
             // The per-pixel setting must have reached the programs, or the case proves nothing.
             const Pass& pass = *MaterialManager::getSingleton()
@@ -279,6 +303,12 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
     }
     suite.getComparer().releaseInputs();
 
+    if (refusal)
+    {
+        EXPECT_NE(result.error.find(refusal->feature), String::npos)
+            << "the generator should refuse the pass: " << result.summary();
+        return;
+    }
     const bool passed =
         c.check == ImageCheck::Reference ? result.passed : result.error.empty() && formula.passed;
     // The case's figures in the test report (--gtest_output), for per-language summaries.
@@ -433,6 +463,8 @@ TEST_P(ImageSuiteRoundTrip, ExportReadsBackToTheSamePrograms)
     const ImageCase& c = std::get<1>(GetParam());
     if (c.setup == CaseSetup::Projector)
         GTEST_SKIP() << "projective texturing is set up in code and has no script form";
+    if (findRefusal(std::get<0>(GetParam()), c))
+        GTEST_SKIP() << std::get<0>(GetParam()) << " refuses the pass (the image case checks it)";
     SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
     VANTLE_REQUIRE_SUITE_SESSION(suite);
     Tools::Session& session = suite.getSession();
