@@ -221,8 +221,9 @@ TEST(ToolCommandLine, GenerateWritesSourcesAndManifest)
 TEST(ToolCommandLine, GenerateWritesEachTargetWithItsVersionLocationsAndBindings)
 {
     // A textured lit material: vertex inputs of three semantics and a sampler.
-    const std::string material = "material Tool/Textured { technique { pass { lighting on "
-                                 "diffuse 1 0.5 0.25 1 texture_unit { texture checker } } } }\n";
+    const std::string material = "material Tool/Textured\n{\n technique\n {\n  pass\n  {\n"
+                                 "   lighting on\n   diffuse 1 0.5 0.25 1\n"
+                                 "   texture_unit\n   {\n    texture checker\n   }\n  }\n }\n}\n";
     struct TargetCase
     {
         std::string language;

@@ -13,6 +13,7 @@
 #include "VantleVersion.h"
 
 #include "VeskException.h"
+#include "VeskGLSPIRVCompiler.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
 
@@ -109,6 +110,20 @@ Json programJson(const GeneratedProgram& program, const String& file, const Stri
 
 namespace
 {
+/// The SPIR-V module of a "spirv" program, as the GL render system makes it from the program's
+/// GLSL 4.50 text (glslang, then spirv-val), in the byte order of the machine. A text that does
+/// not compile raises Vesk::Exception with the compiler's message.
+String spirvModuleBytes(const GeneratedProgram& program)
+{
+    SPIRVModule module;
+    String log;
+    if (!compileGLSLToSPIRV(program.type == "vertex" ? GPT_VERTEX_PROGRAM : GPT_FRAGMENT_PROGRAM,
+                            program.name, program.source, module, log))
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, log, "spirvModuleBytes");
+    return String(reinterpret_cast<const char*>(module.words.data()),
+                  module.words.size() * sizeof(uint32));
+}
+
 /// A session whose renderer compiles every program with the real compiler of its language (GL:
 /// Mesa for GLSL, glslang for HLSL). Where GL cannot start or has no compiler for the language,
 /// the programs are still written, uncompiled, and a warning says so.
@@ -291,17 +306,23 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                             passJson[key] = nullptr;
                             continue;
                         }
-                        const String file =
-                            sanitizeFileName((*program)->name) + "." + target.textExtension;
-                        // Passes that share a program share its file.
+                        const String base = sanitizeFileName((*program)->name);
+                        const String file = base + "." + target.textExtension;
+                        const String binaryFile = target.binaryExtension
+                                                      ? base + "." + target.binaryExtension
+                                                      : String();
+                        // Passes that share a program share its files.
                         if (writtenFiles.insert(file).second)
                         {
                             written.stage((fs::path(options.outputFolder) / file).string(),
                                           (*program)->source);
+                            if (!binaryFile.empty())
+                                written.stage((fs::path(options.outputFolder) / binaryFile).string(),
+                                              spirvModuleBytes(**program));
                             keepers.insert(material.name);
                         }
-                        passJson[key] =
-                            programJson(**program, file, String(), session.compilesPrograms());
+                        passJson[key] = programJson(**program, file, binaryFile,
+                                                    session.compilesPrograms());
                         libraries.insert((*program)->dependencies.begin(),
                                          (*program)->dependencies.end());
                     }
