@@ -11,6 +11,7 @@
 #include "ImageSuiteSession.h"
 
 #include "VeskFrustum.h"
+#include "VeskGLSPIRVCompiler.h"
 #include "VeskGpuProgram.h"
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -92,6 +94,54 @@ String generatedSource(const String& materialName)
             text << std::setw(4) << number << "  " << line << '\n';
     }
     return text.str();
+}
+
+/// Every program of the material's generated technique compiles with glslang for its target
+/// outside the renderer too: the GLSL versions of the targets without a fixed function through
+/// glslangValidator, SPIR-V through the GL render system's own glslang and spirv-val (which it
+/// runs on every module it is handed; here once more on the module's words). "glsl", Cg and
+/// HLSL are compiled by the renderer as they draw.
+void expectTargetCompiles(const String& materialName)
+{
+    for (const GpuProgramPtr& program : generatedPrograms(materialName))
+    {
+        const String& language = program->getLanguage();
+        const bool vertex = program->getType() == GPT_VERTEX_PROGRAM;
+        if (language == "spirv")
+        {
+            SPIRVModule module;
+            String log;
+            EXPECT_TRUE(compileGLSLToSPIRV(program->getType(), program->getName(),
+                                           program->getSource(), module, log))
+                << log;
+            EXPECT_EQ(validateSPIRV(module.words), "") << program->getName();
+            continue;
+        }
+        if (language != "glsl330" && language != "glsles300" && language != "glsles100")
+            continue;
+        const std::filesystem::path folder =
+            std::filesystem::path(outputFolder()) / "glslang" / language;
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file =
+            folder / (program->getName() + (vertex ? ".vert" : ".frag"));
+        {
+            std::ofstream text(file);
+            text << program->getSource();
+        }
+        const std::filesystem::path log = folder / (program->getName() + ".log");
+        const String command =
+            "glslangValidator '" + file.string() + "' > '" + log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream logText(log);
+        EXPECT_EQ(status, 0) << program->getName() << " (" << language
+                             << ") does not compile with glslang:\n"
+                             << logText.rdbuf();
+        if (status == 0)
+        {
+            std::filesystem::remove(file);
+            std::filesystem::remove(log);
+        }
+    }
 }
 
 /// The formula image: sampled pixels hold the formula's colour, the others the generated
@@ -276,6 +326,7 @@ TEST_P(ImageSuite, GeneratedProgramsMatch)
         result = suite.getComparer().compareAll(load, c.size, c.size, thresholds).front();
         const String& materialName = names.front();
         source = generatedSource(materialName);
+        expectTargetCompiles(materialName);
         if (c.setup == CaseSetup::Projector)
         {
             EXPECT_NE(source.find("FFP_GenerateTexCoord_Projection"), String::npos) << source;

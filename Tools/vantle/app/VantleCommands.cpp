@@ -308,21 +308,21 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                         }
                         const String base = sanitizeFileName((*program)->name);
                         const String file = base + "." + target.textExtension;
-                        const String binaryFile = target.binaryExtension
-                                                      ? base + "." + target.binaryExtension
-                                                      : String();
+                        const String binaryFile =
+                            target.binaryExtension ? base + "." + target.binaryExtension : String();
                         // Passes that share a program share its files.
                         if (writtenFiles.insert(file).second)
                         {
                             written.stage((fs::path(options.outputFolder) / file).string(),
                                           (*program)->source);
                             if (!binaryFile.empty())
-                                written.stage((fs::path(options.outputFolder) / binaryFile).string(),
-                                              spirvModuleBytes(**program));
+                                written.stage(
+                                    (fs::path(options.outputFolder) / binaryFile).string(),
+                                    spirvModuleBytes(**program));
                             keepers.insert(material.name);
                         }
-                        passJson[key] = programJson(**program, file, binaryFile,
-                                                    session.compilesPrograms());
+                        passJson[key] =
+                            programJson(**program, file, binaryFile, session.compilesPrograms());
                         libraries.insert((*program)->dependencies.begin(),
                                          (*program)->dependencies.end());
                     }
