@@ -40,6 +40,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace VantleImageSuite
 {
 namespace
@@ -119,8 +121,9 @@ void expectTargetCompiles(const String& materialName)
         }
         if (language != "glsl330" && language != "glsles300" && language != "glsles100")
             continue;
+        // A folder per process: cases running in parallel compile programs of the same name.
         const std::filesystem::path folder =
-            std::filesystem::path(outputFolder()) / "glslang" / language;
+            std::filesystem::path(outputFolder()) / "glslang" / language / std::to_string(getpid());
         std::filesystem::create_directories(folder);
         const std::filesystem::path file =
             folder / (program->getName() + (vertex ? ".vert" : ".frag"));
@@ -140,6 +143,8 @@ void expectTargetCompiles(const String& materialName)
         {
             std::filesystem::remove(file);
             std::filesystem::remove(log);
+            std::error_code ignored;
+            std::filesystem::remove(folder, ignored); // when empty
         }
     }
 }
