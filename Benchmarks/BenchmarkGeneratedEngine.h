@@ -16,11 +16,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace VantleBench
 {
+/// VANTLE_BENCH_PACKING=relaxed, moderate, tight or packed: the generated programs pack their
+/// vertex outputs at that level instead of the generator's initial one. `source` names the caller
+/// in the error raised for another value.
+inline void usePackingFromEnvironment(const char* source)
+{
+    using namespace Vesk;
+    const char* packing = std::getenv("VANTLE_BENCH_PACKING");
+    if (packing == nullptr)
+        return;
+    static const std::map<String, Vantle::OutputPackingLevel> kLevels = {
+        {"relaxed", Vantle::OPL_RELAXED},
+        {"moderate", Vantle::OPL_MODERATE},
+        {"tight", Vantle::OPL_TIGHT},
+        {"packed", Vantle::OPL_PACKED}};
+    const auto level = kLevels.find(packing);
+    if (level == kLevels.end())
+        VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
+                    String("VANTLE_BENCH_PACKING is '") + packing + "', not a packing level",
+                    source);
+    Vantle::ShaderGenerator::getSingleton().setOutputPackingLevel(level->second);
+}
+
 /// Needs the engine (Root) started over the render system. `source` names the caller in the
 /// error raised when the generator does not start.
 inline void startGeneratedRendering(Vesk::GLRenderSystem& renderSystem, Vesk::uint32 targetSize,
@@ -34,6 +58,7 @@ inline void startGeneratedRendering(Vesk::GLRenderSystem& renderSystem, Vesk::ui
     if (!Vantle::ShaderGenerator::initialize())
         VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start", source);
     Vantle::ShaderGenerator::getSingleton().setTargetLanguage("glsl");
+    usePackingFromEnvironment(source);
 }
 /// Renders one frame of the viewport at the engine clock `seconds` and waits for the GPU;
 /// returns its wall-clock time in seconds.

@@ -20,7 +20,9 @@
 //
 // llvmpipe's thread count is fixed when the context starts: run the program once with
 // LP_NUM_THREADS=1 and once without it (scripts/bench-matrix.sh does both).
+#include "BenchmarkGeneratedEngine.h"
 #include "BenchmarkMain.h"
+#include "HandWrittenReference.h"
 
 #include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderExPerPixelLighting.h"
@@ -51,6 +53,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -283,6 +286,7 @@ public:
                         "MatrixEngine::MatrixEngine");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         generator.setTargetLanguage("glsl");
+        VantleBench::usePackingFromEnvironment("MatrixEngine::MatrixEngine");
         // VANTLE_BENCH_LIGHTING=per_pixel (or normal_map, with a normal map of gentle bumps):
         // the generated path lights per pixel, so that a cell times that stage's library against
         // the fixed-function path's per-vertex lighting (the images then differ where the
@@ -342,7 +346,9 @@ double processCpuSeconds()
 class CellScene
 {
 public:
-    CellScene(const Cell& cell, const String& name) : mName(name)
+    /// With `handWritten`, the cell's material gets the hand-written technique too (the
+    /// reference pass only: three lights of the three types, two units, fog).
+    CellScene(const Cell& cell, const String& name, bool handWritten = false) : mName(name)
     {
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
         mScene = gEngine->root().createSceneManager(name);
@@ -396,6 +402,13 @@ public:
         for (Viewport* viewport : {mFixedFunction.get(), mGenerated.get()})
             viewport->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
         mGenerated->setMaterialScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+        if (handWritten)
+        {
+            VantleBench::addHandWrittenTechnique(*mMaterial, *mScene, *camera);
+            mHandWritten = std::make_unique<Viewport>(camera, 0, 0, size, size);
+            mHandWritten->setBackgroundColour(ColourValue(0.5f, 0.5f, 0.6f));
+            mHandWritten->setMaterialScheme(VantleBench::kHandWrittenScheme);
+        }
         gEngine->renderSystem().setRenderTargetSize(uint32(size), uint32(size));
     }
 
@@ -415,10 +428,18 @@ public:
     /// the CPU time all threads of the process spent on it for lastFrameCpuTime.
     double renderFrame(bool generated, Real seconds)
     {
+        return renderFrame(generated ? mGenerated.get() : mFixedFunction.get(), seconds);
+    }
+
+    /// The same for the hand-written technique (a scene made with it only).
+    double renderHandWrittenFrame(Real seconds) { return renderFrame(mHandWritten.get(), seconds); }
+
+    double renderFrame(Viewport* viewport, Real seconds)
+    {
         const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         ControllerManager::getSingleton().setElapsedTime(seconds);
-        mScene->renderViewport(generated ? mGenerated.get() : mFixedFunction.get());
+        mScene->renderViewport(viewport);
         gEngine->renderSystem().waitForFrame();
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -441,6 +462,7 @@ private:
     MaterialPtr mMaterial;
     std::unique_ptr<Viewport> mFixedFunction;
     std::unique_ptr<Viewport> mGenerated;
+    std::unique_ptr<Viewport> mHandWritten;
     double mLastFrameCpuTime = 0;
 };
 
@@ -649,6 +671,126 @@ void BM_FrameMatrix(benchmark::State& state, Cell cell)
         compareImages(gEngine->renderSystem().readPixels(), generatedImage).psnr;
 }
 
+// The reference cells: three lights (one of each type), two texture units and exp2 fog on
+// the medium and small object sets of the matrix and on 16 large objects.
+const ObjectSet kReferenceSets[] = {
+    {"medium", 256, 16, 256},
+    {"large", 16, 96, 512},
+    {"small", 2000, 3, 128},
+};
+
+/// A reference cell drawn by the fixed-function path, the generated programs and the
+/// hand-written pair, the three frames of an iteration in rotating order. Counters as in
+/// BM_FrameMatrix, and hand_pair_ratio_median (generated / hand-written), hand_vs_fixed_median
+/// (hand-written / fixed-function), hand_ms; hand_max_error is the largest channel difference of
+/// the hand-written image from the fixed-function one (the setup fails the cell above 1).
+void BM_ReferenceCell(benchmark::State& state, const ObjectSet* objects)
+{
+    static int cellNumber = 0;
+    const Cell cell{objects, 3, 2, FOG_EXP2};
+    CellScene scene(cell, "Reference" + std::to_string(cellNumber++), true);
+    scene.renderFrame(false, 0.5f);
+    const Image fixedImage = gEngine->renderSystem().readPixels();
+    scene.renderHandWrittenFrame(0.5f);
+    const ImageDifference handDifference =
+        compareImages(fixedImage, gEngine->renderSystem().readPixels());
+    state.counters["hand_max_error"] = handDifference.getMaxError();
+    if (handDifference.getMaxError() > 1)
+    {
+        const String message = "the hand-written image differs from the fixed-function one by " +
+                               std::to_string(int(handDifference.getMaxError())) + "/255";
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    scene.renderFrame(true, 0.5f);
+    if (!scene.drawsGeneratedPrograms())
+    {
+        state.SkipWithError("the generated technique was not drawn through programs");
+        return;
+    }
+    std::vector<double> ratios, handRatios, handFixedRatios, cpuRatios, fixedTimes, generatedTimes,
+        handTimes;
+    Real time = 0;
+    int rotation = 0;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double frames[3] = {0, 0, 0}, cpu[3] = {0, 0, 0};
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            const int path = (turn + rotation) % 3;
+            frames[path] =
+                path == 2 ? scene.renderHandWrittenFrame(time) : scene.renderFrame(path == 1, time);
+            cpu[path] = scene.lastFrameCpuTime();
+        }
+        rotation = (rotation + 1) % 3;
+        ratios.push_back(frames[1] / frames[0]);
+        handRatios.push_back(frames[1] / frames[2]);
+        handFixedRatios.push_back(frames[2] / frames[0]);
+        cpuRatios.push_back(cpu[1] / cpu[0]);
+        fixedTimes.push_back(frames[0]);
+        generatedTimes.push_back(frames[1]);
+        handTimes.push_back(frames[2]);
+        state.SetIterationTime(frames[0] + frames[1] + frames[2]);
+    }
+    state.counters["pair_ratio_median"] = median(ratios);
+    state.counters["hand_pair_ratio_median"] = median(handRatios);
+    state.counters["hand_vs_fixed_median"] = median(handFixedRatios);
+    state.counters["cpu_pair_ratio_median"] = median(cpuRatios);
+    state.counters["fixed_ms"] = median(fixedTimes) * 1e3;
+    state.counters["generated_ms"] = median(generatedTimes) * 1e3;
+    state.counters["hand_ms"] = median(handTimes) * 1e3;
+    scene.renderFrame(true, time);
+    const Image generatedImage = gEngine->renderSystem().readPixels();
+    scene.renderFrame(false, time);
+    state.counters["psnr_db"] =
+        compareImages(gEngine->renderSystem().readPixels(), generatedImage).psnr;
+}
+
+/// glibc's heap settings for a frame: its defaults for large blocks (mapped and unmapped per
+/// allocation, the freed top of the heap trimmed above 128 KiB), or those the tool sets at its
+/// start (docs/Embedding.md), under which llvmpipe's per-frame buffers are reused.
+void useHeapSettings(bool keepFreedMemory)
+{
+    mallopt(M_MMAP_THRESHOLD, keepFreedMemory ? 32 * 1024 * 1024 : 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, keepFreedMemory ? 512 * 1024 * 1024 : 128 * 1024);
+}
+
+/// The generated frame of a reference cell with glibc's default heap settings and with the
+/// tool's, alternating: kept_pair_ratio_median is kept / default (the medians of the frames in
+/// default_ms and kept_ms). The process keeps the tool's settings afterwards.
+void BM_HeapReuse(benchmark::State& state, const ObjectSet* objects)
+{
+    static int cellNumber = 0;
+    const Cell cell{objects, 3, 2, FOG_EXP2};
+    CellScene scene(cell, "Heap" + std::to_string(cellNumber++));
+    scene.renderFrame(true, 0);
+    std::vector<double> ratios, defaultTimes, keptTimes;
+    Real time = 0;
+    bool keptFirst = false;
+    for (auto _ : state)
+    {
+        time += 1.0f / 60.0f;
+        double frames[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool kept = (turn == 0) == keptFirst;
+            useHeapSettings(kept);
+            scene.renderFrame(true, time); // the first frame after a switch settles the heap
+            frames[kept] = scene.renderFrame(true, time);
+        }
+        keptFirst = !keptFirst;
+        ratios.push_back(frames[1] / frames[0]);
+        defaultTimes.push_back(frames[0]);
+        keptTimes.push_back(frames[1]);
+        state.SetIterationTime(frames[0] + frames[1]);
+    }
+    useHeapSettings(true);
+    state.counters["kept_pair_ratio_median"] = median(ratios);
+    state.counters["default_ms"] = median(defaultTimes) * 1e3;
+    state.counters["kept_ms"] = median(keptTimes) * 1e3;
+}
+
 /// The first frame of 100 materials: each iteration makes the materials anew, so that the
 /// generated path generates, compiles and links their programs (the 100 materials share 15 pairs),
 /// and the fixed-function path loads 100 materials. The driver compiles the fixed-function
@@ -707,6 +849,22 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("BM_FirstFrame/generated", BM_FirstFrame, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    const struct
+    {
+        const char* name;
+        void (*function)(benchmark::State&, const ObjectSet*);
+        int iterations;
+    } referenceBenchmarks[] = {{"BM_ReferenceCell/", BM_ReferenceCell, 31},
+                               {"BM_HeapReuse/", BM_HeapReuse, 21}};
+    for (const auto& reference : referenceBenchmarks)
+        for (const ObjectSet& objects : kReferenceSets)
+            benchmark::RegisterBenchmark(
+                (reference.name + String(objects.name) + ":" + std::to_string(objects.objects))
+                    .c_str(),
+                reference.function, &objects)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(objects.objects >= 2000 ? 15 : reference.iterations);
     for (const ObjectSet& objects : kObjectSets)
         for (int lights : kLightCounts)
             for (int units : kUnitCounts)

@@ -1,11 +1,11 @@
 // How the tool and the script reader scale with the size of their input: `vantle generate` of
 // 100,000 materials against 10,000, in time and peak memory (also with one refused material,
 // which makes the tool build the batch material by material), a frame of 300 objects under
-// 10,000 lights against 1,000 (render and compare), a scene of 100,000 objects read against 10,000, a scene of
-// 100,000 lights read and built against 10,000, and, for ordinary and hostile shapes of script,
-// the peak memory parsing holds per input byte and the parse time of 100 MiB against 10 MiB. Each
-// ratio is measured side by side in one iteration, so the noise of a shared machine hits both
-// sides alike; run with --benchmark_repetitions and read the medians.
+// 10,000 lights against 1,000 (render and compare), a scene of 100,000 objects read against 10,000,
+// a scene of 100,000 lights read and built against 10,000, and, for ordinary and hostile shapes of
+// script, the peak memory parsing holds per input byte and the parse time of 100 MiB against 10
+// MiB. Each ratio is measured side by side in one iteration, so the noise of a shared machine hits
+// both sides alike; run with --benchmark_repetitions and read the medians.
 //
 //   build/release/bin/LoadBenchmarks --benchmark_repetitions=3
 

@@ -9,12 +9,20 @@
 // pair_ratio_median (median of the per-iteration ratios, the figure to quote on a busy
 // machine).
 //
+// BM_ReceiverFrameRatio: the shadowed frame of the generated receivers against the same frame
+// drawn by a hand-written receiver with the same maps (HandWrittenReference.h: lit per vertex
+// like the generated programs, its varyings packed into four slots): pair_ratio_median is
+// generated / hand-written.
+//
+// VANTLE_BENCH_PACKING picks the generator's packing level (see BenchmarkGeneratedEngine.h).
+//
 // BM_ReceiverUpdate/{shadowed,unshadowed}: the generator's per-object update of one object's
 // pass (ShaderGenerator::notifyRenderSingleObject), for the receiving pass and for the same
 // pass without the shadow stage.
 #include "BenchmarkGeneratedEngine.h"
 #include "BenchmarkMain.h"
 #include "BenchmarkScene.h"
+#include "HandWrittenReference.h"
 
 #include "VeskShaderExIntegratedPSSM3.h"
 #include "VeskShaderGenerator.h"
@@ -23,6 +31,7 @@
 #include "VeskControllerManager.h"
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskImageDifference.h"
 #include "VeskLogManager.h"
 #include "VeskViewport.h"
 
@@ -42,6 +51,24 @@ namespace
 constexpr int kTargetSize = 256;
 constexpr int kObjectCount = 256;
 const String kUnshadowedScheme = "Bench/Unshadowed";
+const String kHandWrittenReceiverScheme = "Bench/HandWrittenReceiver";
+
+/// Gives the hand-written receiver the frame's split transforms once the shadow cameras are
+/// fitted, before any receiver draws.
+class HandWrittenReceiverUpdate : public SceneManager::Listener
+{
+public:
+    HandWrittenReceiverUpdate(Pass& pass, const SceneManager& scene) : mPass(pass), mScene(scene) {}
+    void shadowTexturesUpdated(size_t count) override
+    {
+        if (count >= 3)
+            VantleBench::setHandWrittenSplitTransforms(mPass, mScene);
+    }
+
+private:
+    Pass& mPass;
+    const SceneManager& mScene;
+};
 
 class ShadowEngine
 {
@@ -69,12 +96,19 @@ public:
         shadows->setSplitPoints(scene->getShadowSplitPoints(*mScene->getCamera()));
         generator.getRenderState(ShaderGenerator::DEFAULT_SCHEME_NAME)
             ->addTemplateSubRenderState(shadows);
+        Pass* handWritten = VantleBench::addHandWrittenTechnique(
+            *MaterialManager::getSingleton().getByName(VantleBench::kSceneMaterialName), *scene,
+            *mScene->getCamera(), kHandWrittenReceiverScheme, true);
+        mHandWrittenUpdate = std::make_unique<HandWrittenReceiverUpdate>(*handWritten, *scene);
+        scene->addListener(mHandWrittenUpdate.get());
 
         mShadowed = createViewport(ShaderGenerator::DEFAULT_SCHEME_NAME);
         mUnshadowed = createViewport(kUnshadowedScheme);
+        mHandWritten = createViewport(kHandWrittenReceiverScheme);
         // Programs are generated, compiled and linked, shadow textures made, outside the timing.
         renderFrame(true, 0);
         renderFrame(false, 0);
+        renderHandWrittenFrame(0);
         const Technique* receiving =
             MaterialManager::getSingleton()
                 .getByName(VantleBench::kSceneMaterialName)
@@ -90,6 +124,7 @@ public:
         ShaderGenerator::finalize();
         mShadowed.reset();
         mUnshadowed.reset();
+        mHandWritten.reset();
         mRoot.reset();
     }
 
@@ -106,6 +141,16 @@ public:
         return VantleBench::timeFrame(*scene, shadowed ? mShadowed.get() : mUnshadowed.get(),
                                       *mRenderSystem, seconds);
     }
+
+    /// A shadowed frame drawn by the hand-written receiver.
+    double renderHandWrittenFrame(Real seconds)
+    {
+        SceneManager* scene = mScene->getSceneManager();
+        scene->setShadowTechnique(SceneManager::SHADOWTYPE_TEXTURE_INTEGRATED);
+        return VantleBench::timeFrame(*scene, mHandWritten.get(), *mRenderSystem, seconds);
+    }
+
+    GLRenderSystem& renderSystem() { return *mRenderSystem; }
 
     /// The destination pass of the scene material in the scheme.
     Pass* generatedPass(const String& scheme) const
@@ -128,10 +173,13 @@ private:
     }
 
     GLRenderSystem* mRenderSystem;
+    // Outlives the Root, whose scene manager tells it of its end.
+    std::unique_ptr<HandWrittenReceiverUpdate> mHandWrittenUpdate;
     std::unique_ptr<Root> mRoot;
     std::unique_ptr<VantleBench::BenchmarkScene> mScene;
     std::unique_ptr<Viewport> mShadowed;
     std::unique_ptr<Viewport> mUnshadowed;
+    std::unique_ptr<Viewport> mHandWritten;
 };
 
 ShadowEngine* gEngine = nullptr;
@@ -142,6 +190,18 @@ void BM_ShadowFrameRatio(benchmark::State& state)
         state, "unshadowed", [](Real t) { return gEngine->renderFrame(false, t); }, "shadowed",
         [](Real t) { return gEngine->renderFrame(true, t); });
     state.counters["objects"] = double(kObjectCount);
+}
+
+void BM_ReceiverFrameRatio(benchmark::State& state)
+{
+    const Real time = VantleBench::timeAlternatingPairs(
+        state, "hand_written", [](Real t) { return gEngine->renderHandWrittenFrame(t); },
+        "generated", [](Real t) { return gEngine->renderFrame(true, t); });
+    gEngine->renderHandWrittenFrame(time);
+    const Image handWritten = gEngine->renderSystem().readPixels();
+    gEngine->renderFrame(true, time);
+    state.counters["psnr_db"] =
+        compareImages(handWritten, gEngine->renderSystem().readPixels()).psnr;
 }
 
 void BM_ReceiverUpdate(benchmark::State& state, bool shadowed)
@@ -164,6 +224,13 @@ void BM_ReceiverUpdate(benchmark::State& state, bool shadowed)
 void registerBenchmarks()
 {
     benchmark::RegisterBenchmark("BM_ShadowFrameRatio/three_1024_maps_vs_none", BM_ShadowFrameRatio)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(2.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_ReceiverFrameRatio/generated_vs_hand_written",
+                                 BM_ReceiverFrameRatio)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->MinTime(2.0)

@@ -4,7 +4,7 @@
 #     MATERIALS <file>...                  material scripts (relative: to the current source folder)
 #     [OUTPUT_DIRECTORY <dir>]             default: ${CMAKE_CURRENT_BINARY_DIR}/<name>
 #     [LANGUAGE glsl|cg|hlsl]              default: glsl
-#     [SCHEME <name>] [PACKING relaxed|moderate|tight] [SCENE <file>]
+#     [SCHEME <name>] [PACKING relaxed|moderate|tight|packed] [SCENE <file>]  (default: packed)
 #     [CACHE <dir>]                        relative: to the current build folder
 #     [MEDIA <dir>] [RESOURCES <dir>...])
 #

@@ -37,20 +37,25 @@ float SGX_ShadowPCF2x2(in sampler2D shadowMap, in vec4 lightPosition, in vec4 in
 }
 
 // The split is chosen by the projected depth: up to vSplitPoints.x the first map, up to
-// vSplitPoints.y the second, beyond the third.
-void SGX_ComputeShadowFactor_PSSM3(in float fDepth, in vec4 vSplitPoints, in vec4 lightPosition0,
-                                   in vec4 lightPosition1, in vec4 lightPosition2,
+// vSplitPoints.y the second, beyond the third. The light cameras of the splits are orthographic
+// and share the light's orientation, so one position serves all three maps: lightPosition is in
+// the first map's texture space (w is 1), and a split's space is a scale and an offset of it.
+void SGX_ComputeShadowFactor_PSSM3(in float fDepth, in vec4 vSplitPoints, in vec3 lightPosition,
+                                   in vec3 splitScale1, in vec3 splitOffset1,
+                                   in vec3 splitScale2, in vec3 splitOffset2,
                                    in sampler2D shadowMap0, in sampler2D shadowMap1,
                                    in sampler2D shadowMap2, in vec4 invShadowMapSize0,
                                    in vec4 invShadowMapSize1, in vec4 invShadowMapSize2,
                                    out float oShadowFactor)
 {
     if (fDepth <= vSplitPoints.x)
-        oShadowFactor = SGX_ShadowPCF2x2(shadowMap0, lightPosition0, invShadowMapSize0);
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap0, vec4(lightPosition, 1.0), invShadowMapSize0);
     else if (fDepth <= vSplitPoints.y)
-        oShadowFactor = SGX_ShadowPCF2x2(shadowMap1, lightPosition1, invShadowMapSize1);
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap1, vec4(lightPosition * splitScale1 + splitOffset1, 1.0),
+                                         invShadowMapSize1);
     else
-        oShadowFactor = SGX_ShadowPCF2x2(shadowMap2, lightPosition2, invShadowMapSize2);
+        oShadowFactor = SGX_ShadowPCF2x2(shadowMap2, vec4(lightPosition * splitScale2 + splitOffset2, 1.0),
+                                         invShadowMapSize2);
 }
 
 // Shadow takes away the lights' share of the diffuse colour, down to the scene colour (ambient
@@ -61,7 +66,8 @@ void SGX_ApplyShadowFactor_Diffuse(in vec4 ambient, in vec4 diffuse, in float fS
     oDiffuse = vec4(mix(ambient.rgb, diffuse.rgb, fShadowFactor), diffuse.a);
 }
 
-void SGX_ModulateScalar(in float vIn0, in vec4 vIn1, out vec4 vOut)
+// The specular colour's alpha is never used: a program may carry another value in it.
+void SGX_ModulateScalar(in float vIn0, in vec3 vIn1, out vec3 vOut)
 {
     vOut = vIn0 * vIn1;
 }

@@ -519,7 +519,7 @@ TEST(ToolCommandLine, VersionAndDefaultsInHelp)
 
     const VeskTest::ToolRun help = runTool({"generate", "--help"}, folder);
     ASSERT_EQ(help.status, 0) << help.err;
-    for (const char* shown : {"-l,--lang LANG=glsl", "--packing LEVEL=relaxed",
+    for (const char* shown : {"-l,--lang LANG=glsl", "--packing LEVEL=packed",
                               "--scheme NAME=ShaderGeneratorDefaultScheme", "-o,--out DIR=out",
                               "--cache DIR=none", "VANTLE_MEDIA"})
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;

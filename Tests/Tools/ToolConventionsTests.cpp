@@ -122,7 +122,7 @@ TEST(ToolConventions, MistakesAreAnsweredInTheToolsWords)
          "glsles300, glsles100, spirv, cg, hlsl)"},
         {{"render", "--packing", "tigth", lit},
          "--packing: unknown packing level 'tigth'; did you mean 'tight'? (the packing levels: "
-         "relaxed, moderate, tight)"},
+         "relaxed, moderate, tight, packed)"},
         {{"compare", "--max-error", "256", lit},
          "--max-error: expected a channel error from 0 to 255, got '256'"},
         {{"compare", "--min-psnr=-3", lit},

@@ -157,20 +157,19 @@ TEST_F(IntegratedPSSM3Test, ProgramsPassDepthAndLightSpacePositionsAndShadeDiffu
     for (const std::string& line : psBody())
         if (line.rfind("[102,", 0) == 0)
             psShadow.push_back(line);
-    EXPECT_EQ(
-        joined(vsShadow),
-        joined({"[401,0] FFP_Assign(oPos_0.z, out oTexcoord1_0)",
-                "[401,1] FFP_Transform(world_texture_view_proj0, iPos_0, out oTexcoord4_1)",
-                "[401,2] FFP_Transform(world_texture_view_proj1, iPos_0, out oTexcoord4_2)",
-                "[401,3] FFP_Transform(world_texture_view_proj2, iPos_0, out oTexcoord4_3)"}));
+    EXPECT_EQ(joined(vsShadow),
+              joined({"[401,0] FFP_Assign(oPos_0.z, out oTexcoord1_0)",
+                      "[401,1] FFP_Transform(world_texture_view_proj0, iPos_0, out lLightPosition)",
+                      "[401,2] FFP_Assign(lLightPosition.xyz, out oTexcoord3_1)"}));
     EXPECT_EQ(joined(psShadow),
               joined({"[102,0] SGX_ComputeShadowFactor_PSSM3(iTexcoord1_0, pssm_split_points0, "
-                      "iTexcoord4_1, iTexcoord4_2, iTexcoord4_3, shadow_map0, shadow_map1, "
+                      "iTexcoord3_1, pssm_split_scale0, pssm_split_offset1, pssm_split_scale2, "
+                      "pssm_split_offset3, shadow_map0, shadow_map1, "
                       "shadow_map2, inv_shadow_texture_size1, inv_shadow_texture_size2, "
                       "inv_shadow_texture_size3, out lShadowFactor)",
                       "[102,1] SGX_ApplyShadowFactor_Diffuse(derived_scene_colour, iColor_0, "
                       "lShadowFactor, out iColor_0)",
-                      "[102,2] SGX_ModulateScalar(lShadowFactor, iColor_1, out iColor_1)",
+                      "[102,2] SGX_ModulateScalar(lShadowFactor, iColor_1.xyz, out iColor_1.xyz)",
                       "[102,3] FFP_Assign(iColor_0, out oColor_0)"}));
 }
 
@@ -206,15 +205,32 @@ TEST_F(IntegratedPSSM3Test, EachObjectGetsTheShadowMatricesSizesAndTheFirstTwoSp
     updateObject(&source, nullptr);
 
     expectFloats(fsBlock.floats("pssm_split_points0"), {100, 500, 0, 0}, "split points");
+    // One matrix, the first map's; the other maps are reached from its space by a scale and an
+    // offset, which must land where their own matrices do.
+    const std::vector<float> matrix = vsBlock.floats("world_texture_view_proj0");
+    const Matrix4 expected = source.getTextureWorldViewProjMatrix(0);
+    ASSERT_EQ(matrix.size(), 16u);
+    for (size_t k = 0; k < 16; ++k)
+        EXPECT_FLOAT_EQ(matrix[k], expected.ptr()[k]) << k;
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
         const IntegratedPSSM3::ShadowTextureParams& shadow = stage->getShadowTextureParams()[i];
-        const std::vector<float> matrix = vsBlock.floats(shadow.mWorldViewProjMatrix->getName());
-        const Matrix4 expected = source.getTextureWorldViewProjMatrix(i);
-        ASSERT_EQ(matrix.size(), 16u);
-        for (size_t k = 0; k < 16; ++k)
-            EXPECT_FLOAT_EQ(matrix[k], expected.ptr()[k]) << k;
+        if (i > 0)
+        {
+            const std::vector<float> scale = fsBlock.floats(shadow.mSplitScale->getName());
+            const std::vector<float> offset = fsBlock.floats(shadow.mSplitOffset->getName());
+            ASSERT_GE(scale.size(), 3u);
+            ASSERT_GE(offset.size(), 3u);
+            for (const Vector4& point : {Vector4(0, 0, 0, 1), Vector4(3, -2, 7, 1)})
+            {
+                const Vector4 first = expected * point;
+                const Vector4 own = source.getTextureWorldViewProjMatrix(i) * point;
+                EXPECT_NEAR(first.x * scale[0] + offset[0], own.x, 1e-4f);
+                EXPECT_NEAR(first.y * scale[1] + offset[1], own.y, 1e-4f);
+                EXPECT_NEAR(first.z * scale[2] + offset[2], own.z, 1e-4f);
+            }
+        }
         const float inverse = 1.0f / float(256u << i);
         expectFloats(fsBlock.floats(shadow.mInvTextureSize->getName()), {inverse, inverse, 1, 1},
                      "inverse size");

@@ -37,8 +37,10 @@ inline const char* packingLevelName(OutputPackingLevel level)
         return "moderate";
     case OPL_TIGHT:
         return "tight";
+    case OPL_PACKED:
+        return "packed";
     }
-    return "above_tight";
+    return "above_packed";
 }
 
 /// "xyzw" letters of a component mask, "all" for MASK_ALL.

@@ -77,6 +77,11 @@ public:
     bool compact(OutputPackingLevel level)
     {
         CGProgramProcessor processor;
+        return compact(level, processor);
+    }
+
+    bool compact(OutputPackingLevel level, ProgramProcessor& processor)
+    {
         processor.setOutputPackingLevel(level);
         const bool result = processor.compactVsOutputs(mVsMain, mFsMain);
         mVsMain->sortAtomInstances();
@@ -315,6 +320,64 @@ TEST_F(VertexCompaction, EveryLanguageProcessorCompactsItsProgramSetBeforeCreati
         EXPECT_EQ(names(packable.mVsMain->getOutputParameters()),
                   (Names{"oPos_0", "oTexcoord4_0"}));
         EXPECT_EQ(names(packable.mFsMain->getInputParameters()), (Names{"iTexcoord4_0"}));
+    }
+}
+
+TEST_F(VertexCompaction, PackedMovesALoneScalarIntoTheColourComponentNobodyReads)
+{
+    struct FoldCase
+    {
+        const char* name;
+        int colourReadMask;   // what the fragment program reads of the colour
+        int colourWriteGroup; // when the vertex program writes the whole colour
+        OutputPackingLevel level;
+        bool glsl;
+        const char* vertexBody; // empty: nothing moves
+        const char* fragmentBody;
+    };
+    const FoldCase cases[] = {
+        {"specular alpha free", Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z, 100,
+         OPL_PACKED, true, "100/0 VS_Write(oColor_0);\n400/0 VS_Write(oColor_0.w);\n",
+         "200/0 FS_Read(iColor_0.xyz);\n200/0 FS_Read(iColor_0.w);\n"},
+        {"alpha read", Operand::MASK_ALL, 100, OPL_PACKED, true, "", ""},
+        {"colour written after the scalar", Operand::MASK_X, 500, OPL_PACKED, true, "", ""},
+        {"tight", Operand::MASK_X, 100, OPL_TIGHT, true, "", ""},
+        {"cg colours may clamp", Operand::MASK_X, 100, OPL_PACKED, false, "", ""},
+    };
+    for (const FoldCase& foldCase : cases)
+    {
+        SCOPED_TRACE(foldCase.name);
+        VaryingPrograms programs;
+        const ParameterPtr colour = programs.mVsMain->resolveOutputParameter(
+            Parameter::SEMANTIC_COLOR, 0, Parameter::CONTENT_COLOR_SPECULAR, GCT_FLOAT4);
+        const ParameterPtr colourIn = programs.mFsMain->resolveInputParameter(
+            Parameter::SEMANTIC_COLOR, 0, Parameter::CONTENT_COLOR_SPECULAR, GCT_FLOAT4);
+        auto* write = new FunctionInvocation("VS_Write", foldCase.colourWriteGroup, 0, "void");
+        write->pushOperand(colour, Operand::OPSEM_OUT);
+        programs.mVsMain->addAtomInstace(write);
+        auto* read = new FunctionInvocation("FS_Read", 200, 0, "void");
+        read->pushOperand(colourIn, Operand::OPSEM_IN, foldCase.colourReadMask);
+        programs.mFsMain->addAtomInstace(read);
+        programs.addVarying(GCT_FLOAT1);
+        programs.use(0);
+        programs.mVsMain->sortAtomInstances();
+        programs.mFsMain->sortAtomInstances();
+        const std::string before = programs.dump();
+
+        GLSLProgramProcessor glsl;
+        CGProgramProcessor cg;
+        ASSERT_TRUE(programs.compact(foldCase.level, foldCase.glsl
+                                                         ? static_cast<ProgramProcessor&>(glsl)
+                                                         : static_cast<ProgramProcessor&>(cg)));
+        if (*foldCase.vertexBody == '\0')
+        {
+            EXPECT_EQ(programs.dump(), before);
+            continue;
+        }
+        EXPECT_EQ(names(programs.mVsMain->getOutputParameters()), (Names{"oPos_0", "oColor_0"}));
+        EXPECT_EQ(names(programs.mFsMain->getInputParameters()), (Names{"iColor_0"}));
+        EXPECT_EQ(bodyText(*programs.mVsMain), foldCase.vertexBody);
+        EXPECT_EQ(bodyText(*programs.mFsMain), foldCase.fragmentBody);
     }
 }
 

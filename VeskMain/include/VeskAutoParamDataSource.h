@@ -67,6 +67,10 @@ public:
     void setPassIterationNumber(int iteration) { mPassIteration = iteration; }
     /// The frustum that renders shadow texture `index` (null: none).
     void setTextureProjector(const Frustum* projector, size_t index);
+    /// Changes with every setTextureProjector, to a number no source of this process had before:
+    /// a receiver may keep what it derives from the projectors (their matrices, read once the
+    /// listeners told of them have run) until it changes.
+    uint64 getTextureProjectorRevision() const { return mProjectorRevision; }
     void setShadowTextureSize(size_t index, unsigned width, unsigned height);
     /// The split distances the frame's shadow textures were fitted to (N + 1 of them, the near
     /// distance first, in the clip-space depth receivers select a split by); empty when the
@@ -264,6 +268,7 @@ private:
     mutable uint32 mValidMatrices = 0;
     uint64 mCameraRevision = 0;
     uint64 mWorldRevision = 0;
+    uint64 mProjectorRevision = 0;
 
     ColourValue mAmbientLight = ColourValue::Black;
     FogMode mFogMode = FOG_NONE;

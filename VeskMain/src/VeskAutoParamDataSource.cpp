@@ -94,8 +94,11 @@ void AutoParamDataSource::setFog(FogMode mode, const ColourValue& colour, Real d
 
 void AutoParamDataSource::setTextureProjector(const Frustum* projector, size_t index)
 {
+    // The rendering thread alone sets projectors.
+    static uint64 revisions = 0;
     if (index < MAX_SHADOW_TEXTURES)
         mProjectors[index] = projector;
+    mProjectorRevision = ++revisions;
 }
 
 void AutoParamDataSource::setShadowTextureSize(size_t index, unsigned width, unsigned height)

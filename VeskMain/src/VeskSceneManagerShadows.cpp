@@ -137,7 +137,13 @@ Pass& SceneManager::shadowCasterPass()
     pass->setName("ShadowCaster");
     pass->setLightingEnabled(false);
     pass->setColourWriteEnabled(false);
-    pass->setCullingMode(CULL_NONE);
+    // Only the faces turned towards the light: the nearest surface of a closed mesh is one of
+    // them, so the map holds the same depths at half the triangles (the render system's caster
+    // draws the light's view upside down, which turns the winding of those faces clockwise).
+    // Drawing the far faces instead would need no slope offset, but it drops open meshes (a
+    // plane facing the light) from the maps and lets light leak where an object rests on a
+    // receiver; the offsets above stay the smallest the ray-cast shadow tests pass with.
+    pass->setCullingMode(CULL_ANTICLOCKWISE);
     // Negative: away from the viewer, which is the light here.
     pass->setDepthBias(-kCasterConstantBias, -kCasterSlopeBias);
     const HighLevelGpuProgramManager* programs = HighLevelGpuProgramManager::getSingletonPtr();

@@ -53,6 +53,9 @@ int run(const String& mediaFolder, const String& materialFile, const String& out
     ShaderGenerator::Scope generatorScope;
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
     generator.setTargetLanguage("glsl");
+    // The fastest packing that draws the same images: varyings packed as a hand-written
+    // program packs them (the fog factor in the specular colour's alpha, say).
+    generator.setOutputPackingLevel(Vantle::OPL_PACKED);
 
     // 3. Resources: the shader function library and the folder of the material file. Material
     //    scripts of a group are read when the group is initialised (before or after the

@@ -16,6 +16,7 @@
 // scene distances). A scene-following stage warns likewise when the scene renders a number of
 // shadow textures other than three.
 
+#include "VeskMatrix4.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderSubRenderState.h"
@@ -36,9 +37,9 @@ public:
         uint16 mTextureSamplerIndex = 0;
         UniformParameterPtr mTextureSampler;
         UniformParameterPtr mInvTextureSize;
-        UniformParameterPtr mWorldViewProjMatrix;
-        ParameterPtr mVSOutLightPosition;
-        ParameterPtr mPSInLightPosition;
+        /// The map's texture space from the first map's, per axis (none for the first map).
+        UniformParameterPtr mSplitScale;
+        UniformParameterPtr mSplitOffset;
     };
     using ShadowTextureParamsList = std::vector<ShadowTextureParams>;
 
@@ -83,8 +84,22 @@ protected:
     /// Takes the scene's distances when they change (a scene-following stage) and warns about
     /// a scene that does not split as the stage does.
     void followSceneSplitPoints(const AutoParamDataSource& source);
+    /// Reads the projectors of the frame: the first map's matrix, the other maps' scales and
+    /// offsets from it, the texture sizes.
+    void updateSplitTransforms(const AutoParamDataSource& source);
 
     ShadowTextureParamsList mShadowTextureParamsList;
+    /// The first map's texture-view-projection times the world matrix, per object.
+    UniformParameterPtr mWorldTextureViewProj;
+    ParameterPtr mVSLightPosition;
+    /// The position in the first map's texture space, the one varying of the light positions.
+    ParameterPtr mVSOutLightPosition;
+    ParameterPtr mPSInLightPosition;
+    /// The first map's texture-view-projection and the projectors it was read under: recomputed
+    /// when the projectors change (once a frame), not for every object.
+    Matrix4 mTextureViewProj = Matrix4::IDENTITY;
+    /// None yet: the first object reads them whatever the source's revision.
+    uint64 mProjectorRevision = ~uint64(0);
     UniformParameterPtr mPSSplitPoints;
     ParameterPtr mVSInPos;
     ParameterPtr mVSOutPos;

@@ -5,8 +5,9 @@
 //
 // The program manager keeps one processor per target language. For every program set it calls
 // preCreateGpuPrograms once both CPU programs are complete (false fails the creation), creates the
-// vertex and then the fragment GPU program, and then calls postCreateGpuPrograms, whose result is
-// the result of the whole creation.
+// vertex and then the fragment GPU program (calling preLoadGpuProgram on each new one before
+// loading it), and then calls postCreateGpuPrograms, whose result is the result of the whole
+// creation.
 
 #include "VeskShaderPrerequisites.h"
 
@@ -28,9 +29,15 @@ enum OutputPackingLevel
     OPL_RELAXED = 0,
     /// Pack as soon as there are two outputs; leftovers keep slots of their own when they fit.
     OPL_MODERATE = 1,
-    /// Pack as soon as there are two outputs; leftovers are split across the slots. Any level
-    /// above OPL_MODERATE packs like this one.
-    OPL_TIGHT = 2
+    /// Pack as soon as there are two outputs; leftovers are split across the slots.
+    OPL_TIGHT = 2,
+    /// Pack as OPL_TIGHT does, then move every one-float output that still has a slot of its own
+    /// (the fog factor or depth, for one) into a component of a colour output that the fragment
+    /// program never reads (the specular colour's alpha), as a hand-written program packs
+    /// them. Colours are plain interpolated varyings only in the GLSL languages; Cg and HLSL
+    /// programs, whose colour interpolators may be clamped, pack as at OPL_TIGHT. Any level
+    /// above this one packs like it.
+    OPL_PACKED = 3
 };
 
 /// The shader generator's setting, or OPL_RELAXED while no generator exists (defined with the
@@ -117,15 +124,22 @@ public:
     virtual bool preCreateGpuPrograms(ProgramSet* programSet) = 0;
     /// Runs once both GPU programs exist; its result is the result of the creation.
     virtual bool postCreateGpuPrograms(ProgramSet* programSet) = 0;
+    /// Runs on each new GPU program of the set before it is loaded, so that its load has what it
+    /// needs (GLSL: the library programs it links with, so that it links once). A program found
+    /// by its name is loaded already and does not come here. The base version does nothing.
+    virtual void preLoadGpuProgram(Program* program, const GpuProgramPtr& gpuProgram) {}
 
     /// The level compactVsOutputs packs with; OPL_RELAXED until set.
     void setOutputPackingLevel(OutputPackingLevel level) { mOutputPackingLevel = level; }
     OutputPackingLevel getOutputPackingLevel() const { return mOutputPackingLevel; }
 
     /// Packs the vertex texture-coordinate outputs and the matching fragment inputs into shared
-    /// slots when the packing level asks for it, rewriting both entry functions in place. False
+    /// slots when the packing level asks for it (at OPL_PACKED one-float ones into free colour
+    /// components too), rewriting both entry functions in place. False
     /// only when the outputs exceed the 32 interpolator floats, saying so in takeRefusal().
     virtual bool compactVsOutputs(Function* vsMain, Function* fsMain);
+    /// The texture-coordinate part of compactVsOutputs: everything it does below OPL_PACKED.
+    bool packTexcoordOutputs(Function* vsMain, Function* fsMain);
     /// Why the last refused creation was refused, emptied by the call; empty when no reason
     /// was given.
     String takeRefusal() { return std::exchange(mRefusal, String()); }
@@ -183,6 +197,10 @@ public:
                                             ParameterOperandMap& paramsRefMap);
     static void replaceSplitParametersReferences(LocalParameterMap& localParamsMap,
                                                  ParameterOperandMap& paramsRefMap);
+    /// OPL_PACKED: moves the one-float texture-coordinate outputs (and the matching fragment
+    /// inputs) into the components of colour outputs that the fragment program leaves unread and
+    /// the vertex program has finished writing before the one-float value is first written.
+    static void foldScalarsIntoColours(Function* vsMain, Function* fsMain);
 
     // ---- binding ----
     /// Registers the program's auto-constants with the GPU program's default parameters and

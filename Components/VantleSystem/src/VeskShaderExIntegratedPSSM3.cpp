@@ -24,6 +24,9 @@
 
 namespace Vesk::Vantle
 {
+static_assert(FSO_TEXTURING < kIntegratedPSSM3StageOrder && kIntegratedPSSM3StageOrder < FSO_FOG,
+              "the shadow stage runs after texturing and before fog");
+
 namespace
 {
 // The split points and the texture look-up take three shadow maps.
@@ -175,24 +178,37 @@ bool IntegratedPSSM3::resolveParameters(ProgramSet* programSet)
     if (!mPSDerivedSceneColour)
         return false;
 
+    mWorldTextureViewProj =
+        vsProgram->resolveParameter(GCT_MATRIX_4X4, -1, GPV_PER_OBJECT, "world_texture_view_proj");
+    if (!mWorldTextureViewProj)
+        return false;
+    mVSLightPosition =
+        vsMain->resolveLocalParameter(Parameter::SEMANTIC_NONE, 0, "lLightPosition", GCT_FLOAT4);
+    if (!mVSLightPosition)
+        return false;
+    mVSOutLightPosition =
+        vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                       Parameter::CONTENT_POSITION_LIGHT_SPACE0, GCT_FLOAT3);
+    if (!mVSOutLightPosition)
+        return false;
+    mPSInLightPosition = psMain->resolveInputParameter(
+        Parameter::SEMANTIC_TEXTURE_COORDINATES, mVSOutLightPosition->getIndex(),
+        mVSOutLightPosition->getContent(), GCT_FLOAT3);
+    if (!mPSInLightPosition)
+        return false;
+
     for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
     {
         ShadowTextureParams& shadow = mShadowTextureParamsList[i];
-        const auto lightSpace =
-            static_cast<Parameter::Content>(Parameter::CONTENT_POSITION_LIGHT_SPACE0 + i);
-        shadow.mWorldViewProjMatrix = vsProgram->resolveParameter(
-            GCT_MATRIX_4X4, -1, GPV_PER_OBJECT, "world_texture_view_proj");
-        if (!shadow.mWorldViewProjMatrix)
-            return false;
-        shadow.mVSOutLightPosition = vsMain->resolveOutputParameter(
-            Parameter::SEMANTIC_TEXTURE_COORDINATES, -1, lightSpace, GCT_FLOAT4);
-        if (!shadow.mVSOutLightPosition)
-            return false;
-        shadow.mPSInLightPosition = psMain->resolveInputParameter(
-            Parameter::SEMANTIC_TEXTURE_COORDINATES, shadow.mVSOutLightPosition->getIndex(),
-            shadow.mVSOutLightPosition->getContent(), GCT_FLOAT4);
-        if (!shadow.mPSInLightPosition)
-            return false;
+        if (i > 0)
+        {
+            shadow.mSplitScale =
+                psProgram->resolveParameter(GCT_FLOAT3, -1, GPV_GLOBAL, "pssm_split_scale");
+            shadow.mSplitOffset =
+                psProgram->resolveParameter(GCT_FLOAT3, -1, GPV_GLOBAL, "pssm_split_offset");
+            if (!shadow.mSplitScale || !shadow.mSplitOffset)
+                return false;
+        }
         shadow.mTextureSampler = psProgram->resolveParameter(
             GCT_SAMPLER2D, shadow.mTextureSamplerIndex, GPV_GLOBAL, "shadow_map");
         if (!shadow.mTextureSampler)
@@ -232,11 +248,14 @@ bool IntegratedPSSM3::addVSInvocation(Function* vsMain, const int groupOrder, in
         .in(mVSOutPos, Operand::MASK_Z)
         .out(mVSOutDepth);
 
-    for (const ShadowTextureParams& shadow : mShadowTextureParamsList)
-        InvocationBuilder(vsMain, "FFP_Transform", groupOrder, internalCounter++)
-            .in(shadow.mWorldViewProjMatrix)
-            .in(mVSInPos)
-            .out(shadow.mVSOutLightPosition);
+    // One position for the three maps (see SGX_ComputeShadowFactor_PSSM3); w is 1.
+    InvocationBuilder(vsMain, "FFP_Transform", groupOrder, internalCounter++)
+        .in(mWorldTextureViewProj)
+        .in(mVSInPos)
+        .out(mVSLightPosition);
+    InvocationBuilder(vsMain, "FFP_Assign", groupOrder, internalCounter++)
+        .in(mVSLightPosition, Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z)
+        .out(mVSOutLightPosition);
     return true;
 }
 
@@ -250,9 +269,10 @@ bool IntegratedPSSM3::addPSInvocation(Program* psProgram, const int groupOrder,
 
     InvocationBuilder factor(psMain, "SGX_ComputeShadowFactor_PSSM3", groupOrder,
                              internalCounter++);
-    factor.in(mPSInDepth).in(mPSSplitPoints);
-    for (size_t i = 0; i < kShadowMapCount; ++i)
-        factor.in(mShadowTextureParamsList[i].mPSInLightPosition);
+    factor.in(mPSInDepth).in(mPSSplitPoints).in(mPSInLightPosition);
+    for (size_t i = 1; i < kShadowMapCount; ++i)
+        factor.in(mShadowTextureParamsList[i].mSplitScale)
+            .in(mShadowTextureParamsList[i].mSplitOffset);
     for (size_t i = 0; i < kShadowMapCount; ++i)
         factor.in(mShadowTextureParamsList[i].mTextureSampler);
     for (size_t i = 0; i < kShadowMapCount; ++i)
@@ -264,10 +284,12 @@ bool IntegratedPSSM3::addPSInvocation(Program* psProgram, const int groupOrder,
         .in(mPSDiffuse)
         .in(mPSLocalShadowFactor)
         .out(mPSDiffuse);
+    // The specular colour's rgb alone: its alpha is free for packing (OPL_PACKED).
+    constexpr int kRGB = Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z;
     InvocationBuilder(psMain, "SGX_ModulateScalar", groupOrder, internalCounter++)
         .in(mPSLocalShadowFactor)
-        .in(mPSSpecular)
-        .out(mPSSpecular);
+        .in(mPSSpecular, kRGB)
+        .out(mPSSpecular, kRGB);
     InvocationBuilder(psMain, "FFP_Assign", groupOrder, internalCounter++)
         .in(mPSDiffuse)
         .out(mPSOutDiffuse);
@@ -314,6 +336,25 @@ void IntegratedPSSM3::followSceneSplitPoints(const AutoParamDataSource& source)
     mWarnedSceneSplitPoints.push_back(scene);
 }
 
+void IntegratedPSSM3::updateSplitTransforms(const AutoParamDataSource& source)
+{
+    mProjectorRevision = source.getTextureProjectorRevision();
+    mTextureViewProj = source.getTextureViewProjMatrix(0);
+    // The maps differ from the first by their orthographic windows and depth ranges alone:
+    // T_i = S_i T_0 with S_i a scale and an offset per axis.
+    const Matrix4 fromFirst = mTextureViewProj.inverse();
+    for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
+    {
+        const ShadowTextureParams& shadow = mShadowTextureParamsList[i];
+        shadow.mInvTextureSize->setValue(source.getInverseTextureSize(i));
+        if (!shadow.mSplitScale)
+            continue;
+        const Matrix4 split = source.getTextureViewProjMatrix(i) * fromFirst;
+        shadow.mSplitScale->setValue(Vector3(split[0][0], split[1][1], split[2][2]));
+        shadow.mSplitOffset->setValue(Vector3(split[0][3], split[1][3], split[2][3]));
+    }
+}
+
 void IntegratedPSSM3::updateGpuProgramsParams(Renderable*, Pass*, const AutoParamDataSource* source,
                                               const HashedVector<Light*>*)
 {
@@ -321,12 +362,9 @@ void IntegratedPSSM3::updateGpuProgramsParams(Renderable*, Pass*, const AutoPara
     if (!mPSSplitPoints)
         return;
     followSceneSplitPoints(*source);
-    for (size_t i = 0; i < mShadowTextureParamsList.size(); ++i)
-    {
-        const ShadowTextureParams& shadow = mShadowTextureParamsList[i];
-        shadow.mWorldViewProjMatrix->setValue(source->getTextureWorldViewProjMatrix(i));
-        shadow.mInvTextureSize->setValue(source->getInverseTextureSize(i));
-    }
+    if (source->getTextureProjectorRevision() != mProjectorRevision)
+        updateSplitTransforms(*source);
+    mWorldTextureViewProj->setValue(mTextureViewProj * source->getWorldMatrix());
     if (mShadowTextureParamsList.size() >= 2)
         mPSSplitPoints->setValue(Vector4(mShadowTextureParamsList[0].mMaxRange,
                                          mShadowTextureParamsList[1].mMaxRange, 0, 0));

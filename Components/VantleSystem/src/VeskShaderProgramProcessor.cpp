@@ -9,6 +9,7 @@
 #include "VeskShaderProgram.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Vesk::Vantle
 {
@@ -506,6 +507,20 @@ void ProgramProcessor::countVsTexcoordOutputs(Function* function, int& outTexCoo
 
 bool ProgramProcessor::compactVsOutputs(Function* vsMain, Function* fsMain)
 {
+    if (!packTexcoordOutputs(vsMain, fsMain))
+    {
+        return false;
+    }
+    const String& language = getTargetLanguage();
+    if (mOutputPackingLevel >= OPL_PACKED && language != "cg" && language != "hlsl")
+    {
+        foldScalarsIntoColours(vsMain, fsMain);
+    }
+    return true;
+}
+
+bool ProgramProcessor::packTexcoordOutputs(Function* vsMain, Function* fsMain)
+{
     int outTexCoordSlots = 0;
     int outTexCoordFloats = 0;
     countVsTexcoordOutputs(vsMain, outTexCoordSlots, outTexCoordFloats);
@@ -562,6 +577,161 @@ bool ProgramProcessor::compactVsOutputs(Function* vsMain, Function* fsMain)
     rebuildFunctionInvocations(fsMain->getAtomInstances(), fsMergedParamsList, fsLocalParamsMap);
 
     return true;
+}
+
+namespace
+{
+/// Where a parameter is referenced in a function body: the first and last atom (by position in
+/// the sorted body) and, per component bit, the last atom that touches that component.
+struct ParameterUses
+{
+    std::vector<Operand*> operands;
+    size_t firstAtom = std::numeric_limits<size_t>::max();
+    /// Last atom touching x, y, z, w (+1; 0 for none).
+    std::array<size_t, 4> lastComponentAtom{0, 0, 0, 0};
+    /// Components any operand reads or writes, MASK_ALL counting as all four.
+    int components = 0;
+};
+
+constexpr int kComponentBits[4] = {Operand::MASK_X, Operand::MASK_Y, Operand::MASK_Z,
+                                   Operand::MASK_W};
+
+std::map<const Parameter*, ParameterUses> collectUses(Function* function)
+{
+    std::map<const Parameter*, ParameterUses> uses;
+    FunctionAtomInstanceList& atoms = function->getAtomInstances();
+    for (size_t position = 0; position < atoms.size(); ++position)
+    {
+        if (atoms[position]->getFunctionAtomType() != FunctionInvocation::Type)
+        {
+            continue;
+        }
+        for (Operand& operand :
+             static_cast<FunctionInvocation*>(atoms[position].get())->getOperands())
+        {
+            ParameterUses& use = uses[operand.getParameter().get()];
+            use.operands.push_back(&operand);
+            use.firstAtom = std::min(use.firstAtom, position);
+            const int mask =
+                operand.getMask() == Operand::MASK_ALL
+                    ? Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z | Operand::MASK_W
+                    : operand.getMask();
+            use.components |= mask;
+            for (int component = 0; component < 4; ++component)
+            {
+                if ((mask & kComponentBits[component]) != 0)
+                {
+                    use.lastComponentAtom[component] = position + 1;
+                }
+            }
+        }
+    }
+    return uses;
+}
+
+ParameterPtr findParameter(const ShaderParameterList& parameters, Parameter::Semantic semantic,
+                           int index)
+{
+    for (const ParameterPtr& parameter : parameters)
+    {
+        if (parameter->getSemantic() == semantic && parameter->getIndex() == index)
+        {
+            return parameter;
+        }
+    }
+    return ParameterPtr();
+}
+} // namespace
+
+void ProgramProcessor::foldScalarsIntoColours(Function* vsMain, Function* fsMain)
+{
+    // The writers sort the bodies the same way; the order of the writes is what matters here.
+    vsMain->sortAtomInstances();
+    fsMain->sortAtomInstances();
+    std::map<const Parameter*, ParameterUses> vsUses = collectUses(vsMain);
+    std::map<const Parameter*, ParameterUses> fsUses = collectUses(fsMain);
+
+    struct Host
+    {
+        ParameterPtr vsParameter;
+        ParameterPtr fsParameter;
+        int freeComponents;
+    };
+    std::vector<Host> hosts;
+    for (const ParameterPtr& output : vsMain->getOutputParameters())
+    {
+        if (output->getSemantic() != Parameter::SEMANTIC_COLOR || output->getType() != GCT_FLOAT4)
+        {
+            continue;
+        }
+        const ParameterPtr input = findParameter(fsMain->getInputParameters(),
+                                                 Parameter::SEMANTIC_COLOR, output->getIndex());
+        if (!input)
+        {
+            continue;
+        }
+        const int read = fsUses.count(input.get()) ? fsUses[input.get()].components : 0;
+        const int freeComponents =
+            (Operand::MASK_X | Operand::MASK_Y | Operand::MASK_Z | Operand::MASK_W) & ~read;
+        if (freeComponents != 0)
+        {
+            hosts.push_back({output, input, freeComponents});
+        }
+    }
+
+    const ShaderParameterList outputs = vsMain->getOutputParameters();
+    for (const ParameterPtr& scalar : outputs)
+    {
+        if (scalar->getSemantic() != Parameter::SEMANTIC_TEXTURE_COORDINATES ||
+            scalar->getType() != GCT_FLOAT1)
+        {
+            continue;
+        }
+        const ParameterPtr fsScalar =
+            findParameter(fsMain->getInputParameters(), Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                          scalar->getIndex());
+        auto scalarUse = vsUses.find(scalar.get());
+        if (!fsScalar || fsScalar->getType() != GCT_FLOAT1 || scalarUse == vsUses.end())
+        {
+            continue;
+        }
+        const size_t firstWrite = scalarUse->second.firstAtom;
+        for (Host& host : hosts)
+        {
+            // The highest free component whose last use in the vertex program comes before the
+            // scalar's first: what the vertex program writes there earlier stays unread.
+            const ParameterUses& hostUse = vsUses[host.vsParameter.get()];
+            int component = 4;
+            while (component-- > 0)
+            {
+                if ((host.freeComponents & kComponentBits[component]) != 0 &&
+                    hostUse.lastComponentAtom[component] <= firstWrite)
+                {
+                    break;
+                }
+            }
+            if (component < 0)
+            {
+                continue;
+            }
+            const int mask = kComponentBits[component];
+            for (Operand* operand : scalarUse->second.operands)
+            {
+                *operand = Operand(host.vsParameter, operand->getSemantic(), mask);
+            }
+            if (auto fsUse = fsUses.find(fsScalar.get()); fsUse != fsUses.end())
+            {
+                for (Operand* operand : fsUse->second.operands)
+                {
+                    *operand = Operand(host.fsParameter, operand->getSemantic(), mask);
+                }
+            }
+            host.freeComponents &= ~mask;
+            vsMain->deleteOutputParameter(scalar);
+            fsMain->deleteInputParameter(fsScalar);
+            break;
+        }
+    }
 }
 
 void ProgramProcessor::generateLocalSplitParameters(Function* function, GpuProgramType progType,

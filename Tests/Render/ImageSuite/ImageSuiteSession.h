@@ -17,12 +17,15 @@ namespace VantleImageSuite
 class SuiteSession
 {
 public:
-    explicit SuiteSession(const std::string& language) : mLanguage(language)
+    explicit SuiteSession(const std::string& language,
+                          Vesk::Vantle::OutputPackingLevel packing = Vesk::Vantle::OPL_RELAXED)
+        : mLanguage(language), mPacking(packing)
     {
         try
         {
             Vesk::Vantle::Tools::SessionSettings settings;
             settings.language = language;
+            settings.packing = packing;
             mComparer = std::make_unique<Vesk::Vantle::Tools::Comparer>(settings);
         }
         catch (const Vesk::Vantle::Tools::UnsupportedLanguageError& e)
@@ -36,6 +39,7 @@ public:
     }
 
     const std::string& getLanguage() const { return mLanguage; }
+    Vesk::Vantle::OutputPackingLevel getPacking() const { return mPacking; }
     bool isAvailable() const { return mComparer != nullptr; }
     /// Why no render system of the build runs the language, or empty (the case then skips).
     const std::string& getUnsupported() const { return mUnsupported; }
@@ -45,6 +49,7 @@ public:
 
 private:
     std::string mLanguage;
+    Vesk::Vantle::OutputPackingLevel mPacking;
     std::unique_ptr<Vesk::Vantle::Tools::Comparer> mComparer;
     std::string mProblem;
     std::string mUnsupported;
@@ -62,14 +67,17 @@ private:
 
 using VantleRenderTests::renderLanguages;
 
-/// The session of the language (by default the one running).
-inline SuiteSession& suiteSession(const std::string& language = std::string())
+/// The session of the language and packing level (by default the one running).
+inline SuiteSession&
+suiteSession(const std::string& language = std::string(),
+             Vesk::Vantle::OutputPackingLevel packing = Vesk::Vantle::OPL_RELAXED)
 {
     static std::unique_ptr<SuiteSession> session;
-    if (!session || (!language.empty() && session->getLanguage() != language))
+    if (!session || (!language.empty() &&
+                     (session->getLanguage() != language || session->getPacking() != packing)))
     {
         session.reset(); // one engine at a time
-        session = std::make_unique<SuiteSession>(language.empty() ? "glsl" : language);
+        session = std::make_unique<SuiteSession>(language.empty() ? "glsl" : language, packing);
     }
     return *session;
 }

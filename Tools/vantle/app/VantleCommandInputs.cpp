@@ -26,6 +26,8 @@ OutputPackingLevel packingLevel(const String& word)
         return OPL_MODERATE;
     if (word == "tight")
         return OPL_TIGHT;
+    if (word == "packed")
+        return OPL_PACKED;
     throw InputError("", 0, "unknown packing level '" + word + "'");
 }
 
@@ -130,6 +132,23 @@ void requireCachedMaterial(Session& session, const String& materialName)
     for (unsigned short i = 0; material && i < material->getNumTechniques(); ++i)
         if (material->getTechnique(i)->getSchemeName() == session.getDestinationScheme())
             requireCachedPrograms(session, describeGeneratedTechnique(*material->getTechnique(i)));
+}
+
+void warmUpPrograms(Comparer& comparer, const StringVector& materialNames,
+                    const SceneDefinition& scene, Progress& progress)
+{
+    comparer.warmUp(materialNames, scene,
+                    [&](size_t warmed, size_t total)
+                    { progress.showFraction("warm-up", warmed, total); });
+    progress.clear();
+}
+
+StringVector materialNames(const std::vector<LoadedMaterial>& materials)
+{
+    StringVector names;
+    for (const LoadedMaterial& material : materials)
+        names.push_back(material.name);
+    return names;
 }
 
 void printWarnings(Session& session, const CommonOptions& options, std::ostream& err)

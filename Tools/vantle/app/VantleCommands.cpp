@@ -402,7 +402,12 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
             [&](const String& material, size_t count)
             {
                 if (!progress)
+                {
+                    // The target's session holds the inputs now: its programs are warmed up
+                    // before the first generated image.
                     progress.emplace(err, options.progress, count);
+                    warmUpPrograms(comparer, materialNames(materials), scene, *progress);
+                }
                 progress->step("compare " + material);
             });
         progress.reset();

@@ -41,7 +41,7 @@ struct CommonOptions
     String language = "glsl";
     /// Empty: the generator's default scheme.
     String scheme;
-    String packing = "relaxed";
+    String packing = "packed";
     /// Created when missing; empty: no cache.
     String cacheFolder;
     /// Its lights decide the lighting the programs are generated for; empty: the default scene,

@@ -1,7 +1,7 @@
 // vantle: generates the shader programs of fixed-function materials and compares what they
 // draw with the fixed-function reference.
 //
-//   vantle generate [-l TARGET] [--scheme NAME] [--packing relaxed|moderate|tight]
+//   vantle generate [-l TARGET] [--scheme NAME] [--packing relaxed|moderate|tight|packed]
 //                   [--cache DIR] [-s SCENE_FILE] [-o DIR] [--json] [-MD] [-MF FILE] [-MT TARGET]
 //                   MATERIAL_FILE...
 //   vantle compare  [-l ...] [--scheme ...] [--packing ...] [--cache DIR] [-s SCENE_FILE]
@@ -27,6 +27,10 @@
 #include "VantleVersion.h"
 
 #include "VeskShaderGenerator.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -62,7 +66,20 @@ Vesk::String targetsHelp()
     }
     return text;
 }
-const std::vector<const char*> kPackings{"relaxed", "moderate", "tight"};
+
+const std::vector<const char*> kPackings{"relaxed", "moderate", "tight", "packed"};
+
+/// llvmpipe allocates and frees its per-frame buffers (binned scenes, vertex data) every frame.
+/// With glibc's defaults the large ones are mapped and unmapped each time and the freed top of
+/// the heap goes back to the system, so every frame faults the same memory in again (about 40%
+/// of a one-thread frame). The tool is a process of its own: it keeps what it freed for reuse.
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest glibc takes on 64-bit systems
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+}
 
 /// "WxH" with both sides 1..4096.
 bool parseSize(const std::string& text, Vesk::uint32& width, Vesk::uint32& height)
@@ -130,7 +147,8 @@ void addGeneratorOptions(CLI::App& command, CommonOptions& options, bool withLan
         ->default_str(Vesk::Vantle::ShaderGenerator::DEFAULT_SCHEME_NAME);
     command
         .add_option("--packing", options.packing,
-                    "Vertex output packing: relaxed, moderate or tight")
+                    "Vertex output packing: relaxed, moderate, tight or packed (one-float "
+                    "outputs in free colour components, as hand-written programs pack them)")
         ->type_name("LEVEL")
         ->capture_default_str();
     command
@@ -224,6 +242,7 @@ int usageError(const Vesk::String& message)
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     std::vector<std::string> arguments = translateDepfileFlags({argv + 1, argv + argc});
     if (std::optional<Vesk::String> problem = checkCommand(arguments))
         return usageError(*problem);

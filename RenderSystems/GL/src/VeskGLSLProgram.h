@@ -74,10 +74,11 @@ private:
     String mPendingLinkLog;
 };
 
-/// Creates the programs of one language the GL render system runs ("glsl", "hlsl", "cg",
-/// "glsl330", ...), of the syntax its capabilities list for them: "glsl" in the compatibility
-/// context (Cg and HLSL are translated to it), the language itself in core and ES contexts, so a
-/// technique of those programs is supported where they run (Technique::isSupported).
+/// Creates the programs of one language the GL render system runs ("glsl", "hlsl", "cg", ...),
+/// each with the syntax the context lists for it: "glsl" in the compatibility context, where Cg
+/// and HLSL arrive as GLSL; the language itself in a core or ES context, which lists its
+/// languages and not "glsl" (a program of "glsl330" claiming "glsl" would count as unsupported
+/// there, and its technique would be passed over).
 template <class Program> class GLProgramFactory : public HighLevelGpuProgramFactory
 {
 public:
