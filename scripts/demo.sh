@@ -38,6 +38,14 @@ compared=0
 "$vantle" compare --out out/showcase "$showcase" || compared=$?
 
 echo
+echo "== vantle compare --lang glsles300 $showcase (a platform without fixed function)"
+echo "   GLSL ES 3.00 programs drawn in an OpenGL ES 3.2 context, against the fixed-function"
+echo "   reference drawn in the compatibility context"
+targeted=0
+"$vantle" compare --lang glsles300 --out out/showcase-glsles300 "$showcase" || targeted=$?
+"$vantle" generate --lang spirv --out out/programs-spirv "$showcase" || targeted=$?
+
+echo
 echo "== vantle compare Media/Materials/KnownDifferences.material (differs by design)"
 echo "   a spot light's penumbra, which GL's cut-off and exponent can only approximate, judged"
 echo "   with the spot drawn as a smooth lobe both paths draw alike"
@@ -64,13 +72,14 @@ rendered=0
   Media/Materials/Shadows.material || rendered=$?
 
 echo
-if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$known" -eq 0 ] &&
+if [ "$compared" -eq 0 ] && [ "$generated" -eq 0 ] && [ "$targeted" -eq 0 ] && [ "$known" -eq 0 ] &&
   [ "$lighting" -eq 0 ] && [ "$rendered" -eq 0 ]; then
   echo "demo: every showcase material renders the same through its generated programs, and no"
   echo "      material failed: those that differ by design match the reference that fits them,"
   echo "      or are shown unjudged where none does (their reports say which)"
 else
-  echo "demo: showcase generate exited with $generated and compare with $compared, the designed"
+  echo "demo: showcase generate exited with $generated and compare with $compared (glsles300 and"
+  echo "      spirv: $targeted), the designed"
   echo "      differences with $known and $lighting, render with $rendered (see the messages above)"
 fi
 echo "demo: images in out/showcase, out/known, out/known-fog and out/lighting (open report.html in each) and out/shadows, program sources in out/programs and out/lighting-programs"

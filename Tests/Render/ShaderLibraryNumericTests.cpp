@@ -211,7 +211,7 @@ protected:
     {
         try
         {
-            mRoot = std::make_unique<Root>("GL");
+            mRoot = std::make_unique<Root>(VantleRenderTests::createRenderSystemFor(GetParam()));
         }
         catch (const RenderingAPIException& e)
         {
@@ -221,7 +221,14 @@ protected:
             (std::filesystem::path(VANTLE_MEDIA_DIR) / "VantleLib").string(), "FileSystem");
         ASSERT_TRUE(HighLevelGpuProgramManager::getSingleton().isLanguageSupported(GetParam()))
             << "the GL render system does not run \"" << GetParam() << "\" programs";
-        mWriter = ProbeWriter::create(GetParam(), kLibraries);
+        try
+        {
+            mWriter = ProbeWriter::create(GetParam(), kLibraries);
+        }
+        catch (const InvalidParametersException& e)
+        {
+            GTEST_SKIP() << e.getDescription();
+        }
         if (mWriter->attachesLibraries())
             createLibraryPrograms();
     }

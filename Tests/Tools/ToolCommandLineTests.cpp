@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -215,6 +216,85 @@ TEST(ToolCommandLine, GenerateWritesSourcesAndManifest)
         << vertex["vertexInputs"].dump(2);
     EXPECT_TRUE(pass["fragmentProgram"]["samplers"].empty());
     EXPECT_FALSE(pass["fragmentProgram"].contains("vertexInputs"));
+}
+
+TEST(ToolCommandLine, GenerateWritesEachTargetWithItsVersionLocationsAndBindings)
+{
+    // A textured lit material: vertex inputs of three semantics and a sampler.
+    const std::string material = "material Tool/Textured\n{\n technique\n {\n  pass\n  {\n"
+                                 "   lighting on\n   diffuse 1 0.5 0.25 1\n"
+                                 "   texture_unit\n   {\n    texture checker\n   }\n  }\n }\n}\n";
+    struct TargetCase
+    {
+        std::string language;
+        std::string version;
+        bool binary;
+    };
+    const TargetCase cases[] = {{"glsl330", "330 core", false},
+                                {"glsles300", "300 es", false},
+                                {"glsles100", "100", false},
+                                {"spirv", "450", true}};
+    const std::filesystem::path folder = scratchFolder("generate-targets");
+    writeText(folder / "textured.material", material);
+    std::string unavailable;
+    for (const TargetCase& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        const std::filesystem::path out = folder / c.language;
+        const VeskTest::ToolRun run =
+            runTool({"generate", "-MD", "--lang", c.language, "-o", out.string(),
+                     (folder / "textured.material").string()},
+                    folder);
+        if (run.err.find("no '" + c.language + "' programs") != std::string::npos)
+        {
+            unavailable += run.err;
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json manifest =
+            nlohmann::json::parse(VeskTest::readText(out / "manifest.json"));
+        EXPECT_EQ(manifest["language"], c.language);
+        const nlohmann::json& pass = manifest["materials"][0]["passes"][0];
+        for (const char* key : {"vertexProgram", "fragmentProgram"})
+        {
+            const nlohmann::json& program = pass[key];
+            EXPECT_EQ(program["version"], c.version) << program.dump(2);
+            const std::string file = program["file"].get<std::string>();
+            // Every GLSL version's text is GLSL; "spirv" writes its module beside it.
+            EXPECT_EQ(std::filesystem::path(file).extension(), ".glsl") << file;
+            EXPECT_EQ(VeskTest::readText(out / file).rfind("#version " + c.version, 0), 0u);
+            if (c.binary)
+            {
+                ASSERT_TRUE(program["binaryFile"].is_string()) << program.dump(2);
+                const std::string module =
+                    VeskTest::readText(out / program["binaryFile"].get<std::string>());
+                ASSERT_GE(module.size(), 20u);
+                EXPECT_EQ(uint8_t(module[0]), 0x03) << "the SPIR-V magic number, little-endian";
+                EXPECT_EQ(uint8_t(module[3]), 0x07);
+            }
+            else
+                EXPECT_TRUE(program["binaryFile"].is_null()) << program.dump(2);
+        }
+        // Vertex inputs at the locations the renderer binds their semantics to.
+        std::map<std::string, int> locations;
+        for (const nlohmann::json& input : pass["vertexProgram"]["vertexInputs"])
+            locations[input["semantic"].get<std::string>()] = input["location"].get<int>();
+        EXPECT_EQ(locations["position"], 0);
+        EXPECT_EQ(locations["normal"], 1);
+        EXPECT_EQ(locations["texcoord"], 6);
+        const nlohmann::json& samplers = pass["fragmentProgram"]["samplers"];
+        ASSERT_EQ(samplers.size(), 1u);
+        EXPECT_EQ(samplers[0]["unit"], 0);
+        // Only SPIR-V, where nothing is matched by name, fixes bindings and uniform locations.
+        EXPECT_EQ(samplers[0]["binding"].is_null(), !c.binary) << samplers.dump(2);
+        for (const nlohmann::json& uniform : pass["vertexProgram"]["uniforms"])
+            EXPECT_EQ(uniform["location"].is_null(), !c.binary) << uniform.dump(2);
+        // The GLSL library every version reads.
+        const std::string depfile = VeskTest::readText(out / "manifest.json.d");
+        EXPECT_NE(depfile.find("/VantleLib/FFPLib_Common.glsl"), std::string::npos) << depfile;
+    }
+    if (!unavailable.empty())
+        GTEST_SKIP() << "targets that no renderer of this build runs:\n" << unavailable;
 }
 
 TEST(ToolCommandLine, GenerateReportsTheCompilersFirstErrorInALibraryFile)
@@ -603,9 +683,9 @@ TEST(ToolCommandLine, ATextureThatIsMissingOrLeavesItsFolderIsBadInputAtTheLineN
             EXPECT_EQ(run.status, 2) << command << " " << c.normalMap << c.unitTexture << "\n"
                                      << run.err;
             // Line 10 names the texture in both forms of the script.
-            EXPECT_NE(run.err.find("named.material:10: " + c.message),
-                      std::string::npos)
-                << command << "\n" << run.err;
+            EXPECT_NE(run.err.find("named.material:10: " + c.message), std::string::npos)
+                << command << "\n"
+                << run.err;
             EXPECT_FALSE(std::filesystem::exists(out / "manifest.json")) << command;
         }
     }

@@ -118,7 +118,8 @@ TEST(ToolConventions, MistakesAreAnsweredInTheToolsWords)
         {{"generate", "--json=yes", lit},
          "option '--json' of 'vantle generate' takes no value (see 'vantle generate --help')"},
         {{"generate", "-l", "glsk", lit},
-         "--lang: unknown language 'glsk'; did you mean 'glsl'? (the languages: glsl, cg, hlsl)"},
+         "--lang: unknown language 'glsk'; did you mean 'glsl'? (the languages: glsl, glsl330, "
+         "glsles300, glsles100, spirv, cg, hlsl)"},
         {{"render", "--packing", "tigth", lit},
          "--packing: unknown packing level 'tigth'; did you mean 'tight'? (the packing levels: "
          "relaxed, moderate, tight, packed)"},

@@ -10,6 +10,7 @@
 #include "VeskResourceGroupManager.h"
 #include "VeskShaderGLSLProgramProcessor.h"
 
+#include <map>
 #include <regex>
 
 namespace WriterTests
@@ -160,6 +161,34 @@ TEST_F(GLSLTargetTest, EachTargetDeclaresItsInterface)
         EXPECT_EQ(fragment.find("gl_FragColor"), std::string::npos) << fragment;
         expectCompiles(c.language, folder, std::string("Flat_") + c.language, vertex, fragment);
     }
+}
+
+// A matrix takes a uniform location per column: the explicit locations of SPIR-V's loose
+// uniforms never overlap, or GL would write one uniform over another.
+TEST_F(GLSLTargetTest, SPIRVUniformLocationsLeaveRoomForMatrixColumns)
+{
+    FFPTests::StageBench bench;
+    bench.mSrcPass.setLightingEnabled(true);
+    bench.addFixedFunctionStages();
+    ASSERT_TRUE(bench.generate());
+    GLSLProgramWriter writer(profile("spirv"));
+    const std::string vertex = writeSource(writer, bench.vs());
+    const std::regex declaration(R"(layout\(location = (\d+)\) uniform\t(\w+)\t(\w+);)");
+    std::map<int, std::string> taken; // location -> uniform
+    int matrices = 0;
+    for (auto it = std::sregex_iterator(vertex.begin(), vertex.end(), declaration);
+         it != std::sregex_iterator(); ++it)
+    {
+        const int first = std::stoi((*it)[1]);
+        const std::string type = (*it)[2];
+        const int count = type == "mat4" ? 4 : type == "mat3" ? 3 : 1;
+        matrices += count > 1;
+        for (int location = first; location < first + count; ++location)
+            EXPECT_TRUE(taken.emplace(location, (*it)[3]).second)
+                << (*it)[3] << " at " << location << " overlaps " << taken[location] << "\n"
+                << vertex;
+    }
+    EXPECT_GE(matrices, 2) << vertex;
 }
 
 // GLSL ES 1.00 has no location qualifiers and no fragment output of its own: the attributes keep

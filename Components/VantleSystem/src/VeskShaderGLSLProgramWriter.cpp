@@ -107,6 +107,19 @@ int varyingLocation(const Parameter& varying)
                 "GLSLProgramWriter::writeSourceCode");
 }
 
+// The locations a uniform of a matrix type takes: one per column (the larger of its sides,
+// which is never fewer), GCT_MATRIX_2X2 to GCT_MATRIX_4X4.
+constexpr int kMatrixLocations[] = {2, 3, 4, 3, 3, 4, 4, 4, 4};
+static_assert(std::size(kMatrixLocations) == GCT_MATRIX_4X4 - GCT_MATRIX_2X2 + 1);
+
+/// The uniform locations a loose uniform of the type takes in an explicit layout.
+int uniformLocationCount(GpuConstantType type)
+{
+    if (type >= GCT_MATRIX_2X2 && type <= GCT_MATRIX_4X4)
+        return kMatrixLocations[type - GCT_MATRIX_2X2];
+    return 1;
+}
+
 void appendLocation(String& out, int location)
 {
     out += "layout(location = ";
@@ -405,16 +418,19 @@ void GLSLProgramWriter::appendUniformQualifiers(String& out, const Parameter& un
             SourceText::appendInteger(out, uniform.getIndex());
             out += ") ";
         }
-        else if (mProgramType == GPT_VERTEX_PROGRAM)
-        {
-            mVertexUniformLocations.emplace(uniform.getName(), mNextUniformLocation);
-            appendLocation(out, mNextUniformLocation++);
-        }
         else
         {
-            auto shared = mVertexUniformLocations.find(uniform.getName());
-            appendLocation(out, shared != mVertexUniformLocations.end() ? shared->second
-                                                                        : mNextUniformLocation++);
+            // A matrix takes a location per column: the next uniform starts after them.
+            auto shared = mProgramType == GPT_FRAGMENT_PROGRAM
+                              ? mVertexUniformLocations.find(uniform.getName())
+                              : mVertexUniformLocations.end();
+            const int location =
+                shared != mVertexUniformLocations.end() ? shared->second : mNextUniformLocation;
+            if (shared == mVertexUniformLocations.end())
+                mNextUniformLocation += uniformLocationCount(uniform.getType());
+            if (mProgramType == GPT_VERTEX_PROGRAM)
+                mVertexUniformLocations.emplace(uniform.getName(), location);
+            appendLocation(out, location);
         }
     }
     out += "uniform\t";

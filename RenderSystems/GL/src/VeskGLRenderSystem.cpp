@@ -174,6 +174,10 @@ GLRenderSystem::GLRenderSystem(GLContextKind kind)
     mTextureFactory = std::make_unique<GLTextureFactory>(mContext->isES());
     mPipelines->setValidating(mContext->isES());
     glFrontFace(GL_CCW);
+    // OpenGL ES 3 always filters across the faces of a cube map; the desktop kinds do so too, so
+    // that every kind samples a cube map alike (and the reference as the targets do).
+    if (!mContext->isES())
+        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
 GLRenderSystem::~GLRenderSystem()

@@ -104,7 +104,7 @@ Technique* generatedTechnique(const String& materialName, const String& scheme)
 TEST(GeneratedStageOnGL, SchemeStageIsCompiledAttachedDrawnAndShared)
 {
     SuiteSession& suite = suiteSession("glsl");
-    ASSERT_TRUE(suite.isAvailable()) << suite.getProblem();
+    VANTLE_REQUIRE_SUITE_SESSION(suite);
     Tools::Session& session = suite.getSession();
     ShaderGenerator& generator = ShaderGenerator::getSingleton();
     const String& scheme = session.getDestinationScheme();

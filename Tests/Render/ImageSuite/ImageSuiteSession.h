@@ -28,6 +28,10 @@ public:
             settings.packing = packing;
             mComparer = std::make_unique<Vesk::Vantle::Tools::Comparer>(settings);
         }
+        catch (const Vesk::Vantle::Tools::UnsupportedLanguageError& e)
+        {
+            mUnsupported = e.what();
+        }
         catch (const std::exception& e)
         {
             mProblem = std::string("the GL comparison session did not start: ") + e.what();
@@ -37,6 +41,8 @@ public:
     const std::string& getLanguage() const { return mLanguage; }
     Vesk::Vantle::OutputPackingLevel getPacking() const { return mPacking; }
     bool isAvailable() const { return mComparer != nullptr; }
+    /// Why no render system of the build runs the language, or empty (the case then skips).
+    const std::string& getUnsupported() const { return mUnsupported; }
     const std::string& getProblem() const { return mProblem; }
     Vesk::Vantle::Tools::Comparer& getComparer() { return *mComparer; }
     Vesk::Vantle::Tools::Session& getSession() { return mComparer->getSession(); }
@@ -46,7 +52,18 @@ private:
     Vesk::Vantle::OutputPackingLevel mPacking;
     std::unique_ptr<Vesk::Vantle::Tools::Comparer> mComparer;
     std::string mProblem;
+    std::string mUnsupported;
 };
+
+/// Skips the case when no render system runs its language, fails it when the session did not
+/// start for another reason.
+#define VANTLE_REQUIRE_SUITE_SESSION(suite)                                                        \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(suite).getUnsupported().empty())                                                     \
+            GTEST_SKIP() << (suite).getUnsupported();                                              \
+        ASSERT_TRUE((suite).isAvailable()) << (suite).getProblem();                                \
+    } while (false)
 
 using VantleRenderTests::renderLanguages;
 

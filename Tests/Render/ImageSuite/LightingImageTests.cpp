@@ -269,14 +269,22 @@ void PrintTo(const LitCase& c, std::ostream* os)
     *os << c.name;
 }
 
+/// Each case draws its references with the fixed-function path and its images with the
+/// generated programs. A target with a context of its own (no fixed function there) runs the
+/// case twice, as the comparer does: first in a session of the compatibility profile, which
+/// draws the references and keeps them in order, then in the target's session, whose generated
+/// images are checked against the kept references.
 class LightingImages : public ::testing::TestWithParam<std::tuple<std::string, LitCase>>
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startSession(std::get<0>(GetParam())); }
+
+    void TearDown() override { endSession(); }
+
+    void startSession(const std::string& language)
     {
-        SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
-        if (!suite.isAvailable())
-            GTEST_SKIP() << suite.getProblem();
+        SuiteSession& suite = suiteSession(language);
+        VANTLE_REQUIRE_SUITE_SESSION(suite);
         mSession = &suite.getSession();
         Camera& camera = mSession->getCamera();
         camera.setPosition(0, 2.6f, 3.4f);
@@ -286,17 +294,45 @@ protected:
         camera.setFarClipDistance(100);
     }
 
-    void TearDown() override
+    void endSession()
     {
         if (!mSession)
             return;
         mSession->getSceneManager().destroyAllEntities();
         mSession->getSceneManager().destroyAllLights();
         mSession->getSceneManager().setFog(FOG_NONE);
-        for (const String& name : mLoaded)
+        for (const String& name : std::exchange(mLoaded, {}))
             mSession->unloadMaterial(name);
+        mSession = nullptr;
     }
 
+    /// Runs `body` once, or twice as the class comment says.
+    void drawAgainstReferences(const std::function<void()>& body)
+    {
+        if (!suiteSession().getComparer().drawsReferencesApart())
+        {
+            body();
+            return;
+        }
+        endSession();
+        startSession("glsl");
+        if (!mSession)
+            return;
+        mRecording = true;
+        body();
+        mRecording = false;
+        endSession();
+        startSession(std::get<0>(GetParam()));
+        if (!mSession)
+            return;
+        mReplayed = 0;
+        body();
+        EXPECT_EQ(mReplayed, mReferences.size())
+            << "the case drew other references the second time";
+    }
+
+    /// True while the compatibility session draws the references: nothing is checked then.
+    bool recording() const { return mRecording; }
     /// Loads the material script, builds the lights and generates the material's technique.
     void prepare(const String& script, const Lights& lights)
     {
@@ -329,12 +365,19 @@ protected:
 
     Image generated(const MeshPtr& mesh, const String& materialName, bool floor = true)
     {
+        if (mRecording)
+            return Image();
         return draw(mesh, materialName, mSession->getDestinationScheme(), floor);
     }
 
     Image reference(const MeshPtr& mesh, const String& materialName, bool floor = true)
     {
-        return draw(mesh, materialName, Tools::Session::getSourceScheme(), floor);
+        if (!mRecording && suiteSession().getComparer().drawsReferencesApart())
+            return mReplayed < mReferences.size() ? mReferences[mReplayed++] : Image();
+        Image image = draw(mesh, materialName, Tools::Session::getSourceScheme(), floor);
+        if (mRecording)
+            mReferences.push_back(image);
+        return image;
     }
 
     /// Fails with the images written when the two differ by more than the thresholds.
@@ -359,6 +402,9 @@ protected:
 
     Tools::Session* mSession = nullptr;
     std::vector<String> mLoaded;
+    bool mRecording = false;
+    std::vector<Image> mReferences;
+    size_t mReplayed = 0;
 };
 
 // ---- the cases ----
@@ -537,39 +583,54 @@ TEST_P(LightingImages, MatchTheirReference)
 {
     const LitCase& c = std::get<1>(GetParam());
     const String name = "Lit_" + c.name;
-    prepare(material(name, c.pass, c.section), c.lights);
-    switch (c.reference)
-    {
-    case Reference::FinePlane:
-        expectClose(reference(fieldPlane(c.field), name), generated(coarse("plane", 1), name),
-                    c.maxError, c.minPsnr, "fine_plane");
-        break;
-    case Reference::PerPixel:
-    {
-        const String perPixel = name + "_PerPixel";
-        prepare(material(perPixel, c.pass, "lighting_stage per_pixel"), c.lights);
-        expectClose(generated(coarse("plane", 1), perPixel), generated(coarse("plane", 1), name),
-                    c.maxError, c.minPsnr, "per_pixel");
-        break;
-    }
-    case Reference::FineCurve:
-    {
-        const Image fine = reference(coarse(c.shape, c.fineTessellation), name, false);
-        const Image coarseReference = reference(coarse(c.shape, c.coarseTessellation), name, false);
-        const Image perPixel = generated(coarse(c.shape, c.coarseTessellation), name, false);
-        const Error perPixelError = measure(fine, perPixel, kCurveMargin);
-        const Error perVertexError = measure(fine, coarseReference, kCurveMargin);
-        std::printf("[measured] %s %s: per-pixel %s; per-vertex %s\n",
-                    std::get<0>(GetParam()).c_str(), c.name.c_str(),
-                    describe(perPixelError).c_str(), describe(perVertexError).c_str());
-        // Closer to the fine surface than per-vertex lighting of the same mesh, and within
-        // the measured bounds.
-        EXPECT_LE(perPixelError.max, perVertexError.max);
-        EXPECT_GT(perPixelError.psnr, perVertexError.psnr);
-        expectClose(fine, perPixel, c.maxError, c.minPsnr, "fine_curve", kCurveMargin);
-        break;
-    }
-    }
+    drawAgainstReferences(
+        [&]
+        {
+            prepare(material(name, c.pass, c.section), c.lights);
+            switch (c.reference)
+            {
+            case Reference::FinePlane:
+            {
+                const Image expected = reference(fieldPlane(c.field), name);
+                const Image actual = generated(coarse("plane", 1), name);
+                if (!recording())
+                    expectClose(expected, actual, c.maxError, c.minPsnr, "fine_plane");
+                break;
+            }
+            case Reference::PerPixel:
+            {
+                if (recording())
+                    break;
+                const String perPixel = name + "_PerPixel";
+                prepare(material(perPixel, c.pass, "lighting_stage per_pixel"), c.lights);
+                expectClose(generated(coarse("plane", 1), perPixel),
+                            generated(coarse("plane", 1), name), c.maxError, c.minPsnr,
+                            "per_pixel");
+                break;
+            }
+            case Reference::FineCurve:
+            {
+                const Image fine = reference(coarse(c.shape, c.fineTessellation), name, false);
+                const Image coarseReference =
+                    reference(coarse(c.shape, c.coarseTessellation), name, false);
+                const Image perPixel =
+                    generated(coarse(c.shape, c.coarseTessellation), name, false);
+                if (recording())
+                    break;
+                const Error perPixelError = measure(fine, perPixel, kCurveMargin);
+                const Error perVertexError = measure(fine, coarseReference, kCurveMargin);
+                std::printf("[measured] %s %s: per-pixel %s; per-vertex %s\n",
+                            std::get<0>(GetParam()).c_str(), c.name.c_str(),
+                            describe(perPixelError).c_str(), describe(perVertexError).c_str());
+                // Closer to the fine surface than per-vertex lighting of the same mesh, and
+                // within the measured bounds.
+                EXPECT_LE(perPixelError.max, perVertexError.max);
+                EXPECT_GT(perPixelError.psnr, perVertexError.psnr);
+                expectClose(fine, perPixel, c.maxError, c.minPsnr, "fine_curve", kCurveMargin);
+                break;
+            }
+            }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Lit, LightingImages,

@@ -8,10 +8,12 @@
 #include "VantleJsonStream.h"
 #include "VantleProgress.h"
 #include "VantleSession.h"
+#include "VantleTargets.h"
 
 #include "VantleVersion.h"
 
 #include "VeskException.h"
+#include "VeskGLSPIRVCompiler.h"
 #include "VeskMaterialManager.h"
 #include "VeskMaterialSerializer.h"
 
@@ -55,7 +57,9 @@ int badInput(const CommonOptions& options, const char* command, std::ostream& ou
     return badInput(err, InputError::format(file, line, message));
 }
 
-Json programJson(const GeneratedProgram& program, const String& file, bool compiled)
+/// `binaryFile`: the compiled module written beside the text ("spirv"), or empty.
+Json programJson(const GeneratedProgram& program, const String& file, const String& binaryFile,
+                 bool compiled)
 {
     Json uniforms = Json::array();
     for (const GeneratedUniform& uniform : program.uniforms)
@@ -65,15 +69,21 @@ Json programJson(const GeneratedProgram& program, const String& file, bool compi
             uniform.autoConstant.empty() ? Json(nullptr) : Json(uniform.autoConstant);
         if (!uniform.autoConstant.empty())
             entry["autoConstantData"] = uniform.autoConstantData;
+        entry["location"] = uniform.location < 0 ? Json(nullptr) : Json(uniform.location);
         uniforms.push_back(std::move(entry));
     }
     Json samplers = Json::array();
     for (const GeneratedSampler& sampler : program.samplers)
-        samplers.push_back(Json{{"name", sampler.name}, {"unit", sampler.unit}});
+        samplers.push_back(
+            Json{{"name", sampler.name},
+                 {"unit", sampler.unit},
+                 {"binding", sampler.binding < 0 ? Json(nullptr) : Json(sampler.binding)}});
     Json json{{"name", program.name},
               {"type", program.type},
               {"language", program.language},
+              {"version", program.version.empty() ? Json(nullptr) : Json(program.version)},
               {"file", file},
+              {"binaryFile", binaryFile.empty() ? Json(nullptr) : Json(binaryFile)},
               {"compiled", compiled},
               {"entryPoint", program.entryPoint},
               {"target", program.target.empty() ? Json(nullptr) : Json(program.target)},
@@ -86,7 +96,10 @@ Json programJson(const GeneratedProgram& program, const String& file, bool compi
         Json inputs = Json::array();
         for (const GeneratedVertexInput& input : program.vertexInputs)
             inputs.push_back(
-                Json{{"name", input.name}, {"semantic", input.semantic}, {"index", input.index}});
+                Json{{"name", input.name},
+                     {"semantic", input.semantic},
+                     {"index", input.index},
+                     {"location", input.location < 0 ? Json(nullptr) : Json(input.location)}});
         json["vertexInputs"] = std::move(inputs);
     }
     return json;
@@ -97,6 +110,20 @@ Json programJson(const GeneratedProgram& program, const String& file, bool compi
 
 namespace
 {
+/// The SPIR-V module of a "spirv" program, as the GL render system makes it from the program's
+/// GLSL 4.50 text (glslang, then spirv-val), in the byte order of the machine. A text that does
+/// not compile raises Vesk::Exception with the compiler's message.
+String spirvModuleBytes(const GeneratedProgram& program)
+{
+    SPIRVModule module;
+    String log;
+    if (!compileGLSLToSPIRV(program.type == "vertex" ? GPT_VERTEX_PROGRAM : GPT_FRAGMENT_PROGRAM,
+                            program.name, program.source, module, log))
+        VESK_EXCEPT(Exception::ERR_RENDERINGAPI_ERROR, log, "spirvModuleBytes");
+    return String(reinterpret_cast<const char*>(module.words.data()),
+                  module.words.size() * sizeof(uint32));
+}
+
 /// A session whose renderer compiles every program with the real compiler of its language (GL:
 /// Mesa for GLSL, glslang for HLSL). Where GL cannot start or has no compiler for the language,
 /// the programs are still written, uncompiled, and a warning says so.
@@ -159,8 +186,10 @@ StringVector filesRead(const GenerateOptions& options, const Session& session,
                     self(self, libraryFolder / name);
             }
     };
+    // Every GLSL version reads the one GLSL library (NAME.glsl).
+    const String extension = findTargetLanguage(options.language)->textExtension;
     for (const String& library : libraries)
-        addLibraryFile(addLibraryFile, libraryFolder / (library + "." + options.language));
+        addLibraryFile(addLibraryFile, libraryFolder / (library + "." + extension));
     return files;
 }
 } // namespace
@@ -192,6 +221,7 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
         // The manifest is written while the materials are generated: a batch of any size holds
         // one material's entry at a time.
         const String manifestPath = (fs::path(options.outputFolder) / "manifest.json").string();
+        const TargetLanguage& target = *findTargetLanguage(options.language);
         std::unique_ptr<StagedFiles::Piecewise> manifestFile = written.begin(manifestPath);
         JsonArrayStream manifest([&](const std::string& text) { manifestFile->write(text); },
                                  Json{{"command", "generate"},
@@ -276,16 +306,23 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
                             passJson[key] = nullptr;
                             continue;
                         }
-                        const String file =
-                            sanitizeFileName((*program)->name) + "." + options.language;
-                        // Passes that share a program share its file.
+                        const String base = sanitizeFileName((*program)->name);
+                        const String file = base + "." + target.textExtension;
+                        const String binaryFile =
+                            target.binaryExtension ? base + "." + target.binaryExtension : String();
+                        // Passes that share a program share its files.
                         if (writtenFiles.insert(file).second)
                         {
                             written.stage((fs::path(options.outputFolder) / file).string(),
                                           (*program)->source);
+                            if (!binaryFile.empty())
+                                written.stage(
+                                    (fs::path(options.outputFolder) / binaryFile).string(),
+                                    spirvModuleBytes(**program));
                             keepers.insert(material.name);
                         }
-                        passJson[key] = programJson(**program, file, session.compilesPrograms());
+                        passJson[key] =
+                            programJson(**program, file, binaryFile, session.compilesPrograms());
                         libraries.insert((*program)->dependencies.begin(),
                                          (*program)->dependencies.end());
                     }
@@ -344,9 +381,37 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
     try
     {
         Comparer comparer(prepareSessionSettings(options));
+        // Every session that draws reads the same files (a target in a context of its own draws
+        // the references in a session of their own first); every input is checked before the
+        // output folder is made.
+        std::vector<LoadedMaterial> materials;
+        SceneDefinition scene;
+        auto load = [&](Session& into)
+        {
+            materials = loadMaterials(into, options.materialFiles);
+            scene = loadScene(into, options.sceneFile);
+            ComparisonInputs inputs;
+            for (const LoadedMaterial& material : materials)
+                inputs.materials.push_back(material.name);
+            inputs.scene = scene;
+            return inputs;
+        };
+        std::optional<Progress> progress;
+        const std::vector<ComparisonResult> results = comparer.compareAll(
+            load, options.width, options.height, options.thresholds, Judgement::Judge,
+            [&](const String& material, size_t count)
+            {
+                if (!progress)
+                {
+                    // The target's session holds the inputs now: its programs are warmed up
+                    // before the first generated image.
+                    progress.emplace(err, options.progress, count);
+                    warmUpPrograms(comparer, materialNames(materials), scene, *progress);
+                }
+                progress->step("compare " + material);
+            });
+        progress.reset();
         Session& session = comparer.getSession();
-        const std::vector<LoadedMaterial> materials = loadMaterials(session, options.materialFiles);
-        const SceneDefinition scene = loadScene(session, options.sceneFile);
         prepareOutputFolder(options.outputFolder);
 
         CompareReport report;
@@ -361,23 +426,11 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         bool badMaterial = false;
         StringVector errors;
         {
-            Progress progress(err, options.progress, materials.size());
-            warmUpPrograms(comparer, materialNames(materials), scene, progress);
-            for (const LoadedMaterial& material : materials)
+            for (size_t index = 0; index < materials.size(); ++index)
             {
-                progress.step("compare " + material.name);
-                ComparisonResult result;
-                try
-                {
-                    result = comparer.judge(material.name, scene, options.width, options.height,
-                                            report.thresholds);
-                }
-                catch (const InputError& e)
-                {
-                    result.material = material.name;
-                    result.error = e.what();
-                    badMaterial = true;
-                }
+                const LoadedMaterial& material = materials[index];
+                const ComparisonResult& result = results[index];
+                badMaterial = badMaterial || result.badInput.has_value();
                 if (!result.error.empty())
                     errors.push_back(
                         InputError::format(material.file, material.line,

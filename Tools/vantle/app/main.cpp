@@ -1,7 +1,7 @@
 // vantle: generates the shader programs of fixed-function materials and compares what they
 // draw with the fixed-function reference.
 //
-//   vantle generate [-l glsl|cg|hlsl] [--scheme NAME] [--packing relaxed|moderate|tight|packed]
+//   vantle generate [-l TARGET] [--scheme NAME] [--packing relaxed|moderate|tight|packed]
 //                   [--cache DIR] [-s SCENE_FILE] [-o DIR] [--json] [-MD] [-MF FILE] [-MT TARGET]
 //                   MATERIAL_FILE...
 //   vantle compare  [-l ...] [--scheme ...] [--packing ...] [--cache DIR] [-s SCENE_FILE]
@@ -15,13 +15,15 @@
 // Every command takes --resources DIR (repeatable) for further resource locations, --media DIR
 // for another media folder and --verbose for the engine's log; "-" as a file reads standard
 // input (export -o - writes standard output). Exit status: 0 all passed, 1 a comparison failed,
-// 2 bad input (see VantleCommands.h). docs/vantle.1 is the manual page.
+// 2 bad input (see VantleCommands.h). TARGET is one of the languages of VantleTargets.h:
+// glsl, glsl330, glsles300, glsles100, spirv, cg or hlsl. docs/vantle.1 is the manual page.
 
 #include "VantleArguments.h"
 #include "VantleCommands.h"
 #include "VantleFiles.h"
 #include "VantleProgress.h"
 #include "VantleSession.h"
+#include "VantleTargets.h"
 #include "VantleVersion.h"
 
 #include "VeskShaderGenerator.h"
@@ -39,7 +41,32 @@ using namespace Vesk::Vantle::Tools;
 
 namespace
 {
-const std::vector<const char*> kLanguages{"glsl", "cg", "hlsl"};
+/// The names --lang takes, for the suggestions of a mistyped one.
+const std::vector<const char*>& languageNames()
+{
+    static const std::vector<const char*> names = []
+    {
+        std::vector<const char*> list;
+        for (const TargetLanguage& target : targetLanguages())
+            list.push_back(target.name);
+        return list;
+    }();
+    return names;
+}
+
+/// The targets section of --help: each language with what it is for.
+Vesk::String targetsHelp()
+{
+    Vesk::String text = "\nTargets (--lang):\n";
+    for (const TargetLanguage& target : targetLanguages())
+    {
+        Vesk::String name = target.name;
+        name.resize(std::max<size_t>(name.size() + 2, 12), ' ');
+        text += "  " + name + target.description + "\n";
+    }
+    return text;
+}
+
 const std::vector<const char*> kPackings{"relaxed", "moderate", "tight", "packed"};
 
 /// llvmpipe allocates and frees its per-frame buffers (binned scenes, vertex data) every frame.
@@ -110,7 +137,8 @@ void addGeneratorOptions(CLI::App& command, CommonOptions& options, bool withLan
 {
     if (withLanguage)
         command
-            .add_option("-l,--lang", options.language, "Language of the programs: glsl, cg or hlsl")
+            .add_option("-l,--lang", options.language,
+                        "Language of the programs: " + listTargetLanguageNames())
             ->type_name("LANG")
             ->capture_default_str();
     command
@@ -143,8 +171,8 @@ std::optional<Vesk::String> checkValues(const CLI::App& command, const CommonOpt
     if (options.materialFiles.empty())
         return "no MATERIAL_FILE given: name the material scripts for '" + command.get_name() +
                "' ('-' reads standard input)";
-    if (std::find(kLanguages.begin(), kLanguages.end(), options.language) == kLanguages.end())
-        return describeUnknownChoice("language", "--lang", options.language, kLanguages);
+    if (!findTargetLanguage(options.language))
+        return describeUnknownChoice("language", "--lang", options.language, languageNames());
     if (std::find(kPackings.begin(), kPackings.end(), options.packing) == kPackings.end())
         return describeUnknownChoice("packing level", "--packing", options.packing, kPackings);
     const size_t fromStandardInput =
@@ -224,12 +252,14 @@ int main(int argc, char** argv)
                  "vantle"};
     app.set_version_flag("--version", "vantle " VANTLE_VERSION_STRING);
     app.allow_extras();
-    app.footer(helpFooter(
-        "  vantle generate -l hlsl -o out/programs Media/Materials/Showcase.material\n"
-        "  vantle compare -s Media/Scenes/ManyLights.scene --size 128x128 --json FILE...\n"
-        "  vantle render -s Media/Scenes/Shadows.scene Media/Materials/Shadows.material\n"
-        "  vantle export -o all.material FILE...\n"
-        "  vantle COMMAND --help          the options of a command\n"));
+    app.footer(
+        helpFooter(
+            "  vantle generate -l hlsl -o out/programs Media/Materials/Showcase.material\n"
+            "  vantle compare -s Media/Scenes/ManyLights.scene --size 128x128 --json FILE...\n"
+            "  vantle render -s Media/Scenes/Shadows.scene Media/Materials/Shadows.material\n"
+            "  vantle export -o all.material FILE...\n"
+            "  vantle COMMAND --help          the options of a command\n") +
+        targetsHelp());
     std::map<std::string, CLI::App*> commands;
     for (const CommandSummary& summary : kCommands)
         commands[summary.name] = app.add_subcommand(summary.name, summary.summary);
@@ -258,7 +288,9 @@ int main(int argc, char** argv)
         helpFooter("  vantle generate -o out/programs Media/Materials/Showcase.material\n"
                    "  vantle generate -l hlsl --packing tight --cache cache -o out FILE...\n"
                    "  vantle generate -o out -MD -MF out/programs.d FILE...   for a build system\n"
-                   "  cat lit.material | vantle generate --json -o out -\n"));
+                   "  vantle generate -l spirv -o out FILE...   .spv modules beside .glsl text\n"
+                   "  cat lit.material | vantle generate --json -o out -\n") +
+        targetsHelp());
 
     CompareOptions compare;
     CLI::App& compareCommand = *commands["compare"];
@@ -280,9 +312,11 @@ int main(int argc, char** argv)
         ->capture_default_str();
     compareCommand.add_flag("--json", compare.json, "Print the report as one JSON document");
     addCommon(compareCommand, compare);
-    compareCommand.footer(helpFooter(
-        "  vantle compare Media/Materials/Showcase.material          images in out/\n"
-        "  vantle compare --max-error 8 --min-psnr 35 -s my.scene -o out/mine FILE...\n"));
+    compareCommand.footer(
+        helpFooter("  vantle compare Media/Materials/Showcase.material          images in out/\n"
+                   "  vantle compare --max-error 8 --min-psnr 35 -s my.scene -o out/mine FILE...\n"
+                   "  vantle compare -l glsles300 Media/Materials/Showcase.material\n") +
+        targetsHelp());
 
     RenderOptions render;
     CLI::App& renderCommand = *commands["render"];
@@ -296,7 +330,8 @@ int main(int argc, char** argv)
         ->capture_default_str();
     addCommon(renderCommand, render);
     renderCommand.footer(helpFooter("  vantle render -s Media/Scenes/Shadows.scene "
-                                    "Media/Materials/Shadows.material\n"));
+                                    "Media/Materials/Shadows.material\n") +
+                         targetsHelp());
 
     ExportOptions exportOptions;
     CLI::App& exportCommand = *commands["export"];

@@ -102,7 +102,7 @@ inline constexpr const char* kStandardInputName = "<stdin>";
 inline constexpr const char* kStandardStream = "-";
 
 /// All of standard input, at most `maxBytes`. Raises InputError naming kStandardInputName when
-/// it is longer or cannot be read.
+/// it is longer or cannot be read. The stream is read once: later calls return the same text.
 String readStandardInput(std::size_t maxBytes);
 
 /// A dependency file as make and ninja read it: "TARGET: FILE FILE ...", one file a line, with

@@ -28,6 +28,8 @@ struct GeneratedUniform
     String autoConstant;
     /// The auto-constant's datum (a light or texture unit index), 0 when it takes none.
     double autoConstantData = 0;
+    /// The location the program's text gives it (`layout(location = N)`, "spirv"), or -1.
+    int location = -1;
 };
 
 /// A sampler of a generated program and the texture unit it reads.
@@ -35,6 +37,8 @@ struct GeneratedSampler
 {
     String name;
     int unit = 0;
+    /// The binding the program's text gives it (`layout(binding = N)`, "spirv"), or -1.
+    int binding = -1;
 };
 
 /// An input of the vertex program's entry function.
@@ -45,6 +49,10 @@ struct GeneratedVertexInput
     /// "blend_indices".
     String semantic;
     int index = 0;
+    /// The generic attribute location the renderer binds the semantic to, which the programs of
+    /// the targets without a fixed function declare (ES 1.00 by name); -1 for "glsl", "cg" and
+    /// "hlsl", whose inputs are matched by their names or built-ins.
+    int location = -1;
 };
 
 struct GeneratedProgram
@@ -54,6 +62,9 @@ struct GeneratedProgram
     /// "vertex" or "fragment".
     String type;
     String language;
+    /// What follows "#version" in a GLSL program's text ("120", "300 es", ...); empty for Cg
+    /// and HLSL.
+    String version;
     String source;
     /// Shader library names the program calls into ("FFPLib_Common", ...).
     StringVector dependencies;

@@ -22,8 +22,8 @@
 // Media/Textures of the media folder, the folder of every material or scene file read, and the
 // extra folders of the settings. Materials are created in "General".
 
-#include "VantleLogRecorder.h"
 #include "VantleInputError.h"
+#include "VantleLogRecorder.h"
 
 #include "VeskImage.h"
 #include "VeskMaterialSerializer.h"
@@ -45,7 +45,8 @@ namespace Vesk::Vantle::Tools
 {
 enum class Renderer
 {
-    /// The headless OpenGL renderer: draws, compiles "glsl" programs.
+    /// The headless OpenGL renderer, in the kind of context the language runs in
+    /// (GLRenderSystem::getContextKindForLanguage): draws, compiles the programs.
     GL,
     /// No GPU: programs of every language are created without compiling; nothing is drawn.
     Null
@@ -54,7 +55,8 @@ enum class Renderer
 struct SessionSettings
 {
     Renderer renderer = Renderer::GL;
-    /// Language of the generated programs: "glsl", "cg" or "hlsl".
+    /// Language of the generated programs: "glsl", "glsl330", "glsles300", "glsles100",
+    /// "spirv", "cg" or "hlsl".
     String language = "glsl";
     /// Scheme of the generated techniques; empty means the generator's default scheme
     /// ("ShaderGeneratorDefaultScheme").
@@ -172,6 +174,10 @@ public:
     bool compilesPrograms() const { return mGL != nullptr; }
     /// True when the renderer draws (GL).
     bool canRender() const { return mGL != nullptr; }
+    /// True when the renderer draws the fixed-function reference: GL in its compatibility
+    /// profile, the context of "glsl", "cg" and "hlsl". The other targets' sessions draw in the
+    /// context their programs are for (the 4.5 core profile, OpenGL ES 3.2), which has none.
+    bool drawsFixedFunction() const;
     /// Renders the scene into a width x height target through a viewport of the material
     /// scheme and reads it back. Raises InvalidStateException without a drawing renderer.
     Image render(const String& materialScheme, uint32 width, uint32 height);

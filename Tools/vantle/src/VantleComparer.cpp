@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 namespace Vesk::Vantle::Tools
 {
@@ -115,77 +116,258 @@ StringVector ComparisonResult::writeImages(const String& folder, const String& n
     return written;
 }
 
-Comparer::Comparer(SessionSettings settings) : mSession(forGL(std::move(settings))) {}
+struct Comparer::References
+{
+    /// Set when the reference could not be drawn.
+    String error;
+    std::optional<InputError> badInput;
+    Image reference;
+    /// judge: the designed differences and, when they are judged, the fitting image.
+    FittingReference fitting;
+    Image fittedReference;
+    /// Why the designed differences or their image could not be found.
+    String fittingError;
+};
+
+Comparer::Comparer(SessionSettings settings)
+    : mSettings(forGL(std::move(settings))), mSession(std::make_unique<Session>(mSettings)),
+      mReferencesApart(!mSession->drawsFixedFunction())
+{
+}
+
+Comparer::~Comparer()
+{
+    releaseInputs();
+}
+
+void Comparer::releaseInputs()
+{
+    if (mReleaseInputs)
+        std::exchange(mReleaseInputs, nullptr)();
+}
+
+void Comparer::restartSession(const SessionSettings& settings)
+{
+    releaseInputs();
+    mSession.reset(); // one engine at a time
+    mSession = std::make_unique<Session>(settings);
+}
+
+void Comparer::requireReferencesHere(const char* call) const
+{
+    if (mReferencesApart)
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "'" + mSettings.language +
+                        "' draws in a context without the fixed-function reference: compare "
+                        "through compareAll, which draws the references in a session of their own",
+                    call);
+}
 
 ComparisonResult Comparer::compare(const String& materialName, const SceneDefinition& scene,
                                    uint32 width, uint32 height,
                                    const ComparisonThresholds& thresholds)
 {
-    ComparisonResult result;
-    result.material = materialName;
-    result.thresholds = thresholds;
-
-    requireSceneMaterials(scene, materialName);
-    mSession.buildScene(scene, materialName);
-    try
-    {
-        result.reference = mSession.render(Session::getSourceScheme(), width, height);
-    }
-    catch (const Exception& e)
-    {
-        // The reference is the renderer's own path: a failure here is a fault of the material
-        // setup or of the renderer, and nothing can be compared.
-        result.error = "the fixed-function reference could not be drawn: " + e.getDescription();
-        return result;
-    }
-
-    try
-    {
-        generateSceneTechniques(scene, materialName);
-        result.generated = mSession.render(mSession.getDestinationScheme(), width, height);
-    }
-    catch (const Exception& e)
-    {
-        result.error = e.getDescription();
-        return result;
-    }
-
-    measure(result);
-    return result;
-}
-
-void Comparer::measure(ComparisonResult& result)
-{
-    const ComparisonThresholds& thresholds = result.thresholds;
-    result.difference =
-        compareImages(result.reference, result.generated, thresholds.maxChannelError);
-    result.heatMap = differenceHeatMap(result.reference, result.generated,
-                                       thresholds.heatMapFullScale, thresholds.maxChannelError);
-    result.passed = meetsThresholds(result.difference, thresholds);
-    result.verdict = result.passed ? Verdict::Passed : Verdict::Failed;
+    requireReferencesHere("Comparer::compare");
+    return compareWith(drawReferences(materialName, scene, width, height, Judgement::Compare),
+                       materialName, scene, width, height, thresholds, Judgement::Compare);
 }
 
 ComparisonResult Comparer::judge(const String& materialName, const SceneDefinition& scene,
                                  uint32 width, uint32 height,
                                  const ComparisonThresholds& thresholds)
 {
-    ComparisonResult result = compare(materialName, scene, width, height, thresholds);
-    if (result.passed || !result.error.empty())
-        return result;
-    FittingReference fitting;
+    requireReferencesHere("Comparer::judge");
+    return compareWith(drawReferences(materialName, scene, width, height, Judgement::Judge),
+                       materialName, scene, width, height, thresholds, Judgement::Judge);
+}
+
+std::vector<ComparisonResult>
+Comparer::compareAll(const InputLoader& load, uint32 width, uint32 height,
+                     const ComparisonThresholds& thresholds, Judgement judgement,
+                     const std::function<void(const String&, size_t)>& onEach)
+{
+    releaseInputs();
+    // Bad input of one material is its result; the others are compared.
+    auto referencesOf = [&](const String& material, const SceneDefinition& scene)
+    {
+        try
+        {
+            return drawReferences(material, scene, width, height, judgement);
+        }
+        catch (const InputError& e)
+        {
+            References failed;
+            failed.error = e.what();
+            failed.badInput = e;
+            return failed;
+        }
+    };
+    auto resultOf =
+        [&](const References& references, const String& material, const SceneDefinition& scene)
+    {
+        try
+        {
+            return compareWith(references, material, scene, width, height, thresholds, judgement);
+        }
+        catch (const InputError& e)
+        {
+            ComparisonResult failed;
+            failed.material = material;
+            failed.thresholds = thresholds;
+            failed.error = e.what();
+            failed.badInput = e;
+            return failed;
+        }
+    };
+
+    std::vector<References> references;
+    if (mReferencesApart)
+    {
+        SessionSettings referenceSettings = mSettings;
+        referenceSettings.language = "glsl";
+        restartSession(referenceSettings);
+        ComparisonInputs inputs = load(*mSession);
+        mReleaseInputs = inputs.release;
+        for (const String& material : inputs.materials)
+            references.push_back(referencesOf(material, inputs.scene));
+        restartSession(mSettings);
+    }
+    ComparisonInputs inputs = load(*mSession);
+    mReleaseInputs = inputs.release;
+    if (mReferencesApart && inputs.materials.size() != references.size())
+        VESK_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "the loader read " + std::to_string(inputs.materials.size()) +
+                        " materials for the target and " + std::to_string(references.size()) +
+                        " for the reference",
+                    "Comparer::compareAll");
+    std::vector<ComparisonResult> results;
+    for (size_t i = 0; i < inputs.materials.size(); ++i)
+    {
+        if (onEach)
+            onEach(inputs.materials[i], inputs.materials.size());
+        results.push_back(resultOf(
+            mReferencesApart ? references[i] : referencesOf(inputs.materials[i], inputs.scene),
+            inputs.materials[i], inputs.scene));
+    }
+    return results;
+}
+
+Comparer::References Comparer::drawReferences(const String& materialName,
+                                              const SceneDefinition& scene, uint32 width,
+                                              uint32 height, Judgement judgement)
+{
+    References references;
+    requireSceneMaterials(scene, materialName);
+    mSession->buildScene(scene, materialName);
     try
     {
-        fitting =
-            findFittingReference(*MaterialManager::getSingleton().getByName(materialName),
-                                 *mSession.generateTechnique(materialName), scene, width, height);
+        references.reference = mSession->render(Session::getSourceScheme(), width, height);
     }
     catch (const Exception& e)
     {
-        result.error = "the designed differences could not be found: " + e.getDescription();
+        // The reference is the renderer's own path: a failure here is a fault of the material
+        // setup or of the renderer, and nothing can be compared.
+        references.error = "the fixed-function reference could not be drawn: " + e.getDescription();
+        return references;
+    }
+    if (judgement == Judgement::Compare)
+        return references;
+
+    // The designed differences and their reference, for a generated image that differs.
+    try
+    {
+        references.fitting =
+            findFittingReference(*MaterialManager::getSingleton().getByName(materialName),
+                                 *mSession->generateTechnique(materialName), scene, width, height);
+    }
+    catch (const Exception& e)
+    {
+        references.fittingError =
+            "the designed differences could not be found: " + e.getDescription();
+        return references;
+    }
+    const FittingReference& fitting = references.fitting;
+    if (fitting.isEmpty() || !fitting.judged)
+        return references;
+    try
+    {
+        mSession->buildScene(fittedScene(scene, fitting), materialName);
+        if (fitting.normalField)
+            applyNormalField(materialName, fittedScene(scene, fitting), *fitting.normalField);
+        references.fittedReference = mSession->render(Session::getSourceScheme(), width, height);
+    }
+    catch (const Exception& e)
+    {
+        references.fittingError = "the fitting reference (" + fitting.describe() +
+                                  ") could not be drawn: " + e.getDescription();
+    }
+    return references;
+}
+
+void Comparer::applyNormalField(const String& materialName, const SceneDefinition& scene,
+                                const NormalField& field)
+{
+    // The reference lights each vertex of the fine mesh with the normal the map gives there;
+    // only the objects drawn with the material under test carry its map.
+    const Image normalMap = loadNormalMap(field.texture);
+    SceneManager& sceneManager = mSession->getSceneManager();
+    for (const SceneDefinition::ObjectSettings& object : scene.objects)
+    {
+        if (!object.material.empty() && object.material != materialName)
+            continue;
+        const Entity& entity = *sceneManager.getEntity(object.name);
+        const MeshPtr mesh =
+            normalFieldMesh(*entity.getMeshPtr(), normalMap, field.texCoordSet, field.tangentSpace);
+        sceneManager.destroyEntity(object.name);
+        Entity* replaced = sceneManager.createEntity(object.name, mesh);
+        replaced->setMaterialName(materialName);
+        replaced->setPosition(object.position);
+        replaced->setScale(object.scale);
+        replaced->setCastShadows(object.castShadows);
+    }
+}
+
+ComparisonResult Comparer::compareWith(const References& references, const String& materialName,
+                                       const SceneDefinition& scene, uint32 width, uint32 height,
+                                       const ComparisonThresholds& thresholds, Judgement judgement)
+{
+    ComparisonResult result;
+    result.material = materialName;
+    result.thresholds = thresholds;
+    if (!references.error.empty())
+    {
+        if (references.badInput)
+            throw *references.badInput;
+        result.error = references.error;
         return result;
     }
-    if (fitting.isEmpty())
+    result.reference = references.reference;
+
+    requireSceneMaterials(scene, materialName);
+    mSession->buildScene(scene, materialName);
+    try
+    {
+        generateSceneTechniques(scene, materialName);
+        result.generated = mSession->render(mSession->getDestinationScheme(), width, height);
+    }
+    catch (const Exception& e)
+    {
+        result.error = e.getDescription();
         return result;
+    }
+    measure(result);
+    if (judgement == Judgement::Compare || result.passed)
+        return result;
+
+    // The images differ: a material whose difference is designed is judged against the
+    // reference that fits.
+    const FittingReference& fitting = references.fitting;
+    if (fitting.isEmpty())
+    {
+        // No designed difference, or none could be found.
+        result.error = references.fittingError;
+        return result;
+    }
     for (DesignedDifference difference : fitting.differences)
         result.designedDifferences.push_back(describeDesignedDifference(difference));
     result.judgedAgainst = fitting.describe();
@@ -194,9 +376,19 @@ ComparisonResult Comparer::judge(const String& materialName, const SceneDefiniti
         result.verdict = Verdict::DiffersAsDesigned;
         return result;
     }
+    if (!references.fittingError.empty())
+    {
+        result.error = references.fittingError;
+        result.verdict = Verdict::Failed;
+        return result;
+    }
     try
     {
-        compareFitted(materialName, fittedScene(scene, fitting), fitting, width, height, result);
+        mSession->buildScene(fittedScene(scene, fitting), materialName);
+        generateSceneTechniques(scene, materialName);
+        result.reference = references.fittedReference;
+        result.generated = mSession->render(mSession->getDestinationScheme(), width, height);
+        measure(result);
     }
     catch (const Exception& e)
     {
@@ -215,48 +407,24 @@ ComparisonResult Comparer::judge(const String& materialName, const SceneDefiniti
     return result;
 }
 
-void Comparer::compareFitted(const String& materialName, const SceneDefinition& scene,
-                             const FittingReference& fitting, uint32 width, uint32 height,
-                             ComparisonResult& result)
+void Comparer::measure(ComparisonResult& result)
 {
-    mSession.buildScene(scene, materialName);
-    if (fitting.normalField)
-    {
-        // The reference lights each vertex of the fine mesh with the normal the map gives
-        // there; only the objects drawn with the material under test carry its map.
-        const NormalField& field = *fitting.normalField;
-        const Image normalMap = loadNormalMap(field.texture);
-        SceneManager& sceneManager = mSession.getSceneManager();
-        for (const SceneDefinition::ObjectSettings& object : scene.objects)
-        {
-            if (!object.material.empty() && object.material != materialName)
-                continue;
-            const Entity& entity = *sceneManager.getEntity(object.name);
-            const MeshPtr mesh = normalFieldMesh(*entity.getMeshPtr(), normalMap, field.texCoordSet,
-                                                 field.tangentSpace);
-            sceneManager.destroyEntity(object.name);
-            Entity* replaced = sceneManager.createEntity(object.name, mesh);
-            replaced->setMaterialName(materialName);
-            replaced->setPosition(object.position);
-            replaced->setScale(object.scale);
-            replaced->setCastShadows(object.castShadows);
-        }
-    }
-    result.reference = mSession.render(Session::getSourceScheme(), width, height);
-    if (fitting.normalField)
-        mSession.buildScene(scene, materialName);
-    generateSceneTechniques(scene, materialName);
-    result.generated = mSession.render(mSession.getDestinationScheme(), width, height);
-    measure(result);
+    const ComparisonThresholds& thresholds = result.thresholds;
+    result.difference =
+        compareImages(result.reference, result.generated, thresholds.maxChannelError);
+    result.heatMap = differenceHeatMap(result.reference, result.generated,
+                                       thresholds.heatMapFullScale, thresholds.maxChannelError);
+    result.passed = meetsThresholds(result.difference, thresholds);
+    result.verdict = result.passed ? Verdict::Passed : Verdict::Failed;
 }
 
 Image Comparer::renderGenerated(const String& materialName, const SceneDefinition& scene,
                                 uint32 width, uint32 height)
 {
     requireSceneMaterials(scene, materialName);
-    mSession.buildScene(scene, materialName);
+    mSession->buildScene(scene, materialName);
     generateSceneTechniques(scene, materialName);
-    return mSession.render(mSession.getDestinationScheme(), width, height);
+    return mSession->render(mSession->getDestinationScheme(), width, height);
 }
 
 void Comparer::requireSceneMaterials(const SceneDefinition& scene, const String& materialName) const
@@ -276,9 +444,9 @@ void Comparer::requireSceneMaterials(const SceneDefinition& scene, const String&
 
 void Comparer::generateSceneTechniques(const SceneDefinition& scene, const String& materialName)
 {
-    mSession.generateTechnique(materialName);
+    mSession->generateTechnique(materialName);
     for (const String& other : sceneMaterials(scene, materialName))
-        mSession.generateTechnique(other);
+        mSession->generateTechnique(other);
 }
 
 void Comparer::warmUp(const StringVector& materialNames, const SceneDefinition& scene,
@@ -290,12 +458,12 @@ void Comparer::warmUp(const StringVector& materialNames, const SceneDefinition& 
     {
         // The scene's lights and fog decide the programs; its objects' materials are drawn too.
         requireSceneMaterials(scene, materialNames.front());
-        mSession.buildScene(scene, materialNames.front());
+        mSession->buildScene(scene, materialNames.front());
         StringVector drawn = materialNames;
         const StringVector own = sceneMaterials(scene, materialNames.front());
         drawn.insert(drawn.end(), own.begin(), own.end());
-        mSession.generateTechniques(drawn);
-        ShaderGenerator::getSingleton().prepareScheme(mSession.getDestinationScheme(), progress);
+        mSession->generateTechniques(drawn);
+        ShaderGenerator::getSingleton().prepareScheme(mSession->getDestinationScheme(), progress);
     }
     catch (const InputError&)
     {
@@ -309,39 +477,45 @@ void Comparer::warmUp(const StringVector& materialNames, const SceneDefinition& 
 ComparisonResult Comparer::run(const ComparisonCase& comparisonCase)
 {
     const String label = comparisonCase.name.empty() ? String("case") : comparisonCase.name;
-    const StringVector names =
-        comparisonCase.materialScript.empty()
-            ? mSession.loadMaterialFile(comparisonCase.materialFile)
-            : mSession.loadMaterialScript(comparisonCase.materialScript, label + ".material");
-
+    StringVector names;
     auto unload = [&]
     {
-        for (const String& name : names)
-            mSession.unloadMaterial(name);
+        for (const String& name : std::exchange(names, {}))
+            mSession->unloadMaterial(name);
     };
-    try
+    auto load = [&](Session& session)
     {
-        String materialName =
-            comparisonCase.materialName.empty() ? names.front() : comparisonCase.materialName;
-        if (std::find(names.begin(), names.end(), materialName) == names.end())
+        names =
+            comparisonCase.materialScript.empty()
+                ? session.loadMaterialFile(comparisonCase.materialFile)
+                : session.loadMaterialScript(comparisonCase.materialScript, label + ".material");
+        ComparisonInputs inputs;
+        inputs.materials = {comparisonCase.materialName.empty() ? names.front()
+                                                                : comparisonCase.materialName};
+        if (std::find(names.begin(), names.end(), inputs.materials.front()) == names.end())
             throw InputError(label, 0,
-                             "the case's script defines no material '" + materialName + "'");
-
-        SceneDefinition scene;
+                             "the case's script defines no material '" + inputs.materials.front() +
+                                 "'");
         if (!comparisonCase.sceneScript.empty())
-            scene = mSession.loadSceneScript(comparisonCase.sceneScript, label + ".scene");
+            inputs.scene = session.loadSceneScript(comparisonCase.sceneScript, label + ".scene");
         else if (!comparisonCase.sceneFile.empty())
-            scene = mSession.loadSceneFile(comparisonCase.sceneFile);
+            inputs.scene = session.loadSceneFile(comparisonCase.sceneFile);
         else
         {
             if (!mDefaultScene)
-                mDefaultScene = mSession.loadDefaultScene();
-            scene = *mDefaultScene;
+                mDefaultScene = session.loadDefaultScene();
+            inputs.scene = *mDefaultScene;
         }
-        ComparisonResult result = compare(materialName, scene, comparisonCase.width,
-                                          comparisonCase.height, comparisonCase.thresholds);
+        return inputs;
+    };
+    try
+    {
+        std::vector<ComparisonResult> results = compareAll(
+            load, comparisonCase.width, comparisonCase.height, comparisonCase.thresholds);
         unload();
-        return result;
+        if (results.front().badInput)
+            throw *results.front().badInput;
+        return std::move(results.front());
     }
     catch (...)
     {

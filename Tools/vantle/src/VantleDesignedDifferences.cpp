@@ -4,8 +4,8 @@
 #include "VantleSession.h"
 
 #include "VeskShaderExNormalMapLighting.h"
-#include "VeskShaderFFPFog.h"
 #include "VeskShaderExPerPixelLighting.h"
+#include "VeskShaderFFPFog.h"
 #include "VeskShaderRenderState.h"
 
 #include "VeskLight.h"

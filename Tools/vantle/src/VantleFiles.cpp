@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include <fcntl.h>
@@ -221,6 +222,11 @@ void StagedFiles::discard()
 
 String readStandardInput(std::size_t maxBytes)
 {
+    // The stream can be read once; a command that reads its inputs into a second session (the
+    // references of a target with a context of its own) gets the same text again.
+    static std::optional<String> readBefore;
+    if (readBefore)
+        return *readBefore;
     String text;
     char buffer[1 << 16];
     while (true)
@@ -235,6 +241,7 @@ String readStandardInput(std::size_t maxBytes)
     }
     if (std::ferror(stdin))
         throw InputError(kStandardInputName, 0, String("cannot read: ") + std::strerror(errno));
+    readBefore = text;
     return text;
 }
 

@@ -19,6 +19,7 @@
 #include "VeskScriptTranslator.h"
 #include "VeskShaderExNormalMapLighting.h"
 #include "VeskShaderMaterialSerializerListener.h"
+#include "VeskShaderProgramWriterManager.h"
 #include "VeskTechnique.h"
 #include "VeskViewport.h"
 
@@ -170,12 +171,24 @@ std::optional<InputError> findUntypedLightIteration(const AbstractNodeList& node
     return std::nullopt;
 }
 
-RenderSystem* createRenderSystem(Renderer renderer)
+RenderSystem* createRenderSystem(Renderer renderer, const String& language)
 {
     switch (renderer)
     {
     case Renderer::GL:
-        return new GLRenderSystem();
+    {
+        GLContextKind kind = GLContextKind::Compatibility;
+        try
+        {
+            kind = GLRenderSystem::getContextKindForLanguage(language);
+        }
+        catch (const InvalidParametersException&)
+        {
+            throw UnsupportedLanguageError("", 0,
+                                           "the GL renderer runs no '" + language + "' programs");
+        }
+        return new GLRenderSystem(kind);
+    }
     case Renderer::Null:
         return new NullRenderSystem();
     }
@@ -228,7 +241,8 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
 
     // The render system opens its device before the engine starts, so a machine without one
     // fails here with the device's own message and nothing to undo.
-    std::unique_ptr<RenderSystem> renderSystem(createRenderSystem(mSettings.renderer));
+    std::unique_ptr<RenderSystem> renderSystem(
+        createRenderSystem(mSettings.renderer, mSettings.language));
     mGL = dynamic_cast<GLRenderSystem*>(renderSystem.get());
     mRoot = std::make_unique<Root>(renderSystem.release());
     sSessionActive = true;
@@ -254,6 +268,9 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
             VESK_EXCEPT(Exception::ERR_INTERNAL_ERROR, "the shader generator did not start",
                         "Session::Session");
         ShaderGenerator& generator = ShaderGenerator::getSingleton();
+        if (!ProgramWriterManager::getSingleton().isLanguageSupported(mSettings.language))
+            throw UnsupportedLanguageError(
+                "", 0, "the shader generator writes no '" + mSettings.language + "' programs");
         generator.setTargetLanguage(mSettings.language);
         generator.setOutputPackingLevel(mSettings.packing);
         if (!mSettings.cacheFolder.empty())
@@ -280,6 +297,11 @@ Session::Session(const SessionSettings& settings) : mSettings(settings)
         sSessionActive = false;
         throw;
     }
+}
+
+bool Session::drawsFixedFunction() const
+{
+    return mGL && mGL->getContextKind() == GLContextKind::Compatibility;
 }
 
 Session::~Session()
