@@ -40,12 +40,17 @@ void ShaderGenerator::SGPass::buildTargetRenderState(const GenerationContext& co
     mTargetRenderState->setLightCache(ShaderGenerator::getSingleton().mLightCache.get());
 
     // A custom render state that does not follow the scene imposes its own light counts.
+    // Fixed light slots stay fixed in the programs: their lights are skipped by count.
     int lightCount[3] = {0, 0, 0};
-    if (mCustomRenderState && !mCustomRenderState->getLightCountAutoUpdate())
-        mCustomRenderState->getLightCount(lightCount);
-    else if (schemeRenderState)
-        schemeRenderState->getLightCount(lightCount);
-    mTargetRenderState->setLightCount(lightCount);
+    const RenderState* counts = mCustomRenderState && !mCustomRenderState->getLightCountAutoUpdate()
+                                    ? mCustomRenderState
+                                    : schemeRenderState;
+    if (counts)
+        counts->getLightCount(lightCount);
+    if (counts && counts->hasLightSlots())
+        mTargetRenderState->setLightSlots(lightCount);
+    else
+        mTargetRenderState->setLightCount(lightCount);
 
     FFPRenderStateBuilder::getSingleton().buildRenderState(this, mTargetRenderState.get());
 
