@@ -412,13 +412,24 @@ TEST_F(LightUpdateTest, SlotsTakeTheObjectsLightsOfTheirTypeInOrderAndBlankLight
     expectFloats(uniform(slots[2].mDiffuseColour), {0.1f, 0.2f, 0.3f, 1}, "key diffuse");
 }
 
-// Fixed slots call each light through its slot variant, with the slot's index in its type and
-// the type's active count, which the update writes from the object's lights; exact counts
-// call the light functions themselves (EachLightTypeCallsItsFunctionWithOrWithoutTheHighlight).
+// Fixed slots that skip their empty ones call each light through its slot variant, with the
+// slot's index in its type and the type's active count, which the update writes from the
+// object's lights; without skipping they call the light functions themselves.
 TEST_F(LightUpdateTest, FixedSlotsSkipTheirLightsByAnActiveCountPerType)
 {
     const int slots[3] = {2, 1, 0};
+    {
+        StageBench bench;
+        bench.mRenderState.setLightSlots(slots);
+        ASSERT_TRUE(bench.add(bench.create<FFPLighting>(bench.mLightingFactory)));
+        ASSERT_TRUE(bench.generate());
+        const Lines lines = bench.vsBody();
+        ASSERT_EQ(lines.size(), 4u) << joined(lines);
+        EXPECT_EQ(lines[1].find("[300,1] FFP_Light_Point_Diffuse(worldview_matrix, "), 0u)
+            << lines[1];
+    }
     mRenderState.setLightSlots(slots);
+    mRenderState.setSkipEmptyLightSlots(true);
     buildAndBind();
     const Lines lines = vsBody();
     ASSERT_EQ(lines.size(), 4u) << joined(lines);

@@ -72,8 +72,8 @@ protected:
     /// Each slot's uniforms as the table lists them for its type, then its colours, with the
     /// stage's own additions around them. False at the first one missing.
     bool resolveSlots(ProgramSet* programSet, const SlotHooks<Slot>& hooks);
-    /// With fixed slots, the active-count uniform of each light type that has slots and whose
-    /// light function has a slot variant, in the program that sums the lighting.
+    /// When empty fixed slots are skipped, the active-count uniform of each light type that has
+    /// slots and whose light function has a slot variant, in the program that sums the lighting.
     bool resolveActiveCounts(Program* sums);
     /// The slot's index among the slots of its run of one type.
     size_t runIndex(const Slot& slot) const;
@@ -88,9 +88,10 @@ protected:
     /// Vertex colour tracking and whether the pass has a specular highlight.
     LightingSurface mSurface;
     LightSlotList<Slot> mLightSlots;
-    /// The render state has fixed light slots: each slot's light is called through its slot
-    /// variant, which skips it when the object has fewer lights of its type.
-    bool mFixedSlots = false;
+    /// The render state has fixed light slots and skips the empty ones: each slot's light is
+    /// called through its slot variant, which skips it when the object has fewer lights of its
+    /// type (RenderState::setSkipEmptyLightSlots).
+    bool mSkipEmptySlots = false;
     /// Derived scene colour, ambient, surface colours and shininess, in the program that sums
     /// the lighting.
     SurfaceColourUniforms mColours;

@@ -216,7 +216,7 @@ bool LightingStage<Slot>::joinPass(RenderState& renderState, const Pass& srcPass
     if (!mLightSlots.join(renderState, srcPass, mSurface, source, file, line))
         return false;
     mSlotUpdate->useCache(renderState.getLightCache());
-    mFixedSlots = renderState.hasLightSlots();
+    mSkipEmptySlots = renderState.hasLightSlots() && renderState.getSkipEmptyLightSlots();
     return true;
 }
 
@@ -250,7 +250,7 @@ bool LightingStage<Slot>::resolveSlots(ProgramSet* programSet, const SlotHooks<S
             !run(hooks.afterColours, slot, index))
             return false;
     }
-    return !mFixedSlots || resolveActiveCounts(sums);
+    return !mSkipEmptySlots || resolveActiveCounts(sums);
 }
 
 template <class Slot> bool LightingStage<Slot>::resolveActiveCounts(Program* sums)
@@ -298,7 +298,7 @@ void LightingStage<Slot>::addSlotInvocations(Function* function, int group, int&
     const LightFunction& lightFunction =
         mTable.types[slot.mType].functions[mSurface.specular ? 1 : 0];
     const UniformParameterPtr& activeCount = mSlotUpdate->activeCounts()[slot.mType];
-    if (!mFixedSlots || !activeCount)
+    if (!mSkipEmptySlots || !activeCount)
     {
         addLightCall(function, group, internalCounter, lightFunction, call);
         return;

@@ -40,7 +40,7 @@ void ShaderGenerator::SGPass::buildTargetRenderState(const GenerationContext& co
     mTargetRenderState->setLightCache(ShaderGenerator::getSingleton().mLightCache.get());
 
     // A custom render state that does not follow the scene imposes its own light counts.
-    // Fixed light slots stay fixed in the programs: their lights are skipped by count.
+    // Fixed light slots stay fixed in the programs, skipped by count when asked.
     int lightCount[3] = {0, 0, 0};
     const RenderState* counts = mCustomRenderState && !mCustomRenderState->getLightCountAutoUpdate()
                                     ? mCustomRenderState
@@ -48,7 +48,10 @@ void ShaderGenerator::SGPass::buildTargetRenderState(const GenerationContext& co
     if (counts)
         counts->getLightCount(lightCount);
     if (counts && counts->hasLightSlots())
+    {
         mTargetRenderState->setLightSlots(lightCount);
+        mTargetRenderState->setSkipEmptyLightSlots(counts->getSkipEmptyLightSlots());
+    }
     else
         mTargetRenderState->setLightCount(lightCount);
 
