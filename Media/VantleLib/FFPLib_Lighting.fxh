@@ -186,11 +186,12 @@ void FFP_Light_Spot_DiffuseSpecular(in float4x4 mWorldView, in float4 vPos, in f
 }
 
 // The slot variants, for programs with fixed light slots: each takes the slot's index among the
-// slots of its light type and the number of lights of that type the object has, calls the light
-// function above when the slot holds a light and otherwise passes the sums through. The test
-// reads uniforms alone, so every vertex of a draw takes the same side and an empty slot costs
-// the test instead of its light (the arms are not merged across slots, so a slot that holds a
-// light recomputes what the lights share).
+// slots of its light type and the active count of that type (the slots of the type that hold a
+// light), calls the light function above when the index is below the count and otherwise
+// passes the sums through. The test reads uniforms alone, so every vertex of a draw takes the
+// same side: where the driver skips a branch no vertex takes, an empty slot costs the test
+// instead of its light (llvmpipe runs both sides, and the arms are not merged across slots,
+// so the stage calls these only when asked).
 void FFP_Light_Directional_Diffuse_Slot(in float fSlot, in float fActive, in float4x4 mWorldViewIT,
                                         in float3 vNormal, in float3 vLightDirView,
                                         in float3 vDiffuseColour, in float3 vBaseColour,
