@@ -117,6 +117,7 @@ const std::map<std::string, Layer> kLayers = {
 
     {"Generator", SERVICE},
     {"GeneratorHooks", SERVICE},
+    {"GeneratorWarmUp", SERVICE},
     {"SGScheme", SERVICE},
     {"SGTechnique", SERVICE},
     {"SGPass", SERVICE},

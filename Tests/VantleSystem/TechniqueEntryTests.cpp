@@ -149,6 +149,20 @@ TEST_F(TechniqueEntryTest, ValidationBuildsADestinationTechniqueWithBoundProgram
     EXPECT_EQ(generatedTechnique("Lit"), generated);
 }
 
+TEST_F(TechniqueEntryTest, PreparingASchemeValidatesItWhereThereIsNothingToWarm)
+{
+    // The no-GPU render system has no driver to warm: preparing is validating.
+    createMaterial("Lit", 2);
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Lit", kSrcScheme, kDstScheme));
+    bool reported = false;
+    EXPECT_FALSE(generator().prepareScheme("Unregistered"));
+    ASSERT_TRUE(generator().prepareScheme(kDstScheme, [&](size_t, size_t) { reported = true; }));
+    EXPECT_FALSE(scheme()->isOutOfDate());
+    ASSERT_NE(generatedTechnique("Lit"), nullptr);
+    EXPECT_TRUE(generatedTechnique("Lit")->getPass(0)->hasVertexProgram());
+    EXPECT_FALSE(reported);
+}
+
 TEST_F(TechniqueEntryTest, ValidatingOneMaterialBuildsOnlyItsFirstMarkedEntry)
 {
     createMaterial("A");

@@ -16,6 +16,7 @@
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskMemoryAllocatorConfig.h"
+#include "VeskRenderSystem.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptTranslator.h"
 #include "VeskSingleton.h"
@@ -204,6 +205,15 @@ public:
     bool validateScheme(const String& schemeName);
     /// The same for the first marked technique of one material; false when there is none.
     bool validateMaterial(const String& schemeName, const String& materialName);
+    /// Prepares the scheme for its first frame: validates it, then hands the passes of its
+    /// generated techniques to the render system's warm-up (RenderSystem::warmUpPrograms; the GL
+    /// render system builds their pipelines on worker threads it joins before returning), so
+    /// that the first frame drawing the scheme does not wait for the driver. `progress` (may be
+    /// empty) hears how far the warm-up is. Make the scene manager that will draw the active
+    /// one first: its lights and fog decide the programs. False for an unregistered scheme;
+    /// raises what validateScheme and the warm-up raise.
+    bool prepareScheme(const String& schemeName,
+                       const RenderSystem::ProgramWarmUpProgress& progress = {});
     /// Marks every technique of the scheme for rebuild; unregistered schemes are ignored.
     void invalidateScheme(const String& schemeName);
     /// Marks the material's first technique of the scheme for rebuild, and the scheme out of

@@ -129,10 +129,22 @@ public:
     /// Draws submitted at once because they reached the threshold.
     uint64 getEarlySubmitCount() const { return mEarlySubmitCount; }
 
+    /// Links what the passes' program pairs still need in this context, then draws each
+    /// distinct pair once off screen with its pass's state on worker threads (GLProgramWarmUp),
+    /// so that llvmpipe has built their machine code before the first frame draws them;
+    /// `progress` counts the pairs. Raises RenderingAPIException when the worker contexts
+    /// cannot be made (the first frame then builds the pipelines itself, as without a warm-up).
+    void warmUpPrograms(const std::vector<const Pass*>& passes,
+                        const ProgramWarmUpProgress& progress) override;
+
+    /// Sets the blending, depth, alpha rejection, colour write, culling, polygon and shading
+    /// state of the pass in the current context (the render system's, or a context of its kind
+    /// that shares with it: the warm-up's workers set it in theirs).
+    void applyCommonState(const Pass& pass) const;
+
 private:
     GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,
                                 const char* stage) const;
-    void applyCommonState(const Pass& pass);
     void bindProgramTextures(const Pass& pass);
     const GLShadowTexture& shadowTextureForUnit(int shadowIndex);
     void drawFixedFunction(GLMeshBuffers& buffers);

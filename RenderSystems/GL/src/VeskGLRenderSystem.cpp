@@ -8,6 +8,7 @@
 #include "VeskGLHLSLProgram.h"
 #include "VeskGLMeshBuffers.h"
 #include "VeskGLPrerequisites.h"
+#include "VeskGLProgramWarmUp.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgram.h"
 #include "VeskGLSLProgramPipeline.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace Vesk
 {
@@ -349,7 +351,7 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
     return glsl;
 }
 
-void GLRenderSystem::applyCommonState(const Pass& pass)
+void GLRenderSystem::applyCommonState(const Pass& pass) const
 {
     const SceneBlendFactor source = pass.getSourceBlendFactor();
     const SceneBlendFactor destination = pass.getDestBlendFactor();
@@ -577,6 +579,53 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     bindProgramTextures(pass);
     bindPipeline(pipeline);
     mCurrentPass = &pass;
+}
+
+void GLRenderSystem::warmUpPrograms(const std::vector<const Pass*>& passes,
+                                    const ProgramWarmUpProgress& progress)
+{
+    mContext->ensureCurrent();
+    // One job per program pair; the programs are linked, their uniforms uploaded and the
+    // textures loaded here, in the render system's context, where the workers cannot.
+    std::vector<GLProgramWarmUpJob> jobs;
+    std::set<std::pair<uint64, uint64>> pairs;
+    for (const Pass* pass : passes)
+    {
+        auto* vertex = dynamic_cast<GLSLProgram*>(pass->getVertexProgram().get());
+        auto* fragment = dynamic_cast<GLSLProgram*>(pass->getFragmentProgram().get());
+        if (!vertex || !fragment ||
+            pass->getNumTextureUnitStates() > mCapabilities.numProgramTextureUnits)
+            continue;
+        if (!vertex->isLoaded() && !vertex->hasCompileError())
+            vertex->load();
+        if (!fragment->isLoaded() && !fragment->hasCompileError())
+            fragment->load();
+        GLSLSeparableProgram* vertexProgram = vertex->getSeparableProgram();
+        GLSLSeparableProgram* fragmentProgram = fragment->getSeparableProgram();
+        if (vertex->hasCompileError() || fragment->hasCompileError() || !vertexProgram ||
+            !fragmentProgram ||
+            !pairs.emplace(vertexProgram->getSerial(), fragmentProgram->getSerial()).second)
+            continue;
+        // The pair's pipeline of this context, made now; a pair it refuses is left for the
+        // pass's draw to report.
+        try
+        {
+            mPipelines->acquire(vertexProgram, fragmentProgram);
+        }
+        catch (const RenderingAPIException&)
+        {
+            continue;
+        }
+        if (const GpuProgramParametersSharedPtr& params = pass->getVertexProgramParameters())
+            vertex->uploadParameters(*params);
+        if (const GpuProgramParametersSharedPtr& params = pass->getFragmentProgramParameters())
+            fragment->uploadParameters(*params);
+        for (const TextureUnitState* unit : pass->getTextureUnitStates())
+            unit->_getTexturePtr();
+        jobs.push_back({pass, vertexProgram->getHandle(), fragmentProgram->getHandle(),
+                        vertexProgram->getAttributeMask()});
+    }
+    GLProgramWarmUp::run(*this, *mContext, mCapabilities.numProgramTextureUnits, jobs, progress);
 }
 
 void GLRenderSystem::setFixedFunctionStateFiltering(bool enabled)
