@@ -3,7 +3,8 @@
 #   share/man/man1/vantle.1                   its manual page
 #   share/doc/vantle/README.md                the README
 #   lib/lib*.so*                              engine core, render systems, generator, the tool's library
-#   include/vantle/*.h                        public headers of every layer, VantleVersion.h
+#   include/vantle/*.h                        public headers of every layer (each library's include/;
+#                                             its src/ headers stay private), VantleVersion.h
 #   share/vantle/Media                        shader function library and example media
 #   lib/cmake/Vantle                          the CMake package (find_package(Vantle)), with
 #                                             vantle_generate() (VantleGenerate.cmake)

@@ -32,6 +32,16 @@ function(vantle_library target folder)
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
     INSTALL_RPATH "$ORIGIN")
   vantle_warnings(${target})
+  # Headers of src/ are the library's own: its sources find them beside themselves, and the
+  # project's tests, benchmarks and tool through vantle_private_headers; they are not installed.
+  set_property(GLOBAL APPEND PROPERTY VANTLE_PRIVATE_INCLUDE_DIRS ${folder}/src)
+endfunction()
+
+# Gives one of the project's own targets (a test, benchmark or the tool) the private headers
+# of every library defined so far, so that no header is installed only for them.
+function(vantle_private_headers target)
+  get_property(_folders GLOBAL PROPERTY VANTLE_PRIVATE_INCLUDE_DIRS)
+  target_include_directories(${target} PRIVATE ${_folders})
 endfunction()
 
 # The sanitizer build (preset asan) runs every test, the GL ones included. Mesa's driver is kept
@@ -62,6 +72,7 @@ function(vantle_test_program target label)
   add_executable(${target} ${_sources})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${ARGN})
   vantle_warnings(${target})
+  vantle_private_headers(${target})
   vantle_sanitizer_defaults(${target})
   target_compile_definitions(${target} PRIVATE
     VANTLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTLE_MEDIA_DIR="${CMAKE_SOURCE_DIR}/Media")

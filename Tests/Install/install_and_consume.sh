@@ -95,6 +95,20 @@ g++ "$scratch/version.cpp" -o "$scratch/version" $(pkg-config --cflags --libs va
 [ "$(pkg-config --variable=mediadir vantle)" -ef "$prefix/share/vantle/Media" ] ||
   fail "pkg-config's mediadir is not the installed media"
 
+# Every installed header stands alone: none needs a header the libraries keep in src/.
+cflags=$(pkg-config --cflags vantle vantle-rendersystem-gl vantle-rendersystem-null)
+export cflags scratch
+check_header() {
+  # shellcheck disable=SC2086
+  printf '#include "%s"\n' "$1" | g++ $cflags -fsyntax-only -x c++ - 2>"$scratch/header-$1.log" ||
+    echo "$1"
+}
+export -f check_header
+(cd "$prefix/include/vantle" && ls -- *.h) | xargs -P 4 -I{} bash -c 'check_header {}' \
+  >"$scratch/headers.txt"
+[ ! -s "$scratch/headers.txt" ] ||
+  fail "installed headers that do not compile alone: $(tr '\n' ' ' <"$scratch/headers.txt")"
+
 # The installed tool, away from the source tree, with no media named.
 cd "$scratch"
 unset VANTLE_MEDIA

@@ -10,6 +10,7 @@
 #include "VeskEntity.h"
 #include "VeskException.h"
 #include "VeskGLRenderSystem.h"
+#include "VeskGLSLProgramObject.h"
 #include "VeskImageDifference.h"
 #include "VeskLight.h"
 #include "VeskMaterial.h"
@@ -222,4 +223,68 @@ TEST_F(GeneratedTechniqueRender, ACacheFolderThatCannotBeWrittenStillDraws)
     expectGeneratedDrawsTheReference(kCases[0]);
     EXPECT_EQ(Vantle::ProgramManager::getSingleton().getShaderCacheFailures().size(), 2u);
     std::filesystem::remove(parent);
+}
+
+TEST_F(GeneratedTechniqueRender, EveryGeneratedProgramIsLinkedOnce)
+{
+    // The processor names a program's libraries after the program is loaded: a link made at
+    // load would fail and be made again.
+    keyAndFill(*mScene);
+    MaterialPtr material = MaterialManager::getSingleton().create(
+        "Generated/LinkedOnce", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    kCases[0].pass(*material->createTechnique()->createPass());
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    ASSERT_TRUE(generator.createShaderBasedTechnique(material->getName(),
+                                                     MaterialManager::DEFAULT_SCHEME_NAME,
+                                                     ShaderGenerator::DEFAULT_SCHEME_NAME));
+    mScene->createEntity("Sphere", "sphere")->setMaterialName(material->getName());
+
+    const uint64 linksBefore = GLSLSeparableProgram::getLinkCount();
+    ASSERT_TRUE(generator.validateScheme(ShaderGenerator::DEFAULT_SCHEME_NAME));
+    ASSERT_EQ(generator.getVertexShaderCount() + generator.getFragmentShaderCount(), 2u);
+    EXPECT_EQ(GLSLSeparableProgram::getLinkCount() - linksBefore, 2u);
+    renderWithScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    EXPECT_EQ(GLSLSeparableProgram::getLinkCount() - linksBefore, 2u);
+}
+
+TEST_F(GeneratedTechniqueRender, APreparedSchemeIsWarmedOnceAPairAndDrawsTheSameImage)
+{
+    // Three materials, two of them alike: two program pairs to warm.
+    keyAndFill(*mScene);
+    ShaderGenerator& generator = ShaderGenerator::getSingleton();
+    const RenderCase* cases[] = {&kCases[0], &kCases[2], &kCases[2]};
+    for (int i = 0; i < 3; ++i)
+    {
+        const String name = "Generated/Prepared" + std::to_string(i);
+        MaterialPtr material = MaterialManager::getSingleton().create(
+            name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+        cases[i]->pass(*material->createTechnique()->createPass());
+        ASSERT_TRUE(generator.createShaderBasedTechnique(name, MaterialManager::DEFAULT_SCHEME_NAME,
+                                                         ShaderGenerator::DEFAULT_SCHEME_NAME));
+        Entity* entity = mScene->createEntity("Object" + std::to_string(i), "sphere");
+        entity->setMaterialName(name);
+        entity->setPosition(Real(i - 1) * 1.2f, 0, 0);
+    }
+    const Image reference = renderWithScheme(MaterialManager::DEFAULT_SCHEME_NAME);
+
+    generator.setActiveSceneManager(mScene);
+    std::vector<std::pair<size_t, size_t>> reports;
+    ASSERT_TRUE(generator.prepareScheme(ShaderGenerator::DEFAULT_SCHEME_NAME,
+                                        [&](size_t warmed, size_t total)
+                                        { reports.emplace_back(warmed, total); }));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(size_t(2), size_t(2)));
+    EXPECT_EQ(mRenderSystem->getPipelineCount(), 2u);
+
+    // The first frame makes no program and links nothing.
+    const uint64 links = GLSLSeparableProgram::getLinkCount();
+    const size_t programs = generator.getVertexShaderCount() + generator.getFragmentShaderCount();
+    const Image generated = renderWithScheme(ShaderGenerator::DEFAULT_SCHEME_NAME);
+    EXPECT_EQ(GLSLSeparableProgram::getLinkCount(), links);
+    EXPECT_EQ(generator.getVertexShaderCount() + generator.getFragmentShaderCount(), programs);
+    EXPECT_EQ(mRenderSystem->getPipelineCount(), 2u);
+    const ImageDifference difference = compareImages(reference, generated, 4);
+    EXPECT_LE(difference.getMaxError(), 4);
+
+    EXPECT_FALSE(generator.prepareScheme("NoSuchScheme"));
 }

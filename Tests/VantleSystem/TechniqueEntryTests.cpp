@@ -149,6 +149,20 @@ TEST_F(TechniqueEntryTest, ValidationBuildsADestinationTechniqueWithBoundProgram
     EXPECT_EQ(generatedTechnique("Lit"), generated);
 }
 
+TEST_F(TechniqueEntryTest, PreparingASchemeValidatesItWhereThereIsNothingToWarm)
+{
+    // The no-GPU render system has no driver to warm: preparing is validating.
+    createMaterial("Lit", 2);
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Lit", kSrcScheme, kDstScheme));
+    bool reported = false;
+    EXPECT_FALSE(generator().prepareScheme("Unregistered"));
+    ASSERT_TRUE(generator().prepareScheme(kDstScheme, [&](size_t, size_t) { reported = true; }));
+    EXPECT_FALSE(scheme()->isOutOfDate());
+    ASSERT_NE(generatedTechnique("Lit"), nullptr);
+    EXPECT_TRUE(generatedTechnique("Lit")->getPass(0)->hasVertexProgram());
+    EXPECT_FALSE(reported);
+}
+
 TEST_F(TechniqueEntryTest, ValidatingOneMaterialBuildsOnlyItsFirstMarkedEntry)
 {
     createMaterial("A");
@@ -245,6 +259,28 @@ TEST_F(TechniqueEntryTest, LightCountsComeFromTheSceneUnlessACustomStateFixesThe
     EXPECT_EQ(std::vector<int>(schemeCount, schemeCount + 3), (std::vector<int>{1, 2, 0}));
 }
 
+TEST_F(TechniqueEntryTest, EveryPassReadsTheGeneratorsOneLightCache)
+{
+    createMaterial("First", 2);
+    createMaterial("Second");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("First", kSrcScheme, kDstScheme));
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Second", kSrcScheme, kDstScheme));
+    generator().validateScheme(kDstScheme);
+
+    // The lights of a frame are computed once for all passes: their lighting stages reach the
+    // generator's cache through the target render states they join.
+    std::vector<const LightCache*> caches;
+    for (ShaderGenerator::SGTechnique* technique : scheme()->getTechniqueEntries())
+        for (const auto& pass : technique->getPassList())
+            caches.push_back(pass->getTargetRenderState()->getLightCache());
+    ASSERT_EQ(caches.size(), 3u);
+    EXPECT_NE(caches[0], nullptr);
+    EXPECT_EQ(caches[1], caches[0]);
+    EXPECT_EQ(caches[2], caches[0]);
+    // A render state outside the generator has none; its stages keep their own.
+    EXPECT_EQ(RenderState().getLightCache(), nullptr);
+}
+
 TEST_F(TechniqueEntryTest, OnlyAChangedLightCountOrFogModeMarksTheScheme)
 {
     SceneManager* scene = createScene();
@@ -281,6 +317,41 @@ TEST_F(TechniqueEntryTest, OnlyAChangedLightCountOrFogModeMarksTheScheme)
     generator().removeSceneManager(scene);
     scheme()->synchronizeWithLightSettings();
     EXPECT_FALSE(scheme()->isOutOfDate());
+}
+
+TEST_F(TechniqueEntryTest, ASchemeWithFixedLightSlotsRebuildsNothingWhenLightsSwitch)
+{
+    SceneManager* scene = createScene();
+    addLight(scene, "Point", Light::LT_POINT);
+    createMaterial("Slotted");
+    ASSERT_TRUE(generator().createShaderBasedTechnique("Slotted", kSrcScheme, kDstScheme));
+    const int slots[3] = {2, 1, 1};
+    generator().getRenderState(kDstScheme)->setLightSlots(slots);
+    generator().validateScheme(kDstScheme);
+    Technique* generated = generatedTechnique("Slotted");
+    EXPECT_EQ(targetLightCount(generated->getPass(0)), (std::vector<int>{2, 1, 1}));
+    const size_t programs =
+        generator().getVertexShaderCount() + generator().getFragmentShaderCount();
+
+    // Lights switched on and off, within the slots and beyond them: the scheme stays valid and
+    // its technique, programs and counts are the ones built first.
+    for (const char* name : {"Sun", "Spot", "Point2", "Point3"})
+    {
+        addLight(scene, name,
+                 String(name) == "Sun"    ? Light::LT_DIRECTIONAL
+                 : String(name) == "Spot" ? Light::LT_SPOTLIGHT
+                                          : Light::LT_POINT);
+        scene->getLight("Point")->setVisible(!scene->getLight("Point")->isVisible());
+        scheme()->synchronizeWithLightSettings();
+        EXPECT_FALSE(scheme()->isOutOfDate()) << name;
+        generator().validateScheme(kDstScheme);
+        EXPECT_EQ(generatedTechnique("Slotted"), generated) << name;
+    }
+    EXPECT_EQ(generator().getVertexShaderCount() + generator().getFragmentShaderCount(), programs);
+    EXPECT_EQ(targetLightCount(generated->getPass(0)), (std::vector<int>{2, 1, 1}));
+    int schemeCount[3];
+    generator().getRenderState(kDstScheme)->getLightCount(schemeCount);
+    EXPECT_EQ(std::vector<int>(schemeCount, schemeCount + 3), (std::vector<int>{2, 1, 1}));
 }
 
 TEST_F(TechniqueEntryTest, AFailedAcquisitionKeepsTheEntriesMarkedForTheNextValidation)

@@ -60,6 +60,11 @@
 // pass's shadow units (the first such unit gets shadow texture 0, ...); a shadow unit without
 // a rendered shadow texture samples depth 1 everywhere (nothing is shadowed).
 //
+// Warm-up (warmUpPrograms): an application may hand the render system the passes of its first
+// frame before drawing it. A render system whose driver builds programs lazily (llvmpipe
+// compiles a pipeline's machine code at its first draw) does that work then, on threads of its
+// own that it joins before the call returns; it starts no thread at any other time.
+//
 // Texture unit budget: a pass with more texture units than the render system offers to its
 // kind of drawing (numTextureUnits for fixed function, numProgramTextureUnits for programs)
 // is refused by _setPass with InvalidParametersException naming the pass and both counts
@@ -79,6 +84,7 @@
 #include "VeskHashedVector.h"
 #include "VeskMatrix4.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -186,6 +192,17 @@ public:
     };
     /// The base version has none.
     virtual ShadowCasterPrograms getShadowCasterPrograms() const { return {}; }
+
+    /// Called on the thread of a warm-up as it goes on: the pieces warmed so far, of how many (the
+    /// render system says what it counts; GL counts distinct program pairs).
+    using ProgramWarmUpProgress = std::function<void(size_t warmed, size_t total)>;
+    /// Prepares the programs of these passes ahead of their first draw, so that the first frame
+    /// does not wait for the driver to build them (see "Warm-up" above). The call returns once
+    /// the work is done; `progress` may be empty. A pass that cannot be drawn is left for its
+    /// draw to report. The base version does nothing: a render system without a driver to warm
+    /// has nothing to prepare.
+    virtual void warmUpPrograms(const std::vector<const Pass*>& passes,
+                                const ProgramWarmUpProgress& progress);
 
     /// For every texture unit of the pass, the index of the shadow texture it binds, or -1 for
     /// a unit whose content is not a shadow.

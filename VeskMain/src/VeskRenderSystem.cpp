@@ -18,6 +18,8 @@ void RenderSystem::_initialise()
             manager->_addSupportedSyntax(syntax);
 }
 
+void RenderSystem::warmUpPrograms(const std::vector<const Pass*>&, const ProgramWarmUpProgress&) {}
+
 void RenderSystem::_shutdown()
 {
     if (GpuProgramManager* manager = GpuProgramManager::getSingletonPtr())

@@ -6,7 +6,7 @@
 // normal and sums diffuse and, with a highlight, specular lighting for every light slot. The
 // stage adds the texture unit holding the normal map to the destination pass.
 
-#include "VeskShaderLightSlots.h"
+#include "VeskShaderLightingStage.h"
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderSubRenderState.h"
 
@@ -15,7 +15,18 @@
 
 namespace Vesk::Vantle
 {
-class NormalMapLighting : public SubRenderState
+/// The uniforms and interpolated vectors of one light slot of the normal-map lighting stage
+/// (NormalMapLighting::LightParams).
+struct NormalMapLightSlot : LightSlot
+{
+    ParameterPtr mVSOutToLightDir;
+    ParameterPtr mPSInToLightDir;
+    ParameterPtr mVSOutDirection;
+    ParameterPtr mPSInDirection;
+};
+extern template class LightingStage<NormalMapLightSlot>;
+
+class NormalMapLighting : public LightingStage<NormalMapLightSlot>
 {
 public:
     /// The space the normal map's texels are in.
@@ -24,16 +35,6 @@ public:
         NMS_TANGENT = 0,
         NMS_OBJECT = 1
     };
-
-    /// The uniforms and interpolated vectors of one served light slot.
-    struct LightParams : LightSlot
-    {
-        ParameterPtr mVSOutToLightDir;
-        ParameterPtr mPSInToLightDir;
-        ParameterPtr mVSOutDirection;
-        ParameterPtr mPSInDirection;
-    };
-    using LightParamsList = LightSlotList<LightParams>::List;
 
     /// "SGX_NormalMapLighting"
     static const String Type;
@@ -45,8 +46,6 @@ public:
     NormalMapLighting();
 
     const String& getType() const override;
-    /// FSO_LIGHTING (300).
-    int getExecutionOrder() const override;
     /// Appends the other stage's light counts and copies tracking, highlight and every setting.
     void copyFrom(const SubRenderState& rhs) override;
     /// Declines a pass without lighting. Adds the normal-map texture unit to the destination
@@ -57,10 +56,6 @@ public:
     void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
                                  const AutoParamDataSource* source,
                                  const HashedVector<Light*>* lightList) override;
-    bool updatesPerObject() const override { return !mLightSlots.empty(); }
-
-    void setLightCount(const int lightCount[3]);
-    void getLightCount(int lightCount[3]) const;
 
     void setNormalMapTextureName(const String& name) { mNormalMapTextureName = name; }
     const String& getNormalMapTextureName() const { return mNormalMapTextureName; }
@@ -87,17 +82,12 @@ public:
     void setNormalMapMipBias(Real bias) { mNormalMapMipBias = bias; }
     Real getNormalMapMipBias() const { return mNormalMapMipBias; }
 
-    const LightParamsList& getLightParamsList() const { return mLightSlots.list(); }
-    TrackVertexColourType getTrackVertexColourType() const { return mSurface.tracking; }
-    bool getSpecularEnable() const { return mSurface.specular; }
     unsigned short getNormalMapSamplerIndex() const { return mNormalMapSamplerIndex; }
 
 protected:
     bool resolveParameters(ProgramSet* programSet) override;
     bool resolveGlobalParameters(ProgramSet* programSet);
     bool resolvePerLightParameters(ProgramSet* programSet);
-    /// FFPLib_Common and SGXLib_NormalMapLighting in both programs.
-    bool resolveDependencies(ProgramSet* programSet) override;
     bool addFunctionInvocations(ProgramSet* programSet) override;
 
     /// The tangent-space matrix, the coordinates and the to-camera vector.
@@ -129,11 +119,6 @@ protected:
     Real mNormalMapMipBias;
 
     // State from the pass.
-    /// Vertex colour tracking and whether the pass has a specular highlight.
-    LightingSurface mSurface;
-    LightSlotList<LightParams> mLightSlots;
-    /// The inverse world rotation of the objects drawn, made again when it changes.
-    LightSlots::ObjectRotation mObjectRotation;
     unsigned short mNormalMapSamplerIndex;
 
     UniformParameterPtr mWorldMatrix;
@@ -155,8 +140,6 @@ protected:
     /// The colour stage's fragment colours, the output colour and the local sums
     /// "lNormalMapDiffuse" and "lNormalMapSpecular".
     FragmentLightSums mSums;
-    /// Derived scene colour, ambient, surface colours and shininess, in the fragment program.
-    SurfaceColourUniforms mColours;
 };
 
 class NormalMapLightingFactory : public SubRenderStateFactory

@@ -6,21 +6,16 @@
 // stage's place when a pass's or scheme's custom render state holds it (same execution order,
 // same light-count contract, same per-object light uniforms).
 
-#include "VeskShaderLightSlots.h"
+#include "VeskShaderLightingStage.h"
 #include "VeskShaderPrerequisites.h"
-#include "VeskShaderSubRenderState.h"
 
 #include "VeskLight.h"
 
 namespace Vesk::Vantle
 {
-class PerPixelLighting : public SubRenderState
+class PerPixelLighting : public LightingStage<LightSlot>
 {
 public:
-    /// The uniforms of one served light slot.
-    using LightParams = LightSlot;
-    using LightParamsList = LightSlotList<LightParams>::List;
-
     /// "SGX_PerPixelLighting"
     static const String Type;
     /// Feeds light slots that have no matching scene light: black colours and attenuation
@@ -31,25 +26,9 @@ public:
     PerPixelLighting();
 
     const String& getType() const override;
-    /// FSO_LIGHTING (300).
-    int getExecutionOrder() const override;
-    /// Appends the other stage's light counts.
-    void copyFrom(const SubRenderState& rhs) override;
     /// As the fixed-function lighting stage: declines a pass without lighting, takes the light
     /// counts, tracking and highlight, and throws for a pass iterating per light of no one type.
     bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;
-    /// Writes each slot's view-space light uniforms from the object's lights.
-    void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
-                                 const AutoParamDataSource* source,
-                                 const HashedVector<Light*>* lightList) override;
-    bool updatesPerObject() const override { return !mLightSlots.empty(); }
-
-    void setLightCount(const int lightCount[3]);
-    void getLightCount(int lightCount[3]) const;
-
-    const LightParamsList& getLightParamsList() const { return mLightSlots.list(); }
-    TrackVertexColourType getTrackVertexColourType() const { return mSurface.tracking; }
-    bool getSpecularEnable() const { return mSurface.specular; }
 
     /// Copies the lit sums to the colour stage's fragment colours (always in group 101).
     void addPSFinalAssignmentInvocation(Function* psMain, const int groupOrder,
@@ -62,8 +41,6 @@ protected:
     /// The object position and the view-space position varyings, for the highlight and for
     /// point and spot lights.
     bool resolveViewPosition(Function* vsMain, Function* psMain);
-    /// FFPLib_Common and SGXLib_PerPixelLighting in both programs.
-    bool resolveDependencies(ProgramSet* programSet) override;
     bool addFunctionInvocations(ProgramSet* programSet) override;
 
     /// The view-space normal and position handed to the fragment program.
@@ -75,9 +52,6 @@ protected:
     bool addPSIlluminationInvocation(LightParams* curLightParams, Function* psMain,
                                      const int groupOrder, int& internalCounter);
 
-    /// Vertex colour tracking and whether the pass has a specular highlight.
-    LightingSurface mSurface;
-    LightSlotList<LightParams> mLightSlots;
     UniformParameterPtr mWorldViewMatrix;
     UniformParameterPtr mWorldViewITMatrix;
     ParameterPtr mVSInPosition;
@@ -89,8 +63,6 @@ protected:
     /// The colour stage's fragment colours, the output colour and the local sums
     /// "lPerPixelDiffuse" and "lPerPixelSpecular".
     FragmentLightSums mSums;
-    /// Derived scene colour, ambient, surface colours and shininess, in the fragment program.
-    SurfaceColourUniforms mColours;
 };
 
 class PerPixelLightingFactory : public SubRenderStateFactory

@@ -6,22 +6,17 @@
 // type, decided when it joins a pass; while rendering it writes the per-light uniforms of every
 // object from the lights the engine chose for that object.
 
-#include "VeskShaderLightSlots.h"
+#include "VeskShaderLightingStage.h"
 #include "VeskShaderPrerequisites.h"
-#include "VeskShaderSubRenderState.h"
 
 #include "VeskCommon.h"
 #include "VeskLight.h"
 
 namespace Vesk::Vantle
 {
-class FFPLighting : public SubRenderState
+class FFPLighting : public LightingStage<LightSlot>
 {
 public:
-    /// The uniforms of one served light slot.
-    using LightParams = LightSlot;
-    using LightParamsList = LightSlotList<LightParams>::List;
-
     /// "FFP_Lighting"
     static const String Type;
     /// Feeds light slots that have no matching scene light: black colours and attenuation
@@ -32,36 +27,14 @@ public:
     FFPLighting();
 
     const String& getType() const override;
-    /// FSO_LIGHTING (300).
-    int getExecutionOrder() const override;
-    /// Appends the other stage's light counts; tracking and specular are set when the stage
-    /// joins a pass.
-    void copyFrom(const SubRenderState& rhs) override;
     /// Declines a pass without lighting. Takes the light counts of the render state (or, for a
     /// pass iterating per light of one type, that type's count per iteration), the vertex
     /// colour tracking and whether the pass has a specular highlight. Throws for a pass that
     /// iterates per light without naming a light type.
     bool preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass* dstPass) override;
-    /// Writes each slot's light uniforms from the object's lights, matched by type in order.
-    void updateGpuProgramsParams(Renderable* renderable, Pass* pass,
-                                 const AutoParamDataSource* source,
-                                 const HashedVector<Light*>* lightList) override;
-    bool updatesPerObject() const override { return !mLightSlots.empty(); }
-
-    /// Appends the counts (point, directional, spot) as slots, point slots first; slots already
-    /// held stay.
-    void setLightCount(const int lightCount[3]);
-    /// The number of slots of each type (point, directional, spot).
-    void getLightCount(int lightCount[3]) const;
-
-    const LightParamsList& getLightParamsList() const { return mLightSlots.list(); }
-    TrackVertexColourType getTrackVertexColourType() const { return mSurface.tracking; }
-    bool getSpecularEnable() const { return mSurface.specular; }
 
 protected:
     bool resolveParameters(ProgramSet* programSet) override;
-    /// FFPLib_Common and FFPLib_Lighting in the vertex program.
-    bool resolveDependencies(ProgramSet* programSet) override;
     bool addFunctionInvocations(ProgramSet* programSet) override;
 
     /// The ambient and emissive start of the lighting sum.
@@ -71,9 +44,6 @@ protected:
     bool addIlluminationInvocation(LightParams* curLightParams, Function* vsMain,
                                    const int groupOrder, int& internalCounter);
 
-    /// Vertex colour tracking and whether the pass has a specular highlight.
-    LightingSurface mSurface;
-    LightSlotList<LightParams> mLightSlots;
     UniformParameterPtr mWorldViewMatrix;
     UniformParameterPtr mWorldViewITMatrix;
     ParameterPtr mVSInPosition;
@@ -81,8 +51,6 @@ protected:
     ParameterPtr mVSDiffuse;
     ParameterPtr mVSOutDiffuse;
     ParameterPtr mVSOutSpecular;
-    /// Derived scene colour, ambient, surface colours and shininess.
-    SurfaceColourUniforms mColours;
 };
 
 class FFPLightingFactory : public SubRenderStateFactory

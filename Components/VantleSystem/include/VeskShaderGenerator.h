@@ -12,11 +12,11 @@
 #include "VeskShaderGenerationContext.h"
 #include "VeskShaderPrerequisites.h"
 #include "VeskShaderProgramProcessor.h"
-#include "VeskShaderScriptTranslator.h"
 
 #include "VeskMaterial.h"
 #include "VeskMaterialManager.h"
 #include "VeskMemoryAllocatorConfig.h"
+#include "VeskRenderSystem.h"
 #include "VeskSceneManager.h"
 #include "VeskScriptTranslator.h"
 #include "VeskSingleton.h"
@@ -34,7 +34,9 @@ class MaterialSerializer;
 
 namespace Vesk::Vantle
 {
+class SGScriptTranslator;
 class SGMaterialSerializerListener;
+class LightCache;
 
 class ShaderGenerator : public Singleton<ShaderGenerator>,
                         public GeneralAllocatedObject,
@@ -203,6 +205,15 @@ public:
     bool validateScheme(const String& schemeName);
     /// The same for the first marked technique of one material; false when there is none.
     bool validateMaterial(const String& schemeName, const String& materialName);
+    /// Prepares the scheme for its first frame: validates it, then hands the passes of its
+    /// generated techniques to the render system's warm-up (RenderSystem::warmUpPrograms; the GL
+    /// render system builds their pipelines on worker threads it joins before returning), so
+    /// that the first frame drawing the scheme does not wait for the driver. `progress` (may be
+    /// empty) hears how far the warm-up is. Make the scene manager that will draw the active
+    /// one first: its lights and fog decide the programs. False for an unregistered scheme;
+    /// raises what validateScheme and the warm-up raise.
+    bool prepareScheme(const String& schemeName,
+                       const RenderSystem::ProgramWarmUpProgress& progress = {});
     /// Marks every technique of the scheme for rebuild; unregistered schemes are ignored.
     void invalidateScheme(const String& schemeName);
     /// Marks the material's first technique of the scheme for rebuild, and the scheme out of
@@ -508,7 +519,7 @@ private:
     std::unique_ptr<SGMaterialSerializerListener> mMaterialSerializerListener;
     ScriptTranslatorMap mScriptTranslatorsMap;
     /// Registered under "vantle_system".
-    SGScriptTranslator mCoreScriptTranslator;
+    std::unique_ptr<SGScriptTranslator> mCoreScriptTranslator;
     std::unique_ptr<ProgramManager> mProgramManager;
     std::unique_ptr<ProgramWriterManager> mProgramWriterManager;
     std::unique_ptr<FFPRenderStateBuilder> mFFPRenderStateBuilder;
@@ -519,6 +530,9 @@ private:
     SubRenderStateFactoryMap mSubRenderStateFactories;
     OwnedSubRenderStateFactoryMap mSubRenderStateExFactories;
     bool mActiveViewportValid;
+    /// The lights in the spaces of the frame being drawn, shared by the lighting stages of
+    /// every pass (handed to them through the passes' target render states).
+    std::unique_ptr<LightCache> mLightCache;
 };
 
 } // namespace Vesk::Vantle

@@ -104,8 +104,9 @@ protected:
 
     bool createGpuPrograms(ProgramSet* programSet, const GenerationSettings& settings);
     GpuProgramPtr createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
-                                   const String& language, const String& profiles,
-                                   const StringVector& profilesList, const String& cachePath);
+                                   ProgramProcessor* programProcessor, const String& language,
+                                   const String& profiles, const StringVector& profilesList,
+                                   const String& cachePath);
     void destroyGpuProgram(GpuProgramPtr& gpuProgram);
 
     /// Binds each uniform of the CPU program, in the program's order.

@@ -5,8 +5,9 @@
 //
 // The program manager keeps one processor per target language. For every program set it calls
 // preCreateGpuPrograms once both CPU programs are complete (false fails the creation), creates the
-// vertex and then the fragment GPU program, and then calls postCreateGpuPrograms, whose result is
-// the result of the whole creation.
+// vertex and then the fragment GPU program (calling preLoadGpuProgram on each new one before
+// loading it), and then calls postCreateGpuPrograms, whose result is the result of the whole
+// creation.
 
 #include "VeskShaderPrerequisites.h"
 
@@ -123,6 +124,10 @@ public:
     virtual bool preCreateGpuPrograms(ProgramSet* programSet) = 0;
     /// Runs once both GPU programs exist; its result is the result of the creation.
     virtual bool postCreateGpuPrograms(ProgramSet* programSet) = 0;
+    /// Runs on each new GPU program of the set before it is loaded, so that its load has what it
+    /// needs (GLSL: the library programs it links with, so that it links once). A program found
+    /// by its name is loaded already and does not come here. The base version does nothing.
+    virtual void preLoadGpuProgram(Program* program, const GpuProgramPtr& gpuProgram) {}
 
     /// The level compactVsOutputs packs with; OPL_RELAXED until set.
     void setOutputPackingLevel(OutputPackingLevel level) { mOutputPackingLevel = level; }

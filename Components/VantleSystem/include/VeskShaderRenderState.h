@@ -23,6 +23,7 @@ namespace Vesk::Vantle
 class CpuProgramPool;
 
 using SubRenderStateList = std::vector<SubRenderState*>;
+class LightCache;
 
 /// Gives a stage back to the factory that made it; nothing happens once that factory is gone.
 struct SubRenderStateDeleter
@@ -61,12 +62,32 @@ public:
     void setLightCountAutoUpdate(bool autoUpdate) { mLightCountAutoUpdate = autoUpdate; }
     bool getLightCountAutoUpdate() const { return mLightCountAutoUpdate; }
 
+    /// Fixed light slots: programs that light at most this many lights of each type (point,
+    /// directional, spot) whatever the scene holds, so that a light switched on or off makes no
+    /// new program. The counts become the slots and stop following the scene (the auto-update
+    /// flag is cleared); a slot without a light of its type is fed a black light and adds
+    /// nothing, and lights beyond the slots of their type are not lit, as lights beyond a pass's
+    /// max_lights. On a scheme's render state the scheme's light synchronisation then rebuilds
+    /// nothing when the scene's lights change; on a pass's custom render state it is what a
+    /// "light_count" line gives. Setting the auto-update flag again ends the fixed slots.
+    void setLightSlots(const int lightSlots[3]);
+    /// True from setLightSlots until the auto-update flag is set again.
+    bool hasLightSlots() const { return mHasLightSlots && !mLightCountAutoUpdate; }
+
+    /// The per-frame light cache the lighting stages that join this render state read while
+    /// rendering: the generator's, set on the render states of its passes. Null elsewhere (a
+    /// stage then keeps a cache of its own).
+    void setLightCache(LightCache* lightCache) { mLightCache = lightCache; }
+    LightCache* getLightCache() const { return mLightCache; }
+
 protected:
     SubRenderStateList mSubRenderStateList;
     /// Changes whenever a stage joins or leaves the list.
     uint64 mStageListRevision = 0;
     int mLightCount[3];
     bool mLightCountAutoUpdate;
+    bool mHasLightSlots = false;
+    LightCache* mLightCache = nullptr;
 };
 
 class TargetRenderState : public RenderState

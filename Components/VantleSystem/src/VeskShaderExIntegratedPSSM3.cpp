@@ -24,6 +24,9 @@
 
 namespace Vesk::Vantle
 {
+static_assert(FSO_TEXTURING < kIntegratedPSSM3StageOrder && kIntegratedPSSM3StageOrder < FSO_FOG,
+              "the shadow stage runs after texturing and before fog");
+
 namespace
 {
 // The split points and the texture look-up take three shadow maps.

@@ -10,6 +10,7 @@
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderInvocationOrder.h"
+#include "VeskShaderLightingCore.h"
 #include "VeskShaderParameter.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
@@ -40,39 +41,60 @@ Parameter::Content lightContent(Parameter::Content tangentSpace0, Parameter::Con
 }
 
 using LO = LightOperand;
+using SU = SlotUniform;
+constexpr GpuProgramType VS = GPT_VERTEX_PROGRAM;
+constexpr GpuProgramType FS = GPT_FRAGMENT_PROGRAM;
 
-/// The light functions by light type (point, directional, spot), diffuse only and diffuse with
-/// specular. Every vector arrives in the normal map's space.
-const LightFunctionTable kLightFunctions = {{
-    {{{"SGX_Light_Point_Diffuse",
-       {LO::Normal, LO::ToLight, LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
-      {"SGX_Light_Point_DiffuseSpecular",
-       {LO::Normal, LO::ToCamera, LO::ToLight, LO::Attenuation, LO::LightDiffuse, LO::LightSpecular,
-        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
-    {{{"SGX_Light_Directional_Diffuse",
-       {LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
-      {"SGX_Light_Directional_DiffuseSpecular",
-       {LO::Normal, LO::ToCamera, LO::LightDirection, LO::LightDiffuse, LO::LightSpecular,
-        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
-    {{{"SGX_Light_Spot_Diffuse",
-       {LO::Normal, LO::ToLight, LO::LightDirection, LO::Attenuation, LO::SpotParams,
-        LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
-      {"SGX_Light_Spot_DiffuseSpecular",
-       {LO::Normal, LO::ToCamera, LO::ToLight, LO::LightDirection, LO::Attenuation, LO::SpotParams,
-        LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn,
-        LO::DiffuseOut, LO::SpecularOut}}}},
-}};
+/// Positions and directions are in the vertex program, which turns them into the vectors the
+/// fragment program interpolates; attenuation and spot parameters are read per pixel. Every
+/// vector arrives in the normal map's space.
+const LightingTable kTable = {
+    "SGXLib_NormalMapLighting",
+    FS,
+    kLightVariability,
+    {{
+        // Point.
+        {{{SU::Position, VS, GCT_FLOAT4, kObjectLightVariability, "light_position_world_space"},
+          {SU::Attenuation, FS, GCT_FLOAT4, kLightVariability, "light_attenuation"}},
+         {{{"SGX_Light_Point_Diffuse",
+            {LO::Normal, LO::ToLight, LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn,
+             LO::DiffuseOut}},
+           {"SGX_Light_Point_DiffuseSpecular",
+            {LO::Normal, LO::ToCamera, LO::ToLight, LO::Attenuation, LO::LightDiffuse,
+             LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut,
+             LO::SpecularOut}}}}},
+        // Directional.
+        {{{SU::Direction, VS, GCT_FLOAT4, kObjectLightVariability, "light_direction_obj_space"}},
+         {{{"SGX_Light_Directional_Diffuse",
+            {LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+           {"SGX_Light_Directional_DiffuseSpecular",
+            {LO::Normal, LO::ToCamera, LO::LightDirection, LO::LightDiffuse, LO::LightSpecular,
+             LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}}},
+        // Spot.
+        {{{SU::Position, VS, GCT_FLOAT4, kObjectLightVariability, "light_position_world_space"},
+          {SU::Direction, VS, GCT_FLOAT4, kObjectLightVariability, "light_direction_obj_space"},
+          {SU::Attenuation, FS, GCT_FLOAT4, kLightVariability, "light_attenuation"},
+          {SU::SpotParams, FS, GCT_FLOAT3, kLightVariability, "spotlight_params"}},
+         {{{"SGX_Light_Spot_Diffuse",
+            {LO::Normal, LO::ToLight, LO::LightDirection, LO::Attenuation, LO::SpotParams,
+             LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+           {"SGX_Light_Spot_DiffuseSpecular",
+            {LO::Normal, LO::ToCamera, LO::ToLight, LO::LightDirection, LO::Attenuation,
+             LO::SpotParams, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
+             LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}}},
+    }}};
 } // namespace
+
+template class LightingStage<NormalMapLightSlot>;
 
 const String NormalMapLighting::Type = "SGX_NormalMapLighting";
 Light NormalMapLighting::msBlankLight;
 
 NormalMapLighting::NormalMapLighting()
-    : mNormalMapSpace(NMS_TANGENT), mVSTexCoordSetIndex(0), mNormalMapMinFilter(FO_LINEAR),
-      mNormalMapMagFilter(FO_LINEAR), mNormalMapMipFilter(FO_POINT), mNormalMapAnisotropy(1),
-      mNormalMapMipBias(-1.0f), mNormalMapSamplerIndex(0)
+    : LightingStage(kTable, msBlankLight), mNormalMapSpace(NMS_TANGENT), mVSTexCoordSetIndex(0),
+      mNormalMapMinFilter(FO_LINEAR), mNormalMapMagFilter(FO_LINEAR), mNormalMapMipFilter(FO_POINT),
+      mNormalMapAnisotropy(1), mNormalMapMipBias(-1.0f), mNormalMapSamplerIndex(0)
 {
-    LightSlots::resetBlankLight(msBlankLight);
 }
 
 const String& NormalMapLighting::getType() const
@@ -80,15 +102,10 @@ const String& NormalMapLighting::getType() const
     return Type;
 }
 
-int NormalMapLighting::getExecutionOrder() const
-{
-    return FSO_LIGHTING;
-}
-
 void NormalMapLighting::copyFrom(const SubRenderState& rhs)
 {
+    LightingStage::copyFrom(rhs);
     const auto& other = static_cast<const NormalMapLighting&>(rhs);
-    mLightSlots.appendCounts(other.mLightSlots);
 
     mSurface = other.mSurface;
     mNormalMapSpace = other.mNormalMapSpace;
@@ -114,18 +131,8 @@ bool NormalMapLighting::preAddToRenderState(RenderState* renderState, Pass* srcP
     normalMapUnit->setTextureMipmapBias(mNormalMapMipBias);
     mNormalMapSamplerIndex = static_cast<unsigned short>(dstPass->getNumTextureUnitStates() - 1);
 
-    return mLightSlots.join(*renderState, *srcPass, mSurface,
-                            "NormalMapLighting::preAddToRenderState", __FILE__, __LINE__);
-}
-
-void NormalMapLighting::setLightCount(const int lightCount[3])
-{
-    mLightSlots.setLightCount(lightCount);
-}
-
-void NormalMapLighting::getLightCount(int lightCount[3]) const
-{
-    mLightSlots.getLightCount(lightCount);
+    return joinPass(*renderState, *srcPass, "NormalMapLighting::preAddToRenderState", __FILE__,
+                    __LINE__);
 }
 
 bool NormalMapLighting::resolveParameters(ProgramSet* programSet)
@@ -227,86 +234,42 @@ bool NormalMapLighting::resolvePerLightParameters(ProgramSet* programSet)
         return refuse(std::to_string(mLightSlots.list().size()) + " lights, more than the " +
                       std::to_string(kLightVectorContents) + " whose vectors it interpolates");
 
-    const auto toLightVectors = [&](LightParams& light, size_t slot)
+    // The vectors a slot's uniform becomes in the vertex program, interpolated for the
+    // fragment program: the to-light vector of a position, the direction in the map's space.
+    const auto interpolate = [&](Parameter::Content content, ParameterPtr& out, ParameterPtr& in)
     {
-        const Parameter::Content content =
-            lightContent(Parameter::CONTENT_TO_LIGHT_TANGENT_SPACE0,
-                         Parameter::CONTENT_TO_LIGHT_OBJECT_SPACE0, tangent, slot);
-        return into(mVSInPosition, objectPosition(vsMain)) &&
-               into(light.mPosition,
-                    vsProgram->resolveParameter(GCT_FLOAT4, -1, kObjectLightVariability,
-                                                "light_position_world_space")) &&
-               into(light.mVSOutToLightDir,
-                    vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
-                                                   content, GCT_FLOAT3)) &&
-               into(light.mPSInToLightDir,
-                    psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                                                  light.mVSOutToLightDir->getIndex(), content,
-                                                  GCT_FLOAT3));
-    };
-    const auto directionVectors = [&](LightParams& light, size_t slot)
-    {
-        const Parameter::Content content =
-            lightContent(Parameter::CONTENT_LIGHT_DIRECTION_TANGENT_SPACE0,
-                         Parameter::CONTENT_LIGHT_DIRECTION_OBJECT_SPACE0, tangent, slot);
-        return into(light.mDirection,
-                    vsProgram->resolveParameter(GCT_FLOAT4, -1, kObjectLightVariability,
-                                                "light_direction_obj_space")) &&
-               into(light.mVSOutDirection,
-                    vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
-                                                   content, GCT_FLOAT3)) &&
-               into(light.mPSInDirection,
-                    psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
-                                                  light.mVSOutDirection->getIndex(), content,
-                                                  GCT_FLOAT3));
-    };
-    const auto attenuation = [&](LightParams& light)
-    {
-        return into(
-            light.mAttenuatParams,
-            psProgram->resolveParameter(GCT_FLOAT4, -1, kLightVariability, "light_attenuation"));
+        return into(out, vsMain->resolveOutputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES, -1,
+                                                        content, GCT_FLOAT3)) &&
+               into(in, psMain->resolveInputParameter(Parameter::SEMANTIC_TEXTURE_COORDINATES,
+                                                      out->getIndex(), content, GCT_FLOAT3));
     };
 
-    size_t slot = 0;
-    for (LightParams& light : mLightSlots.list())
+    SlotHooks<LightParams> hooks;
+    hooks.beforePositioned = [&](LightParams&, size_t)
+    { return into(mVSInPosition, objectPosition(vsMain)); };
+    hooks.afterUniform = [&](LightParams& light, size_t slot, SlotUniform field)
     {
-        switch (light.mType)
+        switch (field)
         {
-        case Light::LT_DIRECTIONAL:
-            if (!directionVectors(light, slot))
-                return false;
-            break;
-        case Light::LT_POINT:
-            if (!toLightVectors(light, slot) || !attenuation(light) ||
-                !resolveWorldVectorParameters(vsProgram))
-                return false;
-            break;
-        case Light::LT_SPOTLIGHT:
-            if (!toLightVectors(light, slot) || !directionVectors(light, slot) ||
-                !attenuation(light) ||
-                !into(light.mSpotParams,
-                      psProgram->resolveParameter(GCT_FLOAT3, -1, kLightVariability,
-                                                  "spotlight_params")) ||
-                !resolveWorldVectorParameters(vsProgram))
-                return false;
-            break;
+        case SlotUniform::Position:
+            return interpolate(lightContent(Parameter::CONTENT_TO_LIGHT_TANGENT_SPACE0,
+                                            Parameter::CONTENT_TO_LIGHT_OBJECT_SPACE0, tangent,
+                                            slot),
+                               light.mVSOutToLightDir, light.mPSInToLightDir);
+        case SlotUniform::Direction:
+            return interpolate(lightContent(Parameter::CONTENT_LIGHT_DIRECTION_TANGENT_SPACE0,
+                                            Parameter::CONTENT_LIGHT_DIRECTION_OBJECT_SPACE0,
+                                            tangent, slot),
+                               light.mVSOutDirection, light.mPSInDirection);
+        case SlotUniform::Attenuation:
+        case SlotUniform::SpotParams:
+            return true;
         }
-        if (!LightSlots::resolveColours(psProgram, light, mSurface, kLightVariability))
-            return false;
-        ++slot;
-    }
-    return true;
-}
-
-bool NormalMapLighting::resolveDependencies(ProgramSet* programSet)
-{
-    for (Program* program :
-         {programSet->getCpuVertexProgram(), programSet->getCpuFragmentProgram()})
-    {
-        program->addDependency("FFPLib_Common");
-        program->addDependency("SGXLib_NormalMapLighting");
-    }
-    return true;
+        return true;
+    };
+    hooks.afterPositioned = [&](LightParams&, size_t)
+    { return resolveWorldVectorParameters(vsProgram); };
+    return resolveSlots(programSet, hooks);
 }
 
 bool NormalMapLighting::addFunctionInvocations(ProgramSet* programSet)
@@ -441,8 +404,8 @@ bool NormalMapLighting::addPSIlluminationInvocation(LightParams* curLightParams,
     parameters.lightDirection = curLightParams->mPSInDirection;
     parameters.diffuse = mSums.diffuseSum;
     parameters.specular = mSums.specularSum;
-    LightSlots::addLightInvocations(psMain, groupOrder, internalCounter, kLightFunctions,
-                                    *curLightParams, mSurface, mSums.diffuse, mColours, parameters);
+    addSlotInvocations(psMain, groupOrder, internalCounter, *curLightParams, mSums.diffuse,
+                       parameters);
     return true;
 }
 
@@ -460,10 +423,8 @@ void NormalMapLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
     if (mLightSlots.empty())
         return;
 
-    const LightSlots::Frame frame = mObjectRotation.frameFor(*source);
-    if (mWorldInvRotMatrix)
-        mObjectRotation.write(*mWorldInvRotMatrix);
-    mLightSlots.update(lightList, msBlankLight, frame, *pass, mSurface);
+    mSlotUpdate->updateInObjectSpace(mLightSlots.list(), lightList, mBlankLight, *source, *pass,
+                                     mSurface, mWorldInvRotMatrix.get());
 }
 
 const String& NormalMapLightingFactory::getType() const

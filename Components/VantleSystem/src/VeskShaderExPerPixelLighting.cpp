@@ -6,14 +6,12 @@
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderInvocationOrder.h"
+#include "VeskShaderLightingCore.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
 #include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
-
-#include <array>
-#include <vector>
 
 namespace Vesk::Vantle
 {
@@ -23,70 +21,62 @@ constexpr uint16 kLightVariability = GPV_LIGHTS;
 constexpr uint16 kDerivedLightVariability = GPV_GLOBAL | GPV_LIGHTS;
 
 using LO = LightOperand;
+using SU = SlotUniform;
+constexpr GpuProgramType FS = GPT_FRAGMENT_PROGRAM;
 
-/// The light functions by light type (point, directional, spot), diffuse only and diffuse with
-/// specular. Positions and normals arrive in view space, so no matrix is passed.
-const LightFunctionTable kLightFunctions = {{
-    {{{"SGX_Light_Point_Diffuse",
-       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::Attenuation, LO::LightDiffuse,
-        LO::DiffuseIn, LO::DiffuseOut}},
-      {"SGX_Light_Point_DiffuseSpecular",
-       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::Attenuation, LO::LightDiffuse,
-        LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut,
-        LO::SpecularOut}}}},
-    {{{"SGX_Light_Directional_Diffuse",
-       {LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
-      {"SGX_Light_Directional_DiffuseSpecular",
-       {LO::Normal, LO::ViewPosition, LO::LightDirection, LO::LightDiffuse, LO::LightSpecular,
-        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
-    {{{"SGX_Light_Spot_Diffuse",
-       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::LightDirection, LO::Attenuation,
-        LO::SpotParams, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
-      {"SGX_Light_Spot_DiffuseSpecular",
-       {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::LightDirection, LO::Attenuation,
-        LO::SpotParams, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
-        LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
-}};
+/// Every light lights the pixel, in view space: its uniforms are in the fragment program.
+/// Positions and normals arrive in view space, so no light function takes a matrix.
+const LightingTable kTable = {
+    "SGXLib_PerPixelLighting",
+    FS,
+    kDerivedLightVariability,
+    {{
+        // Point.
+        {{{SU::Position, FS, GCT_FLOAT4, kLightVariability, "light_position_view_space"},
+          {SU::Attenuation, FS, GCT_FLOAT4, kLightVariability, "light_attenuation"}},
+         {{{"SGX_Light_Point_Diffuse",
+            {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::Attenuation, LO::LightDiffuse,
+             LO::DiffuseIn, LO::DiffuseOut}},
+           {"SGX_Light_Point_DiffuseSpecular",
+            {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::Attenuation, LO::LightDiffuse,
+             LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut,
+             LO::SpecularOut}}}}},
+        // Directional.
+        {{{SU::Direction, FS, GCT_FLOAT4, kLightVariability, "light_direction_view_space"}},
+         {{{"SGX_Light_Directional_Diffuse",
+            {LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+           {"SGX_Light_Directional_DiffuseSpecular",
+            {LO::Normal, LO::ViewPosition, LO::LightDirection, LO::LightDiffuse, LO::LightSpecular,
+             LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}}},
+        // Spot.
+        {{{SU::Position, FS, GCT_FLOAT4, kLightVariability, "light_position_view_space"},
+          {SU::Direction, FS, GCT_FLOAT4, kLightVariability, "light_direction_view_space"},
+          {SU::Attenuation, FS, GCT_FLOAT4, kLightVariability, "light_attenuation"},
+          {SU::SpotParams, FS, GCT_FLOAT3, kLightVariability, "spotlight_params"}},
+         {{{"SGX_Light_Spot_Diffuse",
+            {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::LightDirection, LO::Attenuation,
+             LO::SpotParams, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+           {"SGX_Light_Spot_DiffuseSpecular",
+            {LO::Normal, LO::ViewPosition, LO::LightPosition, LO::LightDirection, LO::Attenuation,
+             LO::SpotParams, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
+             LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}}},
+    }}};
 } // namespace
 
 const String PerPixelLighting::Type = "SGX_PerPixelLighting";
 Light PerPixelLighting::msBlankLight;
 
-PerPixelLighting::PerPixelLighting()
-{
-    LightSlots::resetBlankLight(msBlankLight);
-}
+PerPixelLighting::PerPixelLighting() : LightingStage(kTable, msBlankLight) {}
 
 const String& PerPixelLighting::getType() const
 {
     return Type;
 }
 
-int PerPixelLighting::getExecutionOrder() const
-{
-    return FSO_LIGHTING;
-}
-
-void PerPixelLighting::copyFrom(const SubRenderState& rhs)
-{
-    const auto& other = static_cast<const PerPixelLighting&>(rhs);
-    mLightSlots.appendCounts(other.mLightSlots);
-}
-
 bool PerPixelLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass*)
 {
-    return mLightSlots.join(*renderState, *srcPass, mSurface,
-                            "PerPixelLighting::preAddToRenderState", __FILE__, __LINE__);
-}
-
-void PerPixelLighting::setLightCount(const int lightCount[3])
-{
-    mLightSlots.setLightCount(lightCount);
-}
-
-void PerPixelLighting::getLightCount(int lightCount[3]) const
-{
-    mLightSlots.getLightCount(lightCount);
+    return joinPass(*renderState, *srcPass, "PerPixelLighting::preAddToRenderState", __FILE__,
+                    __LINE__);
 }
 
 bool PerPixelLighting::resolveParameters(ProgramSet* programSet)
@@ -140,61 +130,19 @@ bool PerPixelLighting::resolvePerLightParameters(ProgramSet* programSet)
 {
     using namespace StageInputs;
     Program* vsProgram = programSet->getCpuVertexProgram();
-    Program* psProgram = programSet->getCpuFragmentProgram();
     Function* vsMain = vsProgram->getEntryPointFunction();
-    Function* psMain = psProgram->getEntryPointFunction();
+    Function* psMain = programSet->getCpuFragmentProgram()->getEntryPointFunction();
 
-    const auto lightUniform = [psProgram](GpuConstantType type, const char* name)
-    { return psProgram->resolveParameter(type, -1, kLightVariability, name); };
+    SlotHooks<LightParams> hooks;
     // Point and spot lights need the view position; it may already be there for the highlight.
-    const auto viewPosition = [&]
+    hooks.beforePositioned = [&](LightParams&, size_t)
     {
         return into(mWorldViewMatrix, worldViewMatrix(vsProgram)) &&
                into(mVSInPosition, objectPosition(vsMain));
     };
-    const auto viewPositionVaryings = [&]
+    hooks.afterPositioned = [&](LightParams&, size_t)
     { return mVSOutViewPos || resolveViewPosition(vsMain, psMain); };
-
-    for (LightParams& light : mLightSlots.list())
-    {
-        switch (light.mType)
-        {
-        case Light::LT_DIRECTIONAL:
-            if (!into(light.mDirection, lightUniform(GCT_FLOAT4, "light_direction_view_space")))
-                return false;
-            break;
-        case Light::LT_POINT:
-            if (!viewPosition() ||
-                !into(light.mPosition, lightUniform(GCT_FLOAT4, "light_position_view_space")) ||
-                !into(light.mAttenuatParams, lightUniform(GCT_FLOAT4, "light_attenuation")) ||
-                !viewPositionVaryings())
-                return false;
-            break;
-        case Light::LT_SPOTLIGHT:
-            if (!viewPosition() ||
-                !into(light.mPosition, lightUniform(GCT_FLOAT4, "light_position_view_space")) ||
-                !into(light.mDirection, lightUniform(GCT_FLOAT4, "light_direction_view_space")) ||
-                !into(light.mAttenuatParams, lightUniform(GCT_FLOAT4, "light_attenuation")) ||
-                !into(light.mSpotParams, lightUniform(GCT_FLOAT3, "spotlight_params")) ||
-                !viewPositionVaryings())
-                return false;
-            break;
-        }
-        if (!LightSlots::resolveColours(psProgram, light, mSurface, kDerivedLightVariability))
-            return false;
-    }
-    return true;
-}
-
-bool PerPixelLighting::resolveDependencies(ProgramSet* programSet)
-{
-    for (Program* program :
-         {programSet->getCpuVertexProgram(), programSet->getCpuFragmentProgram()})
-    {
-        program->addDependency("FFPLib_Common");
-        program->addDependency("SGXLib_PerPixelLighting");
-    }
-    return true;
+    return resolveSlots(programSet, hooks);
 }
 
 bool PerPixelLighting::addFunctionInvocations(ProgramSet* programSet)
@@ -248,8 +196,8 @@ bool PerPixelLighting::addPSIlluminationInvocation(LightParams* curLightParams, 
     parameters.lightDirection = curLightParams->mDirection;
     parameters.diffuse = mSums.diffuseSum;
     parameters.specular = mSums.specularSum;
-    LightSlots::addLightInvocations(psMain, groupOrder, internalCounter, kLightFunctions,
-                                    *curLightParams, mSurface, mSums.diffuse, mColours, parameters);
+    addSlotInvocations(psMain, groupOrder, internalCounter, *curLightParams, mSums.diffuse,
+                       parameters);
     return true;
 }
 
@@ -258,16 +206,6 @@ void PerPixelLighting::addPSFinalAssignmentInvocation(Function* psMain, const in
 {
     // Always the lighting group: the sums must be in place before texturing reads them.
     mSums.addFinalAssignments(psMain, FragmentGroup::kLighting, internalCounter, mSurface);
-}
-
-void PerPixelLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
-                                               const AutoParamDataSource* source,
-                                               const HashedVector<Light*>* lightList)
-{
-    if (mLightSlots.empty())
-        return;
-
-    mLightSlots.update(lightList, msBlankLight, LightSlots::viewFrame(*source), *pass, mSurface);
 }
 
 const String& PerPixelLightingFactory::getType() const

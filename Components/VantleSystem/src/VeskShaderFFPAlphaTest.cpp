@@ -10,6 +10,9 @@
 
 namespace Vesk::Vantle
 {
+static_assert(FSO_FOG < kAlphaTestStageOrder,
+              "the alpha test stage runs after the last fixed-function stage");
+
 namespace
 {
 /// The library function of a compare; null for the one that always passes (no stage).

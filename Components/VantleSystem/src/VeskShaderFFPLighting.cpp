@@ -6,14 +6,12 @@
 #include "VeskShaderFunction.h"
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderInvocationOrder.h"
+#include "VeskShaderLightingCore.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
 #include "VeskShaderScriptGrammar.h"
 #include "VeskShaderStageInputs.h"
-
-#include <array>
-#include <vector>
 
 namespace Vesk::Vantle
 {
@@ -25,74 +23,67 @@ constexpr uint16 kLightVariability = GPV_LIGHTS;
 constexpr uint16 kDerivedLightVariability = GPV_GLOBAL | GPV_LIGHTS;
 
 using LO = LightOperand;
+using SU = SlotUniform;
+constexpr GpuProgramType VS = GPT_VERTEX_PROGRAM;
 
-/// The light functions by light type (point, directional, spot), diffuse only and diffuse with
-/// specular. Each reads the output colours and writes them back, so lights accumulate in order.
-const LightFunctionTable kLightFunctions = {{
-    {{{"FFP_Light_Point_Diffuse",
-       {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
-        LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
-      {"FFP_Light_Point_DiffuseSpecular",
-       {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
-        LO::Attenuation, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
-        LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
-    {{{"FFP_Light_Directional_Diffuse",
-       {LO::WorldViewIT, LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn,
-        LO::DiffuseOut}},
-      {"FFP_Light_Directional_DiffuseSpecular",
-       {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightDirection,
-        LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn,
-        LO::DiffuseOut, LO::SpecularOut}}}},
-    {{{"FFP_Light_Spot_Diffuse",
-       {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
-        LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse, LO::DiffuseIn,
-        LO::DiffuseOut}},
-      {"FFP_Light_Spot_DiffuseSpecular",
-       {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
-        LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse, LO::LightSpecular,
-        LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}},
-}};
-
+/// Every light lights the vertex, in view space: its uniforms are in the vertex program. A
+/// directional light's direction travels under the position's name, as the library expects.
+/// Each light function reads the output colours and writes them back, so lights accumulate in
+/// order.
+const LightingTable kTable = {
+    "FFPLib_Lighting",
+    VS,
+    kDerivedLightVariability,
+    {{
+        // Point.
+        {{{SU::Position, VS, GCT_FLOAT4, kLightVariability, "light_position_view_space"},
+          {SU::Attenuation, VS, GCT_FLOAT4, kLightVariability, "light_attenuation"}},
+         {{{"FFP_Light_Point_Diffuse",
+            {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
+             LO::Attenuation, LO::LightDiffuse, LO::DiffuseIn, LO::DiffuseOut}},
+           {"FFP_Light_Point_DiffuseSpecular",
+            {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
+             LO::Attenuation, LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn,
+             LO::SpecularIn, LO::DiffuseOut, LO::SpecularOut}}}}},
+        // Directional.
+        {{{SU::Direction, VS, GCT_FLOAT4, kLightVariability, "light_position_view_space"}},
+         {{{"FFP_Light_Directional_Diffuse",
+            {LO::WorldViewIT, LO::Normal, LO::LightDirection, LO::LightDiffuse, LO::DiffuseIn,
+             LO::DiffuseOut}},
+           {"FFP_Light_Directional_DiffuseSpecular",
+            {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightDirection,
+             LO::LightDiffuse, LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn,
+             LO::DiffuseOut, LO::SpecularOut}}}}},
+        // Spot.
+        {{{SU::Position, VS, GCT_FLOAT4, kLightVariability, "light_position_view_space"},
+          {SU::Direction, VS, GCT_FLOAT4, kLightVariability, "light_position_view_space"},
+          {SU::Attenuation, VS, GCT_FLOAT4, kLightVariability, "light_attenuation"},
+          {SU::SpotParams, VS, GCT_FLOAT3, kLightVariability, "spotlight_params"}},
+         {{{"FFP_Light_Spot_Diffuse",
+            {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
+             LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse, LO::DiffuseIn,
+             LO::DiffuseOut}},
+           {"FFP_Light_Spot_DiffuseSpecular",
+            {LO::WorldView, LO::Position, LO::WorldViewIT, LO::Normal, LO::LightPosition,
+             LO::LightDirection, LO::Attenuation, LO::SpotParams, LO::LightDiffuse,
+             LO::LightSpecular, LO::Shininess, LO::DiffuseIn, LO::SpecularIn, LO::DiffuseOut,
+             LO::SpecularOut}}}}},
+    }}};
 } // namespace
 
 const String FFPLighting::Type = "FFP_Lighting";
 Light FFPLighting::msBlankLight;
 
-FFPLighting::FFPLighting()
-{
-    LightSlots::resetBlankLight(msBlankLight);
-}
+FFPLighting::FFPLighting() : LightingStage(kTable, msBlankLight) {}
 
 const String& FFPLighting::getType() const
 {
     return Type;
 }
 
-int FFPLighting::getExecutionOrder() const
-{
-    return FSO_LIGHTING;
-}
-
-void FFPLighting::copyFrom(const SubRenderState& rhs)
-{
-    const auto& other = static_cast<const FFPLighting&>(rhs);
-    mLightSlots.appendCounts(other.mLightSlots);
-}
-
 bool FFPLighting::preAddToRenderState(RenderState* renderState, Pass* srcPass, Pass*)
 {
-    return mLightSlots.join(*renderState, *srcPass, mSurface, "FFPLighting::preAddToRenderState",
-                            __FILE__, __LINE__);
-}
-
-void FFPLighting::setLightCount(const int lightCount[3])
-{
-    mLightSlots.setLightCount(lightCount);
-}
-
-void FFPLighting::getLightCount(int lightCount[3]) const
-{
-    mLightSlots.getLightCount(lightCount);
+    return joinPass(*renderState, *srcPass, "FFPLighting::preAddToRenderState", __FILE__, __LINE__);
 }
 
 bool FFPLighting::resolveParameters(ProgramSet* programSet)
@@ -100,9 +91,6 @@ bool FFPLighting::resolveParameters(ProgramSet* programSet)
     using namespace StageInputs;
     Program* vsProgram = programSet->getCpuVertexProgram();
     Function* vsMain = vsProgram->getEntryPointFunction();
-
-    const auto lightUniform = [vsProgram](GpuConstantType type, const char* name)
-    { return vsProgram->resolveParameter(type, -1, kLightVariability, name); };
 
     if (!into(mWorldViewITMatrix, inverseTransposeWorldViewMatrix(vsProgram)))
         return false;
@@ -121,56 +109,26 @@ bool FFPLighting::resolveParameters(ProgramSet* programSet)
                                              Parameter::CONTENT_COLOR_DIFFUSE, GCT_FLOAT4)))
         return false;
 
-    for (LightParams& light : mLightSlots.list())
+    SlotHooks<LightParams> hooks;
+    // Point and spot lights are lit from the view-space position.
+    hooks.beforePositioned = [&](LightParams&, size_t)
     {
-        switch (light.mType)
-        {
-        case Light::LT_DIRECTIONAL:
-            // The direction travels under the position's name, as the library expects.
-            if (!into(light.mDirection, lightUniform(GCT_FLOAT4, "light_position_view_space")))
-                return false;
-            break;
-        case Light::LT_POINT:
-            if (!into(mWorldViewMatrix, worldViewMatrix(vsProgram)) ||
-                !into(mVSInPosition, objectPosition(vsMain)) ||
-                !into(light.mPosition, lightUniform(GCT_FLOAT4, "light_position_view_space")) ||
-                !into(light.mAttenuatParams, lightUniform(GCT_FLOAT4, "light_attenuation")))
-                return false;
-            break;
-        case Light::LT_SPOTLIGHT:
-            if (!into(mWorldViewMatrix, worldViewMatrix(vsProgram)) ||
-                !into(mVSInPosition, objectPosition(vsMain)) ||
-                !into(light.mPosition, lightUniform(GCT_FLOAT4, "light_position_view_space")) ||
-                !into(light.mDirection, lightUniform(GCT_FLOAT4, "light_position_view_space")) ||
-                !into(light.mAttenuatParams, lightUniform(GCT_FLOAT4, "light_attenuation")) ||
-                !into(light.mSpotParams, lightUniform(GCT_FLOAT3, "spotlight_params")))
-                return false;
-            break;
-        }
-
-        if (!LightSlots::resolveColours(vsProgram, light, mSurface, kDerivedLightVariability))
-            return false;
+        return into(mWorldViewMatrix, worldViewMatrix(vsProgram)) &&
+               into(mVSInPosition, objectPosition(vsMain));
+    };
+    // The highlight needs the view-space position and the specular output.
+    hooks.afterColours = [&](LightParams&, size_t)
+    {
         if (!mSurface.specular)
-            continue;
-        if (!mVSOutSpecular &&
-            !into(mVSOutSpecular,
-                  vsMain->resolveOutputParameter(Parameter::SEMANTIC_COLOR, 1,
-                                                 Parameter::CONTENT_COLOR_SPECULAR, GCT_FLOAT4)))
-            return false;
-        if (!mVSInPosition && !into(mVSInPosition, objectPosition(vsMain)))
-            return false;
-        if (!mWorldViewMatrix && !into(mWorldViewMatrix, worldViewMatrix(vsProgram)))
-            return false;
-    }
-    return true;
-}
-
-bool FFPLighting::resolveDependencies(ProgramSet* programSet)
-{
-    Program* vsProgram = programSet->getCpuVertexProgram();
-    vsProgram->addDependency("FFPLib_Common");
-    vsProgram->addDependency("FFPLib_Lighting");
-    return true;
+            return true;
+        return (mVSOutSpecular ||
+                into(mVSOutSpecular, vsMain->resolveOutputParameter(
+                                         Parameter::SEMANTIC_COLOR, 1,
+                                         Parameter::CONTENT_COLOR_SPECULAR, GCT_FLOAT4))) &&
+               (mVSInPosition || into(mVSInPosition, objectPosition(vsMain))) &&
+               (mWorldViewMatrix || into(mWorldViewMatrix, worldViewMatrix(vsProgram)));
+    };
+    return resolveSlots(programSet, hooks);
 }
 
 bool FFPLighting::addFunctionInvocations(ProgramSet* programSet)
@@ -207,19 +165,9 @@ bool FFPLighting::addIlluminationInvocation(LightParams* curLightParams, Functio
     parameters.lightDirection = curLightParams->mDirection;
     parameters.diffuse = mVSOutDiffuse;
     parameters.specular = mVSOutSpecular;
-    LightSlots::addLightInvocations(vsMain, groupOrder, internalCounter, kLightFunctions,
-                                    *curLightParams, mSurface, mVSDiffuse, mColours, parameters);
+    addSlotInvocations(vsMain, groupOrder, internalCounter, *curLightParams, mVSDiffuse,
+                       parameters);
     return true;
-}
-
-void FFPLighting::updateGpuProgramsParams(Renderable*, Pass* pass,
-                                          const AutoParamDataSource* source,
-                                          const HashedVector<Light*>* lightList)
-{
-    if (mLightSlots.empty())
-        return;
-
-    mLightSlots.update(lightList, msBlankLight, LightSlots::viewFrame(*source), *pass, mSurface);
 }
 
 const String& FFPLightingFactory::getType() const

@@ -112,6 +112,12 @@ bool GLSLProgramProcessor::preCreateGpuPrograms(ProgramSet* programSet)
                             programSet->getCpuFragmentProgram()->getEntryPointFunction());
 }
 
+void GLSLProgramProcessor::preLoadGpuProgram(Program* program, const GpuProgramPtr& gpuProgram)
+{
+    if (mProfile->separateLibrary)
+        bindSubShaders(program, gpuProgram);
+}
+
 bool GLSLProgramProcessor::postCreateGpuPrograms(ProgramSet* programSet)
 {
     Program* vsCpuProgram = programSet->getCpuVertexProgram();

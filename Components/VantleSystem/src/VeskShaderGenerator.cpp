@@ -4,11 +4,13 @@
 #include "VeskShaderExPerPixelLighting.h"
 #include "VeskShaderFFPRenderStateBuilder.h"
 #include "VeskShaderGeneratorHooks.h"
+#include "VeskShaderLightCache.h"
 #include "VeskShaderMaterialSerializerListener.h"
 #include "VeskShaderProgramManager.h"
 #include "VeskShaderProgramWriterManager.h"
 #include "VeskShaderRenderState.h"
 #include "VeskShaderScriptGrammar.h"
+#include "VeskShaderScriptTranslator.h"
 #include "VeskShaderSubRenderState.h"
 
 #include "VeskException.h"
@@ -128,7 +130,9 @@ ShaderGenerator::Scope::~Scope()
         finalize();
 }
 
-ShaderGenerator::ShaderGenerator() : mCoreScriptTranslator(*this), mActiveViewportValid(false)
+ShaderGenerator::ShaderGenerator()
+    : mCoreScriptTranslator(std::make_unique<SGScriptTranslator>(*this)),
+      mActiveViewportValid(false)
 {
     // The first language the engine runs; Cg when it runs none of them.
     static const char* const preferredLanguages[] = {"cg", "glsl", "hlsl"};
@@ -150,6 +154,7 @@ ShaderGenerator::ShaderGenerator() : mCoreScriptTranslator(*this), mActiveViewpo
         "gpu_vp gp4vp vp40 vp30 arbvp1 vs_4_0 vs_3_0 vs_2_x vs_2_a vs_2_0 vs_1_1");
     setFragmentShaderProfiles("ps_4_0 ps_3_x ps_3_0 fp40 fp30 fp20 arbfp1 ps_2_x ps_2_a ps_2_b "
                               "ps_2_0 ps_1_4 ps_1_3 ps_1_2 ps_1_1");
+    mLightCache = std::make_unique<LightCache>();
 }
 
 ShaderGenerator::~ShaderGenerator() = default;
@@ -167,7 +172,7 @@ bool ShaderGenerator::_initialize()
     mScriptTranslatorManager = std::make_unique<SGScriptTranslatorManager>(this);
     ScriptCompilerManager::getSingleton().addTranslatorManager(mScriptTranslatorManager.get());
 
-    addCustomScriptTranslator("vantle_system", &mCoreScriptTranslator);
+    addCustomScriptTranslator("vantle_system", mCoreScriptTranslator.get());
 
     createScheme(DEFAULT_SCHEME_NAME);
 

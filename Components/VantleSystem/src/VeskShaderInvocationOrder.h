@@ -5,8 +5,6 @@
 // writes must have the later group. Every group of both programs is here, next to the checks of
 // the relations the stages rely on, so a changed number cannot quietly reorder the source.
 
-#include "VeskShaderSubRenderState.h"
-
 namespace Vesk::Vantle
 {
 /// Groups of the vertex program's invocations.
@@ -35,6 +33,10 @@ constexpr int kColourEnd = 300;
 constexpr int kFog = 400;
 constexpr int kAlphaTest = 500;
 } // namespace FragmentGroup
+
+// The stages' execution orders are checked against the fixed-function orders where each stage
+// returns its own, so that this table needs nothing of the stage contract and the packing
+// processor can read its groups too.
 
 /// Execution order of the alpha test stage: after every stage that writes the fragment colour.
 constexpr int kAlphaTestStageOrder = 600;
@@ -68,9 +70,4 @@ static_assert(FragmentGroup::kColourEnd < FragmentGroup::kFog,
               "fog blends into the finished colour");
 static_assert(FragmentGroup::kFog < FragmentGroup::kAlphaTest,
               "the alpha test reads the final colour, after fog as GL tests it (fog keeps alpha)");
-static_assert(FSO_FOG < kAlphaTestStageOrder,
-              "the alpha test stage runs after the last fixed-function stage");
-
-static_assert(FSO_TEXTURING < kIntegratedPSSM3StageOrder && kIntegratedPSSM3StageOrder < FSO_FOG,
-              "the shadow stage runs after texturing and before fog");
 } // namespace Vesk::Vantle

@@ -197,17 +197,18 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet, const GenerationS
         return false;
     }
 
-    GpuProgramPtr vsGpuProgram = createGpuProgram(
-        programSet->getCpuVertexProgram(), programWriter, language, settings.vertexShaderProfiles,
-        settings.vertexShaderProfilesList, settings.shaderCachePath);
+    GpuProgramPtr vsGpuProgram =
+        createGpuProgram(programSet->getCpuVertexProgram(), programWriter, programProcessor,
+                         language, settings.vertexShaderProfiles,
+                         settings.vertexShaderProfilesList, settings.shaderCachePath);
     if (!vsGpuProgram)
         return false;
     programSet->setGpuVertexProgram(vsGpuProgram);
 
     GpuProgramPtr psGpuProgram =
-        createGpuProgram(programSet->getCpuFragmentProgram(), programWriter, language,
-                         settings.fragmentShaderProfiles, settings.fragmentShaderProfilesList,
-                         settings.shaderCachePath);
+        createGpuProgram(programSet->getCpuFragmentProgram(), programWriter, programProcessor,
+                         language, settings.fragmentShaderProfiles,
+                         settings.fragmentShaderProfilesList, settings.shaderCachePath);
     if (!psGpuProgram)
         return false;
     programSet->setGpuFragmentProgram(psGpuProgram);
@@ -230,6 +231,7 @@ void ProgramManager::useCacheFile(GpuProgram& program, const String& cachePath,
 }
 
 GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWriter* programWriter,
+                                               ProgramProcessor* programProcessor,
                                                const String& language, const String& profiles,
                                                const StringVector& profilesList,
                                                const String& cachePath)
@@ -248,6 +250,16 @@ GpuProgramPtr ProgramManager::createGpuProgram(Program* shaderProgram, ProgramWr
     else
         useCacheFile(*gpuProgram, cachePath, named.name + "." + language, source);
 
+    // A program the processor could not prepare must not be found by name either.
+    try
+    {
+        programProcessor->preLoadGpuProgram(shaderProgram, gpuProgram);
+    }
+    catch (...)
+    {
+        HighLevelGpuProgramManager::getSingleton().remove(named.name);
+        throw;
+    }
     if (!compileProgram(*gpuProgram, shaderProgram->getEntryPointFunction()->getName(), profiles,
                         profilesList))
         return GpuProgramPtr();

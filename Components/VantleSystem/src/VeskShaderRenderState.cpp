@@ -80,6 +80,13 @@ void RenderState::getLightCount(int lightCount[3]) const
     std::copy(mLightCount, mLightCount + 3, lightCount);
 }
 
+void RenderState::setLightSlots(const int lightSlots[3])
+{
+    setLightCount(lightSlots);
+    setLightCountAutoUpdate(false);
+    mHasLightSlots = true;
+}
+
 TargetRenderState::TargetRenderState() : mSubRenderStateSortValid(false) {}
 
 TargetRenderState::TargetRenderState(const GenerationContext& context)

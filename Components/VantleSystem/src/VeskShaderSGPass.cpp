@@ -37,6 +37,7 @@ void ShaderGenerator::SGPass::buildTargetRenderState(const GenerationContext& co
     // new ones join.
     mTargetRenderState.reset();
     mTargetRenderState = std::make_unique<TargetRenderState>(context);
+    mTargetRenderState->setLightCache(ShaderGenerator::getSingleton().mLightCache.get());
 
     // A custom render state that does not follow the scene imposes its own light counts.
     int lightCount[3] = {0, 0, 0};

@@ -125,8 +125,11 @@ void ShaderGenerator::SGScheme::synchronizeWithLightSettings()
     if (!sceneManager)
         return;
 
-    const LightList& lights = sceneManager->_getLightsAffectingFrustum();
+    // Fixed light slots light whatever the scene holds: nothing to follow.
     RenderState* renderState = getRenderState();
+    if (renderState->hasLightSlots())
+        return;
+    const LightList& lights = sceneManager->_getLightsAffectingFrustum();
 
     int sceneLightCount[3] = {0, 0, 0};
     for (const Light* light : lights)

@@ -46,7 +46,6 @@
 // sizes it to its own extent. Viewport rectangles have their origin at the top left.
 
 #include "VeskGLContext.h"
-#include "VeskGLSLProgramPipeline.h"
 #include "VeskGpuProgram.h"
 #include "VeskImage.h"
 #include "VeskRenderSystem.h"
@@ -61,6 +60,7 @@ class GLRenderTexture;
 class GLSamplerBank;
 class GLShadowTexture;
 class GLSLProgram;
+class GLSLProgramPipelineCache;
 class GLTextureFactory;
 
 class GLRenderSystem : public RenderSystem
@@ -113,7 +113,7 @@ public:
     /// Driver strings (vendor, renderer, version) for logs and reports.
     String getDriverDescription() const;
     /// Program pipelines made so far (one per vertex/fragment pair drawn).
-    size_t getPipelineCount() const { return mPipelines.size(); }
+    size_t getPipelineCount() const;
     /// Draw calls since the render system started.
     uint64 getDrawCount() const { return mDrawCount; }
     /// Whether fixed-function draws set only the legacy state that differs from what GL holds
@@ -129,12 +129,25 @@ public:
     /// Draws submitted at once because they reached the threshold.
     uint64 getEarlySubmitCount() const { return mEarlySubmitCount; }
 
+    /// Links what the passes' program pairs still need in this context, then draws each
+    /// distinct pair once off screen with its pass's state on worker threads (GLProgramWarmUp),
+    /// so that llvmpipe has built their machine code before the first frame draws them;
+    /// `progress` counts the pairs. Raises RenderingAPIException when the worker contexts
+    /// cannot be made (the first frame then builds the pipelines itself, as without a warm-up).
+    void warmUpPrograms(const std::vector<const Pass*>& passes,
+                        const ProgramWarmUpProgress& progress) override;
+
+    /// Sets the blending, depth, alpha rejection, colour write, culling, polygon and shading
+    /// state of the pass in the current context (the render system's, or a context of its kind
+    /// that shares with it: the warm-up's workers set it in theirs).
+    void applyCommonState(const Pass& pass) const;
+
 private:
     GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,
                                 const char* stage) const;
-    /// The pass's blend, depth, alpha, mask, culling and fill state, each GL call made only
-    /// where it differs from what the previous pass set (the draws of one pass repeat it).
-    void applyCommonState(const Pass& pass);
+    /// applyCommonState for the draws of this render system, each GL call made only where the
+    /// pass differs from what the previous pass set (the draws of one pass set it again).
+    void setCommonState(const Pass& pass);
     /// After GL state of applyCommonState's was set elsewhere (clears): the next pass sets all.
     void forgetCommonState() { mCommonStateKnown = false; }
     void bindProgramTextures(const Pass& pass);
@@ -158,7 +171,7 @@ private:
     std::vector<std::unique_ptr<GLShadowTexture>> mShadowTextures;
     std::unique_ptr<GLShadowTexture> mEmptyShadowTexture;
     bool mInShadowTexture = false;
-    GLSLProgramPipelineCache mPipelines;
+    std::unique_ptr<GLSLProgramPipelineCache> mPipelines;
     /// The pipeline GL has bound (0: none, legacy state draws). Binding the one already bound
     /// again is not free: the driver revalidates every program stage and its textures.
     unsigned int mBoundPipeline = 0;
@@ -184,6 +197,8 @@ private:
 
         bool operator==(const CommonState&) const = default;
     };
+    CommonState commonStateOf(const Pass& pass) const;
+    void emitCommonState(const CommonState& state) const;
     CommonState mCommonState;
     bool mCommonStateKnown = false;
 

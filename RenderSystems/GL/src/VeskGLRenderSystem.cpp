@@ -8,8 +8,10 @@
 #include "VeskGLHLSLProgram.h"
 #include "VeskGLMeshBuffers.h"
 #include "VeskGLPrerequisites.h"
+#include "VeskGLProgramWarmUp.h"
 #include "VeskGLRenderTexture.h"
 #include "VeskGLSLProgram.h"
+#include "VeskGLSLProgramPipeline.h"
 #include "VeskGLSPIRVProgram.h"
 #include "VeskGLSamplerState.h"
 #include "VeskGLShadowTexture.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace Vesk
 {
@@ -121,7 +124,9 @@ GLContextKind GLRenderSystem::getContextKindForLanguage(const String& language)
     return entry->kind;
 }
 
-GLRenderSystem::GLRenderSystem(GLContextKind kind) : mContext(std::make_shared<GLContext>(kind))
+GLRenderSystem::GLRenderSystem(GLContextKind kind)
+    : mContext(std::make_shared<GLContext>(kind)),
+      mPipelines(std::make_unique<GLSLProgramPipelineCache>())
 {
     // Current already; made current again now that it is shared, so that what is made from
     // here on (programs) knows its context (GLContext::getCurrent).
@@ -167,7 +172,7 @@ GLRenderSystem::GLRenderSystem(GLContextKind kind) : mContext(std::make_shared<G
                 mCapabilities.syntaxes.insert(entry.language);
         }
     mTextureFactory = std::make_unique<GLTextureFactory>(mContext->isES());
-    mPipelines.setValidating(mContext->isES());
+    mPipelines->setValidating(mContext->isES());
     glFrontFace(GL_CCW);
 }
 
@@ -177,7 +182,7 @@ GLRenderSystem::~GLRenderSystem()
         _shutdown();
     mContext->makeCurrent();
     bindPipeline(0);
-    mPipelines.clear();
+    mPipelines->clear();
     mTarget.reset();
     mShadowTextures.clear();
     mEmptyShadowTexture.reset();
@@ -187,6 +192,11 @@ GLRenderSystem::~GLRenderSystem()
 const String& GLRenderSystem::getName() const
 {
     return kName;
+}
+
+size_t GLRenderSystem::getPipelineCount() const
+{
+    return mPipelines->size();
 }
 
 void GLRenderSystem::_initialise()
@@ -213,7 +223,7 @@ void GLRenderSystem::_shutdown()
         if (textures->getTextureFactory() == mTextureFactory.get())
             textures->setTextureFactory(nullptr);
     bindPipeline(0);
-    mPipelines.clear();
+    mPipelines->clear();
     RenderSystem::_shutdown();
 }
 
@@ -344,7 +354,7 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
     return glsl;
 }
 
-void GLRenderSystem::applyCommonState(const Pass& pass)
+GLRenderSystem::CommonState GLRenderSystem::commonStateOf(const Pass& pass) const
 {
     CommonState wanted;
     const SceneBlendFactor source = pass.getSourceBlendFactor();
@@ -385,12 +395,28 @@ void GLRenderSystem::applyCommonState(const Pass& pass)
     if (mFixedFunction)
         wanted.shadeModel = pass.getShadingMode() == SO_FLAT ? GL_FLAT : GL_SMOOTH;
 
+    return wanted;
+}
+
+void GLRenderSystem::applyCommonState(const Pass& pass) const
+{
+    emitCommonState(commonStateOf(pass));
+}
+
+void GLRenderSystem::setCommonState(const Pass& pass)
+{
     // The draws of a pass come one after another and each sets the pass again: even a call
     // that changes nothing costs the driver a dispatch and a comparison.
+    const CommonState wanted = commonStateOf(pass);
     if (mCommonStateKnown && wanted == mCommonState)
         return;
     mCommonState = wanted;
     mCommonStateKnown = true;
+    emitCommonState(wanted);
+}
+
+void GLRenderSystem::emitCommonState(const CommonState& wanted) const
+{
     if (wanted.blend)
     {
         glEnable(GL_BLEND);
@@ -583,13 +609,13 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
                     "GLRenderSystem::_setPass");
     const unsigned int pipeline =
         vertex || fragment
-            ? mPipelines.acquire(vertex ? vertex->getSeparableProgram() : nullptr,
-                                 fragment ? fragment->getSeparableProgram() : nullptr)
+            ? mPipelines->acquire(vertex ? vertex->getSeparableProgram() : nullptr,
+                                  fragment ? fragment->getSeparableProgram() : nullptr)
             : 0;
     mCurrentVertex = vertex;
     mCurrentFragment = fragment;
     mCurrentIsFixedFunction = !vertex && !fragment;
-    applyCommonState(pass);
+    setCommonState(pass);
     if (mCurrentIsFixedFunction)
     {
         bindPipeline(0);
@@ -604,9 +630,56 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     bindProgramTextures(pass);
     // Making the empty shadow texture clears it, which sets the depth mask.
     if (!mCommonStateKnown)
-        applyCommonState(pass);
+        setCommonState(pass);
     bindPipeline(pipeline);
     mCurrentPass = &pass;
+}
+
+void GLRenderSystem::warmUpPrograms(const std::vector<const Pass*>& passes,
+                                    const ProgramWarmUpProgress& progress)
+{
+    mContext->ensureCurrent();
+    // One job per program pair; the programs are linked, their uniforms uploaded and the
+    // textures loaded here, in the render system's context, where the workers cannot.
+    std::vector<GLProgramWarmUpJob> jobs;
+    std::set<std::pair<uint64, uint64>> pairs;
+    for (const Pass* pass : passes)
+    {
+        auto* vertex = dynamic_cast<GLSLProgram*>(pass->getVertexProgram().get());
+        auto* fragment = dynamic_cast<GLSLProgram*>(pass->getFragmentProgram().get());
+        if (!vertex || !fragment ||
+            pass->getNumTextureUnitStates() > mCapabilities.numProgramTextureUnits)
+            continue;
+        if (!vertex->isLoaded() && !vertex->hasCompileError())
+            vertex->load();
+        if (!fragment->isLoaded() && !fragment->hasCompileError())
+            fragment->load();
+        GLSLSeparableProgram* vertexProgram = vertex->getSeparableProgram();
+        GLSLSeparableProgram* fragmentProgram = fragment->getSeparableProgram();
+        if (vertex->hasCompileError() || fragment->hasCompileError() || !vertexProgram ||
+            !fragmentProgram ||
+            !pairs.emplace(vertexProgram->getSerial(), fragmentProgram->getSerial()).second)
+            continue;
+        // The pair's pipeline of this context, made now; a pair it refuses is left for the
+        // pass's draw to report.
+        try
+        {
+            mPipelines->acquire(vertexProgram, fragmentProgram);
+        }
+        catch (const RenderingAPIException&)
+        {
+            continue;
+        }
+        if (const GpuProgramParametersSharedPtr& params = pass->getVertexProgramParameters())
+            vertex->uploadParameters(*params);
+        if (const GpuProgramParametersSharedPtr& params = pass->getFragmentProgramParameters())
+            fragment->uploadParameters(*params);
+        for (const TextureUnitState* unit : pass->getTextureUnitStates())
+            unit->_getTexturePtr();
+        jobs.push_back({pass, vertexProgram->getHandle(), fragmentProgram->getHandle(),
+                        vertexProgram->getAttributeMask()});
+    }
+    GLProgramWarmUp::run(*this, *mContext, mCapabilities.numProgramTextureUnits, jobs, progress);
 }
 
 void GLRenderSystem::setFixedFunctionStateFiltering(bool enabled)

@@ -31,9 +31,9 @@ void GLSLProgram::setAttach(const String& attach)
     HighLevelGpuProgram::setAttach(attach);
     if (!changed || !isLoaded())
         return;
-    // The generator names a program's libraries right after loading it: the compiled shader
-    // object stays, only the link is made again. A program whose own source did not compile
-    // is loaded again in full.
+    // A loaded program given another list (the generator names a program's libraries before
+    // loading it, so its programs link once): the compiled shader object stays, only the link
+    // is made again. A program whose own source did not compile is loaded again in full.
     if (!mShader)
     {
         reload();
@@ -129,9 +129,8 @@ bool GLSLProgram::link(String& log)
     mProgram = std::make_unique<GLSLSeparableProgram>(mType, mName, shaders, mUniformNaming);
     if (mProgram->hasLinkError())
     {
-        // The generator's processor names the library programs only after the program is
-        // created and loaded: without an attach list an unresolved link waits for setAttach,
-        // and a draw before that reports this log.
+        // A program loaded before its library programs are named: without an attach list an
+        // unresolved link waits for setAttach, and a draw before that reports this log.
         if (mAttach.empty())
         {
             mPendingLinkLog = mProgram->getLog();

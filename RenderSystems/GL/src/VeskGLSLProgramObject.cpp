@@ -6,6 +6,7 @@
 #include <EGL/egl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iomanip>
 #include <iterator>
@@ -102,6 +103,7 @@ void writeNumberedSource(std::ostream& os, const String& source)
 }
 
 uint64 gNextProgramSerial = 1;
+std::atomic<uint64> gLinkCount{0};
 
 } // namespace
 
@@ -186,6 +188,7 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
         for (unsigned int location = 0; location < GLSL_ATTRIBUTE_COUNT; ++location)
             glBindAttribLocation(mHandle, location, kAttributeNames[location]);
     glLinkProgram(mHandle);
+    ++gLinkCount;
     GLint status = GL_FALSE, logLength = 0;
     glGetProgramiv(mHandle, GL_LINK_STATUS, &status);
     glGetProgramiv(mHandle, GL_INFO_LOG_LENGTH, &logLength);
@@ -216,6 +219,11 @@ GLSLSeparableProgram::GLSLSeparableProgram(GpuProgramType type, const String& na
     else if (type == GPT_VERTEX_PROGRAM)
         findAttributeMask();
     introspect();
+}
+
+uint64 GLSLSeparableProgram::getLinkCount()
+{
+    return gLinkCount.load();
 }
 
 void GLSLSeparableProgram::findAttributeMask()

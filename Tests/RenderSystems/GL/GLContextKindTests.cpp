@@ -233,6 +233,19 @@ TEST_P(GLTargetLanguages, APairDrawsAUniformColourTimesATexture)
     expectPixel(image, 48, 48, ColourValue(1, 0.5f, 0.25f));
 }
 
+TEST_P(GLTargetLanguages, APairWarmedOnWorkerContextsOfTheKindDrawsTheSame)
+{
+    Pass& pass = tintedTexturePass();
+    std::vector<std::pair<size_t, size_t>> reports;
+    mRenderSystem->warmUpPrograms({&pass}, [&](size_t warmed, size_t total)
+                                  { reports.emplace_back(warmed, total); });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.back(), std::make_pair(size_t(1), size_t(1)));
+    const Image image = renderPlane(pass);
+    expectPixel(image, 16, 16, ColourValue(1, 0.5f, 0.25f));
+    expectPixel(image, 48, 16, ColourValue(0, 0, 0));
+}
+
 TEST_P(GLTargetLanguages, StateOfEveryKindReachesTheTarget)
 {
     // Blending, depth, culling, colour writes and polygon offset: a second, blended draw of

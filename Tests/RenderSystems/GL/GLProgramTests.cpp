@@ -10,6 +10,7 @@
 #include "VeskTextureUnitState.h"
 
 #include <functional>
+#include <stdexcept>
 
 using namespace Vesk;
 using VeskTest::expectPixel;
@@ -139,6 +140,25 @@ TEST_F(GLPrograms, SamplersReadTheUnitSetByName)
     pass.getFragmentProgramParameters()->setNamedConstant("gTextureSampler", 0);
     // gradient:2 texel (1, 0): red 255, green 0, blue 128.
     expectPixel(renderPlane(pass), 48, 16, ColourValue(1, 0, 128.0f / 255));
+}
+
+TEST_F(GLPrograms, AWarmUpStoppedByItsCallbackJoinsItsWorkersAndLeavesTheRendererWorking)
+{
+    createProgram("Pair_VS", GPT_VERTEX_PROGRAM, kVertex);
+    createProgram("Sampling_FS", GPT_FRAGMENT_PROGRAM, kSampling);
+    Pass& pass = programPass("Sampling_FS");
+    pass.createTextureUnitState("checker:2")->setTextureFiltering(TFO_NONE);
+    // A pass of no programs and one whose program does not compile are left to their draws.
+    Pass& plain = createPass();
+    createProgram("Broken_FS", GPT_FRAGMENT_PROGRAM, "#version 120\nvoid main() { x; }\n");
+    Pass& broken = programPass("Broken_FS");
+    const std::vector<const Pass*> passes{&plain, &broken, &pass};
+    EXPECT_THROW(mRenderSystem->warmUpPrograms(passes, [](size_t, size_t)
+                                               { throw std::runtime_error("cancelled"); }),
+                 std::runtime_error);
+    const Image image = renderPlane(pass);
+    expectPixel(image, 16, 16, ColourValue(1, 1, 1));
+    expectPixel(image, 48, 16, ColourValue(0, 0, 0));
 }
 
 TEST_F(GLPrograms, SyntaxErrorIsReportedWithItsLogAndDoesNotAbort)

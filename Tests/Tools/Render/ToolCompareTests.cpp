@@ -165,6 +165,28 @@ TEST_F(ToolComparer, ShowcaseMatchesTheReference)
         session.unloadMaterial(name);
 }
 
+TEST_F(ToolComparer, WarmedMaterialsCompareAsTheyDoCold)
+{
+    // The tool warms every material before the first compare; the warm-up changes no image.
+    Session& session = sComparer->getSession();
+    const StringVector names =
+        session.loadMaterialFile(String(VANTLE_MEDIA_DIR) + "/Materials/Lighting.material");
+    const SceneDefinition scene = session.loadDefaultScene();
+    std::vector<std::pair<size_t, size_t>> reports;
+    sComparer->warmUp(names, scene,
+                      [&](size_t warmed, size_t total) { reports.emplace_back(warmed, total); });
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GT(reports.back().second, 0u);
+    EXPECT_EQ(reports.back().first, reports.back().second);
+    for (const String& name : names)
+    {
+        const ComparisonResult result = sComparer->judge(name, scene, 96, 96);
+        EXPECT_NE(result.verdict, Verdict::Failed) << result.summary();
+    }
+    for (const String& name : names)
+        session.unloadMaterial(name);
+}
+
 TEST_F(ToolComparer, ImagesAreWrittenUnderSafeNames)
 {
     ComparisonResult result;

@@ -134,6 +134,23 @@ void requireCachedMaterial(Session& session, const String& materialName)
             requireCachedPrograms(session, describeGeneratedTechnique(*material->getTechnique(i)));
 }
 
+void warmUpPrograms(Comparer& comparer, const StringVector& materialNames,
+                    const SceneDefinition& scene, Progress& progress)
+{
+    comparer.warmUp(materialNames, scene,
+                    [&](size_t warmed, size_t total)
+                    { progress.showFraction("warm-up", warmed, total); });
+    progress.clear();
+}
+
+StringVector materialNames(const std::vector<LoadedMaterial>& materials)
+{
+    StringVector names;
+    for (const LoadedMaterial& material : materials)
+        names.push_back(material.name);
+    return names;
+}
+
 void printWarnings(Session& session, const CommonOptions& options, std::ostream& err)
 {
     for (const String& warning : session.takeWarnings())

@@ -5,6 +5,7 @@
 
 #include "VantleCommands.h"
 #include "VantleGeneratedPrograms.h"
+#include "VantleProgress.h"
 #include "VantleSession.h"
 
 namespace Vesk::Vantle::Tools
@@ -35,6 +36,13 @@ void requireCachedPrograms(const Session& session, const std::vector<GeneratedPa
 
 /// requireCachedPrograms for the material's generated technique, when it has one.
 void requireCachedMaterial(Session& session, const String& materialName);
+
+/// The materials' programs made and warmed before the first of them is drawn (Comparer::warmUp),
+/// with a bar on `progress` while the render system warms them.
+void warmUpPrograms(Comparer& comparer, const StringVector& materialNames,
+                    const SceneDefinition& scene, Progress& progress);
+/// The names of the materials, in their order.
+StringVector materialNames(const std::vector<LoadedMaterial>& materials);
 
 /// Prints the warnings the engine logged so far ("vantle: warning: ..."), unless --verbose
 /// already showed the whole log.

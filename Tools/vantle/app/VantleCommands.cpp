@@ -362,6 +362,7 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
         StringVector errors;
         {
             Progress progress(err, options.progress, materials.size());
+            warmUpPrograms(comparer, materialNames(materials), scene, progress);
             for (const LoadedMaterial& material : materials)
             {
                 progress.step("compare " + material.name);

@@ -1,5 +1,6 @@
 #include "VantleProgress.h"
 
+#include <algorithm>
 #include <ostream>
 #include <unistd.h>
 
@@ -25,7 +26,21 @@ void Progress::step(const std::string& what)
     if (!mEnabled)
         return;
     ++mDone;
-    std::string line = "[" + std::to_string(mDone) + "/" + std::to_string(mTotal) + "] " + what;
+    show("[" + std::to_string(mDone) + "/" + std::to_string(mTotal) + "] " + what);
+}
+
+void Progress::showFraction(const std::string& what, std::size_t done, std::size_t total)
+{
+    if (!mEnabled || total == 0)
+        return;
+    constexpr std::size_t kBarWidth = 30;
+    const std::size_t filled = std::min(done, total) * kBarWidth / total;
+    show(what + " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
+         std::to_string(done) + "/" + std::to_string(total));
+}
+
+void Progress::show(std::string line)
+{
     // Terminals wrap long lines, and a wrapped line cannot be rewritten in place.
     constexpr std::size_t kWidth = 78;
     if (line.size() > kWidth)

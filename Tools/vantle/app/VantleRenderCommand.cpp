@@ -33,6 +33,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         UniqueFileNames names;
         bool failed = false;
         Progress progress(err, options.progress, materials.size());
+        warmUpPrograms(renderer, materials, scene, progress);
         for (const String& material : materials)
         {
             progress.step("render " + material);

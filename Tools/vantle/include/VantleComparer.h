@@ -24,6 +24,7 @@
 #include "VantleSession.h"
 
 #include "VeskImageDifference.h"
+#include "VeskRenderSystem.h"
 
 #include <optional>
 
@@ -150,6 +151,14 @@ public:
     /// as compare does; a generator or renderer fault raises Vesk::Exception.
     Image renderGenerated(const String& materialName, const SceneDefinition& scene, uint32 width,
                           uint32 height);
+
+    /// Makes the generated programs of the materials (and of the scene's own) for the scene's
+    /// lights and fog and warms them (ShaderGenerator::prepareScheme) before the first of them
+    /// is drawn, so that the driver builds their pipelines in parallel instead of at one first
+    /// draw after another. `progress` (may be empty) hears how far the warm-up is. Whatever fails
+    /// here is left for the material's own compare or render to report.
+    void warmUp(const StringVector& materialNames, const SceneDefinition& scene,
+                const RenderSystem::ProgramWarmUpProgress& progress);
 
     /// Loads the case's material script and scene, compares, and unloads every material the
     /// script defined, so later cases may reuse the names. Bad scripts raise InputError.

@@ -7,6 +7,7 @@
 #include "VeskException.h"
 #include "VeskMaterialManager.h"
 #include "VeskSceneManager.h"
+#include "VeskShaderGenerator.h"
 
 #include <cmath>
 #include <filesystem>
@@ -278,6 +279,31 @@ void Comparer::generateSceneTechniques(const SceneDefinition& scene, const Strin
     mSession.generateTechnique(materialName);
     for (const String& other : sceneMaterials(scene, materialName))
         mSession.generateTechnique(other);
+}
+
+void Comparer::warmUp(const StringVector& materialNames, const SceneDefinition& scene,
+                      const RenderSystem::ProgramWarmUpProgress& progress)
+{
+    if (materialNames.empty())
+        return;
+    try
+    {
+        // The scene's lights and fog decide the programs; its objects' materials are drawn too.
+        requireSceneMaterials(scene, materialNames.front());
+        mSession.buildScene(scene, materialNames.front());
+        StringVector drawn = materialNames;
+        const StringVector own = sceneMaterials(scene, materialNames.front());
+        drawn.insert(drawn.end(), own.begin(), own.end());
+        mSession.generateTechniques(drawn);
+        ShaderGenerator::getSingleton().prepareScheme(mSession.getDestinationScheme(), progress);
+    }
+    catch (const InputError&)
+    {
+        // The same failure stops the material's own compare, which names it.
+    }
+    catch (const Exception&)
+    {
+    }
 }
 
 ComparisonResult Comparer::run(const ComparisonCase& comparisonCase)

@@ -146,6 +146,8 @@ public:
     void upload(const GpuProgramParameters& params);
     /// Number of glProgramUniform calls the last upload made (for tests and benchmarks).
     size_t getLastUploadCount() const { return mLastUploadCount; }
+    /// Programs linked in this process so far, failed links included (for tests).
+    static uint64 getLinkCount();
 
 private:
     struct Uniform

@@ -31,6 +31,9 @@ public:
     /// The refusals of the profile, then the vertex output compaction of the set's entry
     /// functions.
     bool preCreateGpuPrograms(ProgramSet* programSet) override;
+    /// Names the program's library sub-programs (bindSubShaders) before it is loaded, where the
+    /// target links them as objects of their own, so that its first link has them.
+    void preLoadGpuProgram(Program* program, const GpuProgramPtr& gpuProgram) override;
     /// Library sub-programs, then auto-parameters, then samplers, vertex program before fragment
     /// program each time; always true.
     bool postCreateGpuPrograms(ProgramSet* programSet) override;
