@@ -438,12 +438,6 @@ Measure ShadowImageTest::measure(const Image& shadowed, const Image& unshadowed,
 
 TEST_P(ShadowImageTest, ReceivedShadowsAgreeWithRaysCastAgainstTheScene)
 {
-    // A known defect, skipped by name until it is mended (the other shadow tests of the ES
-    // targets pass): in an OpenGL ES context the received shadows disagree with the rays on a
-    // quarter of the lit pixels, as shadow acne (every disagreement lies where the ray sees the
-    // light), so the ES depth the casters write or the receivers compare is not the desktop one.
-    if (std::get<1>(GetParam()) == "glsles300" || std::get<1>(GetParam()) == "glsles100")
-        GTEST_SKIP() << "known defect: received shadows show acne in OpenGL ES contexts";
     const ShadowCase& c = std::get<0>(GetParam());
     const String name = String(c.name) + "_" + std::get<1>(GetParam());
     setUpCase(c);

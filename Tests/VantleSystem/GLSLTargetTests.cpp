@@ -126,7 +126,9 @@ TEST_F(GLSLTargetTest, EachTargetDeclaresItsInterface)
         {"glsles300",
          {"layout(location = 0) in\tvec4\tvertex;", "flat out\tvec4\toColor_0;",
           "precision highp float;"},
-         {"flat in\tvec4\toColor_0;", "layout(location = 0) out\tvec4\tfragColour;"}},
+         // A lowp 2D sampler rounds a shadow map's depth to a half float.
+         {"flat in\tvec4\toColor_0;", "layout(location = 0) out\tvec4\tfragColour;",
+          "precision highp sampler2D;"}},
         {"spirv",
          {"layout(location = 0) in\tvec4\tvertex;",
           "layout(location = 0) flat out\tvec4\toColor_0;",

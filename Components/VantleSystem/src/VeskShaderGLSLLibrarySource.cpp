@@ -37,15 +37,20 @@ const String kLookupMacros = "#define texture1D texture\n"
 
 // ES 3.00 fragment shaders have no default float precision and no stage a default for 3D
 // samplers. The library computes colours and positions alike, so it asks for full precision.
+// 2D samplers default to lowp, and a lowp lookup may come back as a 16-bit float (Mesa's does):
+// a shadow map's depth, rounded to 11 bits, then lies before the receiver's own depth and the
+// lit surfaces shadow themselves.
 const String kEs300Precision = "precision highp float;\n"
                                "precision highp int;\n"
+                               "precision highp sampler2D;\n"
                                "precision highp sampler3D;\n";
 
-// ES 1.00 offers highp in fragment shaders only where the device says so; transpose arrived in
-// ES 3.00 (the library transposes rotations, always 3x3).
+// ES 1.00 offers highp in fragment shaders only where the device says so (2D samplers as in
+// ES 3.00); transpose arrived in ES 3.00 (the library transposes rotations, always 3x3).
 const String kEs100Prologue =
     "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
     "precision highp float;\n"
+    "precision highp sampler2D;\n"
     "#else\n"
     "precision mediump float;\n"
     "#endif\n"
