@@ -230,17 +230,26 @@ void GLSLSeparableProgram::findAttributeMask()
 {
     // By the locations the linked program reads: bound by name ("vertex", ...) or given by
     // the program itself (translated programs place their inputs by semantic).
+    for (const int location : queryActiveLocations(GL_PROGRAM_INPUT))
+        if (location < int(GLSL_ATTRIBUTE_COUNT))
+            mAttributeMask |= 1u << location;
+}
+
+std::set<int> GLSLSeparableProgram::queryActiveLocations(unsigned int programInterface) const
+{
+    std::set<int> locations;
     GLint count = 0;
-    glGetProgramInterfaceiv(mHandle, GL_PROGRAM_INPUT, GL_ACTIVE_RESOURCES, &count);
+    glGetProgramInterfaceiv(mHandle, programInterface, GL_ACTIVE_RESOURCES, &count);
     for (GLint i = 0; i < count; ++i)
     {
         const GLenum property = GL_LOCATION;
         GLint location = -1;
-        glGetProgramResourceiv(mHandle, GL_PROGRAM_INPUT, GLuint(i), 1, &property, 1, nullptr,
+        glGetProgramResourceiv(mHandle, programInterface, GLuint(i), 1, &property, 1, nullptr,
                                &location);
-        if (location >= 0 && location < GLint(GLSL_ATTRIBUTE_COUNT))
-            mAttributeMask |= 1u << location;
+        if (location >= 0)
+            locations.insert(location);
     }
+    return locations;
 }
 
 GLSLSeparableProgram::~GLSLSeparableProgram()
@@ -279,10 +288,17 @@ std::vector<GLSLReflectedUniform> GLSLSeparableProgram::queryActiveUniforms() co
 
 void GLSLSeparableProgram::introspect()
 {
+    // A module's reflection lists every uniform its code names; GL's linker drops those whose
+    // value reaches no output (a sampler read into a texel nothing uses), and writing to a
+    // location it dropped is GL_INVALID_OPERATION at the next draw.
+    const std::set<int> linked =
+        mNaming.reflected ? queryActiveLocations(GL_UNIFORM) : std::set<int>();
     std::vector<Uniform> found;
     for (const GLSLReflectedUniform& active :
          mNaming.reflected ? mNaming.reflectedUniforms : queryActiveUniforms())
     {
+        if (mNaming.reflected && linked.count(active.location) == 0)
+            continue;
         String uniformName = active.name;
         if (const auto named = mNaming.sourceNames.find(uniformName);
             named != mNaming.sourceNames.end())

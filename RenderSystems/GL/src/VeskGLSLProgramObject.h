@@ -9,6 +9,7 @@
 #include "VeskPrerequisites.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace Vesk
@@ -164,6 +165,9 @@ private:
     void introspect();
     /// GL's introspection of the linked program's uniforms (not of SPIR-V programs).
     std::vector<GLSLReflectedUniform> queryActiveUniforms() const;
+    /// The locations of the linked program's active resources of `programInterface`
+    /// (GL_UNIFORM, GL_PROGRAM_INPUT); GL answers these for SPIR-V programs too, by index.
+    std::set<int> queryActiveLocations(unsigned int programInterface) const;
     void findAttributeMask();
     void sendUniform(const Uniform& uniform, const float* floats, const int* ints);
 

@@ -277,32 +277,6 @@ const TargetRefusal kTargetRefusals[] = {
     {"glsles100", "shading flat", "flat shading: glsles100"},
 };
 
-/// Known defects of a target, skipped by name until they are mended. "spirv": a pass whose texture
-/// unit the colour operation does not read (a manual source) draws with GL_INVALID_OPERATION, which
-/// Mesa reports as glUniform(location=0) of the program pipeline.
-struct KnownDefect
-{
-    const char* language;
-    const char* caseName;
-    const char* defect;
-};
-
-const KnownDefect kKnownDefects[] = {
-    {"spirv", "blend_source1_manual_second_unit", "GL_INVALID_OPERATION at the draw"},
-    {"spirv", "blend_source2_texture_current_together", "GL_INVALID_OPERATION at the draw"},
-    {"spirv", "blend_source2_manual_second_unit", "GL_INVALID_OPERATION at the draw"},
-    {"spirv", "blend_manual_colour_above_one", "GL_INVALID_OPERATION at the draw"},
-    {"spirv", "blend_manual_colour_above_one_second_unit", "GL_INVALID_OPERATION at the draw"},
-};
-
-const KnownDefect* findKnownDefect(const std::string& language, const ImageCase& c)
-{
-    for (const KnownDefect& defect : kKnownDefects)
-        if (language == defect.language && c.name == defect.caseName)
-            return &defect;
-    return nullptr;
-}
-
 /// The refusal the case meets in the language, or null.
 const TargetRefusal* findRefusal(const std::string& language, const ImageCase& c)
 {
@@ -339,8 +313,6 @@ TEST_P(PackedImageSuite, GeneratedProgramsMatch)
 void expectGeneratedProgramsMatch(const std::string& language, OutputPackingLevel packing,
                                   const ImageCase& c)
 {
-    if (const KnownDefect* defect = findKnownDefect(language, c))
-        GTEST_SKIP() << "known defect of " << language << ": " << defect->defect;
     SuiteSession& suite = suiteSession(language, packing);
     const String label = language + (packing == OPL_RELAXED ? "" : "_packed") + "_" + c.name;
     VANTLE_REQUIRE_SUITE_SESSION(suite);
@@ -574,8 +546,6 @@ TEST_P(ImageSuiteRoundTrip, ExportReadsBackToTheSamePrograms)
         GTEST_SKIP() << "projective texturing is set up in code and has no script form";
     if (findRefusal(std::get<0>(GetParam()), c))
         GTEST_SKIP() << std::get<0>(GetParam()) << " refuses the pass (the image case checks it)";
-    if (const KnownDefect* defect = findKnownDefect(std::get<0>(GetParam()), c))
-        GTEST_SKIP() << "known defect of " << std::get<0>(GetParam()) << ": " << defect->defect;
     SuiteSession& suite = suiteSession(std::get<0>(GetParam()));
     VANTLE_REQUIRE_SUITE_SESSION(suite);
     Tools::Session& session = suite.getSession();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace Vesk;
 using VeskTest::expectPixel;
@@ -528,6 +529,49 @@ TEST(GLSPIRVCompiler, FailuresNameTheProgramAndTheCompilersMessage)
     EXPECT_TRUE(module.words.empty());
     // A module the validator refuses: words that are not SPIR-V.
     EXPECT_FALSE(validateSPIRV({0x07230203u, 0x00010000u, 0u, 1u, 0u, 0xffffffffu}).empty());
+}
+
+namespace
+{
+class GLSPIRVPrograms : public VeskTest::GLRenderFixture
+{
+protected:
+    GLSPIRVPrograms() { mContextKind = GLContextKind::Core; }
+};
+} // namespace
+
+TEST_F(GLSPIRVPrograms, AUniformTheLinkerDropsIsNotUploaded)
+{
+    // The module's reflection names the sampler, whose texel feeds nothing, beside the tint;
+    // GL's linker drops the sampler, and writing its location would fail the draw.
+    for (const auto& [name, type, source] :
+         {std::tuple{"Dropped_VS", GPT_VERTEX_PROGRAM,
+                     "#version 450\n"
+                     "uniform mat4 worldviewproj_matrix;\n"
+                     "layout(location = 0) in vec4 vertex;\n"
+                     "void main() { gl_Position = worldviewproj_matrix * vertex; }\n"},
+          std::tuple{"Dropped_FS", GPT_FRAGMENT_PROGRAM,
+                     "#version 450\n"
+                     "uniform sampler2D unread;\n"
+                     "uniform vec4 tint;\n"
+                     "layout(location = 0) out vec4 fragColour;\n"
+                     "void main()\n"
+                     "{\n"
+                     "    vec4 texel = texture(unread, vec2(0.5));\n"
+                     "    fragColour = tint;\n"
+                     "}\n"}})
+        mHighLevel
+            ->createProgram(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, "spirv", type)
+            ->setSource(source);
+    Pass& pass = createPass();
+    pass.setVertexProgram("Dropped_VS");
+    pass.getVertexProgramParameters()->setNamedConstant("worldviewproj_matrix",
+                                                        worldViewProjection());
+    pass.setFragmentProgram("Dropped_FS");
+    pass.getFragmentProgramParameters()->setNamedConstant("tint", ColourValue(0.25f, 0.5f, 1, 1));
+    pass.createTextureUnitState("checker:2");
+    const Image image = renderPlane(pass);
+    expectPixel(image, 16, 16, ColourValue(0.25f, 0.5f, 1));
 }
 
 namespace
