@@ -12,6 +12,8 @@
 #include "ShaderLibraryProbeWriter.h"
 
 #include "VeskShaderCGProgramWriter.h"
+#include "VeskShaderGLSLProfile.h"
+#include "VeskShaderGLSLProgramProcessor.h"
 #include "VeskShaderGLSLProgramWriter.h"
 #include "VeskShaderHLSLProgramWriter.h"
 
@@ -338,22 +340,33 @@ protected:
     }
 
     /// One point at the centre of a 1x1 target through the program pair.
-    static Vec4 draw(const GLSLSeparableProgram& vertex, const GLSLSeparableProgram& fragment)
+    Vec4 draw(const GLSLSeparableProgram& vertex, const GLSLSeparableProgram& fragment) const
     {
-        GLRenderTexture target(1, 1);
+        GLRenderTexture target(1, 1, contextKind() == GLContextKind::ES);
         target.bind();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
+        // Made by binding: ES has no direct state access.
         GLuint pipeline = 0;
-        glCreateProgramPipelines(1, &pipeline);
+        glGenProgramPipelines(1, &pipeline);
         glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex.getHandle());
         glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, fragment.getHandle());
         glBindProgramPipeline(pipeline);
+        // A vertex array and a buffer: core and ES contexts draw no client-side arrays.
         const float position[] = {0, 0, 0, 1};
+        GLuint vertexArray = 0, buffer = 0;
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(position), position, GL_STATIC_DRAW);
         glEnableVertexAttribArray(GLSL_ATTRIBUTE_VERTEX);
-        glVertexAttribPointer(GLSL_ATTRIBUTE_VERTEX, 4, GL_FLOAT, GL_FALSE, 0, position);
+        glVertexAttribPointer(GLSL_ATTRIBUTE_VERTEX, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
         glDrawArrays(GL_POINTS, 0, 1);
-        glDisableVertexAttribArray(GLSL_ATTRIBUTE_VERTEX);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &buffer);
+        glDeleteVertexArrays(1, &vertexArray);
         glBindProgramPipeline(0);
         glDeleteProgramPipelines(1, &pipeline);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -394,7 +407,15 @@ protected:
             return std::make_unique<Vantle::CGProgramWriter>();
         if (GetParam() == Vantle::HLSLProgramWriter::TargetLanguage)
             return std::make_unique<Vantle::HLSLProgramWriter>();
-        return std::make_unique<Vantle::GLSLProgramWriter>();
+        return std::make_unique<Vantle::GLSLProgramWriter>(*Vantle::findGLSLProfile(GetParam()));
+    }
+
+    /// The fixed-function reference draws in a compatibility context only; the cases that
+    /// compare with it skip in the others.
+    bool drawsFixedFunction() const { return contextKind() == GLContextKind::Compatibility; }
+    GLContextKind contextKind() const
+    {
+        return static_cast<const GLRenderSystem*>(mRoot->getRenderSystem())->getContextKind();
     }
 
     std::unique_ptr<Root> mRoot;
@@ -1001,8 +1022,9 @@ TEST_P(ShaderLibraryNumeric, ProjectiveSamplingDividesByQForEverySamplerType)
         check(FS, "plain sampling", "FFP_SampleTexture(gTextureSampler0, vec2(0.8, 0.5), result);",
               green, unit0);
     }
+    // (s, t, q) reads the volume at (s / q, t / q, 0); GLSL ES 1.00 has no 3D textures.
+    if (writer().hasSamplerType(SamplerType::Texture3D))
     {
-        // (s, t, q) reads the volume at (s / q, t / q, 0).
         SCOPED_TRACE("3D");
         UnitTexture texture(GL_TEXTURE_3D);
         glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
@@ -1158,6 +1180,8 @@ void fixedFunctionOff()
 
 TEST_P(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
 {
+    if (!drawsFixedFunction())
+        GTEST_SKIP() << "the fixed-function reference draws in a compatibility context only";
     const LightScene scene;
     FixedFunctionPoint point;
     point.modelView = scene.worldView;
@@ -1220,6 +1244,8 @@ TEST_P(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
 
 TEST_P(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
 {
+    if (!drawsFixedFunction())
+        GTEST_SKIP() << "the fixed-function reference draws in a compatibility context only";
     FixedFunctionPoint point;
     point.modelView = rigid(0.3, {0.5, 0.25, -40.0});
     point.position = {0.5, -0.5, -12.0, 1.0};
@@ -1278,6 +1304,8 @@ Vec4 bytes(const std::array<int, 4>& c)
 
 TEST_P(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
 {
+    if (!drawsFixedFunction())
+        GTEST_SKIP() << "the fixed-function reference draws in a compatibility context only";
     // Source 1 is the texel, source 2 the primary colour, as a unit with colour_op_ex op
     // src_texture src_diffuse and the same alpha operation blends them.
     const std::array<int, 4> texel{200, 90, 40, 153};
@@ -1349,6 +1377,8 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
 
 TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
 {
+    if (!drawsFixedFunction())
+        GTEST_SKIP() << "the fixed-function reference draws in a compatibility context only";
     const Mat4 world = rigid(0.5, {-0.6, 0.4, -1.0});
     const Mat4 view = rigid(-0.25, {0.3, -0.2, -4.0});
     const Vec4 position{0.3, -0.2, 0.25, 1};
@@ -1461,6 +1491,18 @@ TEST_P(ShaderLibraryNumeric, ProgramsOfTheStagesLinkWithTheLibraryUnderMesa)
         SCOPED_TRACE(passCase.name);
         FFPTests::StageBench bench;
         ASSERT_TRUE(ShaderLibraryCases::generate(passCase, bench));
+        // What the target's version lacks (1D textures in ES, 3D ones in ES 1.00) the processor
+        // refuses, and the pass keeps its fixed-function technique.
+        if (const Vantle::GLSLProfile* profile = Vantle::findGLSLProfile(GetParam()))
+        {
+            Vantle::GLSLProgramProcessor processor(*profile);
+            if (!processor.preCreateGpuPrograms(&bench.programs()))
+            {
+                const std::string refusal = processor.takeRefusal();
+                EXPECT_NE(refusal.find(" textures"), std::string::npos) << refusal;
+                continue;
+            }
+        }
         for (Vantle::Program* program : {&bench.vs(), &bench.fs()})
         {
             const GpuProgramType type = program->getType();
