@@ -90,7 +90,10 @@ public:
             os << (mProfile.interfaceLocations ? location : "")
                << (mProfile.inOut ? "in" : "attribute") << " vec4 vertex;\n";
         os << (mProfile.explicitLayout ? location : "")
-           << (!mProfile.inOut ? "varying" : vertex ? "out" : "in") << " vec4 vResult;\n";
+           << (!mProfile.inOut ? "varying"
+               : vertex        ? "out"
+                               : "in")
+           << " vec4 vResult;\n";
         if (!vertex && !mProfile.fragmentOutputIsBuiltIn)
             os << (mProfile.interfaceLocations ? location : "") << "out vec4 "
                << mProfile.fragmentOutput << ";\n";
