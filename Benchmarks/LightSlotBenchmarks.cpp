@@ -3,7 +3,8 @@
 // a fourth light, a point light that is switched on and off. The scene material is generated
 // in three schemes: one whose programs follow the scene's lights (exact counts) and two with
 // fixed light slots (RenderState::setLightSlots): two point slots, one directional, one spot
-// (room for the switched light), and two of each type.
+// (room for the switched light), and two of each type, each with its empty slots fed the black
+// light and, in the "_skipped" schemes, skipped by count (RenderState::setSkipEmptyLightSlots).
 //  - BM_LightSlotFrameRatio/<slots>_vs_exact: a frame of the slot programs against the same
 //    frame of exact-count programs, the switched light off (so one slot or three slots light
 //    nothing), alternating in one run; counters exact_ms, <slots>_ms, ratio (sums) and
@@ -45,6 +46,9 @@ struct SlotScheme
     String scheme;
     /// Point, directional, spot; the exact scheme has none.
     int slots[3];
+    /// Empty slots skipped by count (RenderState::setSkipEmptyLightSlots) rather than fed the
+    /// black light.
+    bool skipsEmptySlots = false;
 };
 
 const std::vector<SlotScheme>& slotSchemes()
@@ -53,6 +57,8 @@ const std::vector<SlotScheme>& slotSchemes()
         {"exact", ShaderGenerator::DEFAULT_SCHEME_NAME, {0, 0, 0}},
         {"slots_2_1_1", "Bench/Slots211", {2, 1, 1}},
         {"slots_2_2_2", "Bench/Slots222", {2, 2, 2}},
+        {"slots_2_1_1_skipped", "Bench/Slots211Skipped", {2, 1, 1}, true},
+        {"slots_2_2_2_skipped", "Bench/Slots222Skipped", {2, 2, 2}, true},
     };
     return schemes;
 }
@@ -77,7 +83,11 @@ public:
         {
             generator.createScheme(scheme.scheme);
             if (scheme.slots[0] + scheme.slots[1] + scheme.slots[2] > 0)
+            {
                 generator.getRenderState(scheme.scheme)->setLightSlots(scheme.slots);
+                generator.getRenderState(scheme.scheme)
+                    ->setSkipEmptyLightSlots(scheme.skipsEmptySlots);
+            }
             if (!generator.createShaderBasedTechnique(VantleBench::kSceneMaterialName,
                                                       MaterialManager::DEFAULT_SCHEME_NAME,
                                                       scheme.scheme))

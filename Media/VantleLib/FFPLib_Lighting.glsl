@@ -183,3 +183,92 @@ void FFP_Light_Spot_DiffuseSpecular(in mat4 mWorldView, in vec4 vPos, in mat4 mW
     vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fScale), 0.0, 1.0);
     vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * (fHighlight * fScale), 0.0, 1.0);
 }
+
+// The slot variants, for programs with fixed light slots: each takes the slot's index among the
+// slots of its light type and the active count of that type (the slots of the type that hold a
+// light), calls the light function above when the index is below the count and otherwise
+// passes the sums through. The test reads uniforms alone, so every vertex of a draw takes the
+// same side: where the driver skips a branch no vertex takes, an empty slot costs the test
+// instead of its light (llvmpipe runs both sides, and the arms are not merged across slots,
+// so the stage calls these only when asked).
+void FFP_Light_Directional_Diffuse_Slot(in float fSlot, in float fActive, in mat4 mWorldViewIT,
+                                        in vec3 vNormal, in vec3 vLightDirView,
+                                        in vec3 vDiffuseColour, in vec3 vBaseColour,
+                                        out vec3 vOutColour)
+{
+    vOutColour = vBaseColour;
+    if (fSlot < fActive)
+        FFP_Light_Directional_Diffuse(mWorldViewIT, vNormal, vLightDirView, vDiffuseColour,
+                                      vBaseColour, vOutColour);
+}
+
+void FFP_Light_Directional_DiffuseSpecular_Slot(
+    in float fSlot, in float fActive, in mat4 mWorldView, in vec4 vPos, in mat4 mWorldViewIT,
+    in vec3 vNormal, in vec3 vLightDirView, in vec3 vDiffuseColour, in vec3 vSpecularColour,
+    in float fSpecularPower, in vec3 vBaseDiffuseColour, in vec3 vBaseSpecularColour,
+    out vec3 vOutDiffuse, out vec3 vOutSpecular)
+{
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    if (fSlot < fActive)
+        FFP_Light_Directional_DiffuseSpecular(mWorldView, vPos, mWorldViewIT, vNormal,
+                                              vLightDirView, vDiffuseColour, vSpecularColour,
+                                              fSpecularPower, vBaseDiffuseColour,
+                                              vBaseSpecularColour, vOutDiffuse, vOutSpecular);
+}
+
+void FFP_Light_Point_Diffuse_Slot(in float fSlot, in float fActive, in mat4 mWorldView,
+                                  in vec4 vPos, in mat4 mWorldViewIT, in vec3 vNormal,
+                                  in vec3 vLightPosView, in vec4 vAttParams,
+                                  in vec3 vDiffuseColour, in vec3 vBaseColour,
+                                  out vec3 vOutColour)
+{
+    vOutColour = vBaseColour;
+    if (fSlot < fActive)
+        FFP_Light_Point_Diffuse(mWorldView, vPos, mWorldViewIT, vNormal, vLightPosView,
+                                vAttParams, vDiffuseColour, vBaseColour, vOutColour);
+}
+
+void FFP_Light_Point_DiffuseSpecular_Slot(
+    in float fSlot, in float fActive, in mat4 mWorldView, in vec4 vPos, in mat4 mWorldViewIT,
+    in vec3 vNormal, in vec3 vLightPosView, in vec4 vAttParams, in vec3 vDiffuseColour,
+    in vec3 vSpecularColour, in float fSpecularPower, in vec3 vBaseDiffuseColour,
+    in vec3 vBaseSpecularColour, out vec3 vOutDiffuse, out vec3 vOutSpecular)
+{
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    if (fSlot < fActive)
+        FFP_Light_Point_DiffuseSpecular(mWorldView, vPos, mWorldViewIT, vNormal, vLightPosView,
+                                        vAttParams, vDiffuseColour, vSpecularColour,
+                                        fSpecularPower, vBaseDiffuseColour, vBaseSpecularColour,
+                                        vOutDiffuse, vOutSpecular);
+}
+
+void FFP_Light_Spot_Diffuse_Slot(in float fSlot, in float fActive, in mat4 mWorldView,
+                                 in vec4 vPos, in mat4 mWorldViewIT, in vec3 vNormal,
+                                 in vec3 vLightPosView, in vec3 vNegLightDirView,
+                                 in vec4 vAttParams, in vec3 vSpotParams, in vec3 vDiffuseColour,
+                                 in vec3 vBaseColour, out vec3 vOutColour)
+{
+    vOutColour = vBaseColour;
+    if (fSlot < fActive)
+        FFP_Light_Spot_Diffuse(mWorldView, vPos, mWorldViewIT, vNormal, vLightPosView,
+                               vNegLightDirView, vAttParams, vSpotParams, vDiffuseColour,
+                               vBaseColour, vOutColour);
+}
+
+void FFP_Light_Spot_DiffuseSpecular_Slot(
+    in float fSlot, in float fActive, in mat4 mWorldView, in vec4 vPos, in mat4 mWorldViewIT,
+    in vec3 vNormal, in vec3 vLightPosView, in vec3 vNegLightDirView, in vec4 vAttParams,
+    in vec3 vSpotParams, in vec3 vDiffuseColour, in vec3 vSpecularColour,
+    in float fSpecularPower, in vec3 vBaseDiffuseColour, in vec3 vBaseSpecularColour,
+    out vec3 vOutDiffuse, out vec3 vOutSpecular)
+{
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    if (fSlot < fActive)
+        FFP_Light_Spot_DiffuseSpecular(mWorldView, vPos, mWorldViewIT, vNormal, vLightPosView,
+                                       vNegLightDirView, vAttParams, vSpotParams, vDiffuseColour,
+                                       vSpecularColour, fSpecularPower, vBaseDiffuseColour,
+                                       vBaseSpecularColour, vOutDiffuse, vOutSpecular);
+}

@@ -162,3 +162,87 @@ void SGX_Light_Spot_DiffuseSpecular(in float3 vNormal, in float3 vViewPos, in fl
     vOutDiffuse = clamp(vBaseDiffuseColour + vDiffuseColour * (max(nDotL, 0.0) * fScale), 0.0, 1.0);
     vOutSpecular = clamp(vBaseSpecularColour + vSpecularColour * (fHighlight * fScale), 0.0, 1.0);
 }
+
+// The slot variants, for programs with fixed light slots: each takes the slot's index among the
+// slots of its light type and the active count of that type (the slots of the type that hold a
+// light), calls the light function above when the index is below the count and otherwise
+// passes the sums through. The test reads uniforms alone, so every pixel of a draw takes the
+// same side: where the driver skips a branch no pixel takes, an empty slot costs the test
+// instead of its light (llvmpipe runs both sides, so the stage calls these only
+// when asked).
+void SGX_Light_Directional_Diffuse_Slot(in float fSlot, in float fActive, in float3 vNormal,
+                                        in float3 vLightDirView, in float3 vDiffuseColour,
+                                        in float3 vBaseColour, out float3 vOutColour)
+{
+    vOutColour = vBaseColour;
+    if (fSlot < fActive)
+        SGX_Light_Directional_Diffuse(vNormal, vLightDirView, vDiffuseColour, vBaseColour,
+                                      vOutColour);
+}
+
+void SGX_Light_Directional_DiffuseSpecular_Slot(
+    in float fSlot, in float fActive, in float3 vNormal, in float3 vViewPos, in float3 vLightDirView,
+    in float3 vDiffuseColour, in float3 vSpecularColour, in float fSpecularPower,
+    in float3 vBaseDiffuseColour, in float3 vBaseSpecularColour, out float3 vOutDiffuse,
+    out float3 vOutSpecular)
+{
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    if (fSlot < fActive)
+        SGX_Light_Directional_DiffuseSpecular(vNormal, vViewPos, vLightDirView, vDiffuseColour,
+                                              vSpecularColour, fSpecularPower, vBaseDiffuseColour,
+                                              vBaseSpecularColour, vOutDiffuse, vOutSpecular);
+}
+
+void SGX_Light_Point_Diffuse_Slot(in float fSlot, in float fActive, in float3 vNormal,
+                                  in float3 vViewPos, in float3 vLightPosView, in float4 vAttParams,
+                                  in float3 vDiffuseColour, in float3 vBaseColour,
+                                  out float3 vOutColour)
+{
+    vOutColour = vBaseColour;
+    if (fSlot < fActive)
+        SGX_Light_Point_Diffuse(vNormal, vViewPos, vLightPosView, vAttParams, vDiffuseColour,
+                                vBaseColour, vOutColour);
+}
+
+void SGX_Light_Point_DiffuseSpecular_Slot(
+    in float fSlot, in float fActive, in float3 vNormal, in float3 vViewPos, in float3 vLightPosView,
+    in float4 vAttParams, in float3 vDiffuseColour, in float3 vSpecularColour, in float fSpecularPower,
+    in float3 vBaseDiffuseColour, in float3 vBaseSpecularColour, out float3 vOutDiffuse,
+    out float3 vOutSpecular)
+{
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    if (fSlot < fActive)
+        SGX_Light_Point_DiffuseSpecular(vNormal, vViewPos, vLightPosView, vAttParams,
+                                        vDiffuseColour, vSpecularColour, fSpecularPower,
+                                        vBaseDiffuseColour, vBaseSpecularColour, vOutDiffuse,
+                                        vOutSpecular);
+}
+
+void SGX_Light_Spot_Diffuse_Slot(in float fSlot, in float fActive, in float3 vNormal,
+                                 in float3 vViewPos, in float3 vLightPosView,
+                                 in float3 vNegLightDirView, in float4 vAttParams,
+                                 in float3 vSpotParams, in float3 vDiffuseColour, in float3 vBaseColour,
+                                 out float3 vOutColour)
+{
+    vOutColour = vBaseColour;
+    if (fSlot < fActive)
+        SGX_Light_Spot_Diffuse(vNormal, vViewPos, vLightPosView, vNegLightDirView, vAttParams,
+                               vSpotParams, vDiffuseColour, vBaseColour, vOutColour);
+}
+
+void SGX_Light_Spot_DiffuseSpecular_Slot(
+    in float fSlot, in float fActive, in float3 vNormal, in float3 vViewPos, in float3 vLightPosView,
+    in float3 vNegLightDirView, in float4 vAttParams, in float3 vSpotParams, in float3 vDiffuseColour,
+    in float3 vSpecularColour, in float fSpecularPower, in float3 vBaseDiffuseColour,
+    in float3 vBaseSpecularColour, out float3 vOutDiffuse, out float3 vOutSpecular)
+{
+    vOutDiffuse = vBaseDiffuseColour;
+    vOutSpecular = vBaseSpecularColour;
+    if (fSlot < fActive)
+        SGX_Light_Spot_DiffuseSpecular(vNormal, vViewPos, vLightPosView, vNegLightDirView,
+                                       vAttParams, vSpotParams, vDiffuseColour, vSpecularColour,
+                                       fSpecularPower, vBaseDiffuseColour, vBaseSpecularColour,
+                                       vOutDiffuse, vOutSpecular);
+}

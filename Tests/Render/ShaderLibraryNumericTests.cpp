@@ -897,6 +897,79 @@ TEST_P(ShaderLibraryNumeric, PerPixelLightsMatchThePerVertexOnes)
     }
 }
 
+// A slot variant lights as its light function for a slot below the active count and passes the
+// sums through unchanged for any other, in both lighting libraries, for every light type, with
+// and without the highlight.
+TEST_P(ShaderLibraryNumeric, SlotVariantsLightOnlyBelowTheActiveCount)
+{
+    const LightScene scene;
+    const LightScene::Light light = scene.lightAt({0.8, 1.5, 1.2});
+    const std::string spotParams =
+        value(Vec3{std::cos(20 * M_PI / 360), std::cos(60 * M_PI / 360), 1.5});
+    struct Type
+    {
+        const char* name;
+        std::string light; // the operands between the geometry and the colours
+    };
+    const Type types[] = {
+        {"Directional", value(normalize({0.3, 0.8, 0.5}))},
+        {"Point", value(light.position) + ", " + value(Vec4{100, 0.5, 0.1, 0.02})},
+        {"Spot", value(light.position) + ", " + value(light.direction) + ", " +
+                     value(Vec4{100, 1, 0.1, 0}) + ", " + spotParams},
+    };
+    struct Slot
+    {
+        const char* index;
+        const char* activeCount;
+        bool lit;
+    };
+    const Slot slots[] = {{"1.0", "2.0", true}, {"1.0", "1.0", false}, {"0.0", "0.0", false}};
+    const std::string perPixelNormal = value(scale(scene.viewNormal(), 0.6));
+    const std::string colours = value(Vec3{0.8, 0.7, 0.6});
+    const std::string highlight = value(Vec3{0.9, 0.9, 0.5}) + ", 20.0";
+    const std::string diffuseSum = value(Vec3{0.1, 0.15, 0.2});
+    const std::string specularSum = value(Vec3{0.25, 0.3, 0.35});
+    const Vec4 passed{0.1, 0.15, 0.25, 0.3};
+    for (const Type& type : types)
+    {
+        const bool directional = std::string(type.name) == "Directional";
+        for (int library = 0; library < 2; ++library)
+        {
+            for (const bool specular : {false, true})
+            {
+                const std::string head =
+                    library == 0 ? (directional && !specular
+                                        ? value(inverseTransposeRigid(scene.worldView)) + ", " +
+                                              value(scene.normal)
+                                        : scene.head(writer()))
+                                 : (directional && !specular
+                                        ? perPixelNormal
+                                        : perPixelNormal + ", " + value(scene.viewPosition()));
+                const std::string function = std::string(library == 0 ? "FFP" : "SGX") + "_Light_" +
+                                             type.name +
+                                             (specular ? "_DiffuseSpecular" : "_Diffuse");
+                const std::string operands = head + ", " + type.light + ", " + colours + ", " +
+                                             (specular ? highlight + ", " : "") + diffuseSum +
+                                             (specular ? ", " + specularSum : "");
+                const std::string outputs = specular ? ", d, s);\n    result = vec4(d.xy, s.xy);"
+                                                     : ", d);\n    result = vec4(d.xy, 0.25, 0.3);";
+                const std::string locals = "vec3 d; vec3 s;\n    ";
+                const Vec4 lit = evaluatePair(locals + function + "(" + operands + outputs, "", "");
+                for (const Slot& slot : slots)
+                {
+                    SCOPED_TRACE(function + "_Slot(" + slot.index + ", " + slot.activeCount + ")");
+                    const Vec4 result =
+                        evaluatePair(locals + function + "_Slot(" + slot.index + ", " +
+                                         slot.activeCount + ", " + operands + outputs,
+                                     "", "");
+                    expectColour(result, slot.lit ? lit : passed, "slot variant");
+                }
+                EXPECT_GT(lit[0], passed[0] + 0.02) << function << " lights the probe";
+            }
+        }
+    }
+}
+
 // ---- texture coordinates and sampling ----
 
 TEST_P(ShaderLibraryNumeric, TextureMatricesTransformCoordinatesWithRZeroAndQOne)

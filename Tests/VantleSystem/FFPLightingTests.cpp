@@ -10,6 +10,7 @@
 #include "VeskLight.h"
 #include "VeskShaderLightSlots.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace FFPTests
@@ -409,6 +410,63 @@ TEST_F(LightUpdateTest, SlotsTakeTheObjectsLightsOfTheirTypeInOrderAndBlankLight
     // the light keeps it normalised and the view only turns it.
     expectFloats(uniform(slots[2].mDirection), viewTransformed({0, 1, 0, 0}), "key direction");
     expectFloats(uniform(slots[2].mDiffuseColour), {0.1f, 0.2f, 0.3f, 1}, "key diffuse");
+}
+
+// Fixed slots that skip their empty ones call each light through its slot variant, with the
+// slot's index in its type and the type's active count, which the update writes from the
+// object's lights; without skipping they call the light functions themselves.
+TEST_F(LightUpdateTest, FixedSlotsSkipTheirLightsByAnActiveCountPerType)
+{
+    const int slots[3] = {2, 1, 0};
+    {
+        StageBench bench;
+        bench.mRenderState.setLightSlots(slots);
+        ASSERT_TRUE(bench.add(bench.create<FFPLighting>(bench.mLightingFactory)));
+        ASSERT_TRUE(bench.generate());
+        const Lines lines = bench.vsBody();
+        ASSERT_EQ(lines.size(), 4u) << joined(lines);
+        EXPECT_EQ(lines[1].find("[300,1] FFP_Light_Point_Diffuse(worldview_matrix, "), 0u)
+            << lines[1];
+    }
+    mRenderState.setLightSlots(slots);
+    mRenderState.setSkipEmptyLightSlots(true);
+    buildAndBind();
+    const Lines lines = vsBody();
+    ASSERT_EQ(lines.size(), 4u) << joined(lines);
+    EXPECT_EQ(lines[1], "[300,1] FFP_Light_Point_Diffuse_Slot(0.0, light_count_point0, "
+                        "worldview_matrix, iPos_0, inverse_transpose_worldview_matrix, iNormal_0, "
+                        "light_position_view_space0.xyz, light_attenuation1, "
+                        "derived_light_diffuse2.xyz, oColor_0.xyz, out oColor_0.xyz)");
+    EXPECT_NE(lines[2].find("FFP_Light_Point_Diffuse_Slot(1.0, light_count_point0, "),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find("FFP_Light_Directional_Diffuse_Slot(0.0, light_count_directional1, "),
+              std::string::npos)
+        << lines[3];
+    const Lines names = uniformNames(vs());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "light_count_spot2"), 0);
+
+    Light keyLight("key"), point("point"), point2("point2"), point3("point3");
+    keyLight.setType(Light::LT_DIRECTIONAL);
+    struct Step
+    {
+        const char* name;
+        HashedVector<Light*> lights;
+        float points, directionals;
+    };
+    const Step steps[] = {
+        {"one of each", {&keyLight, &point}, 1, 1},
+        {"no lights", {}, 0, 0},
+        {"more points than slots", {&point, &point2, &point3}, 2, 0},
+        {"the same lights again", {&point, &point2, &point3}, 2, 0},
+        {"one point", {&point}, 1, 0},
+    };
+    for (const Step& step : steps)
+    {
+        updateObject(&mSource, &step.lights);
+        EXPECT_EQ(mBlock.floats("light_count_point0").at(0), step.points) << step.name;
+        EXPECT_EQ(mBlock.floats("light_count_directional1").at(0), step.directionals) << step.name;
+    }
 }
 
 TEST_F(LightUpdateTest, SpotlightsGetTheirViewDirectionConeAndTrackedColours)

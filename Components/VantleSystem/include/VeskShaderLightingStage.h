@@ -72,6 +72,11 @@ protected:
     /// Each slot's uniforms as the table lists them for its type, then its colours, with the
     /// stage's own additions around them. False at the first one missing.
     bool resolveSlots(ProgramSet* programSet, const SlotHooks<Slot>& hooks);
+    /// When empty fixed slots are skipped, the active-count uniform of each light type that has
+    /// slots and whose light function has a slot variant, in the program that sums the lighting.
+    bool resolveActiveCounts(Program* sums);
+    /// The slot's index among the slots of its run of one type.
+    size_t runIndex(const Slot& slot) const;
     /// One slot's lighting: the tracked colour products, then the table's library function for
     /// the slot's type and the highlight, called with the parameters.
     void addSlotInvocations(Function* function, int group, int& internalCounter, const Slot& slot,
@@ -83,6 +88,10 @@ protected:
     /// Vertex colour tracking and whether the pass has a specular highlight.
     LightingSurface mSurface;
     LightSlotList<Slot> mLightSlots;
+    /// The render state has fixed light slots and skips the empty ones: each slot's light is
+    /// called through its slot variant, which skips it when the object has fewer lights of its
+    /// type (RenderState::setSkipEmptyLightSlots).
+    bool mSkipEmptySlots = false;
     /// Derived scene colour, ambient, surface colours and shininess, in the program that sums
     /// the lighting.
     SurfaceColourUniforms mColours;

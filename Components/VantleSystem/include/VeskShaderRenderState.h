@@ -73,6 +73,14 @@ public:
     void setLightSlots(const int lightSlots[3]);
     /// True from setLightSlots until the auto-update flag is set again.
     bool hasLightSlots() const { return mHasLightSlots && !mLightCountAutoUpdate; }
+    /// Off by default: fixed slots without a light of their type are fed the black light and
+    /// cost their light's evaluation. On, the programs of fixed slots get an active-count uniform
+    /// per light type, written per object, and each slot's light is evaluated under a test of
+    /// its index against the count. Worth it where the driver skips a branch that no vertex or
+    /// pixel takes; llvmpipe evaluates both sides and the test costs more than the light it
+    /// would skip (docs/Embedding.md). Read when the passes' programs are built.
+    void setSkipEmptyLightSlots(bool skip) { mSkipEmptyLightSlots = skip; }
+    bool getSkipEmptyLightSlots() const { return mSkipEmptyLightSlots; }
 
     /// The per-frame light cache the lighting stages that join this render state read while
     /// rendering: the generator's, set on the render states of its passes. Null elsewhere (a
@@ -87,6 +95,7 @@ protected:
     int mLightCount[3];
     bool mLightCountAutoUpdate;
     bool mHasLightSlots = false;
+    bool mSkipEmptyLightSlots = false;
     LightCache* mLightCache = nullptr;
 };
 

@@ -3,6 +3,8 @@
 #include "VeskGpuProgramParams.h"
 #include "VeskShaderParameter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 // The per-object writes below, and the cache look-up they make, inline into the slot update:
@@ -150,6 +152,14 @@ public:
         else
             target.setValue(value);
     }
+    VANTLE_SLOT_WRITE void put(const UniformParameterPtr& uniform, float value)
+    {
+        UniformParameter& target = *uniform;
+        if (target.getBoundParameters() == &mWriter.params())
+            mWriter.write(target.getPhysicalIndex(), &value, 1);
+        else if (target.getBoundParameters() != nullptr)
+            target.getBoundParameters()->_writeRawConstant(target.getPhysicalIndex(), value);
+    }
 
 private:
     // Stands in for a missing block: no uniform is bound to it.
@@ -230,7 +240,8 @@ VANTLE_SLOT_WRITE void writeSlot(SlotWrites& writes, const LightSlot& slot, cons
 
 void writeSlots(const LightSlot* first, size_t stride, size_t count, SlotToWrite from,
                 LightMatcher& matcher, WrittenSlots& written, const LightFrame& objectFrame,
-                const Pass& pass, const LightingSurface& surface)
+                const Pass& pass, const LightingSurface& surface,
+                const ActiveCountUniforms& activeCounts)
 {
     // A copy the uniform writes cannot alias: the cache and the serial stay in registers.
     const LightFrame frame = objectFrame;
@@ -252,6 +263,22 @@ void writeSlots(const LightSlot* first, size_t stride, size_t count, SlotToWrite
         if (!WrittenSlots::holds(writtenSlots[i], light, frame, binding))
             writeSlot(writes, slot, light, binding, frame, pass, surface, writtenSlots[i]);
     }
+    if (!activeCounts[0] && !activeCounts[1] && !activeCounts[2])
+        return;
+    // A run's lit slots come first (the matcher hands a run its type's lights in order), so a
+    // slot is lit exactly when its index in its run is below the count.
+    std::array<size_t, 3> active{};
+    size_t run = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Light::LightTypes type = slotAt(i).mType;
+        run = i > 0 && slotAt(i - 1).mType == type ? run : 0;
+        if (writtenSlots[i].light != &matcher.blankLight())
+            active[type] = std::max(active[type], ++run);
+    }
+    for (size_t type = 0; type < active.size(); ++type)
+        if (activeCounts[type])
+            writes.put(activeCounts[type], float(active[type]));
 }
 } // namespace Vesk::Vantle
 #undef VANTLE_SLOT_WRITE

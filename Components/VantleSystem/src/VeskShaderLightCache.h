@@ -183,6 +183,8 @@ public:
         return mBlankLight;
     }
 
+    const Light& blankLight() const { return mBlankLight; }
+
 private:
     const HashedVector<Light*>* mLights;
     const Light& mBlankLight;
@@ -231,6 +233,10 @@ struct WrittenSlots
     }
 };
 
+/// The active-count uniforms of a stage with fixed light slots, by light type (point,
+/// directional, spot); a type without one has an empty handle.
+using ActiveCountUniforms = std::array<UniformParameterPtr, 3>;
+
 /// The first slot of an update that needs writing, with its light.
 struct SlotToWrite
 {
@@ -241,10 +247,14 @@ struct SlotToWrite
 /// The writes of a per-object update (LightSlotUpdate::update) from its first slot that needs
 /// them on: `count` slots, the first at `first` and each `stride` bytes after the one before
 /// (the LightSlot part of a stage's slot type, whatever it adds), the matcher where the update
-/// left it. One call per object that writes anything: the writes inline into its loop.
+/// left it. One call per object that writes anything: the writes inline into its loop. Then
+/// each active count held gets the most slots of one run of its type that hold a light: the
+/// count depends on the slots' lights alone, so an object whose slots hold what they held
+/// keeps the count too.
 void writeSlots(const LightSlot* first, size_t stride, size_t count, SlotToWrite from,
                 LightMatcher& matcher, WrittenSlots& written, const LightFrame& frame,
-                const Pass& pass, const LightingSurface& surface);
+                const Pass& pass, const LightingSurface& surface,
+                const ActiveCountUniforms& activeCounts);
 
 /// The render-time state of a lighting stage: the cache its slots read (the generator's, or its
 /// own when it was built outside one), what its slots were last written from and, for a stage
@@ -254,6 +264,8 @@ class LightSlotUpdate
 public:
     /// Takes the render state's cache; without one the stage keeps its own.
     void useCache(LightCache* cache) { mCache = cache; }
+    /// The active-count uniforms the stage resolved (none without fixed slots).
+    ActiveCountUniforms& activeCounts() { return mActiveCounts; }
 
     /// The per-object update of every slot in view space.
     template <class Slot>
@@ -312,7 +324,7 @@ private:
                                     slots[i].mDiffuseColour->getBindingSerial()))
                 continue;
             writeSlots(static_cast<const LightSlot*>(slots.data()), sizeof(Slot), count,
-                       {i, &light}, matcher, mWritten, frame, pass, surface);
+                       {i, &light}, matcher, mWritten, frame, pass, surface, mActiveCounts);
             return;
         }
     }
@@ -321,5 +333,6 @@ private:
     std::unique_ptr<LightCache> mOwnCache;
     WrittenSlots mWritten;
     ObjectRotation mObjectRotation;
+    ActiveCountUniforms mActiveCounts;
 };
 } // namespace Vesk::Vantle

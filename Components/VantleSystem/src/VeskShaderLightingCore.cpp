@@ -29,9 +29,13 @@ bool LightTypeEntry::positioned() const
 }
 
 void addLightCall(Function* function, int group, int& internalCounter,
-                  const LightFunction& lightFunction, const LightCallParameters& parameters)
+                  const LightFunction& lightFunction, const LightCallParameters& parameters,
+                  const SlotTest* slotTest)
 {
-    InvocationBuilder call(function, lightFunction.name, group, internalCounter++);
+    InvocationBuilder call(function, slotTest ? lightFunction.slotName : lightFunction.name, group,
+                           internalCounter++);
+    if (slotTest)
+        call.in(slotTest->index).in(slotTest->activeCount);
     for (LightOperand operand : lightFunction.operands)
     {
         switch (operand)

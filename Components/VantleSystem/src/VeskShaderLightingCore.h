@@ -8,6 +8,7 @@
 #include "VeskShaderInvocationBuilder.h"
 #include "VeskShaderLightCache.h"
 #include "VeskShaderLightingStage.h"
+#include "VeskShaderParameterFactory.h"
 #include "VeskShaderProgram.h"
 #include "VeskShaderProgramSet.h"
 #include "VeskShaderRenderState.h"
@@ -45,11 +46,15 @@ enum class LightOperand
     SpecularOut
 };
 
-/// A library light function: its name and operands.
+/// A library light function: its name and operands, and the name of its slot variant, which
+/// takes the slot's index among the slots of its type and the active count of the type before
+/// the same operands and lights only a slot below the count (null: the function has none, and
+/// an empty fixed slot is lit by the blank light).
 struct LightFunction
 {
     const char* name;
     std::vector<LightOperand> operands;
+    const char* slotName = nullptr;
 };
 
 /// What a stage passes for each operand of one light's call.
@@ -73,9 +78,19 @@ struct LightCallParameters
     ParameterPtr specular;
 };
 
-/// The call of the light function with the parameters, added to the function.
+/// The slot operands of a slot variant's call: the slot's index among the slots of its type
+/// and the uniform of the type's active count.
+struct SlotTest
+{
+    ParameterPtr index;
+    ParameterPtr activeCount;
+};
+
+/// The call of the light function with the parameters, added to the function; with a slot
+/// test, the call of its slot variant.
 void addLightCall(Function* function, int group, int& internalCounter,
-                  const LightFunction& lightFunction, const LightCallParameters& parameters);
+                  const LightFunction& lightFunction, const LightCallParameters& parameters,
+                  const SlotTest* slotTest = nullptr);
 
 /// The per-light uniforms of a slot a table can resolve (its colours are the core's own).
 enum class SlotUniform
@@ -117,6 +132,10 @@ constexpr size_t kLightTypeCount = 3;
 static_assert(Light::LT_POINT == 0 && Light::LT_DIRECTIONAL == 1 && Light::LT_SPOTLIGHT == 2 &&
                   Light::LT_SPOTLIGHT + 1 == kLightTypeCount,
               "lighting tables are indexed by the engine's light type");
+
+/// The names of the active-count uniforms, by light type.
+constexpr const char* kActiveCountNames[kLightTypeCount] = {
+    "light_count_point", "light_count_directional", "light_count_spot"};
 
 /// A lighting stage's table.
 struct LightingTable
@@ -197,6 +216,7 @@ bool LightingStage<Slot>::joinPass(RenderState& renderState, const Pass& srcPass
     if (!mLightSlots.join(renderState, srcPass, mSurface, source, file, line))
         return false;
     mSlotUpdate->useCache(renderState.getLightCache());
+    mSkipEmptySlots = renderState.hasLightSlots() && renderState.getSkipEmptyLightSlots();
     return true;
 }
 
@@ -230,6 +250,23 @@ bool LightingStage<Slot>::resolveSlots(ProgramSet* programSet, const SlotHooks<S
             !run(hooks.afterColours, slot, index))
             return false;
     }
+    return !mSkipEmptySlots || resolveActiveCounts(sums);
+}
+
+template <class Slot> bool LightingStage<Slot>::resolveActiveCounts(Program* sums)
+{
+    int lightCount[kLightTypeCount];
+    mLightSlots.getLightCount(lightCount);
+    ActiveCountUniforms& counts = mSlotUpdate->activeCounts();
+    for (size_t type = 0; type < kLightTypeCount; ++type)
+    {
+        const LightTypeEntry& entry = mTable.types[type];
+        if (lightCount[type] == 0 || entry.functions[mSurface.specular ? 1 : 0].slotName == nullptr)
+            continue;
+        counts[type] = sums->resolveParameter(GCT_FLOAT1, -1, GPV_LIGHTS, kActiveCountNames[type]);
+        if (!counts[type])
+            return false;
+    }
     return true;
 }
 
@@ -258,7 +295,25 @@ void LightingStage<Slot>::addSlotInvocations(Function* function, int group, int&
     call.lightDiffuse = slot.mDiffuseColour;
     call.lightSpecular = slot.mSpecularColour;
     call.shininess = mColours.mSurfaceShininess;
-    addLightCall(function, group, internalCounter,
-                 mTable.types[slot.mType].functions[mSurface.specular ? 1 : 0], call);
+    const LightFunction& lightFunction =
+        mTable.types[slot.mType].functions[mSurface.specular ? 1 : 0];
+    const UniformParameterPtr& activeCount = mSlotUpdate->activeCounts()[slot.mType];
+    if (!mSkipEmptySlots || !activeCount)
+    {
+        addLightCall(function, group, internalCounter, lightFunction, call);
+        return;
+    }
+    const SlotTest test{ParameterFactory::createConstParamFloat(float(runIndex(slot))),
+                        activeCount};
+    addLightCall(function, group, internalCounter, lightFunction, call, &test);
+}
+
+template <class Slot> size_t LightingStage<Slot>::runIndex(const Slot& slot) const
+{
+    const Slot* first = mLightSlots.list().data();
+    const Slot* at = &slot;
+    while (at != first && (at - 1)->mType == slot.mType)
+        --at;
+    return size_t(&slot - at);
 }
 } // namespace Vesk::Vantle

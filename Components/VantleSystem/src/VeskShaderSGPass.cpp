@@ -40,12 +40,20 @@ void ShaderGenerator::SGPass::buildTargetRenderState(const GenerationContext& co
     mTargetRenderState->setLightCache(ShaderGenerator::getSingleton().mLightCache.get());
 
     // A custom render state that does not follow the scene imposes its own light counts.
+    // Fixed light slots stay fixed in the programs, skipped by count when asked.
     int lightCount[3] = {0, 0, 0};
-    if (mCustomRenderState && !mCustomRenderState->getLightCountAutoUpdate())
-        mCustomRenderState->getLightCount(lightCount);
-    else if (schemeRenderState)
-        schemeRenderState->getLightCount(lightCount);
-    mTargetRenderState->setLightCount(lightCount);
+    const RenderState* counts = mCustomRenderState && !mCustomRenderState->getLightCountAutoUpdate()
+                                    ? mCustomRenderState
+                                    : schemeRenderState;
+    if (counts)
+        counts->getLightCount(lightCount);
+    if (counts && counts->hasLightSlots())
+    {
+        mTargetRenderState->setLightSlots(lightCount);
+        mTargetRenderState->setSkipEmptyLightSlots(counts->getSkipEmptyLightSlots());
+    }
+    else
+        mTargetRenderState->setLightCount(lightCount);
 
     FFPRenderStateBuilder::getSingleton().buildRenderState(this, mTargetRenderState.get());
 

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 namespace VantleImageSuite
 {
@@ -78,12 +79,16 @@ void createLights(SceneManager& scene)
 
 const char* const kLightNames[] = {"P0", "P1", "D0", "S0"};
 
-class LightSlotImages : public ::testing::TestWithParam<std::string>
+/// The language, and whether the empty slots are skipped by count (or fed the black light).
+class LightSlotImages : public ::testing::TestWithParam<std::tuple<std::string, bool>>
 {
 protected:
+    const std::string& language() const { return std::get<0>(GetParam()); }
+    bool skipsEmptySlots() const { return std::get<1>(GetParam()); }
+
     void SetUp() override
     {
-        SuiteSession& suite = suiteSession(GetParam());
+        SuiteSession& suite = suiteSession(language());
         if (!suite.isAvailable())
             GTEST_SKIP() << suite.getProblem();
         mSession = &suite.getSession();
@@ -170,6 +175,7 @@ TEST_P(LightSlotImages, SwitchingWithinTheSlotsMakesNoProgramAndDrawsAsExactProg
     // Two point slots, one directional, one spot: room for every light of the scene.
     const int slots[3] = {2, 1, 1};
     schemeRenderState()->setLightSlots(slots);
+    schemeRenderState()->setSkipEmptyLightSlots(skipsEmptySlots());
     load("Slots", "lighting_stage ffp");
     switchLights(0xF);
     draw("Slots");
@@ -194,6 +200,7 @@ TEST_P(LightSlotImages, SwitchingWithinTheSlotsMakesNoProgramAndDrawsAsExactProg
 
     // Programs for exactly the lights that are on draw the same image.
     schemeRenderState()->setLightCountAutoUpdate(true);
+    schemeRenderState()->setSkipEmptyLightSlots(false);
     load("Exact", "lighting_stage ffp");
     for (const auto& [lightsOn, slotImage] : drawn)
     {
@@ -216,15 +223,19 @@ TEST_P(LightSlotImages, SwitchingWithinTheSlotsMakesNoProgramAndDrawsAsExactProg
             const std::filesystem::path folder = "LightSlotImageFailures";
             std::filesystem::create_directories(folder);
             const String base =
-                (folder / (GetParam() + "_lights_" + std::to_string(lightsOn))).string();
+                (folder / (language() + (skipsEmptySlots() ? "_skipped" : "_blank") + "_lights_" +
+                           std::to_string(lightsOn)))
+                    .string();
             exact.savePNG(base + "_exact.png");
             slotImage.savePNG(base + "_slots.png");
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LightSlotImages, ::testing::ValuesIn(renderLanguages()),
-                         [](const ::testing::TestParamInfo<std::string>& info)
-                         { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LightSlotImages,
+    ::testing::Combine(::testing::ValuesIn(renderLanguages()), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, bool>>& info)
+    { return std::get<0>(info.param) + (std::get<1>(info.param) ? "_skipped" : "_blank"); });
 } // namespace
 } // namespace VantleImageSuite
