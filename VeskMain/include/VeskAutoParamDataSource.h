@@ -57,13 +57,35 @@ public:
     void setCurrentViewport(const Viewport* viewport);
     void setCurrentPass(const Pass* pass) { mPass = pass; }
     void setCurrentLightList(const LightList* lights) { mLights = lights; }
-    void setCurrentSceneManager(const SceneManager* sceneManager) { mSceneManager = sceneManager; }
-    void setAmbientLightColour(const ColourValue& ambient) { mAmbientLight = ambient; }
+    void setCurrentSceneManager(const SceneManager* sceneManager)
+    {
+        mSceneManager = sceneManager;
+        ++mGlobalRevision;
+    }
+    void setAmbientLightColour(const ColourValue& ambient)
+    {
+        mAmbientLight = ambient;
+        ++mGlobalRevision;
+    }
     void setFog(FogMode mode, const ColourValue& colour, Real density, Real start, Real end);
     /// Engine clock in seconds, and the duration of the last frame.
-    void setTime(Real seconds) { mTime = seconds; }
-    void setFrameTime(Real seconds) { mFrameTime = seconds; }
-    void setPassNumber(int index) { mPassNumber = index; }
+    void setTime(Real seconds)
+    {
+        mTime = seconds;
+        ++mGlobalRevision;
+    }
+    void setFrameTime(Real seconds)
+    {
+        mFrameTime = seconds;
+        ++mGlobalRevision;
+    }
+    void setPassNumber(int index)
+    {
+        if (index == mPassNumber)
+            return;
+        mPassNumber = index;
+        ++mGlobalRevision;
+    }
     void setPassIterationNumber(int iteration) { mPassIteration = iteration; }
     /// The frustum that renders shadow texture `index` (null: none).
     void setTextureProjector(const Frustum* projector, size_t index);
@@ -75,7 +97,15 @@ public:
     /// The split distances the frame's shadow textures were fitted to (N + 1 of them, the near
     /// distance first, in the clip-space depth receivers select a split by); empty when the
     /// frame renders no shadow textures.
-    void setShadowSplitPoints(const std::vector<Real>& points) { mShadowSplitPoints = points; }
+    void setShadowSplitPoints(const std::vector<Real>& points)
+    {
+        mShadowSplitPoints = points;
+        ++mGlobalRevision;
+    }
+    /// Changes with every setter of a value of variability GPV_GLOBAL (camera, viewport, fog,
+    /// ambient light, clock, pass number, shadow projectors, sizes and splits): auto constants
+    /// of that variability computed under one revision for one pass hold for its next draws.
+    uint64 getGlobalRevision() const { return mGlobalRevision; }
     const std::vector<Real>& getShadowSplitPoints() const { return mShadowSplitPoints; }
 
     const Renderable* getCurrentRenderable() const { return mRenderable; }
@@ -267,6 +297,7 @@ private:
     mutable std::array<Matrix4, 24> mMatrices;
     mutable uint32 mValidMatrices = 0;
     uint64 mCameraRevision = 0;
+    uint64 mGlobalRevision = 0;
     uint64 mWorldRevision = 0;
     uint64 mProjectorRevision = 0;
 

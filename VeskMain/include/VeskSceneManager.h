@@ -353,5 +353,10 @@ private:
     LightList mPassLights;
     LightList mIterationCandidates;
     LightList mIterationLights;
+    // The pass whose auto constants renderSingle computed last, the global revision of the
+    // source and the lights they were computed under.
+    const Pass* mAutoUpdatedPass = nullptr;
+    uint64 mAutoUpdatedRevision = 0;
+    LightList mAutoUpdatedLights;
 };
 } // namespace Vesk

@@ -70,6 +70,7 @@ void AutoParamDataSource::setWorldMatrix(const Matrix4& world)
 
 void AutoParamDataSource::setCurrentCamera(const Camera* camera)
 {
+    ++mGlobalRevision;
     // The rendering thread alone sets cameras.
     static uint64 revisions = 0;
     mCamera = camera;
@@ -79,12 +80,14 @@ void AutoParamDataSource::setCurrentCamera(const Camera* camera)
 
 void AutoParamDataSource::setCurrentViewport(const Viewport* viewport)
 {
+    ++mGlobalRevision;
     mViewport = viewport;
 }
 
 void AutoParamDataSource::setFog(FogMode mode, const ColourValue& colour, Real density, Real start,
                                  Real end)
 {
+    ++mGlobalRevision;
     mFogMode = mode;
     mFogColour = colour;
     mFogDensity = density;
@@ -94,6 +97,7 @@ void AutoParamDataSource::setFog(FogMode mode, const ColourValue& colour, Real d
 
 void AutoParamDataSource::setTextureProjector(const Frustum* projector, size_t index)
 {
+    ++mGlobalRevision;
     // The rendering thread alone sets projectors.
     static uint64 revisions = 0;
     if (index < MAX_SHADOW_TEXTURES)
@@ -103,6 +107,7 @@ void AutoParamDataSource::setTextureProjector(const Frustum* projector, size_t i
 
 void AutoParamDataSource::setShadowTextureSize(size_t index, unsigned width, unsigned height)
 {
+    ++mGlobalRevision;
     if (index < MAX_SHADOW_TEXTURES && width > 0 && height > 0)
         mShadowTextureSizes[index] = Vector2(Real(width), Real(height));
 }

@@ -480,11 +480,21 @@ void SceneManager::renderSingle(Entity& entity, Pass& pass, const LightList& lig
     state.passIteration = iteration;
 
     mRenderSystem->_setPass(state);
+    // The draws of a pass come one after another: what varies per pass and per viewport was
+    // computed for the first of them, the lights only when the object's differ.
+    uint16 variability = GPV_ALL;
+    if (&pass == mAutoUpdatedPass && mAutoParams.getGlobalRevision() == mAutoUpdatedRevision)
+        variability = uint16(GPV_PER_OBJECT | GPV_PASS_ITERATION_NUMBER |
+                             (lights == mAutoUpdatedLights ? 0 : GPV_LIGHTS));
+    mAutoUpdatedPass = &pass;
+    mAutoUpdatedRevision = mAutoParams.getGlobalRevision();
+    if (variability & GPV_LIGHTS)
+        mAutoUpdatedLights = lights;
     for (const GpuProgramParametersSharedPtr& params :
          {pass.getVertexProgramParameters(), pass.getFragmentProgramParameters(),
           pass.getGeometryProgramParameters()})
         if (params)
-            params->_updateAutoParams(&mAutoParams, GPV_ALL);
+            params->_updateAutoParams(&mAutoParams, variability);
     // By index: a listener may add or remove listeners while it is told (a removed one is not
     // told afterwards, it may be gone).
     for (size_t i = 0; i < mRenderObjectListeners.size(); ++i)

@@ -145,6 +145,11 @@ public:
 private:
     GLSLProgram* requireProgram(const GpuProgramPtr& program, const Pass& pass,
                                 const char* stage) const;
+    /// applyCommonState for the draws of this render system, each GL call made only where the
+    /// pass differs from what the previous pass set (the draws of one pass set it again).
+    void setCommonState(const Pass& pass);
+    /// After GL state of applyCommonState's was set elsewhere (clears): the next pass sets all.
+    void forgetCommonState() { mCommonStateKnown = false; }
     void bindProgramTextures(const Pass& pass);
     const GLShadowTexture& shadowTextureForUnit(int shadowIndex);
     void drawFixedFunction(GLMeshBuffers& buffers);
@@ -171,6 +176,31 @@ private:
     /// again is not free: the driver revalidates every program stage and its textures.
     unsigned int mBoundPipeline = 0;
     RenderSystemCapabilities mCapabilities;
+    /// What applyCommonState last set, valid while mCommonStateKnown.
+    struct CommonState
+    {
+        bool blend = false;
+        unsigned int blendSource = 0, blendDestination = 0;
+        bool depthTest = false;
+        unsigned int depthFunction = 0;
+        bool depthWrite = false;
+        bool depthBias = false;
+        float biasSlope = 0, biasConstant = 0;
+        bool alphaTest = false;
+        unsigned int alphaFunction = 0;
+        float alphaReference = 0;
+        bool colourWrite = false;
+        bool cull = false;
+        unsigned int cullFace = 0;
+        unsigned int polygonMode = 0;
+        unsigned int shadeModel = 0;
+
+        bool operator==(const CommonState&) const = default;
+    };
+    CommonState commonStateOf(const Pass& pass) const;
+    void emitCommonState(const CommonState& state) const;
+    CommonState mCommonState;
+    bool mCommonStateKnown = false;
 
     // The pass being drawn, between _setPass and _render.
     const Pass* mCurrentPass = nullptr;

@@ -286,6 +286,8 @@ void GLRenderSystem::_beginViewport(Viewport* viewport)
                         " is empty",
                     "GLRenderSystem::_beginViewport");
     mContext->ensureCurrent();
+    // The clear below sets masks, and code outside the render system may have drawn since.
+    forgetCommonState();
     if (!mTarget)
         setRenderTargetSize(uint32(std::max(left, 0) + width), uint32(std::max(top, 0) + height));
     mTarget->bind();
@@ -308,6 +310,7 @@ void GLRenderSystem::_beginViewport(Viewport* viewport)
 
 void GLRenderSystem::_endViewport(Viewport*)
 {
+    forgetCommonState();
     bindPipeline(0);
     // Code drawing between viewports may use client-side arrays.
     glBindVertexArray(0);
@@ -355,65 +358,111 @@ GLSLProgram* GLRenderSystem::requireProgram(const GpuProgramPtr& program, const 
     return glsl;
 }
 
-void GLRenderSystem::applyCommonState(const Pass& pass) const
+GLRenderSystem::CommonState GLRenderSystem::commonStateOf(const Pass& pass) const
 {
+    CommonState wanted;
     const SceneBlendFactor source = pass.getSourceBlendFactor();
     const SceneBlendFactor destination = pass.getDestBlendFactor();
-    if (source == SBF_ONE && destination == SBF_ZERO)
-        glDisable(GL_BLEND);
-    else
+    wanted.blend = !(source == SBF_ONE && destination == SBF_ZERO);
+    if (wanted.blend)
+    {
+        wanted.blendSource = kBlendFactors[source];
+        wanted.blendDestination = kBlendFactors[destination];
+    }
+    wanted.depthTest = pass.getDepthCheckEnabled();
+    if (wanted.depthTest)
+        wanted.depthFunction = kCompareFunctions[pass.getDepthFunction()];
+    wanted.depthWrite = pass.getDepthWriteEnabled();
+    wanted.depthBias = pass.getDepthBiasConstant() != 0 || pass.getDepthBiasSlopeScale() != 0;
+    if (wanted.depthBias)
+    {
+        wanted.biasSlope = -pass.getDepthBiasSlopeScale();
+        wanted.biasConstant = -pass.getDepthBiasConstant();
+    }
+    // Without the fixed-function pipeline the programs reject alpha themselves.
+    wanted.alphaTest = mFixedFunction && pass.getAlphaRejectFunction() != CMPF_ALWAYS_PASS;
+    if (wanted.alphaTest)
+    {
+        wanted.alphaFunction = kCompareFunctions[pass.getAlphaRejectFunction()];
+        wanted.alphaReference = float(pass.getAlphaRejectValue()) / 255.0f;
+    }
+    wanted.colourWrite = pass.getColourWriteEnabled();
+    // Triangles wind counter-clockwise seen from their front; clockwise culling removes
+    // the faces turned away from the camera.
+    wanted.cull = pass.getCullingMode() != CULL_NONE;
+    if (wanted.cull)
+        wanted.cullFace = pass.getCullingMode() == CULL_CLOCKWISE ? GL_BACK : GL_FRONT;
+    // OpenGL ES fills polygons only (_setPass refuses the other modes there).
+    if (!mContext->isES())
+        wanted.polygonMode = kPolygonModes[pass.getPolygonMode()];
+    // Programs shade flat through their "flat" varyings where there is no fixed function.
+    if (mFixedFunction)
+        wanted.shadeModel = pass.getShadingMode() == SO_FLAT ? GL_FLAT : GL_SMOOTH;
+
+    return wanted;
+}
+
+void GLRenderSystem::applyCommonState(const Pass& pass) const
+{
+    emitCommonState(commonStateOf(pass));
+}
+
+void GLRenderSystem::setCommonState(const Pass& pass)
+{
+    // The draws of a pass come one after another and each sets the pass again: even a call
+    // that changes nothing costs the driver a dispatch and a comparison.
+    const CommonState wanted = commonStateOf(pass);
+    if (mCommonStateKnown && wanted == mCommonState)
+        return;
+    mCommonState = wanted;
+    mCommonStateKnown = true;
+    emitCommonState(wanted);
+}
+
+void GLRenderSystem::emitCommonState(const CommonState& wanted) const
+{
+    if (wanted.blend)
     {
         glEnable(GL_BLEND);
-        glBlendFunc(kBlendFactors[source], kBlendFactors[destination]);
+        glBlendFunc(wanted.blendSource, wanted.blendDestination);
     }
-    if (pass.getDepthCheckEnabled())
+    else
+        glDisable(GL_BLEND);
+    if (wanted.depthTest)
     {
         glEnable(GL_DEPTH_TEST);
-        glDepthFunc(kCompareFunctions[pass.getDepthFunction()]);
+        glDepthFunc(wanted.depthFunction);
     }
     else
         glDisable(GL_DEPTH_TEST);
-    glDepthMask(pass.getDepthWriteEnabled() ? GL_TRUE : GL_FALSE);
-    if (pass.getDepthBiasConstant() != 0 || pass.getDepthBiasSlopeScale() != 0)
+    glDepthMask(wanted.depthWrite ? GL_TRUE : GL_FALSE);
+    if (wanted.depthBias)
     {
         glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-pass.getDepthBiasSlopeScale(), -pass.getDepthBiasConstant());
+        glPolygonOffset(wanted.biasSlope, wanted.biasConstant);
     }
     else
         glDisable(GL_POLYGON_OFFSET_FILL);
-    // Without the fixed-function pipeline the programs reject alpha themselves.
-    if (mFixedFunction && pass.getAlphaRejectFunction() == CMPF_ALWAYS_PASS)
-        glDisable(GL_ALPHA_TEST);
-    else if (mFixedFunction)
+    if (wanted.alphaTest)
     {
         glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(kCompareFunctions[pass.getAlphaRejectFunction()],
-                    float(pass.getAlphaRejectValue()) / 255.0f);
+        glAlphaFunc(wanted.alphaFunction, wanted.alphaReference);
     }
-    const GLboolean colourWrite = pass.getColourWriteEnabled() ? GL_TRUE : GL_FALSE;
+    else if (mFixedFunction)
+        glDisable(GL_ALPHA_TEST);
+    const GLboolean colourWrite = wanted.colourWrite ? GL_TRUE : GL_FALSE;
     glColorMask(colourWrite, colourWrite, colourWrite, colourWrite);
-    // Triangles wind counter-clockwise seen from their front; clockwise culling removes
-    // the faces turned away from the camera.
-    switch (pass.getCullingMode())
+    if (wanted.cull)
     {
-    case CULL_NONE:
-        glDisable(GL_CULL_FACE);
-        break;
-    case CULL_CLOCKWISE:
         glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-    case CULL_ANTICLOCKWISE:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
+        glCullFace(wanted.cullFace);
     }
-    // OpenGL ES fills polygons only (_setPass refuses the other modes there).
-    if (!mContext->isES())
-        glPolygonMode(GL_FRONT_AND_BACK, kPolygonModes[pass.getPolygonMode()]);
-    // Programs shade flat through their "flat" varyings where there is no fixed function.
-    if (mFixedFunction)
-        glShadeModel(pass.getShadingMode() == SO_FLAT ? GL_FLAT : GL_SMOOTH);
+    else
+        glDisable(GL_CULL_FACE);
+    if (wanted.polygonMode != 0)
+        glPolygonMode(GL_FRONT_AND_BACK, wanted.polygonMode);
+    if (wanted.shadeModel != 0)
+        glShadeModel(wanted.shadeModel);
 }
 
 const GLShadowTexture& GLRenderSystem::shadowTextureForUnit(int shadowIndex)
@@ -426,6 +475,7 @@ const GLShadowTexture& GLRenderSystem::shadowTextureForUnit(int shadowIndex)
         mEmptyShadowTexture =
             std::make_unique<GLShadowTexture>(ShadowTextureConfig{1}, mContext->isES());
         mEmptyShadowTexture->bindAndClear();
+        forgetCommonState();
         if (mTarget)
             mTarget->bind();
     }
@@ -466,6 +516,7 @@ void GLRenderSystem::_beginShadowTexture(size_t index, const ShadowTextureConfig
         texture = std::make_unique<GLShadowTexture>(config, mContext->isES());
     }
     texture->bindAndClear();
+    forgetCommonState();
     mInShadowTexture = true;
 }
 
@@ -568,7 +619,7 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     mCurrentVertex = vertex;
     mCurrentFragment = fragment;
     mCurrentIsFixedFunction = !vertex && !fragment;
-    applyCommonState(pass);
+    setCommonState(pass);
     if (mCurrentIsFixedFunction)
     {
         bindPipeline(0);
@@ -581,6 +632,9 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     else if (mFixedFunction)
         mFixedFunction->apply(state, *mSamplers);
     bindProgramTextures(pass);
+    // Making the empty shadow texture clears it, which sets the depth mask.
+    if (!mCommonStateKnown)
+        setCommonState(pass);
     bindPipeline(pipeline);
     mCurrentPass = &pass;
 }
