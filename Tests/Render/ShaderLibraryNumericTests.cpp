@@ -5,13 +5,17 @@
 // in that language (GLSL attaches the library programs, Cg and HLSL include the files), draws
 // one point into a 1x1 target and compares the colour with the formula evaluated here, or with
 // the fixed-function path given the same state. The cases and their tolerances are the same in
-// every language. The programs the stages generate compile and link under Mesa.
+// every language, each drawn in the kind of context its language runs in; the fixed-function
+// reference draws in a compatibility context, a second one beside a core or ES target's. The
+// programs the stages generate compile and link under Mesa.
 
 #include "RenderLanguages.h"
 #include "ShaderLibraryPassCases.h"
 #include "ShaderLibraryProbeWriter.h"
 
 #include "VeskShaderCGProgramWriter.h"
+#include "VeskShaderGLSLProfile.h"
+#include "VeskShaderGLSLProgramProcessor.h"
 #include "VeskShaderGLSLProgramWriter.h"
 #include "VeskShaderHLSLProgramWriter.h"
 
@@ -30,6 +34,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,6 +241,9 @@ protected:
     void TearDown() override
     {
         mWriter.reset();
+        mReferenceContext.reset();
+        if (mRoot)
+            renderSystem().makeContextCurrent();
         mRoot.reset();
     }
 
@@ -338,22 +346,33 @@ protected:
     }
 
     /// One point at the centre of a 1x1 target through the program pair.
-    static Vec4 draw(const GLSLSeparableProgram& vertex, const GLSLSeparableProgram& fragment)
+    Vec4 draw(const GLSLSeparableProgram& vertex, const GLSLSeparableProgram& fragment) const
     {
-        GLRenderTexture target(1, 1);
+        GLRenderTexture target(1, 1, contextKind() == GLContextKind::ES);
         target.bind();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
+        // Made by binding: ES has no direct state access.
         GLuint pipeline = 0;
-        glCreateProgramPipelines(1, &pipeline);
+        glGenProgramPipelines(1, &pipeline);
         glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex.getHandle());
         glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, fragment.getHandle());
         glBindProgramPipeline(pipeline);
+        // A vertex array and a buffer: core and ES contexts draw no client-side arrays.
         const float position[] = {0, 0, 0, 1};
+        GLuint vertexArray = 0, buffer = 0;
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(position), position, GL_STATIC_DRAW);
         glEnableVertexAttribArray(GLSL_ATTRIBUTE_VERTEX);
-        glVertexAttribPointer(GLSL_ATTRIBUTE_VERTEX, 4, GL_FLOAT, GL_FALSE, 0, position);
+        glVertexAttribPointer(GLSL_ATTRIBUTE_VERTEX, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
         glDrawArrays(GL_POINTS, 0, 1);
-        glDisableVertexAttribArray(GLSL_ATTRIBUTE_VERTEX);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &buffer);
+        glDeleteVertexArrays(1, &vertexArray);
         glBindProgramPipeline(0);
         glDeleteProgramPipelines(1, &pipeline);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -394,10 +413,57 @@ protected:
             return std::make_unique<Vantle::CGProgramWriter>();
         if (GetParam() == Vantle::HLSLProgramWriter::TargetLanguage)
             return std::make_unique<Vantle::HLSLProgramWriter>();
-        return std::make_unique<Vantle::GLSLProgramWriter>();
+        return std::make_unique<Vantle::GLSLProgramWriter>(*Vantle::findGLSLProfile(GetParam()));
     }
 
+    GLRenderSystem& renderSystem() const
+    {
+        return *static_cast<GLRenderSystem*>(mRoot->getRenderSystem());
+    }
+    GLContextKind contextKind() const { return renderSystem().getContextKind(); }
+
+    /// Makes the context of the fixed-function reference current while it lives: the target's
+    /// own in a compatibility context, otherwise a compatibility context of the fixture's own
+    /// (the reference's state, textures and draws go there, the probes' stay in the target's).
+    class ReferenceContext
+    {
+    public:
+        explicit ReferenceContext(ShaderLibraryNumeric& fixture) : mFixture(fixture)
+        {
+            if (fixture.contextKind() == GLContextKind::Compatibility)
+                return;
+            if (!fixture.mReferenceContext)
+                fixture.mReferenceContext =
+                    std::make_shared<GLContext>(GLContextKind::Compatibility);
+            fixture.mReferenceContext->ensureCurrent();
+            mSeparate = true;
+        }
+        ~ReferenceContext()
+        {
+            mTextures.clear();
+            mFixture.renderSystem().makeContextCurrent();
+        }
+        ReferenceContext(const ReferenceContext&) = delete;
+        ReferenceContext& operator=(const ReferenceContext&) = delete;
+
+        /// The texture the probes read at unit 0, for the reference too: in a context of its
+        /// own a texture of `target` made there by `upload`, in the target's the same one.
+        template <class Upload> void shareTexture(GLenum target, const Upload& upload)
+        {
+            if (!mSeparate)
+                return;
+            mTextures.push_back(std::make_unique<UnitTexture>(target));
+            upload();
+        }
+
+    private:
+        ShaderLibraryNumeric& mFixture;
+        bool mSeparate = false;
+        std::vector<std::unique_ptr<UnitTexture>> mTextures;
+    };
+
     std::unique_ptr<Root> mRoot;
+    std::shared_ptr<GLContext> mReferenceContext;
     std::unique_ptr<ProbeWriter> mWriter;
     unsigned int mProbeCount = 0;
 };
@@ -1074,8 +1140,9 @@ TEST_P(ShaderLibraryNumeric, ProjectiveSamplingDividesByQForEverySamplerType)
         check(FS, "plain sampling", "FFP_SampleTexture(gTextureSampler0, vec2(0.8, 0.5), result);",
               green, unit0);
     }
+    // (s, t, q) reads the volume at (s / q, t / q, 0); GLSL ES 1.00 has no 3D textures.
+    if (writer().hasSamplerType(SamplerType::Texture3D))
     {
-        // (s, t, q) reads the volume at (s / q, t / q, 0).
         SCOPED_TRACE("3D");
         UnitTexture texture(GL_TEXTURE_3D);
         glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
@@ -1262,6 +1329,7 @@ TEST_P(ShaderLibraryNumeric, LightsAgreeWithTheFixedFunctionPath)
         Vec4 reference[2];
         for (int part = 0; part < 2; ++part)
         {
+            const ReferenceContext referenceContext(*this);
             fixedFunctionLighting(
                 shininess,
                 part == 0 ? Vec4{diffuse[0], diffuse[1], diffuse[2], 1} : Vec4{0, 0, 0, 1},
@@ -1319,6 +1387,7 @@ TEST_P(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        std::optional<ReferenceContext> referenceContext(std::in_place, *this);
         glEnable(GL_FOG);
         glFogi(GL_FOG_MODE, c.glMode);
         glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
@@ -1330,6 +1399,7 @@ TEST_P(ShaderLibraryNumeric, FogAgreesWithTheFixedFunctionPath)
         glFogf(GL_FOG_END, GLfloat(end));
         const Vec4 reference = point.draw();
         fixedFunctionOff();
+        referenceContext.reset();
         // Per vertex: the factor from the vertex program, the blend the fog stage emits.
         check(VS, "per vertex",
               "float f;\n    " + std::string(c.vertexFunction) + "(" + head + ", " + value(params) +
@@ -1356,8 +1426,12 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
     const std::array<int, 4> texel{200, 90, 40, 153};
     const std::array<int, 4> primary{120, 180, 230, 77};
     UnitTexture texture(GL_TEXTURE_2D);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 std::array<unsigned char, 4>{200, 90, 40, 153}.data());
+    const auto upload = []
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     std::array<unsigned char, 4>{200, 90, 40, 153}.data());
+    };
+    upload();
     struct Case
     {
         const char* call; // %1 = source 1, %2 = source 2
@@ -1384,6 +1458,8 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
             call.replace(call.find("0.0, result"), 3, value(texel[3] / 255.0));
         SCOPED_TRACE(call);
 
+        std::optional<ReferenceContext> referenceContext(std::in_place, *this);
+        referenceContext->shareTexture(GL_TEXTURE_2D, upload);
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
@@ -1412,6 +1488,7 @@ TEST_P(ShaderLibraryNumeric, CombineOperationsAgreeWithGLsTextureCombiner)
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
         glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
+        referenceContext.reset();
 
         const Vec4 generated = evaluatePair("", call, "");
         if (c.mode == GL_DOT3_RGBA)
@@ -1432,7 +1509,6 @@ TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
     point.normal = normal;
     const std::string operands = value(world) + ", " + value(inverseTransposeRigid(world)) + ", " +
                                  value(view) + ", " + value(normal) + ", " + value(position);
-    glEnable(GL_NORMALIZE);
 
     {
         // A gradient whose texel (i, j) holds (i, j): the colour read back is the coordinate.
@@ -1448,8 +1524,15 @@ TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
                 texel[2] = 0;
                 texel[3] = 255;
             }
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     gradient.data());
+        const auto upload = [&]
+        {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         gradient.data());
+        };
+        upload();
+        std::optional<ReferenceContext> referenceContext(std::in_place, *this);
+        referenceContext->shareTexture(GL_TEXTURE_2D, upload);
+        glEnable(GL_NORMALIZE);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -1460,7 +1543,9 @@ TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
         glDisable(GL_TEXTURE_2D);
+        glDisable(GL_NORMALIZE);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        referenceContext.reset();
         ASSERT_GT(reference[0] + reference[1], 0.1);
         // Coordinates from the vertex program, sampled by the fragment program, as generated.
         checkPair("sphere map at the vertex position",
@@ -1473,21 +1558,28 @@ TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
         // Each cube face a colour of its own, with a gradient across it.
         SCOPED_TRACE("reflection map");
         UnitTexture texture(GL_TEXTURE_CUBE_MAP);
-        std::vector<unsigned char> face(64 * 64 * 4);
-        for (int f = 0; f < 6; ++f)
+        const auto upload = []
         {
-            for (int j = 0; j < 64; ++j)
-                for (int i = 0; i < 64; ++i)
-                {
-                    unsigned char* texel = &face[size_t(j * 64 + i) * 4];
-                    texel[0] = static_cast<unsigned char>(i * 4);
-                    texel[1] = static_cast<unsigned char>(j * 4);
-                    texel[2] = static_cast<unsigned char>(f * 40);
-                    texel[3] = 255;
-                }
-            glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, 64, 64, 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, face.data());
-        }
+            std::vector<unsigned char> face(64 * 64 * 4);
+            for (int f = 0; f < 6; ++f)
+            {
+                for (int j = 0; j < 64; ++j)
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        unsigned char* texel = &face[size_t(j * 64 + i) * 4];
+                        texel[0] = static_cast<unsigned char>(i * 4);
+                        texel[1] = static_cast<unsigned char>(j * 4);
+                        texel[2] = static_cast<unsigned char>(f * 40);
+                        texel[3] = 255;
+                    }
+                glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, 64, 64, 0,
+                             GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+            }
+        };
+        upload();
+        std::optional<ReferenceContext> referenceContext(std::in_place, *this);
+        referenceContext->shareTexture(GL_TEXTURE_CUBE_MAP, upload);
+        glEnable(GL_NORMALIZE);
         glEnable(GL_TEXTURE_CUBE_MAP);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         for (GLenum coordinate : {GL_S, GL_T, GL_R})
@@ -1512,14 +1604,15 @@ TEST_P(ShaderLibraryNumeric, EnvironmentMapsAgreeWithGLsTextureGeneration)
         glDisable(GL_TEXTURE_GEN_T);
         glDisable(GL_TEXTURE_GEN_R);
         glDisable(GL_TEXTURE_CUBE_MAP);
+        glDisable(GL_NORMALIZE);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        referenceContext.reset();
         checkPair("reflection map",
                   "vec3 r;\n    FFP_GenerateTexCoord_EnvMap_Reflect(" + operands +
                       ", r);\n    result = vec4(r, 0.0);",
                   "vec3 r = result.xyz;\n    FFP_SampleTexture(gCube, r, result);", reference,
                   sampler(SamplerType::Cube, "gCube"));
     }
-    glDisable(GL_NORMALIZE);
 }
 
 // What the stages generate for the pass table compiles under Mesa with the library, as the
@@ -1534,6 +1627,18 @@ TEST_P(ShaderLibraryNumeric, ProgramsOfTheStagesLinkWithTheLibraryUnderMesa)
         SCOPED_TRACE(passCase.name);
         FFPTests::StageBench bench;
         ASSERT_TRUE(ShaderLibraryCases::generate(passCase, bench));
+        // What the target's version lacks (1D textures in ES, 3D ones in ES 1.00) the processor
+        // refuses, and the pass keeps its fixed-function technique.
+        if (const Vantle::GLSLProfile* profile = Vantle::findGLSLProfile(GetParam()))
+        {
+            Vantle::GLSLProgramProcessor processor(*profile);
+            if (!processor.preCreateGpuPrograms(&bench.programs()))
+            {
+                const std::string refusal = processor.takeRefusal();
+                EXPECT_NE(refusal.find(" textures"), std::string::npos) << refusal;
+                continue;
+            }
+        }
         for (Vantle::Program* program : {&bench.vs(), &bench.fs()})
         {
             const GpuProgramType type = program->getType();

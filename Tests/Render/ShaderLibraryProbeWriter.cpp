@@ -2,8 +2,11 @@
 
 #include "VeskException.h"
 #include "VeskResourceGroupManager.h"
+#include "VeskShaderGLSLLibrarySource.h"
+#include "VeskShaderGLSLProfile.h"
 
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace LibraryProbe
@@ -12,6 +15,9 @@ namespace
 {
 using Vesk::GPT_VERTEX_PROGRAM;
 using Vesk::GpuProgramType;
+using Vesk::ResourceGroupManager;
+using Vesk::Vantle::GLSLLibrarySource;
+using Vesk::Vantle::GLSLProfile;
 
 static_assert(size_t(SamplerType::Cube) + 1 == std::tuple_size_v<decltype(ProbeWords::samplers)>,
               "a sampler word per sampler type");
@@ -23,54 +29,104 @@ const ProbeWords kGLSLWords = {
 const ProbeWords kCgHLSLWords = {
     {"float2", "float3", "float4"}, "float4x4", false, {"sampler2D", "sampler3D", "samplerCUBE"}};
 
-/// GLSL: a #version 120 program that declares every FFP_ and SGX_ function of the libraries (as
-/// the generated programs declare the functions they invoke) and passes the result on in a
-/// varying.
+/// The GLSL family: a program in the target's version, spelled as its profile says. "glsl"
+/// declares every FFP_ and SGX_ function of the libraries (as the generated programs declare the
+/// functions they invoke) and is linked with the library programs; the targets of one
+/// translation unit per stage carry the definitions of the functions the probe calls, after their
+/// prologue, as the generator's writer puts them into its programs. The vertex program's result
+/// passes on in a varying.
 class GLSLProbeWriter : public ProbeWriter
 {
 public:
-    explicit GLSLProbeWriter(std::vector<std::string> libraries)
-        : ProbeWriter(std::move(libraries), kGLSLWords)
+    GLSLProbeWriter(const GLSLProfile& profile, std::vector<std::string> libraries)
+        : ProbeWriter(std::move(libraries), kGLSLWords), mProfile(profile),
+          mLibrarySource(GLSLLibrarySource::forTarget(profile.language))
     {
-        const std::regex definition(R"(void\s+((?:FFP|SGX)_\w+\s*\([^)]*\))\s*\{)");
+        const std::regex definition(R"(void\s+((?:FFP|SGX)_\w+)(\s*\([^)]*\))\s*\{)");
         std::ostringstream prototypes;
         for (const std::string& library : mLibraries)
         {
+            // The file as the target takes it: without the functions of sampler types it lacks.
             const std::string text =
-                Vesk::ResourceGroupManager::getSingleton().openResourceAsString(library + ".glsl");
+                mLibrarySource.fileText(library, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
             for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
                  it != std::sregex_iterator(); ++it)
-                prototypes << "void " << (*it)[1].str() << ";\n";
+            {
+                prototypes << "void " << (*it)[1].str() << (*it)[2].str() << ";\n";
+                mLibraryFunctions.insert((*it)[1].str());
+            }
         }
         mPrototypes = prototypes.str();
     }
 
     std::string samplerDeclaration(SamplerType type, const std::string& name) const override
     {
-        // An unset sampler uniform reads unit 0.
-        return "uniform " + std::string(samplerWord(type)) + " " + name + ";\n";
+        // An unset sampler uniform reads unit 0; SPIR-V takes the unit from the binding alone.
+        return std::string(mProfile.explicitLayout ? "layout(binding = 0) " : "") + "uniform " +
+               samplerWord(type) + " " + name + ";\n";
     }
 
-    bool attachesLibraries() const override { return true; }
+    bool hasSamplerType(SamplerType type) const override
+    {
+        return type != SamplerType::Texture3D || mProfile.textures3D;
+    }
+
+    bool attachesLibraries() const override { return mProfile.separateLibrary; }
 
     std::ostream& writeProgram(std::ostream& os, GpuProgramType type, const std::string& globals,
                                const std::string& body) const override
     {
         const bool vertex = type == GPT_VERTEX_PROGRAM;
-        os << "#version 120\n" << mPrototypes << globals;
+        os << mLibrarySource.getVersionLine() << "\n" << mLibrarySource.getPrologue();
+        if (mProfile.separateLibrary)
+            os << mPrototypes;
+        else
+            os << mLibrarySource.definitionsFor(mLibraries, calledFunctions(body),
+                                                ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+        os << globals;
+        // The vertex semantic's generic attribute location, as the GL render system binds it.
+        const char* const location = "layout(location = 0) ";
         if (vertex)
-            os << "attribute vec4 vertex;\n";
-        os << "varying vec4 vResult;\nvoid main()\n{\n";
+            os << (mProfile.interfaceLocations ? location : "")
+               << (mProfile.inOut ? "in" : "attribute") << " vec4 vertex;\n";
+        os << (mProfile.explicitLayout ? location : "")
+           << (!mProfile.inOut ? "varying"
+               : vertex        ? "out"
+                               : "in")
+           << " vec4 vResult;\n";
+        if (!vertex && !mProfile.fragmentOutputIsBuiltIn)
+            os << (mProfile.interfaceLocations ? location : "") << "out vec4 "
+               << mProfile.fragmentOutput << ";\n";
+        os << "void main()\n{\n";
         if (vertex)
             os << "    gl_Position = vertex;\n    vec4 result = vec4(0.0);\n";
         else
             os << "    vec4 result = vResult;\n";
         os << "    " << body << "\n";
-        return os << (vertex ? "    vResult = result;\n" : "    gl_FragColor = result;\n") << "}\n";
+        if (vertex)
+            os << "    vResult = result;\n";
+        else
+            os << "    " << mProfile.fragmentOutput << " = result;\n";
+        return os << "}\n";
     }
 
 private:
+    /// The library functions the body calls; every one of the libraries when it calls none, so
+    /// that the empty probe compiles the whole library in the target.
+    std::set<std::string> calledFunctions(const std::string& body) const
+    {
+        static const std::regex call(R"(\b((?:FFP|SGX)_\w+)\s*\()");
+        std::set<std::string> called;
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), call);
+             it != std::sregex_iterator(); ++it)
+            called.insert((*it)[1].str());
+        return called.empty() ? mLibraryFunctions : called;
+    }
+
+    const GLSLProfile& mProfile;
+    GLSLLibrarySource mLibrarySource;
     std::string mPrototypes;
+    std::set<std::string> mLibraryFunctions;
 };
 
 /// Cg and HLSL: the library files included by name and language, as the Cg and HLSL writers
@@ -123,8 +179,8 @@ private:
 std::unique_ptr<ProbeWriter> ProbeWriter::create(const std::string& language,
                                                  std::vector<std::string> libraries)
 {
-    if (language == "glsl")
-        return std::make_unique<GLSLProbeWriter>(std::move(libraries));
+    if (const GLSLProfile* profile = Vesk::Vantle::findGLSLProfile(language))
+        return std::make_unique<GLSLProbeWriter>(*profile, std::move(libraries));
     if (language == "cg" || language == "hlsl")
         return std::make_unique<IncludingProbeWriter>(language, std::move(libraries));
     VESK_EXCEPT(Vesk::Exception::ERR_INVALIDPARAMS,

@@ -2,10 +2,12 @@
 // The text of the probe programs that the shader library's numeric tests run: a vertex and a
 // fragment program around a few library calls on constant operands (a case's "body"), which
 // set the vec4 `result`. The vertex program hands its result to the fragment program, the
-// fragment program writes its result to the colour target. One writer per language, taking the
-// library as the renderer takes it in that language: GLSL programs declare the library
-// functions and are linked with the library's shader objects; Cg and HLSL programs #include the
-// library files, which the renderer finds through the resource groups.
+// fragment program writes its result to the colour target. One writer per language family,
+// taking the library as the renderer takes it in that language: "glsl" programs declare the
+// library functions and are linked with the library's shader objects; the other GLSL targets
+// ("glsl330", "glsles300", "glsles100", "spirv") are written in their own version and carry the
+// library definitions they call, as the generated programs of those targets do; Cg and HLSL
+// programs #include the library files, which the renderer finds through the resource groups.
 //
 // A body is written once for every language: GLSL's words vec2..vec4 for locals and
 // constructors (the Cg and HLSL writer turns them into float2..float4), literals and samplers
@@ -47,7 +49,7 @@ struct ProbeWords
 class ProbeWriter
 {
 public:
-    /// The writer of a language the GL renderer draws ("glsl", "cg" or "hlsl"; throws
+    /// The writer of a language the GL renderer draws (a GLSL target, "cg" or "hlsl"; throws
     /// InvalidParametersException otherwise). Every probe program takes the named libraries.
     static std::unique_ptr<ProbeWriter> create(const std::string& language,
                                                std::vector<std::string> libraries);
@@ -68,9 +70,11 @@ public:
     std::string value(const Mat4& m) const;
     /// A global sampler that reads texture unit 0.
     virtual std::string samplerDeclaration(SamplerType type, const std::string& name) const = 0;
+    /// False for the sampler types the language's version lacks.
+    virtual bool hasSamplerType(SamplerType) const { return true; }
 
-    /// True when the probe programs are linked with the library's own programs (GLSL, named
-    /// as the GLSL processor names them); false when they include the library files.
+    /// True when the probe programs are linked with the library's own programs ("glsl", named
+    /// as the GLSL processor names them); false when they carry or include the library.
     virtual bool attachesLibraries() const = 0;
     const std::vector<std::string>& getLibraries() const { return mLibraries; }
 

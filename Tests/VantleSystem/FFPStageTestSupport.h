@@ -176,6 +176,7 @@ public:
 
     Program& vs() { return *mPrograms.getCpuVertexProgram(); }
     Program& fs() { return *mPrograms.getCpuFragmentProgram(); }
+    ProgramSet& programs() { return mPrograms; }
     Function* vsMain() { return vs().getEntryPointFunction(); }
     Function* psMain() { return fs().getEntryPointFunction(); }
     Lines vsBody() { return body(vsMain()); }
