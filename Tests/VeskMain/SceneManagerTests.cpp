@@ -187,13 +187,12 @@ TEST_F(SceneManagerTest, ObjectLightsKeptToACountArePrefixesOfTheWholeOrder)
     LightList list;
     scene->_populateLightList(at, list);
     EXPECT_EQ(list.getVector(), expected);
-    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(8), size_t(59), size_t(60),
-                         size_t(1000)})
+    for (size_t count :
+         {size_t(0), size_t(1), size_t(3), size_t(8), size_t(59), size_t(60), size_t(1000)})
     {
         scene->_populateLightList(at, list, count);
         const size_t kept = std::min(count, expected.size());
-        EXPECT_EQ(list.getVector(),
-                  std::vector<Light*>(expected.begin(), expected.begin() + kept))
+        EXPECT_EQ(list.getVector(), std::vector<Light*>(expected.begin(), expected.begin() + kept))
             << count << " lights kept";
     }
 }

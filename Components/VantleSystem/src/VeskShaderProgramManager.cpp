@@ -197,10 +197,9 @@ bool ProgramManager::createGpuPrograms(ProgramSet* programSet, const GenerationS
         return false;
     }
 
-    GpuProgramPtr vsGpuProgram =
-        createGpuProgram(programSet->getCpuVertexProgram(), programWriter, programProcessor,
-                         language, settings.vertexShaderProfiles,
-                         settings.vertexShaderProfilesList, settings.shaderCachePath);
+    GpuProgramPtr vsGpuProgram = createGpuProgram(
+        programSet->getCpuVertexProgram(), programWriter, programProcessor, language,
+        settings.vertexShaderProfiles, settings.vertexShaderProfilesList, settings.shaderCachePath);
     if (!vsGpuProgram)
         return false;
     programSet->setGpuVertexProgram(vsGpuProgram);

@@ -480,7 +480,8 @@ TEST(ToolCompareCommand, HtmlReportShowsEveryImageInABrowser)
     EXPECT_LT(designed, passed);
     EXPECT_EQ(html.find("<section class=\"failed\">"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"verdict\">differs as designed</span>"), std::string::npos);
-    EXPECT_NE(html.find("spot penumbra differs by design; reference: the fixed-function path"), std::string::npos);
+    EXPECT_NE(html.find("spot penumbra differs by design; reference: the fixed-function path"),
+              std::string::npos);
     EXPECT_NE(html.find("threshold 4"), std::string::npos);
 
     // A page beside the report loads it in a frame and writes what it finds into its own body,
