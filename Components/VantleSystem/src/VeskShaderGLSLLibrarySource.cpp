@@ -1,5 +1,7 @@
 #include "VeskShaderGLSLLibrarySource.h"
 
+#include "VeskShaderGLSLProfile.h"
+
 #include "VeskException.h"
 #include "VeskResourceGroupManager.h"
 
@@ -10,15 +12,13 @@
 
 namespace Vesk::Vantle
 {
-/// What one target of the GLSL family makes of the 1.20 library body.
+/// The words one target of the GLSL family puts before the 1.20 library body. What the version
+/// has (its texture types, whether it links the library as separate objects) is its GLSLProfile.
 struct GLSLTargetProfile
 {
     String language;
     String versionLine;
     String prologue;
-    bool singleTranslationUnit;
-    /// Sampler types the version does not have: a function that takes one is left out.
-    std::vector<String> missingSamplers;
 };
 
 namespace
@@ -62,20 +62,29 @@ const String kEs100Prologue =
     "#define transpose Vantle_Transpose\n";
 
 const GLSLTargetProfile kTargetProfiles[] = {
-    {"glsl", kBodyVersionLine, "", false, {}},
-    {"glsl330", "#version 330 core", kLookupMacros, false, {}},
-    {"glsles300",
-     "#version 300 es",
-     kEs300Precision + kLookupMacros,
-     true,
-     {"sampler1D", "sampler1DShadow"}},
-    {"glsles100",
-     "#version 100",
-     kEs100Prologue,
-     true,
-     {"sampler1D", "sampler1DShadow", "sampler3D"}},
-    {"spirv", "#version 450", kLookupMacros, true, {}},
+    {"glsl", kBodyVersionLine, ""},
+    {"glsl330", "#version 330 core", kLookupMacros},
+    {"glsles300", "#version 300 es", kEs300Precision + kLookupMacros},
+    {"glsles100", "#version 100", kEs100Prologue},
+    {"spirv", "#version 450", kLookupMacros},
 };
+
+/// The sampler words of the texture types a version may lack.
+struct TextureTypeWord
+{
+    const char* samplerWord;
+    bool GLSLProfile::*present;
+};
+const TextureTypeWord kTextureTypeWords[] = {
+    {"sampler1D", &GLSLProfile::textures1D},
+    {"sampler1DShadow", &GLSLProfile::textures1D},
+    {"sampler3D", &GLSLProfile::textures3D},
+};
+
+bool lacksTextureTypes(const GLSLProfile& family)
+{
+    return !family.textures1D || !family.textures3D;
+}
 
 /// One function definition of a library file.
 struct LibraryFunction
@@ -308,12 +317,12 @@ LibraryFile readLibraryFunctions(const String& library, const String& group)
     return file;
 }
 
-bool takesMissingSampler(const GLSLTargetProfile& profile, const LibraryFunction& function)
+bool takesMissingSampler(const GLSLProfile& family, const LibraryFunction& function)
 {
     for (const String& word : function.signatureWords)
-        if (std::find(profile.missingSamplers.begin(), profile.missingSamplers.end(), word) !=
-            profile.missingSamplers.end())
-            return true;
+        for (const TextureTypeWord& type : kTextureTypeWords)
+            if (word == type.samplerWord && !(family.*type.present))
+                return true;
     return false;
 }
 
@@ -330,7 +339,8 @@ GLSLLibrarySource GLSLLibrarySource::forTarget(const String& language)
 {
     for (const GLSLTargetProfile& profile : kTargetProfiles)
         if (language == profile.language)
-            return GLSLLibrarySource(profile);
+            if (const GLSLProfile* family = findGLSLProfile(language))
+                return GLSLLibrarySource(profile, *family);
     VESK_EXCEPT(Exception::ERR_INVALIDPARAMS,
                 "\"" + language +
                     "\" is no GLSL target (glsl, glsl330, glsles300, glsles100, spirv)",
@@ -354,7 +364,7 @@ const String& GLSLLibrarySource::getPrologue() const
 
 bool GLSLLibrarySource::isSingleTranslationUnit() const
 {
-    return mProfile->singleTranslationUnit;
+    return !mFamily->separateLibrary;
 }
 
 String GLSLLibrarySource::fileText(const String& library, const String& group) const
@@ -363,13 +373,12 @@ String GLSLLibrarySource::fileText(const String& library, const String& group) c
         return ResourceGroupManager::getSingleton().openResourceAsString(libraryFileName(library),
                                                                          group);
     // Only a target that leaves functions out needs to know where they are.
-    const LibraryFile file = mProfile->missingSamplers.empty()
-                                 ? readLibrary(library, group)
-                                 : readLibraryFunctions(library, group);
+    const LibraryFile file = lacksTextureTypes(*mFamily) ? readLibraryFunctions(library, group)
+                                                         : readLibrary(library, group);
     String text = mProfile->versionLine + "\n" + mProfile->prologue;
     size_t copied = file.text.find('\n') + 1;
     for (const LibraryFunction& function : file.functions)
-        if (takesMissingSampler(*mProfile, function))
+        if (takesMissingSampler(*mFamily, function))
         {
             text.append(file.text, copied, function.documentationBegin - copied);
             // The line end after the body and the blank line that separates it from the next.
@@ -399,7 +408,7 @@ String GLSLLibrarySource::definitionsFor(const StringVector& libraries,
     std::map<String, std::vector<size_t>> overloads;
     for (const LibraryFile& file : files)
         for (const LibraryFunction& function : file.functions)
-            if (!takesMissingSampler(*mProfile, function))
+            if (!takesMissingSampler(*mFamily, function))
             {
                 overloads[function.name].push_back(definitions.size());
                 definitions.push_back({&file, &function});

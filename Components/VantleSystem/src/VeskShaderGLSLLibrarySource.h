@@ -4,8 +4,8 @@
 // separate shader object linked into the programs that call it. The other targets put a small
 // prologue of their own after their version line (the words their version spells differently:
 // texture lookups, precision statements, intrinsics the version lacks), so one body serves every
-// version and no formula exists twice. The targets that allow one shader object per stage (GLSL
-// ES and SPIR-V) take only the definitions a program calls into the program's own text.
+// version and no formula exists twice. The targets without a fixed function (GLSL 3.30, GLSL ES
+// and SPIR-V) take only the definitions a program calls into the program's own text.
 //
 // Typical use by a writer of a one-translation-unit target:
 //
@@ -22,6 +22,7 @@
 
 namespace Vesk::Vantle
 {
+struct GLSLProfile;
 struct GLSLTargetProfile;
 
 class GLSLLibrarySource
@@ -47,10 +48,9 @@ public:
     /// (it only defines the 1.20 lookup names and helper functions of its own prefix).
     const String& getPrologue() const;
 
-    /// True for the targets that allow one shader object per stage ("glsles300", "glsles100",
-    /// "spirv"): their programs carry the library definitions they call (definitionsFor).
-    /// False for "glsl" and "glsl330", which link the library files as separate shader objects
-    /// (fileText).
+    /// True for the targets whose programs carry the library definitions they call
+    /// (definitionsFor): every target but "glsl", which links the library files as separate
+    /// shader objects (fileText). The target's GLSLProfile decides (separateLibrary).
     bool isSingleTranslationUnit() const;
 
     /// The whole library file `library` (a name as programs list their dependencies, e.g.
@@ -76,8 +76,14 @@ public:
                           const String& group) const;
 
 private:
-    explicit GLSLLibrarySource(const GLSLTargetProfile& profile) : mProfile(&profile) {}
+    GLSLLibrarySource(const GLSLTargetProfile& profile, const GLSLProfile& family)
+        : mProfile(&profile), mFamily(&family)
+    {
+    }
 
+    /// The version line and prologue.
     const GLSLTargetProfile* mProfile;
+    /// What the version has: its texture types, how it links the library.
+    const GLSLProfile* mFamily;
 };
 } // namespace Vesk::Vantle
