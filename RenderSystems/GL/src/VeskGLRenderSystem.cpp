@@ -619,9 +619,9 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
     mCurrentVertex = vertex;
     mCurrentFragment = fragment;
     mCurrentIsFixedFunction = !vertex && !fragment;
-    setCommonState(pass);
     if (mCurrentIsFixedFunction)
     {
+        setCommonState(pass);
         bindPipeline(0);
         mFixedFunction->apply(state, *mSamplers);
         mCurrentPass = &pass;
@@ -631,10 +631,9 @@ void GLRenderSystem::_setPass(const PassDrawState& state)
         mFixedFunction->disable();
     else if (mFixedFunction)
         mFixedFunction->apply(state, *mSamplers);
+    // After the textures: making the empty shadow texture clears it, which sets the depth mask.
     bindProgramTextures(pass);
-    // Making the empty shadow texture clears it, which sets the depth mask.
-    if (!mCommonStateKnown)
-        setCommonState(pass);
+    setCommonState(pass);
     bindPipeline(pipeline);
     mCurrentPass = &pass;
 }
